@@ -1,0 +1,62 @@
+#include "support/TestEnvironment.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace FerrovelTest
+{
+namespace
+{
+TestEnvironment* current = nullptr;
+
+String readEnv (const char* name)
+{
+    const char* value = std::getenv (name);
+    return value != nullptr ? String::fromUTF8 (value) : String();
+}
+} // namespace
+
+TestEnvironment::TestEnvironment()
+    : previousHome (readEnv ("HOME")), previousTmp (readEnv ("TMPDIR"))
+{
+    const String base = previousTmp.isNotEmpty() ? previousTmp : String ("/tmp");
+    char pattern[4096];
+    snprintf (pattern, sizeof (pattern), "%s/ferrovel-test-XXXXXX", base.toRawUTF8());
+    const char* made = mkdtemp (pattern);
+    jassert (made != nullptr);
+    root = File (String::fromUTF8 (made != nullptr ? made : "/tmp/ferrovel-test"));
+    home = root.getChildFile ("home");
+    temp = root.getChildFile ("tmp");
+    home.createDirectory();
+    temp.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("TMPDIR", temp.getFullPathName().toRawUTF8(), 1);
+    current = this;
+}
+
+TestEnvironment::~TestEnvironment()
+{
+    current = nullptr;
+    root.deleteRecursively();
+    if (previousHome.isNotEmpty())
+        setenv ("HOME", previousHome.toRawUTF8(), 1);
+    if (previousTmp.isNotEmpty())
+        setenv ("TMPDIR", previousTmp.toRawUTF8(), 1);
+    else
+        unsetenv ("TMPDIR");
+}
+
+File TestEnvironment::makeScratchFolder (const String& name) const
+{
+    auto folder = temp.getChildFile (name);
+    folder.deleteRecursively();
+    folder.createDirectory();
+    return folder;
+}
+
+TestEnvironment& TestEnvironment::get()
+{
+    jassert (current != nullptr);
+    return *current;
+}
+} // namespace FerrovelTest
