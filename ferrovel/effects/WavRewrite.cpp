@@ -1,0 +1,129 @@
+#include "effects/WavRewrite.h"
+#include "effects/TemporaryName.h"
+
+#include <cstdio>
+
+bool replaceFileAtomically (const juce::File& source, const juce::File& target)
+{
+    return std::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+}
+
+WavRewrite::WavRewrite (const juce::File& sourceFile) : source (sourceFile) {}
+
+WavRewrite::~WavRewrite()
+{
+    discard();
+}
+
+bool WavRewrite::openReader()
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    reader.reset (formats.createReaderFor (source));
+
+    if (reader == nullptr)
+        return false;
+
+    // 32-bit WAV is floating point in the toolkit; integer arithmetic on it would write noise.
+    const bool usable = reader->getFormatName() == "WAV file"
+                        && (reader->numChannels == 1 || reader->numChannels == 2)
+                        && ! reader->usesFloatingPointData
+                        && reader->bitsPerSample <= 24
+                        && reader->lengthInSamples >= 0;
+
+    if (! usable)
+        reader.reset();
+
+    return usable;
+}
+
+bool WavRewrite::openWriter (double sampleRate, int bitsPerSample)
+{
+    if (reader == nullptr)
+        return false;
+
+    auto name = makeTemporaryName (source.getParentDirectory().getFullPathName());
+
+    if (name.isEmpty())
+        return false;
+
+    temporary = juce::File (name);
+
+    if (! temporary.create())
+    {
+        temporary = juce::File();
+        return false;
+    }
+
+    auto out = std::make_unique<juce::FileOutputStream> (temporary, 32768);
+
+    if (! out->openedOk())
+        return false;
+
+    juce::WavAudioFormat wav;
+    writer.reset (wav.createWriterFor (out.get(), sampleRate, reader->numChannels, bitsPerSample,
+                                       reader->metadataValues, 0));
+
+    if (writer == nullptr)
+        return false;
+
+    stream = out.release();
+    return true;
+}
+
+bool WavRewrite::read (int* const* channels, juce::int64 start, int numFrames)
+{
+    if (! reader->read (channels, (int) reader->numChannels, start, numFrames, true))
+        failed = true;
+
+    return ! failed;
+}
+
+bool WavRewrite::write (const int* const* channels, int numFrames)
+{
+    if (writer == nullptr || ! writer->write (const_cast<const int**> (channels), numFrames))
+        failed = true;
+
+    return ! failed;
+}
+
+bool WavRewrite::closeWriter()
+{
+    if (writer == nullptr)
+        return false;
+
+    // The header is written and the stream flushed while its status can still be asked.
+    bool ok = writer->flush();
+    stream->flush();
+    ok = ok && stream->getStatus().wasOk();
+    writer.reset();
+    stream = nullptr;
+    return ok;
+}
+
+bool WavRewrite::commit()
+{
+    reader.reset();
+    const bool written = closeWriter() && ! failed;
+
+    if (written && replaceFileAtomically (temporary, source))
+    {
+        temporary = juce::File();
+        return true;
+    }
+
+    discard();
+    return false;
+}
+
+void WavRewrite::discard()
+{
+    writer.reset();
+    stream = nullptr;
+    reader.reset();
+
+    if (temporary != juce::File())
+        temporary.deleteFile();
+
+    temporary = juce::File();
+}

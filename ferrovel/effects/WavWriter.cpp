@@ -1,0 +1,31 @@
+#include "effects/WavWriter.h"
+
+WavWriter::WavWriter (juce::File file, int rate, int channels, int bits)
+    : filePath (file.getFullPathName()), sampleRate (rate), numChannels (channels), bitsPerSample (bits)
+{
+    if (file.exists())
+        file.deleteFile();
+
+    file.create();
+    auto out = std::make_unique<juce::FileOutputStream> (file, 32768);
+
+    if (! out->openedOk())
+        return;
+
+    juce::WavAudioFormat wav;
+    writer.reset (wav.createWriterFor (out.get(), (double) sampleRate, (unsigned int) numChannels,
+                                       bitsPerSample, {}, 0));
+
+    if (writer != nullptr)
+        stream = out.release();
+}
+
+WavWriter::~WavWriter()
+{
+    writer.reset(); // completes the header and closes the file
+}
+
+bool WavWriter::write (const int** channels, int numSamples)
+{
+    return writer != nullptr && writer->write (channels, numSamples);
+}
