@@ -1,0 +1,27 @@
+#ifndef DRAVIA_DRBASE_H
+#define DRAVIA_DRBASE_H
+
+/* Linkage, export macro and the basic scalar types shared by every Dravia header. */
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define DR_EXTERN_C_BEGIN extern "C" {
+#define DR_EXTERN_C_END }
+#else
+#define DR_EXTERN_C_BEGIN
+#define DR_EXTERN_C_END
+#endif
+
+#define DR_EXPORT __attribute__((visibility("default")))
+#define DR_EXTERN DR_EXPORT extern
+
+/* Coordinates are 32-bit floats throughout. */
+typedef float DRFloat;
+
+/* Type identifiers of the object kinds (the base-object library's type ids). */
+typedef uintptr_t DRTypeID;
+
+#endif

@@ -1,0 +1,28 @@
+// Regions: an immutable pixman region and its canonical band words.
+#pragma once
+
+#include <Dravia/DRRegion.h>
+
+#include <pixman.h>
+
+#include <atomic>
+#include <vector>
+
+struct DRSRegion
+{
+    std::atomic<int32_t> count{1};
+    pixman_region32_t region;
+    std::vector<int32_t> words;
+};
+
+namespace dr {
+
+// Coordinates of every region lie within +-region_limit.
+constexpr int32_t region_limit = 1 << 30;
+
+// The outwards rounded, clamped rectangle; false when it has no area.
+bool enclosing_box(const DRRect &rect, pixman_box32_t &box);
+// A region taking ownership of `region` (which it finalises on failure); null when memory is short.
+DRSRegionRef adopt_region(pixman_region32_t &region);
+
+} // namespace dr
