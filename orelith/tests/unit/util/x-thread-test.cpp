@@ -1,0 +1,256 @@
+#include "x-thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Slots are registered once per process (at most eight), so the tests share these.
+std::mutex log_mutex;
+std::condition_variable log_changed;
+std::vector<std::string> destructor_log;
+
+void log_destructor(const char *name, void *value)
+{
+    std::lock_guard<std::mutex> lock(log_mutex);
+    destructor_log.push_back(std::string(name) + ":" + static_cast<const char *>(value));
+    log_changed.notify_all();
+}
+
+void first_destructor(void *value) { log_destructor("first", value); }
+void second_destructor(void *value) { log_destructor("second", value); }
+void third_destructor(void *value) { log_destructor("third", value); }
+
+int pair_slot_a, pair_slot_b;
+std::atomic<int> pair_destructor_calls{0};
+
+// Like the allocator's cache: one value in two slots, cleared from both by its destructor.
+void pair_destructor(void *)
+{
+    ++pair_destructor_calls;
+    x_thread_slot_set(pair_slot_a, nullptr);
+    x_thread_slot_set(pair_slot_b, nullptr);
+}
+
+struct Slots {
+    int first, second, third, silent;
+    Slots()
+    {
+        first = x_thread_slot_new(first_destructor);
+        second = x_thread_slot_new(second_destructor);
+        third = x_thread_slot_new(third_destructor);
+        silent = x_thread_slot_new(nullptr);
+        pair_slot_a = x_thread_slot_new(pair_destructor);
+        pair_slot_b = x_thread_slot_new(pair_destructor);
+    }
+};
+
+const Slots &slots()
+{
+    static Slots registered;
+    return registered;
+}
+
+std::vector<std::string> take_log()
+{
+    std::lock_guard<std::mutex> lock(log_mutex);
+    std::vector<std::string> log;
+    log.swap(destructor_log);
+    return log;
+}
+
+} // namespace
+
+TEST(XThread, SlotsAreNumberedFromOneAndANinthEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            for (int expected = 1; expected <= X_MAX_SLOTS; ++expected)
+                if (x_thread_slot_new(nullptr) != expected)
+                    std::exit(expected);
+            x_thread_slot_new(nullptr);
+            std::exit(0);
+        },
+        testing::KilledBySignal(SIGABRT), "");
+}
+
+TEST(XThread, SlotOutsideOneToEightStopsWithTheNamedAssertion)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(x_thread_slot_get(0), "slot > 0 && slot <= MAX_SLOTS.*x-thread, line 280");
+    EXPECT_DEATH(x_thread_slot_set(9, nullptr), "slot > 0 && slot <= MAX_SLOTS.*x-thread, line 268");
+}
+
+TEST(XThread, ThreadEndRunsSlotDestructorsOnceInSlotOrder)
+{
+    const Slots &s = slots();
+    take_log();
+    static char one[] = "1", two[] = "2", three[] = "3", quiet[] = "q";
+    std::thread worker([&] {
+        // Set out of order: the destructors still run by slot number.
+        x_thread_slot_set(s.third, three);
+        x_thread_slot_set(s.first, one);
+        x_thread_slot_set(s.silent, quiet);
+        x_thread_slot_set(s.second, two);
+        EXPECT_EQ(x_thread_slot_get(s.second), two);
+    });
+    worker.join();
+    EXPECT_EQ(take_log(), (std::vector<std::string>{"first:1", "second:2", "third:3"}));
+}
+
+TEST(XThread, RecordWithEmptySlotsCallsNoDestructor)
+{
+    slots();
+    take_log();
+    std::thread worker([] {
+        x_thread *record = x_thread_current();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(x_thread_current(), record);
+        EXPECT_TRUE(pthread_equal(record->handle, pthread_self()));
+    });
+    worker.join();
+    std::thread idle([] {});
+    idle.join();
+    EXPECT_TRUE(take_log().empty());
+}
+
+TEST(XThread, ValueHeldInTwoSlotsIsDestroyedOnce)
+{
+    slots();
+    pair_destructor_calls = 0;
+    static int shared;
+    std::thread worker([] {
+        x_thread_slot_set(pair_slot_a, &shared);
+        x_thread_slot_set(pair_slot_b, &shared);
+    });
+    worker.join();
+    EXPECT_EQ(pair_destructor_calls.load(), 1);
+}
+
+TEST(XThread, SlotValuesArePerThread)
+{
+    const Slots &s = slots();
+    static char mine[] = "main";
+    x_thread_slot_set(s.silent, mine);
+    std::thread worker([&] { EXPECT_EQ(x_thread_slot_get(s.silent), nullptr); });
+    worker.join();
+    EXPECT_EQ(x_thread_slot_get(s.silent), mine);
+    x_thread_slot_set(s.silent, nullptr);
+}
+
+TEST(XThread, TryLockOnAHeldWordFailsAndLeavesItHeld)
+{
+    x_spin_lock_t word = 0;
+    EXPECT_TRUE(x_spin_try_lock(&word));
+    EXPECT_EQ(word, -1);
+    EXPECT_FALSE(x_spin_try_lock(&word));
+    EXPECT_EQ(word, -1);
+    x_spin_unlock(&word);
+    EXPECT_EQ(word, 0);
+    {
+        X::SpinLockGuard guard(&word);
+        EXPECT_EQ(word, -1);
+    }
+    EXPECT_EQ(word, 0);
+}
+
+TEST(XThread, SpinLockExcludesOtherThreads)
+{
+    x_spin_lock_t word = 0;
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i) {
+                X::SpinLockGuard guard(&word);
+                ++counter;
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(counter, 80000);
+}
+
+TEST(XThread, FreshMutexIsMadeOnceUnderConcurrentFirstLocks)
+{
+    x_mutex mutex{};
+    std::atomic<int> ready{0};
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            ++ready;
+            while (ready.load() < 8) {
+            }
+            for (int i = 0; i < 2000; ++i) {
+                X::MutexGuard outer(&mutex);
+                X::MutexGuard inner(&mutex);   // recursive
+                ++counter;
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(counter, 16000);
+    EXPECT_EQ(mutex.initialised, 1);
+    EXPECT_TRUE(x_mutex_try_lock(&mutex));
+    x_mutex_unlock(&mutex);
+    x_mutex_dispose(&mutex);
+}
+
+TEST(XThread, MutexTryLockFailsWhileAnotherThreadHoldsIt)
+{
+    x_mutex mutex{};
+    x_mutex_lock(&mutex);
+    bool taken = true;
+    std::thread other([&] { taken = x_mutex_try_lock(&mutex); });
+    other.join();
+    EXPECT_FALSE(taken);
+    x_mutex_unlock(&mutex);
+    x_mutex_dispose(&mutex);
+}
+
+TEST(XThread, CreatedThreadRunsItsRoutineAndFreesItsRecord)
+{
+    const Slots &s = slots();
+    take_log();
+    struct Start {
+        int slot;
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        x_thread *record = nullptr;
+    } start;
+    start.slot = s.first;
+
+    // The destructor runs after the routine; wait for its log line, bounded.
+    x_thread *record = x_thread_create(
+        [](void *argument) {
+            auto *st = static_cast<Start *>(argument);
+            static char created[] = "created";
+            st->record = x_thread_current();
+            x_thread_slot_set(st->slot, created);
+            std::lock_guard<std::mutex> lock(st->mutex);
+            st->done = true;
+            st->finished.notify_all();
+        },
+        &start);
+    ASSERT_NE(record, nullptr);
+    {
+        std::unique_lock<std::mutex> lock(start.mutex);
+        ASSERT_TRUE(start.finished.wait_for(lock, std::chrono::seconds(30), [&] { return start.done; }));
+    }
+    EXPECT_EQ(start.record, record);
+    {
+        std::unique_lock<std::mutex> lock(log_mutex);
+        ASSERT_TRUE(log_changed.wait_for(lock, std::chrono::seconds(30), [] { return !destructor_log.empty(); }));
+    }
+    EXPECT_EQ(take_log(), (std::vector<std::string>{"first:created"}));
+}
