@@ -1,0 +1,534 @@
+#include "x-alloc.h"
+#include "x-log.h"
+#include "x-thread.h"
+
+#include <atomic>
+#include <ctime>
+
+__thread x_alloc_cache *x_alloc_tls_cache __attribute__((tls_model("initial-exec"))) = nullptr;
+
+namespace {
+
+// A 4096-byte page: this header, then objects of one class packed against the page's end.
+// The free chain's head is kept as a page offset (0 = none) so that the header stays at 24 bytes
+// and every class keeps the capacity (4096 - 24) / size; the capacity itself follows from the
+// class and is not stored.
+struct x_slab {
+    x_slab *next;
+    x_slab *prev;
+    uint16_t first_free;
+    uint16_t in_use;
+    uint32_t tag;
+};
+static_assert(sizeof(x_slab) == 24, "slab header");
+
+constexpr uint32_t slab_tag = 0xdeafbe00u;
+constexpr unsigned magazine_class = (sizeof(x_magazine) - 1) / 8;
+
+constexpr unsigned class_size(unsigned size_class) { return 8 * (size_class + 1); }
+constexpr unsigned class_capacity(unsigned size_class)
+{
+    return (X_SLAB_SIZE - sizeof(x_slab)) / class_size(size_class);
+}
+static_assert(class_capacity(0) == 509 && class_capacity(1) == 254 && class_capacity(2) == 169 &&
+                  class_capacity(3) == 127 && class_capacity(7) == 63 && class_capacity(15) == 31 &&
+                  class_capacity(24) == 20,
+              "slab capacities");
+
+struct x_depot {
+    x_magazine full;      // list head
+    int32_t full_count;
+    x_magazine empty;     // list head
+    int32_t empty_count;
+    x_slab slabs;         // list head: full slabs at the front
+};
+
+} // namespace
+
+struct x_allocator {
+    x_depot depots[X_ALLOC_CLASSES];
+    x_alloc_cache caches;           // list head
+    int slot_a;                     // the fast-path slot
+    int slot_b;                     // the cache slot
+    x_spin_lock_t lock;
+    x_magazine shared_empty;        // empty when allocating, full when freeing
+    uint32_t last_stamp;
+    int shift;
+    int countdown;
+    int32_t age_limit;              // one second in stamp units
+};
+
+namespace {
+
+std::atomic<x_allocator *> allocator_record{nullptr};
+std::atomic<int> allocator_slot_b{0};
+std::atomic<bool> allocator_done{false};
+x_spin_lock_t allocator_init_lock = 0;
+
+uint64_t monotonic_nanoseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
+std::atomic<uint64_t (*)()> allocator_clock{monotonic_nanoseconds};
+constexpr double clock_ticks_per_millisecond = 1e6;
+
+template <typename T> void list_init(T *head) { head->next = head->prev = head; }
+
+template <typename T> void list_unlink(T *node)
+{
+    node->prev->next = node->next;
+    node->next->prev = node->prev;
+}
+
+template <typename T> void list_append(T *head, T *node)
+{
+    node->prev = head->prev;
+    node->next = head;
+    head->prev->next = node;
+    head->prev = node;
+}
+
+template <typename T> void list_prepend(T *head, T *node)
+{
+    node->next = head->next;
+    node->prev = head;
+    head->next->prev = node;
+    head->next = node;
+}
+
+x_slab *slab_of(void *block)
+{
+    return reinterpret_cast<x_slab *>(reinterpret_cast<uintptr_t>(block) & ~uintptr_t(X_SLAB_SIZE - 1));
+}
+
+void *slab_object(x_slab *slab, uint16_t offset)
+{
+    return offset ? reinterpret_cast<char *>(slab) + offset : nullptr;
+}
+
+uint16_t slab_offset(x_slab *slab, void *block)
+{
+    return block ? static_cast<uint16_t>(static_cast<char *>(block) - reinterpret_cast<char *>(slab)) : 0;
+}
+
+x_slab *slab_make(unsigned size_class)
+{
+    void *page = std::aligned_alloc(X_SLAB_SIZE, X_SLAB_SIZE);
+    if (!page) {
+        x_warn("Tarnel: out of memory for a slab\n");
+        std::abort();
+    }
+    auto *slab = static_cast<x_slab *>(page);
+    const unsigned size = class_size(size_class);
+    const unsigned capacity = class_capacity(size_class);
+    slab->in_use = 0;
+    slab->tag = slab_tag | size_class;
+    // Consecutive allocations are eight objects apart: 0, 8, 16 ..., then 1, 9, ..., last 7, 15 ...
+    char *end = static_cast<char *>(page) + X_SLAB_SIZE;
+    void **link = nullptr;
+    slab->first_free = 0;
+    for (unsigned chain = 0; chain < 8; ++chain) {
+        for (unsigned i = chain; i < capacity; i += 8) {
+            char *object = end - (i + 1) * size;
+            if (link)
+                *link = object;
+            else
+                slab->first_free = slab_offset(slab, object);
+            link = reinterpret_cast<void **>(object);
+        }
+    }
+    *link = nullptr;
+    return slab;
+}
+
+// Allocator lock held.
+void *x_slab_alloc(x_allocator *allocator, unsigned size_class)
+{
+    x_slab *head = &allocator->depots[size_class].slabs;
+    x_slab *slab = head->prev;
+    if (slab == head || !slab->first_free) {
+        slab = slab_make(size_class);
+        list_append(head, slab);
+    }
+    void *object = slab_object(slab, slab->first_free);
+    slab->first_free = slab_offset(slab, *static_cast<void **>(object));
+    if (++slab->in_use == class_capacity(size_class)) {
+        list_unlink(slab);
+        list_prepend(head, slab);
+    }
+    return object;
+}
+
+// Allocator lock held.
+void x_slab_free(x_allocator *allocator, unsigned size_class, void *block)
+{
+    x_slab *slab = slab_of(block);
+    const bool was_full = slab->first_free == 0;
+    *static_cast<void **>(block) = slab_object(slab, slab->first_free);
+    slab->first_free = slab_offset(slab, block);
+    if (--slab->in_use == 0) {
+        list_unlink(slab);
+        std::free(slab);
+    } else if (was_full) {
+        list_unlink(slab);
+        list_append(&allocator->depots[size_class].slabs, slab);
+    }
+}
+
+// Allocator lock held. Reads the clock at most once per 10 stamps.
+uint32_t x_allocator_timestamp(x_allocator *allocator)
+{
+    if (allocator->countdown != 0) {
+        --allocator->countdown;
+        return allocator->last_stamp;
+    }
+    uint64_t ticks = allocator_clock.load(std::memory_order_relaxed)();
+    allocator->last_stamp = static_cast<uint32_t>(static_cast<int64_t>(ticks) >> allocator->shift);
+    allocator->countdown = 9;
+    return allocator->last_stamp;
+}
+
+int32_t age_of(uint32_t now, uint32_t stamp) { return static_cast<int32_t>(now - stamp); }
+
+// Allocator lock held.
+void x_magazine_free(x_allocator *allocator, unsigned size_class, x_magazine *magazine)
+{
+    if (magazine == &allocator->shared_empty)
+        return;
+    for (void *object = magazine->first; object;) {
+        void *next = *static_cast<void **>(object);
+        x_slab_free(allocator, size_class, object);
+        object = next;
+    }
+    x_slab_free(allocator, magazine_class, magazine);
+}
+
+void trim_list(x_allocator *allocator, uint32_t now, x_magazine *head, int32_t *count, unsigned size_class)
+{
+    while (head->next != head) {
+        x_magazine *oldest = head->next;
+        if (*count < X_DEPOT_LIST_LIMIT && age_of(now, oldest->stamp) < allocator->age_limit)
+            break;
+        list_unlink(oldest);
+        --*count;
+        x_magazine_free(allocator, size_class, oldest);
+    }
+}
+
+// Allocator lock held.
+void x_depot_trim(x_allocator *allocator, uint32_t now, x_depot *depot, unsigned size_class)
+{
+    trim_list(allocator, now, &depot->full, &depot->full_count, size_class);
+    trim_list(allocator, now, &depot->empty, &depot->empty_count, size_class);
+}
+
+void trim_depots(x_allocator *allocator, uint32_t now)
+{
+    for (unsigned c = 0; c < X_ALLOC_CLASSES; ++c)
+        x_depot_trim(allocator, now, &allocator->depots[c], c);
+}
+
+// Allocator lock held.
+void x_alloc_cache_trim(x_alloc_cache *cache, uint32_t now)
+{
+    x_allocator *allocator = cache->allocator;
+    x_magazine *shared = &allocator->shared_empty;
+    for (unsigned c = 0; c < X_ALLOC_CLASSES; ++c) {
+        if (cache->active[c] != shared && age_of(now, cache->active[c]->stamp) > allocator->age_limit) {
+            x_magazine_free(allocator, c, cache->active[c]);
+            cache->active[c] = shared;
+        }
+        if (cache->spare[c] != shared && age_of(now, cache->spare[c]->stamp) > allocator->age_limit) {
+            x_magazine_free(allocator, c, cache->spare[c]);
+            cache->spare[c] = shared;
+        }
+    }
+    trim_depots(allocator, now);
+}
+
+void x_alloc_cache_dispose(void *value)
+{
+    auto *cache = static_cast<x_alloc_cache *>(value);
+    x_allocator *allocator = cache->allocator;
+    if (x_alloc_tls_cache == cache)
+        x_alloc_tls_cache = nullptr;
+    {
+        X::SpinLockGuard guard(&allocator->lock);
+        list_unlink(cache);
+        for (unsigned c = 0; c < X_ALLOC_CLASSES; ++c) {
+            x_magazine_free(allocator, c, cache->active[c]);
+            x_magazine_free(allocator, c, cache->spare[c]);
+        }
+        trim_depots(allocator, x_allocator_timestamp(allocator));
+    }
+    x_thread_slot_set(allocator->slot_a, nullptr);
+    x_thread_slot_set(allocator->slot_b, nullptr);
+    std::free(cache);
+}
+
+x_allocator *x_allocator_create()
+{
+    auto *allocator = static_cast<x_allocator *>(std::calloc(1, sizeof(x_allocator)));
+    if (!allocator) {
+        x_warn("Tarnel: out of memory for the allocator\n");
+        std::abort();
+    }
+    allocator->slot_a = x_thread_slot_new(x_alloc_cache_dispose);
+    allocator->slot_b = x_thread_slot_new(x_alloc_cache_dispose);
+    list_init(&allocator->caches);
+    for (x_depot &depot : allocator->depots) {
+        list_init(&depot.full);
+        list_init(&depot.empty);
+        list_init(&depot.slabs);
+    }
+    list_init(&allocator->shared_empty);
+
+    const double ticks_per_millisecond = clock_ticks_per_millisecond;
+    int shift = 0;
+    for (int k = 1; k <= 24; ++k)
+        if (double(1u << k) <= ticks_per_millisecond)
+            shift = k;
+    allocator->shift = shift;
+    allocator->age_limit = static_cast<int32_t>(ticks_per_millisecond / double(1u << shift) * 1000 + 0.5);
+    return allocator;
+}
+
+void x_allocator_init_once()
+{
+    if (allocator_done.load(std::memory_order_acquire))
+        return;
+    X::SpinLockGuard guard(&allocator_init_lock);
+    if (allocator_done.load(std::memory_order_relaxed))
+        return;
+    x_allocator *allocator = x_allocator_create();
+    allocator_record.store(allocator, std::memory_order_release);
+    allocator_slot_b.store(allocator->slot_b, std::memory_order_release);
+    allocator_done.store(true, std::memory_order_release);
+}
+
+x_alloc_cache *x_alloc_cache_create(x_allocator *allocator)
+{
+    auto *cache = static_cast<x_alloc_cache *>(std::malloc(sizeof(x_alloc_cache)));
+    if (!cache) {
+        x_warn("Tarnel: out of memory for a thread cache\n");
+        std::abort();
+    }
+    cache->allocator = allocator;
+    for (unsigned c = 0; c < X_ALLOC_CLASSES; ++c)
+        cache->active[c] = cache->spare[c] = &allocator->shared_empty;
+    x_thread_slot_set(allocator->slot_a, cache);
+    x_thread_slot_set(allocator->slot_b, cache);
+    x_alloc_tls_cache = cache;
+    X::SpinLockGuard guard(&allocator->lock);
+    list_prepend(&allocator->caches, cache);
+    return cache;
+}
+
+x_alloc_cache *slow_path_cache()
+{
+    if (int slot_b = allocator_slot_b.load(std::memory_order_acquire)) {
+        if (auto *cache = static_cast<x_alloc_cache *>(x_thread_slot_get(slot_b))) {
+            x_alloc_tls_cache = cache;
+            return cache;
+        }
+    }
+    return x_alloc_thread_cache();
+}
+
+} // namespace
+
+x_alloc_cache *x_alloc_thread_cache()
+{
+    x_allocator_init_once();
+    x_allocator *allocator = allocator_record.load(std::memory_order_acquire);
+    if (auto *cache = static_cast<x_alloc_cache *>(x_thread_slot_get(allocator->slot_b)))
+        return cache;
+    return x_alloc_cache_create(allocator);
+}
+
+void *x_alloc_refill(x_alloc_cache *cache, unsigned size_class)
+{
+    x_allocator *allocator = cache->allocator;
+    for (;;) {
+        x_magazine *active = cache->active[size_class];
+        if (active->count) {
+            void *block = active->first;
+            active->first = *static_cast<void **>(block);
+            --active->count;
+            return block;
+        }
+        x_magazine *spare = cache->spare[size_class];
+        if (spare->count) {
+            cache->active[size_class] = spare;
+            cache->spare[size_class] = active;
+            continue;
+        }
+        X::SpinLockGuard guard(&allocator->lock);
+        x_depot *depot = &allocator->depots[size_class];
+        if (depot->full_count == 0)
+            return x_slab_alloc(allocator, size_class);
+        x_magazine *full = depot->full.prev;
+        list_unlink(full);
+        --depot->full_count;
+        uint32_t now = x_allocator_timestamp(allocator);
+        full->stamp = now;
+        if (spare != &allocator->shared_empty) {
+            spare->stamp = now;
+            list_append(&depot->empty, spare);
+            ++depot->empty_count;
+        }
+        cache->spare[size_class] = active;
+        cache->active[size_class] = full;
+    }
+}
+
+void x_free_flush(x_alloc_cache *cache, unsigned size_class, void *block)
+{
+    x_allocator *allocator = cache->allocator;
+    for (;;) {
+        x_magazine *active = cache->active[size_class];
+        if (active->count != active->capacity) {
+            *static_cast<void **>(block) = active->first;
+            active->first = block;
+            ++active->count;
+            return;
+        }
+        x_magazine *spare = cache->spare[size_class];
+        if (spare->count != spare->capacity) {
+            cache->active[size_class] = spare;
+            cache->spare[size_class] = active;
+            continue;
+        }
+        X::SpinLockGuard guard(&allocator->lock);
+        x_depot *depot = &allocator->depots[size_class];
+        x_magazine *empty;
+        if (depot->empty_count) {
+            empty = depot->empty.prev;
+            list_unlink(empty);
+            --depot->empty_count;
+        } else {
+            empty = static_cast<x_magazine *>(x_slab_alloc(allocator, magazine_class));
+            empty->next = empty->prev = empty;
+            empty->first = nullptr;
+            empty->count = 0;
+            empty->capacity = X_MAGAZINE_CAPACITY;
+        }
+        uint32_t now = x_allocator_timestamp(allocator);
+        empty->stamp = now;
+        if (spare != &allocator->shared_empty) {
+            spare->stamp = now;
+            list_append(&depot->full, spare);
+            ++depot->full_count;
+        }
+        cache->spare[size_class] = active;
+        cache->active[size_class] = empty;
+        x_alloc_cache_trim(cache, now);
+    }
+}
+
+void *x_alloc_slow(size_t size)
+{
+#ifdef ORELITH_SYSTEM_MALLOC
+    return x_alloc(size);
+#else
+    slow_path_cache();
+    return x_alloc(size);
+#endif
+}
+
+void *x_calloc_slow(size_t size)
+{
+    void *block = x_alloc_slow(size);
+    if (block)
+        std::memset(block, 0, size);
+    return block;
+}
+
+void x_free_slow(void *block, size_t size)
+{
+#ifndef ORELITH_SYSTEM_MALLOC
+    slow_path_cache();
+#endif
+    x_free(block, size);
+}
+
+void x_free_chain_slow(void *first, size_t size, size_t link_offset)
+{
+#ifdef ORELITH_SYSTEM_MALLOC
+    (void)size;
+    while (first) {
+        void *next = *reinterpret_cast<void **>(static_cast<char *>(first) + link_offset);
+        std::free(first);
+        first = next;
+    }
+#else
+    x_alloc_cache *cache = x_alloc_tls_cache ? x_alloc_tls_cache : slow_path_cache();
+    const unsigned size_class = x_alloc_class(size);
+    while (first) {
+        void *next = *reinterpret_cast<void **>(static_cast<char *>(first) + link_offset);
+        if (size > X_ALLOC_MAX_SMALL) {
+            std::free(first);
+        } else {
+            x_magazine *active = cache->active[size_class];
+            if (active->count != active->capacity) {
+                *static_cast<void **>(first) = active->first;
+                active->first = first;
+                ++active->count;
+            } else {
+                x_free_flush(cache, size_class, first);
+            }
+        }
+        first = next;
+    }
+#endif
+}
+
+x_allocator *x_allocator_get()
+{
+    x_allocator_init_once();
+    return allocator_record.load(std::memory_order_acquire);
+}
+
+void x_allocator_get_statistics(x_allocator *allocator, x_alloc_class_statistics rows[X_ALLOC_CLASSES])
+{
+    X::SpinLockGuard guard(&allocator->lock);
+    for (unsigned c = 0; c < X_ALLOC_CLASSES; ++c) {
+        x_alloc_class_statistics &row = rows[c];
+        row = x_alloc_class_statistics{int(class_size(c)), 0, 0, 0, 0, 0};
+        const x_depot &depot = allocator->depots[c];
+        for (const x_slab *slab = depot.slabs.next; slab != &depot.slabs; slab = slab->next) {
+            ++row.slabs;
+            row.used += slab->in_use;
+            row.free += int(class_capacity(c)) - slab->in_use;
+        }
+        row.full = depot.full_count * X_MAGAZINE_CAPACITY;
+        for (const x_alloc_cache *cache = allocator->caches.next; cache != &allocator->caches;
+             cache = cache->next)
+            row.cache += cache->active[c]->count + cache->spare[c]->count;
+    }
+}
+
+void x_allocator_show_statistics(x_allocator *allocator)
+{
+    x_alloc_class_statistics rows[X_ALLOC_CLASSES];
+    x_allocator_get_statistics(allocator, rows);
+    x_log("%5s %5s %5s %5s %5s %5s\n", "size", "slabs", "used", "free", "full", "cache");
+    x_alloc_class_statistics total{0, 0, 0, 0, 0, 0};
+    for (const x_alloc_class_statistics &row : rows) {
+        x_log("%5d %5d %5d %5d %5d %5d\n", row.size, row.slabs, row.used, row.free, row.full, row.cache);
+        total.slabs += row.slabs;
+        total.used += row.used * row.size;
+        total.free += row.free * row.size;
+        total.full += row.full * row.size;
+        total.cache += row.cache * row.size;
+    }
+    x_log("%5s %5d %5d %5d %5d %5d\n", "total", total.slabs, total.used, total.free, total.full, total.cache);
+}
+
+void x_allocator_set_clock(uint64_t (*clock)())
+{
+    allocator_clock.store(clock ? clock : monotonic_nanoseconds, std::memory_order_relaxed);
+}

@@ -1,0 +1,177 @@
+#ifndef ORELITH_X_ALLOC_H
+#define ORELITH_X_ALLOC_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+// The small-object allocator. Blocks of up to 200 bytes come from per-thread caches of
+// magazines without any lock; magazines are exchanged with a process-wide depot that is backed
+// by 4096-byte slabs under one spin lock. Larger blocks go to malloc. Blocks carry no size
+// header: a block is freed with the size it was allocated with (any size of the same class).
+// With ORELITH_SYSTEM_MALLOC every block goes to malloc, so that sanitizers see each one.
+
+enum {
+    X_ALLOC_CLASSES = 25,      // class c holds blocks of 8 (c + 1) bytes
+    X_ALLOC_MAX_SMALL = 200,
+    X_SLAB_SIZE = 4096,
+    X_MAGAZINE_CAPACITY = 16,
+    X_DEPOT_LIST_LIMIT = 32,
+};
+
+struct x_allocator;
+
+struct x_magazine {
+    x_magazine *next;
+    x_magazine *prev;
+    void *first;               // objects chained through their first word
+    uint8_t count;
+    uint8_t capacity;
+    uint32_t stamp;
+};
+
+struct x_alloc_cache {
+    x_alloc_cache *next;
+    x_alloc_cache *prev;
+    x_allocator *allocator;
+    x_magazine *active[X_ALLOC_CLASSES];
+    x_magazine *spare[X_ALLOC_CLASSES];
+};
+
+// The calling thread's cache, mirroring its allocator slot so that the fast path is one load.
+extern __thread x_alloc_cache *x_alloc_tls_cache __attribute__((tls_model("initial-exec")));
+
+void *x_alloc_slow(size_t size);
+void *x_calloc_slow(size_t size);
+void x_free_slow(void *block, size_t size);
+void x_free_chain_slow(void *first, size_t size, size_t link_offset);
+void *x_alloc_refill(x_alloc_cache *cache, unsigned size_class);
+void x_free_flush(x_alloc_cache *cache, unsigned size_class, void *block);
+x_alloc_cache *x_alloc_thread_cache();
+
+// A request of 0 bytes is served from the smallest class.
+inline unsigned x_alloc_class(size_t size)
+{
+    return size ? static_cast<unsigned>((size - 1) >> 3) : 0u;
+}
+
+inline void *x_alloc(size_t size)
+{
+#ifdef ORELITH_SYSTEM_MALLOC
+    void *block = std::malloc(size ? size : 1);
+    if (!block && size <= X_ALLOC_MAX_SMALL)
+        std::abort();
+    return block;
+#else
+    x_alloc_cache *cache = x_alloc_tls_cache;
+    if (__builtin_expect(!cache, 0))
+        return x_alloc_slow(size);
+    if (size > X_ALLOC_MAX_SMALL)
+        return std::malloc(size);
+    unsigned size_class = x_alloc_class(size);
+    x_magazine *magazine = cache->active[size_class];
+    if (__builtin_expect(magazine->count != 0, 1)) {
+        void *block = magazine->first;
+        magazine->first = *static_cast<void **>(block);
+        --magazine->count;
+        return block;
+    }
+    return x_alloc_refill(cache, size_class);
+#endif
+}
+
+inline void *x_calloc(size_t size)
+{
+#ifdef ORELITH_SYSTEM_MALLOC
+    void *block = std::calloc(1, size ? size : 1);
+    if (!block && size <= X_ALLOC_MAX_SMALL)
+        std::abort();
+    return block;
+#else
+    if (__builtin_expect(!x_alloc_tls_cache, 0))
+        return x_calloc_slow(size);
+    if (size > X_ALLOC_MAX_SMALL)
+        return std::calloc(1, size);
+    void *block = x_alloc(size);
+    std::memset(block, 0, size);
+    return block;
+#endif
+}
+
+inline void x_free(void *block, size_t size)
+{
+    if (!block)
+        return;
+#ifdef ORELITH_SYSTEM_MALLOC
+    (void)size;
+    std::free(block);
+#else
+    x_alloc_cache *cache = x_alloc_tls_cache;
+    if (__builtin_expect(!cache, 0))
+        return x_free_slow(block, size);
+    if (size > X_ALLOC_MAX_SMALL)
+        return std::free(block);
+    unsigned size_class = x_alloc_class(size);
+    x_magazine *magazine = cache->active[size_class];
+    if (__builtin_expect(magazine->count != magazine->capacity, 1)) {
+        *static_cast<void **>(block) = magazine->first;
+        magazine->first = block;
+        ++magazine->count;
+        return;
+    }
+    x_free_flush(cache, size_class, block);
+#endif
+}
+
+// Frees a chain of blocks of one size linked through the pointer at link_offset in each block.
+inline void x_free_chain(void *first, size_t size, size_t link_offset)
+{
+    if (first)
+        x_free_chain_slow(first, size, link_offset);
+}
+
+// Statistics of one size class, as x_allocator_show_statistics prints them.
+struct x_alloc_class_statistics {
+    int size;
+    int slabs;
+    int used;         // objects in use, counting those parked in magazines
+    int free;         // free objects in slabs
+    int full;         // objects in full depot magazines, 16 a magazine
+    int cache;        // objects in thread caches' magazines
+};
+
+x_allocator *x_allocator_get();
+void x_allocator_get_statistics(x_allocator *allocator, x_alloc_class_statistics rows[X_ALLOC_CLASSES]);
+void x_allocator_show_statistics(x_allocator *allocator);
+
+// The clock behind magazine ages, in nanoseconds; tests replace it. Null restores the default.
+void x_allocator_set_clock(uint64_t (*clock)());
+
+namespace X {
+
+// Routes a class's new and delete to the small-object allocator.
+struct Allocator {
+    static void *operator new(size_t size) { return x_alloc(size); }
+    static void operator delete(void *block, size_t size) { x_free(block, size); }
+};
+
+// The same, with objects starting zero-filled.
+struct Allocator0 {
+    static void *operator new(size_t size) { return x_calloc(size); }
+    static void operator delete(void *block, size_t size) { x_free(block, size); }
+};
+
+class Uncopyable {
+protected:
+    Uncopyable() = default;
+    ~Uncopyable() = default;
+
+public:
+    Uncopyable(const Uncopyable &) = delete;
+    Uncopyable &operator=(const Uncopyable &) = delete;
+};
+
+} // namespace X
+
+#endif
