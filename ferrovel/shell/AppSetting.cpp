@@ -1,0 +1,186 @@
+#include "shell/AppSetting.h"
+
+#include "shell/AppFolders.h"
+#include "shell/ErrorLog.h"
+
+#include <charconv>
+#include <cmath>
+#include <variant>
+
+namespace
+{
+/** One key of the settings file: its element, the value it holds, what a missing element reads
+    as, and the least value an integer may take after reading. */
+struct SettingKey
+{
+    const char* tag;
+    std::variant<int*, bool*, float*, String*> value;
+    float readDefault = 0.0f;
+    int minimum = std::numeric_limits<int>::min();
+};
+
+const std::vector<SettingKey>& settingKeys()
+{
+    static const std::vector<SettingKey> keys {
+        { "WindowX",                     &AppSetting::windowX },
+        { "WindowY",                     &AppSetting::windowY },
+        { "WindowW",                     &AppSetting::windowW, 0.0f, 850 },
+        { "WindowH",                     &AppSetting::windowH, 0.0f, 520 },
+        { "ShowSysVerupDialog",          &AppSetting::showSysVerupDialog, 1.0f },
+        { "ShowFirmVerupDialog",         &AppSetting::showFirmVerupDialog, 1.0f },
+        { "ShowTrimConfirmDialog",       &AppSetting::showTrimConfirmDialog, 1.0f },
+        { "MovieVolume",                 &AppSetting::movieVolume, 1.0f },
+        { "MemorizeUsernameAndPassword", &AppSetting::memorizeUsernameAndPassword, 1.0f },
+        { "SystemPrm1",                  &AppSetting::systemPrm1 },
+        { "SystemPrm2",                  &AppSetting::systemPrm2 },
+        { "FullScreenWindow",            &AppSetting::fullScreenWindow, 1.0f },
+        { "WindowXBeforeFullScreen",     &AppSetting::windowXBeforeFullScreen },
+        { "WindowYBeforeFullScreen",     &AppSetting::windowYBeforeFullScreen },
+        { "WindowWBeforeFullScreen",     &AppSetting::windowWBeforeFullScreen, 0.0f, 850 },
+        { "WindowHBeforeFullScreen",     &AppSetting::windowHBeforeFullScreen, 0.0f, 520 },
+    };
+    return keys;
+}
+
+template <typename... Handlers>
+struct Overloaded : Handlers... { using Handlers::operator()...; };
+template <typename... Handlers>
+Overloaded (Handlers...) -> Overloaded<Handlers...>;
+
+/** The C-locale "%.9g" text of a volume, whatever locale the process runs in. */
+String formatVolume (float value)
+{
+    char text[32];
+    const auto end = std::to_chars (text, text + sizeof (text), value, std::chars_format::general, 9).ptr;
+    return String (text, (size_t) (end - text));
+}
+
+/** Reads a volume written with "." or "," as its decimal separator; text that is not a number
+    reads as 0. */
+float parseVolume (const String& text)
+{
+    const auto digits = text.trim().replaceCharacter (',', '.').toStdString();
+    const char* first = digits.c_str();
+
+    if (*first == '+')
+        ++first;
+
+    float value = 0.0f;
+    const auto result = std::from_chars (first, digits.c_str() + digits.size(), value);
+    return (result.ec == std::errc() && std::isfinite (value)) ? value : 0.0f;
+}
+
+const XmlElement* findChild (const XmlElement& root, const char* tag)
+{
+    for (auto* child : root.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (tag))
+            return child;
+
+    return nullptr;
+}
+
+void readKey (const SettingKey& key, const XmlElement* element)
+{
+    const String text = element != nullptr ? element->getAllSubText() : String();
+
+    std::visit (Overloaded {
+        [&] (int* value)
+        {
+            *value = element != nullptr ? text.getIntValue() : (int) key.readDefault;
+            *value = jmax (*value, key.minimum);
+        },
+        [&] (bool* value)    { *value = element != nullptr ? text.getIntValue() != 0 : key.readDefault != 0.0f; },
+        [&] (float* value)   { *value = element != nullptr ? parseVolume (text) : key.readDefault; },
+        [&] (String* value)  { *value = text; } },
+        key.value);
+}
+
+String keyText (const SettingKey& key)
+{
+    return std::visit (Overloaded {
+        [] (int* value)    { return String (*value); },
+        [] (bool* value)   { return String (*value ? "1" : "0"); },
+        [] (float* value)  { return formatVolume (*value); },
+        [] (String* value) { return *value; } },
+        key.value);
+}
+
+/** Replaces file with text (8-bit, CR LF line ends) through a temporary file beside it, so that a
+    failed or interrupted write never leaves a truncated file in its place. */
+bool replaceFileAtomically (const File& file, const String& text)
+{
+    file.getParentDirectory().createDirectory();
+    TemporaryFile temporary (file, TemporaryFile::useHiddenFile);
+
+    {
+        FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk() || ! out.writeText (text, false, false, "\r\n"))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace
+
+AppSetting::~AppSetting() = default;
+
+File AppSetting::getSettingFile()
+{
+    return File (getSettingFolderPath()).getChildFile ("FerrovelSetting.xml");
+}
+
+void AppSetting::load()
+{
+    const auto file = getSettingFile();
+
+    if (! file.exists())
+        return;
+
+    XmlDocument document (file);
+    const auto root = document.getDocumentElement();
+
+    if (root == nullptr)
+    {
+        writeErrorLog ("Failed reading setting file.");
+        return;
+    }
+
+    readFromXml (root.get());
+}
+
+void AppSetting::save()
+{
+    XmlElement root ("Setting");
+    writeToXml (&root);
+
+    if (! replaceFileAtomically (getSettingFile(), root.toString()))
+        writeErrorLog ("Failed writing setting file.");
+}
+
+bool AppSetting::readFromXml (const XmlElement* root)
+{
+    if (root == nullptr)
+        return false;
+
+    for (const auto& key : settingKeys())
+        readKey (key, findChild (*root, key.tag));
+
+    return true;
+}
+
+bool AppSetting::writeToXml (XmlElement* root)
+{
+    if (root == nullptr)
+        return false;
+
+    for (const auto& key : settingKeys())
+        root->createNewChildElement (key.tag)->addTextElement (keyText (key));
+
+    return true;
+}

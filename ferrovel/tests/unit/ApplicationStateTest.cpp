@@ -1,0 +1,64 @@
+#include "shell/AppFolders.h"
+#include "shell/ApplicationState.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+// Runs first in this program, before any test changes the state.
+TEST (ApplicationState, StartsWithNoFolderNoFileNoModeAndFullVolume)
+{
+    EXPECT_EQ (0, ApplicationState::getCurrentMode());
+    EXPECT_EQ (File(), ApplicationState::getCurrentFolder());
+    EXPECT_TRUE (ApplicationState::getCurrentFileName().isEmpty());
+    EXPECT_FLOAT_EQ (1.0f, ApplicationState::getMovieVolume());
+    EXPECT_FALSE (ApplicationState::isMuted());
+    EXPECT_FALSE (ApplicationState::isCurrentFileInTempFolder());
+    EXPECT_FALSE (ApplicationState::shouldSelectFolderInTree());
+    EXPECT_EQ (File (getMediaFolderPath()), ApplicationState::getLastSavedFolder());
+    EXPECT_TRUE (ApplicationState::getLastSavedFolder().isAChildOf (FerrovelTest::testHome()));
+    EXPECT_TRUE (ApplicationState::getLastSavedFileName().isEmpty());
+}
+
+TEST (ApplicationState, CurrentFileExistsOnlyForAnExistingCurrentFile)
+{
+    const auto folder = FerrovelTest::TestEnvironment::get().makeScratchFolder ("current");
+    ASSERT_TRUE (folder.getChildFile ("clip.mov").replaceWithText ("movie"));
+
+    struct Case { const char* name; bool exists; };
+    const Case cases[] = {
+        { "clip.mov", true },
+        { "", false },           // no current file: the folder itself does not count
+        { "missing.mov", false },
+    };
+
+    ApplicationState::setCurrentFolder (folder);
+
+    for (const auto& c : cases)
+    {
+        ApplicationState::setCurrentFileName (c.name);
+        EXPECT_EQ (c.exists, ApplicationState::currentFileExists()) << c.name;
+    }
+
+    ApplicationState::setCurrentFolder (File());
+    ApplicationState::setCurrentFileName ({});
+}
+
+TEST (ApplicationState, LastSavedFileBaseNameIsTheNameBeforeTheFirstDot)
+{
+    struct Case { const char* name; const char* baseName; };
+    const Case cases[] = {
+        { "a.b.mov", "a" },
+        { "clip.mov", "clip" },
+        { "noextension", "" },
+        { "", "" },
+        { ".hidden", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ApplicationState::setLastSavedFileName (c.name);
+        EXPECT_EQ (String (c.baseName), ApplicationState::getLastSavedFileBaseName()) << c.name;
+    }
+
+    ApplicationState::setLastSavedFileName ({});
+}
