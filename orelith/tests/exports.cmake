@@ -1,0 +1,5 @@
+# The dynamic symbols of liborelith.so against the export list kept in orelith/exports.txt.
+add_test(NAME orelith-exports
+    COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:orelith> -DEXPORTS=${CMAKE_CURRENT_SOURCE_DIR}/../exports.txt
+            -DNM=${CMAKE_NM} -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-exports.cmake)
+set_tests_properties(orelith-exports PROPERTIES LABELS "unit;orelith")
