@@ -1,0 +1,135 @@
+#pragma once
+
+// Small signal-processing parts the effect libraries are built from. Buffers are sized when the
+// sample rate is known; processing allocates nothing.
+
+#include <cmath>
+#include <vector>
+
+namespace efx
+{
+constexpr double pi = 3.14159265358979323846;
+
+/** A delay line read at a fixed or varying distance behind the write position. */
+class DelayLine
+{
+public:
+    void resize (int length)
+    {
+        buffer.assign ((size_t) (length > 1 ? length : 1), 0.0);
+        position = 0;
+    }
+
+    void clear() { std::fill (buffer.begin(), buffer.end(), 0.0); }
+    int size() const { return (int) buffer.size(); }
+
+    /** The sample written delay samples ago (1 .. size). */
+    double read (int delay) const
+    {
+        int index = position - delay;
+        if (index < 0)
+            index += (int) buffer.size();
+        return buffer[(size_t) index];
+    }
+
+    void write (double value)
+    {
+        buffer[(size_t) position] = value;
+        if (++position == (int) buffer.size())
+            position = 0;
+    }
+
+private:
+    std::vector<double> buffer;
+    int position = 0;
+};
+
+/** A feedback comb with a one-pole low-pass in its loop (the decay of a reverb). */
+class DampedComb
+{
+public:
+    void resize (int length) { line.resize (length); length_ = length; state = 0.0; }
+    void set (double feedbackGain, double damping) { feedback = feedbackGain; damp = damping; }
+
+    double process (double input)
+    {
+        const double out = line.read (length_);
+        state = out * (1.0 - damp) + state * damp;
+        line.write (input + state * feedback);
+        return out;
+    }
+
+    int length() const { return length_; }
+
+private:
+    DelayLine line;
+    int length_ = 1;
+    double feedback = 0.0, damp = 0.0, state = 0.0;
+};
+
+/** A Schroeder all-pass: spreads echoes in time without colouring the spectrum much. */
+class Allpass
+{
+public:
+    void resize (int length) { line.resize (length); length_ = length; }
+    void setGain (double g) { gain = g; }
+
+    double process (double input)
+    {
+        const double delayed = line.read (length_);
+        const double v = input + delayed * gain;
+        line.write (v);
+        return delayed - v * gain;
+    }
+
+private:
+    DelayLine line;
+    int length_ = 1;
+    double gain = 0.5;
+};
+
+/** A second-order section, transposed direct form II. */
+class Biquad
+{
+public:
+    void setLowPass (double frequency, double sampleRate, double q) { design (frequency, sampleRate, q, false); }
+    void setHighPass (double frequency, double sampleRate, double q) { design (frequency, sampleRate, q, true); }
+    void reset() { z1 = z2 = 0.0; }
+
+    double process (double x)
+    {
+        const double y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+
+private:
+    void design (double frequency, double sampleRate, double q, bool high)
+    {
+        const double w0 = 2.0 * pi * frequency / sampleRate;
+        const double c = std::cos (w0), alpha = std::sin (w0) / (2.0 * q);
+        const double a0 = 1.0 + alpha;
+        const double side = high ? (1.0 + c) / 2.0 : (1.0 - c) / 2.0;
+        b0 = side / a0;
+        b1 = (high ? -(1.0 + c) : (1.0 - c)) / a0;
+        b2 = side / a0;
+        a1 = -2.0 * c / a0;
+        a2 = (1.0 - alpha) / a0;
+    }
+
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0, z1 = 0.0, z2 = 0.0;
+};
+
+/** One-pole smoothing coefficient for a time constant in milliseconds. */
+inline double timeCoefficient (double milliseconds, double sampleRate)
+{
+    return milliseconds <= 0.0 ? 0.0 : std::exp (-1.0 / (milliseconds * 0.001 * sampleRate));
+}
+
+inline int samplesFor (double milliseconds, double sampleRate)
+{
+    const int n = (int) std::lround (milliseconds * 0.001 * sampleRate);
+    return n > 1 ? n : 1;
+}
+} // namespace efx
