@@ -1,0 +1,62 @@
+// The three allocators: the default one and the C heap both use malloc; the null allocator gives
+// nothing and frees nothing, which lets external bytes stay with their owner.
+
+#include "ob-internal.h"
+
+#include <cstdlib>
+
+struct __OBAllocator
+{
+    OBRuntimeBase base;
+    OB::AllocatorBody body;
+};
+
+namespace
+{
+
+void* null_allocate(size_t)
+{
+    return nullptr;
+}
+
+void null_deallocate(void*)
+{
+}
+
+constexpr OBRuntimeBase immortal_allocator_base()
+{
+    return OBRuntimeBase{nullptr, OB::kAllocatorType, OB::kImmortal};
+}
+
+const __OBAllocator gDefault{immortal_allocator_base(), {std::malloc, std::free}};
+const __OBAllocator gMallocZone{immortal_allocator_base(), {std::malloc, std::free}};
+const __OBAllocator gNull{immortal_allocator_base(), {null_allocate, null_deallocate}};
+
+} // namespace
+
+namespace OB
+{
+
+const OBRuntimeClassRecord kAllocatorClass = {0, "OBAllocator", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+OBAllocatorRef resolve_allocator(OBAllocatorRef allocator)
+{
+    return allocator ? allocator : kOBAllocatorDefault;
+}
+
+void* allocate(OBAllocatorRef allocator, size_t size)
+{
+    return resolve_allocator(allocator)->body.allocate(size);
+}
+
+void deallocate(OBAllocatorRef allocator, void* block)
+{
+    if (block)
+        resolve_allocator(allocator)->body.deallocate(block);
+}
+
+} // namespace OB
+
+const OBAllocatorRef kOBAllocatorDefault = &gDefault;
+const OBAllocatorRef kOBAllocatorNull = &gNull;
+const OBAllocatorRef kOBAllocatorMallocZone = &gMallocZone;

@@ -1,0 +1,268 @@
+// Dictionaries over a hash map whose hashing and equality are the key callbacks.
+
+#include "ob-hash-store.h"
+
+#include <cstdio>
+#include <unordered_map>
+#include <vector>
+
+namespace
+{
+
+using Map = std::unordered_map<const void*, const void*, OB::KeyHash, OB::KeyEqual>;
+
+struct DictionaryBody
+{
+    OB::KeyCallBacks keys;
+    OBDictionaryValueCallBacks values{};
+    Map map;
+    bool isMutable;
+
+    DictionaryBody(const OBDictionaryKeyCallBacks* k, const OBDictionaryValueCallBacks* v, bool mutableDictionary)
+        : map(8, OB::KeyHash{&keys}, OB::KeyEqual{&keys}), isMutable(mutableDictionary)
+    {
+        if (k)
+            keys = OB::KeyCallBacks{k->retain, k->release, k->copyDescription, k->equal, k->hash};
+        if (v)
+            values = *v;
+    }
+
+    bool value_equal(const void* a, const void* b) const
+    {
+        return a == b || (values.equal && values.equal(a, b));
+    }
+
+    void release_entry(OBAllocatorRef allocator, const void* key, const void* value) const
+    {
+        if (keys.release)
+            keys.release(allocator, key);
+        if (values.release)
+            values.release(allocator, value);
+    }
+};
+
+DictionaryBody* body(OBTypeRef dictionary)
+{
+    return OB::body_of<DictionaryBody>(dictionary);
+}
+
+bool is_dictionary(OBTypeRef object)
+{
+    return OB::is_a(object, OB::kDictionaryType);
+}
+
+void dictionary_finalize(OBTypeRef object)
+{
+    DictionaryBody* b = body(object);
+    OBAllocatorRef allocator = OBGetAllocator(object);
+    std::vector<std::pair<const void*, const void*>> entries(b->map.begin(), b->map.end());
+    b->map.clear();
+    for (auto& entry : entries)
+        b->release_entry(allocator, entry.first, entry.second);
+    OB::destroy_body<DictionaryBody>(object);
+}
+
+bool dictionary_equal(OBTypeRef a, OBTypeRef b)
+{
+    DictionaryBody* x = body(a);
+    DictionaryBody* y = body(b);
+    if (x->map.size() != y->map.size())
+        return false;
+    for (auto& entry : x->map)
+    {
+        auto found = y->map.find(entry.first);
+        if (found == y->map.end() || !x->value_equal(entry.second, found->second))
+            return false;
+    }
+    return true;
+}
+
+OBHashCode dictionary_hash(OBTypeRef object)
+{
+    return static_cast<OBHashCode>(body(object)->map.size());
+}
+
+std::string describe(OBStringRef (*copyDescription)(const void*), const void* value)
+{
+    if (copyDescription)
+    {
+        OBStringRef text = copyDescription(value);
+        std::string result(OB::string_bytes(text));
+        OBRelease(text);
+        return result;
+    }
+    char pointer[32];
+    std::snprintf(pointer, sizeof pointer, "%p", value);
+    return pointer;
+}
+
+OBStringRef dictionary_description(OBTypeRef object)
+{
+    DictionaryBody* b = body(object);
+    try
+    {
+        std::string text = "{";
+        bool first = true;
+        for (auto& entry : b->map)
+        {
+            text += first ? "" : ", ";
+            first = false;
+            text += describe(b->keys.copyDescription, entry.first) + " = " + describe(b->values.copyDescription, entry.second);
+        }
+        text += "}";
+        return OB::create_string_utf8(nullptr, std::move(text));
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
+bool is_mutable_dictionary(OBTypeRef object)
+{
+    return is_dictionary(object) && body(object)->isMutable;
+}
+
+void set_value(OBTypeRef dictionary, const void* key, const void* value)
+{
+    DictionaryBody* b = body(dictionary);
+    OBAllocatorRef allocator = OBGetAllocator(dictionary);
+    auto found = b->map.find(key);
+    const void* kept = b->values.retain ? b->values.retain(allocator, value) : value;
+    if (found != b->map.end())
+    {
+        const void* old = found->second;
+        found->second = kept;
+        if (b->values.release)
+            b->values.release(allocator, old);
+        return;
+    }
+    const void* keptKey = b->keys.retain ? b->keys.retain(allocator, key) : key;
+    try
+    {
+        b->map.emplace(keptKey, kept);
+    }
+    catch (...)
+    {
+        b->release_entry(allocator, keptKey, kept);
+    }
+}
+
+OBDictionaryRef create_dictionary(OBAllocatorRef allocator, const void** keys, const void** values, OBIndex count,
+    const OBDictionaryKeyCallBacks* keyCallBacks, const OBDictionaryValueCallBacks* valueCallBacks, bool isMutable)
+{
+    if (count < 0 || (count > 0 && (!keys || !values)))
+        return nullptr;
+    OBTypeRef object = OB::create_object<DictionaryBody>(allocator, OB::kDictionaryType, keyCallBacks, valueCallBacks, isMutable);
+    if (!object)
+        return nullptr;
+    for (OBIndex i = 0; i < count; ++i)
+        set_value(object, keys[i], values[i]);
+    return static_cast<OBDictionaryRef>(object);
+}
+
+const void* type_retain(OBAllocatorRef, const void* value)
+{
+    return OBRetain(value);
+}
+
+void type_release(OBAllocatorRef, const void* value)
+{
+    OBRelease(value);
+}
+
+} // namespace
+
+namespace OB
+{
+
+const OBRuntimeClassRecord kDictionaryClass = {
+    0, "OBDictionary", nullptr, nullptr, dictionary_finalize, dictionary_equal, dictionary_hash, nullptr, dictionary_description};
+
+OBDictionaryRef create_empty_dictionary(OBAllocatorRef allocator)
+{
+    return create_dictionary(allocator, nullptr, nullptr, 0, &kOBTypeDictionaryKeyCallBacks, &kOBTypeDictionaryValueCallBacks, false);
+}
+
+} // namespace OB
+
+const OBDictionaryKeyCallBacks kOBTypeDictionaryKeyCallBacks = {0, type_retain, type_release, OBCopyDescription, OBEqual, OBHash};
+const OBDictionaryValueCallBacks kOBTypeDictionaryValueCallBacks = {0, type_retain, type_release, OBCopyDescription, OBEqual};
+
+extern "C" {
+
+OBTypeID OBDictionaryGetTypeID(void)
+{
+    return OB::kDictionaryType;
+}
+
+OBDictionaryRef OBDictionaryCreate(OBAllocatorRef allocator, const void** keys, const void** values, OBIndex numValues,
+    const OBDictionaryKeyCallBacks* keyCallBacks, const OBDictionaryValueCallBacks* valueCallBacks)
+{
+    return create_dictionary(allocator, keys, values, numValues, keyCallBacks, valueCallBacks, false);
+}
+
+OBMutableDictionaryRef OBDictionaryCreateMutable(OBAllocatorRef allocator, OBIndex capacity,
+    const OBDictionaryKeyCallBacks* keyCallBacks, const OBDictionaryValueCallBacks* valueCallBacks)
+{
+    if (capacity < 0)
+        return nullptr;
+    return const_cast<OBMutableDictionaryRef>(create_dictionary(allocator, nullptr, nullptr, 0, keyCallBacks, valueCallBacks, true));
+}
+
+OBDictionaryRef OBDictionaryCreateCopy(OBAllocatorRef allocator, OBDictionaryRef dictionary)
+{
+    if (!is_dictionary(dictionary))
+        return nullptr;
+    DictionaryBody* b = body(dictionary);
+    OBDictionaryKeyCallBacks keys = {0, b->keys.retain, b->keys.release, b->keys.copyDescription, b->keys.equal, b->keys.hash};
+    OBTypeRef object = OB::create_object<DictionaryBody>(allocator, OB::kDictionaryType, &keys, &b->values, false);
+    if (!object)
+        return nullptr;
+    for (auto& entry : b->map)
+        set_value(object, entry.first, entry.second);
+    return static_cast<OBDictionaryRef>(object);
+}
+
+OBIndex OBDictionaryGetCount(OBDictionaryRef dictionary)
+{
+    return is_dictionary(dictionary) ? static_cast<OBIndex>(body(dictionary)->map.size()) : 0;
+}
+
+const void* OBDictionaryGetValue(OBDictionaryRef dictionary, const void* key)
+{
+    if (!is_dictionary(dictionary))
+        return nullptr;
+    const Map& map = body(dictionary)->map;
+    auto found = map.find(key);
+    return found == map.end() ? nullptr : found->second;
+}
+
+void OBDictionaryApplyFunction(OBDictionaryRef dictionary, OBDictionaryApplierFunction applier, void* context)
+{
+    if (!is_dictionary(dictionary) || !applier)
+        return;
+    for (auto& entry : body(dictionary)->map)
+        applier(entry.first, entry.second, context);
+}
+
+void OBDictionarySetValue(OBMutableDictionaryRef dictionary, const void* key, const void* value)
+{
+    if (is_mutable_dictionary(dictionary))
+        set_value(dictionary, key, value);
+}
+
+void OBDictionaryRemoveValue(OBMutableDictionaryRef dictionary, const void* key)
+{
+    if (!is_mutable_dictionary(dictionary))
+        return;
+    DictionaryBody* b = body(dictionary);
+    auto found = b->map.find(key);
+    if (found == b->map.end())
+        return;
+    auto entry = *found;
+    b->map.erase(found);
+    b->release_entry(OBGetAllocator(dictionary), entry.first, entry.second);
+}
+
+} // extern "C"

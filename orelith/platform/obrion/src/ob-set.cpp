@@ -1,0 +1,161 @@
+// Sets over a hash set whose hashing and equality are the value callbacks.
+
+#include "ob-hash-store.h"
+
+#include <unordered_set>
+#include <vector>
+
+namespace
+{
+
+using Values = std::unordered_set<const void*, OB::KeyHash, OB::KeyEqual>;
+
+struct SetBody
+{
+    OB::KeyCallBacks callBacks;
+    Values values;
+
+    explicit SetBody(const OBSetCallBacks* given) : values(8, OB::KeyHash{&callBacks}, OB::KeyEqual{&callBacks})
+    {
+        if (given)
+            callBacks = OB::KeyCallBacks{given->retain, given->release, given->copyDescription, given->equal, given->hash};
+    }
+};
+
+SetBody* body(OBTypeRef set)
+{
+    return OB::body_of<SetBody>(set);
+}
+
+bool is_set(OBTypeRef object)
+{
+    return OB::is_a(object, OB::kSetType);
+}
+
+void release_values(OBTypeRef set)
+{
+    SetBody* b = body(set);
+    std::vector<const void*> values(b->values.begin(), b->values.end());
+    b->values.clear();
+    if (b->callBacks.release)
+        for (const void* value : values)
+            b->callBacks.release(OBGetAllocator(set), value);
+}
+
+void set_finalize(OBTypeRef object)
+{
+    release_values(object);
+    OB::destroy_body<SetBody>(object);
+}
+
+bool set_equal(OBTypeRef a, OBTypeRef b)
+{
+    SetBody* x = body(a);
+    SetBody* y = body(b);
+    if (x->values.size() != y->values.size())
+        return false;
+    for (const void* value : x->values)
+        if (y->values.find(value) == y->values.end())
+            return false;
+    return true;
+}
+
+OBHashCode set_hash(OBTypeRef object)
+{
+    return static_cast<OBHashCode>(body(object)->values.size());
+}
+
+} // namespace
+
+namespace OB
+{
+
+const OBRuntimeClassRecord kSetClass = {0, "OBSet", nullptr, nullptr, set_finalize, set_equal, set_hash, nullptr, nullptr};
+
+} // namespace OB
+
+namespace
+{
+
+const void* type_retain(OBAllocatorRef, const void* value)
+{
+    return OBRetain(value);
+}
+
+void type_release(OBAllocatorRef, const void* value)
+{
+    OBRelease(value);
+}
+
+} // namespace
+
+const OBSetCallBacks kOBTypeSetCallBacks = {0, type_retain, type_release, OBCopyDescription, OBEqual, OBHash};
+
+extern "C" {
+
+OBTypeID OBSetGetTypeID(void)
+{
+    return OB::kSetType;
+}
+
+OBMutableSetRef OBSetCreateMutable(OBAllocatorRef allocator, OBIndex capacity, const OBSetCallBacks* callBacks)
+{
+    if (capacity < 0)
+        return nullptr;
+    return const_cast<OBMutableSetRef>(static_cast<OBSetRef>(OB::create_object<SetBody>(allocator, OB::kSetType, callBacks)));
+}
+
+OBIndex OBSetGetCount(OBSetRef set)
+{
+    return is_set(set) ? static_cast<OBIndex>(body(set)->values.size()) : 0;
+}
+
+void OBSetApplyFunction(OBSetRef set, OBSetApplierFunction applier, void* context)
+{
+    if (!is_set(set) || !applier)
+        return;
+    for (const void* value : body(set)->values)
+        applier(value, context);
+}
+
+void OBSetAddValue(OBMutableSetRef set, const void* value)
+{
+    if (!is_set(set))
+        return;
+    SetBody* b = body(set);
+    if (b->values.find(value) != b->values.end())
+        return;
+    OBAllocatorRef allocator = OBGetAllocator(set);
+    const void* kept = b->callBacks.retain ? b->callBacks.retain(allocator, value) : value;
+    try
+    {
+        b->values.insert(kept);
+    }
+    catch (...)
+    {
+        if (b->callBacks.release)
+            b->callBacks.release(allocator, kept);
+    }
+}
+
+void OBSetRemoveValue(OBMutableSetRef set, const void* value)
+{
+    if (!is_set(set))
+        return;
+    SetBody* b = body(set);
+    auto found = b->values.find(value);
+    if (found == b->values.end())
+        return;
+    const void* kept = *found;
+    b->values.erase(found);
+    if (b->callBacks.release)
+        b->callBacks.release(OBGetAllocator(set), kept);
+}
+
+void OBSetRemoveAllValues(OBMutableSetRef set)
+{
+    if (is_set(set))
+        release_values(set);
+}
+
+} // extern "C"
