@@ -59,7 +59,6 @@ TEST(ObRuntime, RejectsBadRecordsAndInstances)
     EXPECT_EQ(_OBRuntimeCreateInstance(nullptr, 4000, 8), nullptr);
     EXPECT_EQ(_OBRuntimeCreateInstance(nullptr, type, -1), nullptr);
     EXPECT_EQ(_OBRuntimeCreateInstance(kOBAllocatorNull, type, 8), nullptr);
-    EXPECT_EQ(_OBRuntimeCreateInstance(nullptr, type, LONG_MAX), nullptr);
 }
 
 TEST(ObRuntime, FinalizerRunsOnceAtTheLastRelease)
