@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 namespace dr {
@@ -24,7 +25,13 @@ Header *header_of(const void *object)
 
 DRTypeID type_id(const Class &cls)
 {
-    return reinterpret_cast<DRTypeID>(&cls);
+    static std::mutex lock;
+    static std::map<const Class *, DRTypeID> ids;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = ids.find(&cls);
+    if (it == ids.end())
+        it = ids.emplace(&cls, DRTypeID(ids.size() + 1)).first;
+    return it->second;
 }
 
 void *create_instance(const Class &cls, size_t body_size)

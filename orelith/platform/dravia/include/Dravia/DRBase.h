@@ -22,6 +22,6 @@
 typedef float DRFloat;
 
 /* Type identifiers of the object kinds (the base-object library's type ids). */
-typedef uintptr_t DRTypeID;
+typedef uint32_t DRTypeID;
 
 #endif
