@@ -1,0 +1,8 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+/** The sum of the sizes of all files below folder, at any depth, hidden files included; 0 when
+    folder is not a folder. Linked folders are followed, but each real folder is counted once, so
+    link cycles end. */
+int64 getFolderTotalSize (const File& folder);
