@@ -8,8 +8,9 @@ namespace DeviceLayer
 Array<File> listFileSystemRoots()
 {
     StringArray points;
+    const auto table = MountTable::read();
 
-    for (auto& entry : MountTable::read().getEntries())
+    for (auto& entry : table.getEntries())
         points.addIfNotAlreadyThere (entry.mountPoint);
 
     points.sort (false);
