@@ -92,13 +92,20 @@ int32_t error_for_errno(int error)
 // The file's whole contents; an error code on failure.
 int32_t read_file(const std::string& path, std::vector<uint8_t>& contents)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking so that a FIFO without a writer cannot hang the open; only regular files are read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return error_for_errno(errno);
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    int error = 0;
+    if (::fstat(fd, &info) != 0)
+        error = errno;
+    else if (S_ISDIR(info.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(info.st_mode))
+        error = EACCES;
+    if (error)
     {
-        int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
         ::close(fd);
         return error_for_errno(error);
     }

@@ -159,6 +159,7 @@ TEST(ObURL, ReadsWholeFiles)
         contents += static_cast<char>(i * 7);
     std::ofstream(path, std::ios::binary) << contents;
     std::ofstream(PrivateHome::root + "/empty") << "";
+    ASSERT_EQ(mkfifo((PrivateHome::root + "/pipe").c_str(), 0600), 0);
 
     struct Case
     {
@@ -173,6 +174,7 @@ TEST(ObURL, ReadsWholeFiles)
         {"file://" + PrivateHome::root + "/empty", true, 0, 0},
         {"file://" + PrivateHome::root + "/missing", false, kOBURLResourceNotFoundError, 0},
         {"file://" + PrivateHome::root, false, kOBURLResourceAccessViolationError, 0},
+        {"file://" + PrivateHome::root + "/pipe", false, kOBURLResourceAccessViolationError, 0},   // no writer: must not hang
         {"file://elsewhere" + PrivateHome::root + "/empty", false, kOBURLUnknownSchemeError, 0},
         {"http://127.0.0.1/x", false, kOBURLUnknownSchemeError, 0},
         {"file://" + PrivateHome::root + "/bad%2", false, kOBURLImproperArgumentsError, 0},
