@@ -23,7 +23,11 @@ struct x_slab {
 static_assert(sizeof(x_slab) == 24, "slab header");
 
 constexpr uint32_t slab_tag = 0xdeafbe00u;
-constexpr unsigned magazine_class = (sizeof(x_magazine) - 1) / 8;
+// A magazine's count and first object change on every allocation and free of its thread, so
+// each magazine takes a 64-byte block of its own: two threads' magazines never share a cache line.
+constexpr size_t cache_line = 64;
+constexpr unsigned magazine_class = (cache_line - 1) / 8;
+static_assert(sizeof(x_magazine) <= cache_line, "magazine record");
 
 constexpr unsigned class_size(unsigned size_class) { return 8 * (size_class + 1); }
 constexpr unsigned class_capacity(unsigned size_class)
@@ -311,7 +315,9 @@ void x_allocator_init_once()
 
 x_alloc_cache *x_alloc_cache_create(x_allocator *allocator)
 {
-    auto *cache = static_cast<x_alloc_cache *>(std::malloc(sizeof(x_alloc_cache)));
+    // Cache-line aligned for the same reason as the magazines.
+    constexpr size_t bytes = (sizeof(x_alloc_cache) + cache_line - 1) / cache_line * cache_line;
+    auto *cache = static_cast<x_alloc_cache *>(std::aligned_alloc(cache_line, bytes));
     if (!cache) {
         x_warn("Tarnel: out of memory for a thread cache\n");
         std::abort();
