@@ -242,7 +242,17 @@ void OBDictionaryApplyFunction(OBDictionaryRef dictionary, OBDictionaryApplierFu
 {
     if (!is_dictionary(dictionary) || !applier)
         return;
-    for (auto& entry : body(dictionary)->map)
+    // The entries are visited from a snapshot, so an applier that adds entries cannot break the walk.
+    std::vector<std::pair<const void*, const void*>> entries;
+    try
+    {
+        entries.assign(body(dictionary)->map.begin(), body(dictionary)->map.end());
+    }
+    catch (...)
+    {
+        return;
+    }
+    for (auto& entry : entries)
         applier(entry.first, entry.second, context);
 }
 

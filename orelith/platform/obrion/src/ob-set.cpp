@@ -114,7 +114,17 @@ void OBSetApplyFunction(OBSetRef set, OBSetApplierFunction applier, void* contex
 {
     if (!is_set(set) || !applier)
         return;
-    for (const void* value : body(set)->values)
+    // The values are visited from a snapshot, so an applier that adds values cannot break the walk.
+    std::vector<const void*> values;
+    try
+    {
+        values.assign(body(set)->values.begin(), body(set)->values.end());
+    }
+    catch (...)
+    {
+        return;
+    }
+    for (const void* value : values)
         applier(value, context);
 }
 

@@ -4,8 +4,8 @@
 /* Hashed key-value dictionaries. Without key callbacks keys are compared and hashed as plain
  * pointer values and nothing is retained; kOBTypeDictionaryKeyCallBacks and
  * kOBTypeDictionaryValueCallBacks retain with OBRetain, release with OBRelease and compare with
- * OBEqual (keys hash with OBHash). Apply functions visit the entries in no fixed order and must
- * not change the dictionary. */
+ * OBEqual (keys hash with OBHash). Apply functions visit the entries present when they begin, in
+ * no fixed order; the applier must not remove entries. */
 
 #include <Obrion/OBBase.h>
 

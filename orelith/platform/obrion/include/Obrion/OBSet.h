@@ -35,7 +35,7 @@ OB_EXTERN const OBSetCallBacks kOBTypeSetCallBacks;
 OB_EXPORT OBTypeID OBSetGetTypeID(void);
 OB_EXPORT OBMutableSetRef OBSetCreateMutable(OBAllocatorRef allocator, OBIndex capacity, const OBSetCallBacks* callBacks);
 OB_EXPORT OBIndex OBSetGetCount(OBSetRef set);
-/* Visits the values in no fixed order; the applier must not change the set. */
+/* Visits the values present when it begins, in no fixed order; the applier must not remove values. */
 OB_EXPORT void OBSetApplyFunction(OBSetRef set, OBSetApplierFunction applier, void* context);
 OB_EXPORT void OBSetAddValue(OBMutableSetRef set, const void* value);
 OB_EXPORT void OBSetRemoveValue(OBMutableSetRef set, const void* value);
