@@ -184,7 +184,7 @@ DR_EXPORT DRTypeID DRColorTransformGetTypeID(void)
     return type_id(transform_class);
 }
 
-DR_EXPORT DRColorTransformRef DRColorTransformCreate(DRColorSpaceRef destination, const void *)
+DR_EXPORT DRColorTransformRef DRColorTransformCreate(DRColorSpaceRef destination, OBDictionaryRef)
 {
     if (!convertible(destination))
         return nullptr;

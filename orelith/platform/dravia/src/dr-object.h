@@ -1,10 +1,11 @@
-// The object base of every reference-counted Dravia kind: a class record (name, finalizer, equality,
-// hash) and instances with a header before their body, so that any object can be retained, released,
-// compared and hashed without knowing its kind.
+// The object base of every reference-counted Dravia kind. Every kind is a class of the base-object
+// library, so hosts retain, release, compare and hash Dravia objects with the base-object calls and tell
+// their kinds apart by type id.
 #pragma once
 
 #include <Dravia/DRBase.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -18,6 +19,7 @@ struct Class
     void (*finalize)(const void *object);
     bool (*equal)(const void *a, const void *b);
     uint64_t (*hash)(const void *object);
+    mutable std::atomic<DRTypeID> id{0}; // registered on first use
 };
 
 // Type id of a class, registered on first use.

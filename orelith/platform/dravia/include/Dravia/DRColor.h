@@ -10,9 +10,13 @@
  * 3 sRGB, 4 display RGB. Device RGB, display RGB and sRGB are the same space (sRGB) and compare equal;
  * device gray has the sRGB tone curve; generic gray and generic RGB have the pure gamma curves 2.2 and 1.8
  * with the sRGB primaries.
- * Colour components are given without premultiplication, alpha last. */
+ * Colour components are given without premultiplication, alpha last.
+ * Every object kind here and in the other Dravia headers is a base-object class: OBRetain, OBRelease,
+ * OBEqual, OBHash and OBGetTypeID work on them, and DR...GetTypeID tells the kinds apart. */
 
 #include <Dravia/DRBase.h>
+#include <Obrion/OBDictionary.h>
+#include <Obrion/OBString.h>
 
 DR_EXTERN_C_BEGIN
 
@@ -42,11 +46,18 @@ enum {
     kDRColorSpaceIDDisplayRGB = 4
 };
 
+/* Names for DRColorSpaceCreateWithName; each string's text is its own identifier ("kDRColorSpaceSRGB"). */
+DR_EXTERN const OBStringRef kDRColorSpaceSRGB;
+DR_EXTERN const OBStringRef kDRColorSpaceGenericRGB;
+DR_EXTERN const OBStringRef kDRColorSpaceGenericGray;
+
 DR_EXPORT DRTypeID DRColorSpaceGetTypeID(void);
 /* One shared object, handed out with a reference each time. */
 DR_EXPORT DRColorSpaceRef DRColorSpaceCreateDisplayRGB(void);
 DR_EXPORT DRColorSpaceRef DRColorSpaceCreateDeviceRGB(void);
 DR_EXPORT DRColorSpaceRef DRColorSpaceCreateDeviceGray(void);
+/* A space by one of the names above (compared as text); null for any other name. */
+DR_EXPORT DRColorSpaceRef DRColorSpaceCreateWithName(OBStringRef name);
 /* A pattern space; `base` (may be null) is the space of the colour of an uncoloured pattern. */
 DR_EXPORT DRColorSpaceRef DRColorSpaceCreatePattern(DRColorSpaceRef base);
 DR_EXPORT DRColorSpaceRef DRColorSpaceRetain(DRColorSpaceRef space);
@@ -78,7 +89,7 @@ DR_EXPORT DRPatternRef DRColorGetPattern(DRColorRef color);
 /* A transform converts colours of any source space into its destination space. */
 DR_EXPORT DRTypeID DRColorTransformGetTypeID(void);
 /* `options` is reserved (null). Null for a null, pattern or unknown destination. */
-DR_EXPORT DRColorTransformRef DRColorTransformCreate(DRColorSpaceRef destination, const void *options);
+DR_EXPORT DRColorTransformRef DRColorTransformCreate(DRColorSpaceRef destination, OBDictionaryRef options);
 DR_EXPORT DRColorTransformRef DRColorTransformRetain(DRColorTransformRef transform);
 DR_EXPORT void DRColorTransformRelease(DRColorTransformRef transform);
 DR_EXPORT DRColorSpaceRef DRColorTransformGetColorSpace(DRColorTransformRef transform);

@@ -11,6 +11,8 @@
 #include <Dravia/DRFont.h>
 #include <Dravia/DRGeometry.h>
 #include <Dravia/DRImage.h>
+#include <Dravia/DRImageSource.h>
+#include <Dravia/DRPDFDocument.h>
 #include <Dravia/DRPath.h>
 #include <Dravia/DRPattern.h>
 #include <Dravia/DRRegion.h>
