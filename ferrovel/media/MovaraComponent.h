@@ -1,0 +1,79 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <memory>
+
+#include "platform/movie/ControlHostComponent.h"
+#include "platform/movie/RuntimeMovie.h"
+
+/** The one wrapper of the movie runtime that every player and every movie operation shares. It hosts
+    the runtime's control (created only while the component is showing), hands movies to it and
+    drives the control's movie object. A failure status raised by the control or its movie object is
+    caught at each public operation and reported as false or 0. */
+class MovaraComponent : public Movara::ControlHostComponent
+{
+public:
+    MovaraComponent();
+    ~MovaraComponent() override;
+
+    bool isControlCreated() const;
+    void createControlIfNeeded();
+
+    bool loadMovie (const File& file, bool controllerVisible);
+    /** Takes over the stream and always deletes it. */
+    bool loadMovieFromStream (InputStream* stream, bool controllerVisible);
+    void closeMovie();
+
+    File getCurrentMovieFile() const { return movieFile; }
+    bool isMovieOpen() const { return loaded; }
+
+    void play();
+    void stop();
+    bool isPlaying() const;
+    void clearMovieOption();
+
+    double getMovieDuration() const;
+    double getPosition() const;
+    void setPosition (double seconds);
+    void setMovieVolume (float volume);
+    float getMovieVolume() const;
+    void getMovieNormalSize (int& width, int& height) const;
+    void setControllerType (int type);
+    double getFrameRate() const;
+    bool is640x480() const;
+    int getSoundBitsPerSample() const;
+    bool canOpenFile (const File& file);
+    int getRuntimeVersion() const;
+
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+    void paint (Graphics& g) override;
+
+    /** The name suffixes tried, in order, when a movie is opened from bytes in memory. */
+    static const char* const memorySuffixes[4];
+
+    /** Opens a stream as a runtime movie: a file stream by its path, any other stream from its bytes
+        read into the given data handle (which then belongs to the caller). Null when it fails. */
+    static Movara::Movie openStreamAsMovie (InputStream* stream, Movara::Handle& dataHandle);
+    /** The data reference of a movie in a handle, named with the suffix; null when it cannot be made. */
+    static Movara::Handle makeHandleDataReference (Movara::Handle dataHandle, const char* suffix);
+
+private:
+    struct Internal;
+
+    bool loadFromStream (InputStream* stream);
+    void disposeDataHandle();
+    Movara::Movie controlMovie() const;
+
+    File movieFile;
+    bool loaded = false;
+    bool controllerVisible = true;
+    std::unique_ptr<Internal> internal;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MovaraComponent)
+};
+
+/** The media of the first track of the given type ('vide' or 'soun'), walking tracks from 1 and
+    giving up at the first track or media that cannot be had. */
+Movara::Media findFirstMediaOfType (Movara::Movie movie, Movara::OSType mediaType);

@@ -1,0 +1,64 @@
+#include "platform/movie/ControlView.h"
+
+#include "platform/movie/VideoPresenter.h"
+
+namespace Movara
+{
+ControlView::ControlView() : control (new MovieControl())
+{
+    setOpaque (true);
+    control->setFrameCallback ([this] { triggerAsyncUpdate(); });
+}
+
+ControlView::~ControlView()
+{
+    control->setFrameCallback (nullptr);
+    cancelPendingUpdate();
+}
+
+void ControlView::resized()
+{
+    control->setViewSize (getWidth(), getHeight());
+}
+
+void ControlView::handleAsyncUpdate()
+{
+    MovieObject::Ptr object;
+    try
+    {
+        object = control->getMovieObject();
+    }
+    catch (const RuntimeError&)
+    {
+    }
+
+    VideoPresenter* presenter = object != nullptr ? object->getPresenter() : nullptr;
+    if (presenter != shownPresenter)
+    {
+        shownPresenter = presenter;
+        shownSerial = 0;
+        frame = Image();
+    }
+    if (presenter != nullptr && presenter->takeFrame (shownSerial, scratch))
+    {
+        if (! frame.isValid() || frame.getWidth() != scratch.width || frame.getHeight() != scratch.height)
+            frame = Image (Image::ARGB, scratch.width, scratch.height, false);
+        Image::BitmapData pixels (frame, Image::BitmapData::writeOnly);
+        for (int y = 0; y < scratch.height; ++y)
+            memcpy (pixels.getLinePointer (y), scratch.pixels.data() + size_t (y) * size_t (scratch.width) * 4,
+                    size_t (scratch.width) * 4);
+    }
+    repaint();
+}
+
+void ControlView::paint (Graphics& g)
+{
+    g.fillAll (Colours::black);
+    if (! frame.isValid())
+        return;
+    if (control->getSizingOption() == 1)
+        g.drawImage (frame, getLocalBounds().toFloat(), RectanglePlacement::stretchToFit);
+    else
+        g.drawImageAt (frame, 0, 0);
+}
+} // namespace Movara

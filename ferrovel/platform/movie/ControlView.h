@@ -1,0 +1,35 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include "platform/movie/MovieControl.h"
+
+namespace Movara
+{
+/** The control as it appears on screen: a child component that draws the movie's current frame
+    (scaled to its bounds when the sizing option is 1) and black where there is no picture.
+    Frames arrive from the presenter's thread and are drawn on the message thread. */
+class ControlView : public Component, private AsyncUpdater
+{
+public:
+    ControlView();
+    ~ControlView() override;
+
+    MovieControl* getControl() const { return control.get(); }
+
+    void paint (Graphics& g) override;
+    void resized() override;
+
+    /** The serial of the frame last drawn, for tests that wait for pictures. */
+    uint64_t getShownFrameSerial() const { return shownSerial; }
+
+private:
+    void handleAsyncUpdate() override;
+
+    MovieControl::Ptr control;
+    Image frame;
+    Picture scratch;
+    uint64_t shownSerial = 0;
+    const void* shownPresenter = nullptr;
+};
+} // namespace Movara

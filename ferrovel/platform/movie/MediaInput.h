@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/movie/MovieRuntimeTypes.h"
+
+struct AVFormatContext;
+struct AVIOContext;
+struct AVInputFormat;
+struct AVStream;
+
+namespace Movara
+{
+/** Where a movie's bytes are: a file, or bytes in memory with a name whose extension hints the format. */
+struct MediaLocation
+{
+    std::string path;
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
+    std::string nameHint;
+
+    bool isInMemory() const { return bytes != nullptr; }
+};
+
+/** One opened demuxer over a location. Each user (measuring, pictures, playback, sound) opens its
+    own, so instances never share decoding state across threads. Only the container families the
+    runtime plays are accepted, and only when every sound and picture stream has a decoder and sane
+    dimensions. */
+class MediaInput
+{
+public:
+    MediaInput();
+    ~MediaInput();
+
+    MediaInput (const MediaInput&) = delete;
+    MediaInput& operator= (const MediaInput&) = delete;
+
+    /** Opens and checks; formatName forces a demuxer found by an earlier open. */
+    Status open (const MediaLocation& location, const std::string& formatName = {});
+    void close();
+
+    AVFormatContext* context() const { return format; }
+    /** The demuxer's name, for reopening the same location. */
+    std::string getFormatName() const;
+    /** True for the QuickTime family (mov, mp4, m4a). */
+    bool isQuickTimeFamily() const;
+
+    /** Streams that are tracks of the movie, in stream order (cover pictures and data are skipped). */
+    std::vector<int> getTrackStreams() const;
+
+    static bool isTrackStream (const AVStream* stream);
+
+private:
+    struct MemoryReader;
+
+    Status openContext (const MediaLocation& location, const AVInputFormat* forced);
+    Status checkStreams() const;
+
+    AVFormatContext* format = nullptr;
+    AVIOContext* io = nullptr;
+    std::unique_ptr<MemoryReader> memory;
+};
+} // namespace Movara

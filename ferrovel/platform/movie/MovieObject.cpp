@@ -1,0 +1,202 @@
+#include "platform/movie/MovieObject.h"
+
+#include "platform/movie/MovieSound.h"
+#include "platform/movie/SoundOutput.h"
+#include "platform/movie/VideoPresenter.h"
+
+namespace Movara
+{
+MovieObject::MovieObject (Movie m)
+    : movie (m), clock (std::make_shared<PlaybackClock> (m != nullptr ? m->timeScale : 600, m != nullptr ? m->duration : 0))
+{
+}
+
+MovieObject::~MovieObject()
+{
+    detach();
+}
+
+void MovieObject::detach()
+{
+    if (clock != nullptr)
+        clock->setRate (0);
+    stopSound();
+    presenter.reset();
+    movie = nullptr;
+}
+
+Movie MovieObject::checkedMovie() const
+{
+    if (movie == nullptr)
+        throw RuntimeError (noMovieErr);
+    return movie;
+}
+
+void MovieObject::clockChanged()
+{
+    if (presenter != nullptr)
+        presenter->clockChanged();
+    if (sound != nullptr)
+        sound->clockChanged();
+}
+
+TimeValue MovieObject::getDuration() const { return checkedMovie()->duration; }
+TimeScale MovieObject::getTimeScale() const { return checkedMovie()->timeScale; }
+
+TimeValue MovieObject::getCurrentTime() const
+{
+    checkedMovie();
+    return clock->getTime();
+}
+
+void MovieObject::setCurrentTime (TimeValue time)
+{
+    checkedMovie();
+    clock->setTime (time);
+    clockChanged();
+}
+
+float MovieObject::getRate() const
+{
+    checkedMovie();
+    return clock->getRate();
+}
+
+void MovieObject::play()
+{
+    checkedMovie();
+    startSoundIfPossible();
+    clock->setRate (1.0f);
+    clockChanged();
+}
+
+void MovieObject::stop()
+{
+    checkedMovie();
+    clock->setRate (0);
+    clockChanged();
+}
+
+float MovieObject::getVolume() const
+{
+    checkedMovie();
+    return volume;
+}
+
+void MovieObject::setVolume (float v)
+{
+    checkedMovie();
+    volume = v;
+    applyGain();
+}
+
+bool MovieObject::isMuted() const
+{
+    checkedMovie();
+    return muted;
+}
+
+void MovieObject::setMuted (bool m)
+{
+    checkedMovie();
+    muted = m;
+    applyGain();
+}
+
+void MovieObject::applyGain()
+{
+    if (sound != nullptr)
+        sound->setGain (muted ? 0.0f : jmax (0.0f, volume));
+}
+
+void MovieObject::getNaturalBounds (int& left, int& top, int& right, int& bottom) const
+{
+    const Rect& r = checkedMovie()->naturalBounds;
+    left = r.left;
+    top = r.top;
+    right = r.right;
+    bottom = r.bottom;
+}
+
+OSType MovieObject::getControllerType() const
+{
+    checkedMovie();
+    return controllerType;
+}
+
+void MovieObject::setControllerType (OSType type)
+{
+    checkedMovie();
+    controllerType = type;
+}
+
+bool MovieObject::getPlayEveryFrame() const
+{
+    checkedMovie();
+    return everyFrame;
+}
+
+void MovieObject::setPlayEveryFrame (bool value)
+{
+    checkedMovie();
+    everyFrame = value;
+    if (presenter != nullptr)
+        presenter->setPlayEveryFrame (value);
+}
+
+void MovieObject::setSelection (int32_t start, int32_t duration)
+{
+    checkedMovie();
+    selectionStart = start;
+    selectionDuration = duration;
+}
+
+void MovieObject::getSelection (int32_t& start, int32_t& duration) const
+{
+    checkedMovie();
+    start = selectionStart;
+    duration = selectionDuration;
+}
+
+void MovieObject::showPictures (std::function<void()> onFrame)
+{
+    const Movie m = checkedMovie();
+    const Track track = getMovieIndTrackType (m, 1, Code::video);
+    if (track == nullptr || presenter != nullptr)
+        return;
+    presenter = std::make_unique<VideoPresenter> (clock, m->location, m->formatName, track->streamIndex,
+                                                  m->naturalBounds.right - m->naturalBounds.left,
+                                                  m->naturalBounds.bottom - m->naturalBounds.top);
+    presenter->setPlayEveryFrame (everyFrame);
+    presenter->setFrameCallback (std::move (onFrame));
+}
+
+void MovieObject::setOutputSize (int width, int height)
+{
+    if (presenter != nullptr)
+        presenter->setOutputSize (width, height);
+}
+
+void MovieObject::startSoundIfPossible()
+{
+    if (sound != nullptr)
+        return;
+    const Track track = getMovieIndTrackType (movie, 1, Code::sound);
+    SoundOutput* output = track != nullptr ? SoundOutput::getIfOpen() : nullptr;
+    if (output == nullptr)
+        return;   // no device: the movie plays silently on its clock
+    sound = std::make_unique<MovieSound> (clock, movie->location, movie->formatName, track->streamIndex,
+                                          output->getSampleRate());
+    applyGain();
+    output->addSource (sound.get());
+}
+
+void MovieObject::stopSound()
+{
+    if (sound == nullptr)
+        return;
+    if (SoundOutput* output = SoundOutput::getInstanceWithoutCreating())
+        output->removeSource (sound.get());
+    sound.reset();
+}
+} // namespace Movara

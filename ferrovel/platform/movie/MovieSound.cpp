@@ -1,0 +1,116 @@
+#include "platform/movie/MovieSound.h"
+
+extern "C"
+{
+#include <libavutil/samplefmt.h>
+}
+
+namespace Movara
+{
+MovieSound::MovieSound (std::shared_ptr<PlaybackClock> c, const MediaLocation& where, const std::string& format,
+                        int stream, double rate)
+    : clock (std::move (c)), location (where), formatName (format), streamIndex (stream), deviceRate (rate)
+{
+    worker = std::thread ([this] { run(); });
+}
+
+MovieSound::~MovieSound()
+{
+    quit = true;
+    wake.notify_all();
+    worker.join();
+}
+
+void MovieSound::clockChanged()
+{
+    wake.notify_all();
+}
+
+void MovieSound::getNextAudioBlock (const AudioSourceChannelInfo& info)
+{
+    info.clearActiveBufferRegion();
+    const uint64_t generation = clock->getGeneration();
+    if (clock->getRate() <= 0 || bufferGeneration != generation)
+        return;
+
+    std::unique_lock<std::mutex> g (bufferLock, std::try_to_lock);
+    if (! g.owns_lock())
+        return;
+
+    const int n = jmin (info.numSamples, filled);
+    const int size = ring.getNumSamples();
+    const float gain = targetGain;
+    for (int ch = 0; ch < info.buffer->getNumChannels(); ++ch)
+    {
+        const int source = jmin (ch, 1);
+        const int first = jmin (n, size - readPos);
+        info.buffer->addFrom (ch, info.startSample, ring, source, readPos, first, gain);
+        if (n > first)
+            info.buffer->addFrom (ch, info.startSample + first, ring, source, 0, n - first, gain);
+    }
+    readPos = (readPos + n) % size;
+    filled -= n;
+    g.unlock();
+    wake.notify_all();
+}
+
+void MovieSound::run()
+{
+    AudioFrameReader reader;
+    if (reader.open (location, formatName, streamIndex, int (deviceRate), 2, AV_SAMPLE_FMT_FLTP) != noErr)
+        return;
+
+    AudioBuffer<float> block (2, 2048);
+    uint64_t generation = 0;
+    bool ended = false;
+    while (! quit)
+    {
+        const uint64_t now = clock->getGeneration();
+        if (now != generation)
+        {
+            // Refill from the clock's new position; the callback stays silent until the buffer matches.
+            generation = now;
+            reader.seekTo (clock->getSeconds());
+            ended = false;
+            std::lock_guard<std::mutex> g (bufferLock);
+            readPos = filled = 0;
+            bufferGeneration = generation;
+        }
+
+        int room;
+        {
+            std::lock_guard<std::mutex> g (bufferLock);
+            room = ring.getNumSamples() - filled;
+        }
+        if (ended || room < block.getNumSamples())
+        {
+            std::unique_lock<std::mutex> g (wakeLock);
+            wake.wait_for (g, std::chrono::milliseconds (20));
+            continue;
+        }
+
+        uint8_t* planes[2] = { reinterpret_cast<uint8_t*> (block.getWritePointer (0)),
+                               reinterpret_cast<uint8_t*> (block.getWritePointer (1)) };
+        const int got = reader.read (planes, block.getNumSamples());
+        if (got <= 0)
+        {
+            ended = true;
+            continue;
+        }
+
+        std::lock_guard<std::mutex> g (bufferLock);
+        if (bufferGeneration != generation)
+            continue;
+        const int size = ring.getNumSamples();
+        const int writePos = (readPos + filled) % size;
+        const int first = jmin (got, size - writePos);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            ring.copyFrom (ch, writePos, block, ch, 0, first);
+            if (got > first)
+                ring.copyFrom (ch, 0, block, ch, first, got - first);
+        }
+        filled += got;
+    }
+}
+} // namespace Movara

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/movie/AudioFrameReader.h"
+#include "platform/movie/PlaybackClock.h"
+
+namespace Movara
+{
+/** A movie's sound on the sound output: a thread decodes ahead from the clock's position into a
+    ring buffer, the device's callback plays it with the movie's volume while the clock runs. */
+class MovieSound : public AudioSource
+{
+public:
+    MovieSound (std::shared_ptr<PlaybackClock> clock, const MediaLocation& location, const std::string& formatName,
+                int streamIndex, double deviceRate);
+    ~MovieSound() override;
+
+    void setGain (float gain) { targetGain = gain; }
+    void clockChanged();
+
+    void prepareToPlay (int, double) override {}
+    void releaseResources() override {}
+    void getNextAudioBlock (const AudioSourceChannelInfo& info) override;
+
+private:
+    void run();
+
+    std::shared_ptr<PlaybackClock> clock;
+    MediaLocation location;
+    std::string formatName;
+    int streamIndex;
+    double deviceRate;
+
+    std::atomic<float> targetGain { 1.0f };
+    std::atomic<bool> quit { false };
+    std::atomic<uint64_t> bufferGeneration { 0 };
+
+    std::mutex bufferLock;
+    AudioBuffer<float> ring { 2, 1 << 15 };
+    int readPos = 0, filled = 0;
+
+    std::mutex wakeLock;
+    std::condition_variable wake;
+    std::thread worker;
+};
+} // namespace Movara

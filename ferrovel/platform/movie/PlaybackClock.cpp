@@ -1,0 +1,91 @@
+#include "platform/movie/PlaybackClock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Movara
+{
+PlaybackClock::PlaybackClock (double timeScale, int64_t durationUnits)
+    : scale (timeScale > 0 ? timeScale : 600.0), duration (std::max<int64_t> (0, durationUnits))
+{
+}
+
+double PlaybackClock::positionLocked (Clock::time_point now) const
+{
+    if (rate == 0)
+        return anchorUnits;
+    const double elapsed = std::chrono::duration<double> (now - anchorTime).count();
+    return anchorUnits + elapsed * double (rate) * scale;
+}
+
+void PlaybackClock::settleLocked (Clock::time_point now) const
+{
+    if (rate == 0)
+        return;
+    const double units = positionLocked (now);
+    const bool atEnd = rate > 0 && units >= double (duration);
+    const bool atStart = rate < 0 && units <= 0.0;
+    if (atEnd || atStart)
+    {
+        // The end (or, backwards, the start) stops the movie exactly there.
+        anchorUnits = atEnd ? double (duration) : 0.0;
+        anchorTime = now;
+        rate = 0;
+        ++generation;
+    }
+}
+
+int64_t PlaybackClock::getTime() const
+{
+    std::lock_guard<std::mutex> g (lock);
+    const auto now = Clock::now();
+    settleLocked (now);
+    return int64_t (std::clamp (positionLocked (now), 0.0, double (duration)));
+}
+
+double PlaybackClock::getSeconds() const
+{
+    std::lock_guard<std::mutex> g (lock);
+    const auto now = Clock::now();
+    settleLocked (now);
+    return std::clamp (positionLocked (now), 0.0, double (duration)) / scale;
+}
+
+float PlaybackClock::getRate() const
+{
+    std::lock_guard<std::mutex> g (lock);
+    settleLocked (Clock::now());
+    return rate;
+}
+
+uint64_t PlaybackClock::getGeneration() const
+{
+    std::lock_guard<std::mutex> g (lock);
+    settleLocked (Clock::now());
+    return generation;
+}
+
+void PlaybackClock::setTime (int64_t time)
+{
+    std::lock_guard<std::mutex> g (lock);
+    anchorUnits = double (std::clamp<int64_t> (time, 0, duration));
+    anchorTime = Clock::now();
+    ++generation;
+}
+
+void PlaybackClock::setRate (float newRate)
+{
+    std::lock_guard<std::mutex> g (lock);
+    const auto now = Clock::now();
+    settleLocked (now);
+    anchorUnits = std::clamp (positionLocked (now), 0.0, double (duration));
+    anchorTime = now;
+    if (! std::isfinite (newRate))
+        newRate = 0;
+    // A movie at its end (or at its start, backwards) does not run.
+    if ((newRate > 0 && anchorUnits >= double (duration)) || (newRate < 0 && anchorUnits <= 0.0))
+        newRate = 0;
+    rate = newRate;
+    ++generation;
+}
+} // namespace Movara

@@ -1,0 +1,205 @@
+#include "platform/movie/VideoFrameReader.h"
+
+#include <algorithm>
+#include <cmath>
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace Movara
+{
+VideoFrameReader::VideoFrameReader() = default;
+
+VideoFrameReader::~VideoFrameReader()
+{
+    release();
+}
+
+void VideoFrameReader::release()
+{
+    sws_freeContext (scaler);
+    scaler = nullptr;
+    av_packet_free (&packet);
+    av_frame_free (&pending);
+    av_frame_free (&lookahead);
+    av_frame_free (&frame);
+    avcodec_free_context (&codec);
+    input.close();
+    haveFrame = lookaheadValid = false;
+}
+
+Status VideoFrameReader::open (const MediaLocation& location, const std::string& formatName, int streamIndex, int threads)
+{
+    release();
+    if (Status s = input.open (location, formatName); s != noErr)
+        return s;
+
+    AVFormatContext* f = input.context();
+    if (streamIndex < 0 || streamIndex >= int (f->nb_streams)
+        || f->streams[streamIndex]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+        return invalidTrack;
+
+    AVStream* st = f->streams[streamIndex];
+    const AVCodec* decoder = avcodec_find_decoder (st->codecpar->codec_id);
+    codec = avcodec_alloc_context3 (decoder);
+    frame = av_frame_alloc();
+    pending = av_frame_alloc();
+    lookahead = av_frame_alloc();
+    packet = av_packet_alloc();
+    if (codec == nullptr || frame == nullptr || pending == nullptr || lookahead == nullptr || packet == nullptr)
+        return memFullErr;
+    if (avcodec_parameters_to_context (codec, st->codecpar) < 0)
+        return codecErr;
+    codec->thread_count = threads;
+    codec->pkt_timebase = st->time_base;
+    if (avcodec_open2 (codec, decoder, nullptr) < 0)
+        return codecErr;
+
+    // Only the picture stream is demuxed.
+    for (unsigned i = 0; i < f->nb_streams; ++i)
+        f->streams[i]->discard = int (i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+
+    stream = streamIndex;
+    timeBase = av_q2d (st->time_base);
+    const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+    defaultDuration = rate.num > 0 ? av_q2d (av_inv_q (rate)) : 1.0 / 30.0;
+    drained = endOfInput = false;
+    return noErr;
+}
+
+int VideoFrameReader::getWidth() const { return codec != nullptr ? codec->width : 0; }
+int VideoFrameReader::getHeight() const { return codec != nullptr ? codec->height : 0; }
+
+bool VideoFrameReader::receiveFrame()
+{
+    for (;;)
+    {
+        const int r = avcodec_receive_frame (codec, pending);
+        if (r == 0)
+            return true;
+        if (r != AVERROR (EAGAIN) || drained)
+            return false;
+
+        if (endOfInput)
+        {
+            avcodec_send_packet (codec, nullptr);
+            drained = true;
+            continue;
+        }
+
+        const int read = av_read_frame (input.context(), packet);
+        if (read < 0)
+        {
+            endOfInput = true;
+            continue;
+        }
+        if (packet->stream_index == stream)
+            avcodec_send_packet (codec, packet);   // a damaged packet is skipped, the next may decode
+        av_packet_unref (packet);
+    }
+}
+
+bool VideoFrameReader::decodeNext()
+{
+    if (codec == nullptr)
+        return false;
+
+    if (lookaheadValid)
+    {
+        std::swap (frame, lookahead);
+        av_frame_unref (lookahead);
+        frameTime = lookaheadTime;
+        frameDuration = lookaheadDuration;
+        lookaheadValid = false;
+        haveFrame = true;
+        return true;
+    }
+
+    if (! receiveFrame())
+        return false;
+
+    std::swap (frame, pending);
+    av_frame_unref (pending);
+    const int64_t pts = frame->best_effort_timestamp;
+    const double previousEnd = haveFrame ? frameTime + frameDuration : 0.0;
+    frameTime = pts != AV_NOPTS_VALUE ? double (pts) * timeBase : previousEnd;
+    frameDuration = frame->pkt_duration > 0 ? double (frame->pkt_duration) * timeBase : defaultDuration;
+    haveFrame = true;
+    return true;
+}
+
+bool VideoFrameReader::seekTo (double seconds)
+{
+    if (codec == nullptr)
+        return false;
+
+    const int64_t target = int64_t (std::floor (std::max (0.0, seconds) / timeBase));
+    if (av_seek_frame (input.context(), stream, target, AVSEEK_FLAG_BACKWARD) < 0)
+        av_seek_frame (input.context(), stream, 0, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_BYTE);
+    avcodec_flush_buffers (codec);
+    drained = endOfInput = false;
+    haveFrame = lookaheadValid = false;
+    av_frame_unref (lookahead);
+
+    if (! decodeNext())
+        return false;
+
+    // Decode on while the time lies beyond the current frame; a frame that starts after the time is
+    // kept back so that playing on from here loses no frame.
+    constexpr double tolerance = 1e-9;
+    while (frameTime + frameDuration <= seconds + tolerance)
+    {
+        std::swap (frame, lookahead);
+        const double keptTime = frameTime, keptDuration = frameDuration;
+        if (! decodeNext())
+        {
+            std::swap (frame, lookahead);
+            frameTime = keptTime;
+            frameDuration = keptDuration;
+            break;
+        }
+        if (frameTime > seconds + tolerance)
+        {
+            std::swap (frame, lookahead);
+            lookaheadTime = frameTime;
+            lookaheadDuration = frameDuration;
+            lookaheadValid = true;
+            frameTime = keptTime;
+            frameDuration = keptDuration;
+            break;
+        }
+        av_frame_unref (lookahead);
+    }
+    haveFrame = true;
+    return true;
+}
+
+bool VideoFrameReader::convertInto (int width, int height, uint8_t* pixels, int stride)
+{
+    if (! haveFrame || width <= 0 || height <= 0 || frame->width <= 0 || frame->height <= 0)
+        return false;
+
+    scaler = sws_getCachedContext (scaler, frame->width, frame->height, AVPixelFormat (frame->format),
+                                   width, height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (scaler == nullptr)
+        return false;
+    uint8_t* planes[4] = { pixels, nullptr, nullptr, nullptr };
+    int strides[4] = { stride, 0, 0, 0 };
+    return sws_scale (scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) == height;
+}
+
+bool VideoFrameReader::convert (int width, int height, Picture& out)
+{
+    if (width <= 0 || height <= 0 || int64_t (width) * height > int64_t (16384) * 16384)
+        return false;
+    out.width = width;
+    out.height = height;
+    out.pixels.resize (size_t (width) * size_t (height) * 4);
+    return convertInto (width, height, out.pixels.data(), width * 4);
+}
+} // namespace Movara

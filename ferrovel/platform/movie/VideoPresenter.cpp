@@ -1,0 +1,156 @@
+#include "platform/movie/VideoPresenter.h"
+
+#include <algorithm>
+
+namespace Movara
+{
+namespace
+{
+constexpr double idleWait = 0.25;   // seconds; a bound on every wait, so quitting is never held up
+}
+
+VideoPresenter::VideoPresenter (std::shared_ptr<PlaybackClock> c, const MediaLocation& where,
+                                const std::string& format, int stream, int width, int height)
+    : clock (std::move (c)), location (where), formatName (format), streamIndex (stream),
+      naturalWidth (width), naturalHeight (height)
+{
+    worker = std::thread ([this] { run(); });
+}
+
+VideoPresenter::~VideoPresenter()
+{
+    quit = true;
+    clockChanged();
+    worker.join();
+}
+
+void VideoPresenter::setFrameCallback (std::function<void()> callback)
+{
+    std::lock_guard<std::mutex> g (frameLock);
+    onFrame = std::move (callback);
+}
+
+void VideoPresenter::setOutputSize (int width, int height)
+{
+    if (outputWidth.exchange (std::max (0, width)) != width || outputHeight.exchange (std::max (0, height)) != height)
+        clockChanged();
+}
+
+void VideoPresenter::setPlayEveryFrame (bool value)
+{
+    everyFrame = value;
+}
+
+void VideoPresenter::clockChanged()
+{
+    {
+        std::lock_guard<std::mutex> g (wakeLock);
+        woken = true;
+    }
+    wake.notify_all();
+}
+
+bool VideoPresenter::waitForChange (uint64_t generation, double seconds)
+{
+    std::unique_lock<std::mutex> g (wakeLock);
+    wake.wait_for (g, std::chrono::duration<double> (std::min (seconds, idleWait)), [this] { return woken; });
+    woken = false;
+    return quit || clock->getGeneration() != generation;
+}
+
+bool VideoPresenter::takeFrame (uint64_t& knownSerial, Picture& out) const
+{
+    std::lock_guard<std::mutex> g (frameLock);
+    if (serial == knownSerial || latest.pixels.empty())
+        return false;
+    out = latest;
+    knownSerial = serial;
+    return true;
+}
+
+uint64_t VideoPresenter::getFrameSerial() const
+{
+    std::lock_guard<std::mutex> g (frameLock);
+    return serial;
+}
+
+double VideoPresenter::getShownFrameTime() const
+{
+    std::lock_guard<std::mutex> g (frameLock);
+    return shownTime;
+}
+
+void VideoPresenter::publish()
+{
+    int w = outputWidth, h = outputHeight;
+    if (w <= 0 || h <= 0)
+    {
+        w = naturalWidth;
+        h = naturalHeight;
+    }
+    if (! reader.convert (w, h, scratch))
+        return;
+
+    std::function<void()> callback;
+    {
+        std::lock_guard<std::mutex> g (frameLock);
+        std::swap (latest, scratch);
+        shownTime = reader.getFrameTime();
+        ++serial;
+        callback = onFrame;
+    }
+    if (callback)
+        callback();
+}
+
+void VideoPresenter::run()
+{
+    if (reader.open (location, formatName, streamIndex) != noErr)
+        return;
+
+    uint64_t shownGeneration = 0;
+    int shownWidth = -1, shownHeight = -1;
+    bool atEndOfFrames = false;
+
+    while (! quit)
+    {
+        const uint64_t generation = clock->getGeneration();
+        const bool running = clock->getRate() > 0;
+
+        if (generation != shownGeneration || shownWidth != outputWidth || shownHeight != outputHeight)
+        {
+            // The clock jumped, started or stopped, or the viewer resized: show the frame at its time.
+            shownGeneration = generation;
+            shownWidth = outputWidth;
+            shownHeight = outputHeight;
+            atEndOfFrames = ! reader.seekTo (clock->getSeconds());
+            if (! atEndOfFrames)
+                publish();
+            continue;
+        }
+
+        if (! running || atEndOfFrames)
+        {
+            waitForChange (generation, idleWait);
+            continue;
+        }
+
+        if (! reader.decodeNext())
+        {
+            atEndOfFrames = true;
+            continue;
+        }
+
+        // Wait for the frame's presentation time; a change of the clock abandons the frame.
+        bool changed = false;
+        for (double now = clock->getSeconds(); now < reader.getFrameTime() && ! changed; now = clock->getSeconds())
+            changed = waitForChange (generation, reader.getFrameTime() - now);
+        if (changed || quit)
+            continue;
+
+        const bool late = clock->getSeconds() >= reader.getFrameTime() + reader.getFrameDuration();
+        if (! late || everyFrame)
+            publish();
+    }
+}
+} // namespace Movara

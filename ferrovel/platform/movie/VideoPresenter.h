@@ -1,0 +1,67 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/movie/PlaybackClock.h"
+#include "platform/movie/VideoFrameReader.h"
+
+namespace Movara
+{
+/** Decodes a movie's picture on a thread of its own and publishes each frame when the clock reaches
+    its presentation time, converted to BGRA of the size its viewer asks for. While the clock stands
+    still it shows the frame at the clock's time. Touches no toolkit component: the viewer is told of
+    a new frame through a callback that may run on the presenter's thread. */
+class VideoPresenter
+{
+public:
+    VideoPresenter (std::shared_ptr<PlaybackClock> clock, const MediaLocation& location,
+                    const std::string& formatName, int streamIndex, int naturalWidth, int naturalHeight);
+    ~VideoPresenter();
+
+    void setFrameCallback (std::function<void()> callback);
+    /** The size frames are converted to; 0 by 0 for the natural size. */
+    void setOutputSize (int width, int height);
+    /** When false, frames that are already late are skipped to keep up with the clock. */
+    void setPlayEveryFrame (bool everyFrame);
+    /** Wakes the thread after the clock changed. */
+    void clockChanged();
+
+    /** Copies the latest frame when it is newer than the serial given; updates the serial. */
+    bool takeFrame (uint64_t& serial, Picture& out) const;
+    uint64_t getFrameSerial() const;
+    /** The presentation time of the latest frame, in seconds (-1 before the first). */
+    double getShownFrameTime() const;
+
+private:
+    void run();
+    bool waitForChange (uint64_t generation, double seconds);
+    void publish();
+
+    std::shared_ptr<PlaybackClock> clock;
+    MediaLocation location;
+    std::string formatName;
+    int streamIndex, naturalWidth, naturalHeight;
+
+    std::atomic<int> outputWidth { 0 }, outputHeight { 0 };
+    std::atomic<bool> everyFrame { true }, quit { false };
+
+    mutable std::mutex wakeLock;
+    std::condition_variable wake;
+    bool woken = false;
+
+    mutable std::mutex frameLock;
+    Picture latest;
+    uint64_t serial = 0;
+    double shownTime = -1;
+    std::function<void()> onFrame;
+
+    VideoFrameReader reader;
+    Picture scratch;
+    std::thread worker;
+};
+} // namespace Movara

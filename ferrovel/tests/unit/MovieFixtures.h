@@ -1,0 +1,262 @@
+#pragma once
+
+// Small movie and sound files made with the FFmpeg libraries for the movie tests: pictures whose
+// brightness tells their frame number, and sound whose samples follow a known ramp.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+}
+
+namespace MovieFixtures
+{
+struct Spec
+{
+    std::string container = "mov";   // FFmpeg muxer: "mov", "ipod" (m4a), "mp3", "wav", "avi"
+    std::string videoCodec;          // "libx264", "mjpeg", "rawvideo" or empty for none
+    int width = 64, height = 48;
+    AVRational frameRate { 30000, 1001 };
+    int frames = 30;
+    int gop = 30;
+    std::string audioCodec;          // "aac", "pcm_s16le", "pcm_s24le", "libmp3lame" or empty
+    int sampleRate = 48000;
+    int channels = 2;
+    double audioSeconds = 0;         // 0: as long as the pictures (1 s without pictures)
+    int movieTimeScale = 600;
+};
+
+/** Luma of frame i: frames are told apart by their brightness. */
+inline int lumaOfFrame (int i) { return 16 + (i * 7) % 220; }
+
+/** The ramp value of sample n of channel ch, as a 16-bit value. */
+inline int16_t rampSample (int64_t n, int ch) { return int16_t (((n * 37 + ch * 5000) % 40000) - 20000); }
+
+namespace detail
+{
+struct Encoder
+{
+    AVCodecContext* context = nullptr;
+    AVStream* stream = nullptr;
+    ~Encoder() { avcodec_free_context (&context); }
+};
+
+inline bool drain (AVFormatContext* out, Encoder& e, AVFrame* frame, int64_t packetDuration)
+{
+    if (avcodec_send_frame (e.context, frame) < 0)
+        return false;
+    AVPacket* packet = av_packet_alloc();
+    bool ok = true;
+    for (;;)
+    {
+        const int r = avcodec_receive_packet (e.context, packet);
+        if (r == AVERROR (EAGAIN) || r == AVERROR_EOF)
+            break;
+        if (r < 0) { ok = false; break; }
+        if (packet->duration <= 0)
+            packet->duration = packetDuration;   // so that the last sample has its length too
+        av_packet_rescale_ts (packet, e.context->time_base, e.stream->time_base);
+        packet->stream_index = e.stream->index;
+        if (av_interleaved_write_frame (out, packet) < 0) { ok = false; break; }
+    }
+    av_packet_free (&packet);
+    return ok;
+}
+
+inline void putSample (AVFrame* f, int ch, int i, int16_t v, int channels)
+{
+    const auto fmt = AVSampleFormat (f->format);
+    const bool planar = av_sample_fmt_is_planar (fmt);
+    const int index = planar ? i : i * channels + ch;
+    uint8_t* base = f->data[planar ? ch : 0];
+    switch (av_get_packed_sample_fmt (fmt))
+    {
+        case AV_SAMPLE_FMT_S16: reinterpret_cast<int16_t*> (base)[index] = v; break;
+        case AV_SAMPLE_FMT_S32: reinterpret_cast<int32_t*> (base)[index] = int32_t (v) * 65536; break;
+        case AV_SAMPLE_FMT_FLT: reinterpret_cast<float*> (base)[index] = float (v) / 32768.0f; break;
+        case AV_SAMPLE_FMT_DBL: reinterpret_cast<double*> (base)[index] = double (v) / 32768.0; break;
+        default: break;
+    }
+}
+} // namespace detail
+
+/** Writes the file; false when a codec or muxer is missing or writing fails. */
+inline bool write (const std::string& path, const Spec& spec)
+{
+    using namespace detail;
+    AVFormatContext* out = nullptr;
+    if (avformat_alloc_output_context2 (&out, nullptr, spec.container.c_str(), path.c_str()) < 0)
+        return false;
+
+    Encoder video, audio;
+    bool ok = true;
+    if (! spec.videoCodec.empty())
+    {
+        const AVCodec* codec = avcodec_find_encoder_by_name (spec.videoCodec.c_str());
+        ok = codec != nullptr;
+        if (ok)
+        {
+            video.context = avcodec_alloc_context3 (codec);
+            video.context->width = spec.width;
+            video.context->height = spec.height;
+            video.context->time_base = av_inv_q (spec.frameRate);
+            video.context->framerate = spec.frameRate;
+            video.context->gop_size = spec.gop;
+            video.context->max_b_frames = 0;
+            video.context->pix_fmt = spec.videoCodec == "mjpeg" ? AV_PIX_FMT_YUVJ420P
+                                   : spec.videoCodec == "rawvideo" ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_YUV420P;
+            video.context->thread_count = 1;
+            if (out->oformat->flags & AVFMT_GLOBALHEADER)
+                video.context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+            AVDictionary* options = nullptr;
+            if (spec.videoCodec == "libx264")
+            {
+                av_dict_set (&options, "preset", "ultrafast", 0);
+                av_dict_set (&options, "crf", "18", 0);
+            }
+            ok = avcodec_open2 (video.context, codec, &options) >= 0;
+            av_dict_free (&options);
+            video.stream = avformat_new_stream (out, nullptr);
+            ok = ok && video.stream != nullptr && avcodec_parameters_from_context (video.stream->codecpar, video.context) >= 0;
+            if (ok)
+                video.stream->time_base = video.context->time_base;
+        }
+    }
+    if (ok && ! spec.audioCodec.empty())
+    {
+        const AVCodec* codec = avcodec_find_encoder_by_name (spec.audioCodec.c_str());
+        ok = codec != nullptr;
+        if (ok)
+        {
+            audio.context = avcodec_alloc_context3 (codec);
+            audio.context->sample_rate = spec.sampleRate;
+            av_channel_layout_default (&audio.context->ch_layout, spec.channels);
+            audio.context->sample_fmt = codec->sample_fmts != nullptr ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+            audio.context->time_base = AVRational { 1, spec.sampleRate };
+            audio.context->bit_rate = 128000;
+            if (out->oformat->flags & AVFMT_GLOBALHEADER)
+                audio.context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+            ok = avcodec_open2 (audio.context, codec, nullptr) >= 0;
+            audio.stream = avformat_new_stream (out, nullptr);
+            ok = ok && audio.stream != nullptr && avcodec_parameters_from_context (audio.stream->codecpar, audio.context) >= 0;
+            if (ok)
+                audio.stream->time_base = audio.context->time_base;
+        }
+    }
+
+    AVDictionary* muxOptions = nullptr;
+    if (spec.container == "mov" || spec.container == "ipod" || spec.container == "mp4")
+        av_dict_set_int (&muxOptions, "movie_timescale", spec.movieTimeScale, 0);
+    if (spec.container == "mp3")
+    {
+        av_dict_set_int (&muxOptions, "write_xing", 0, 0);
+        av_dict_set_int (&muxOptions, "id3v2_version", 0, 0);
+    }
+    ok = ok && avio_open (&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0;
+    ok = ok && avformat_write_header (out, &muxOptions) >= 0;
+    av_dict_free (&muxOptions);
+
+    AVFrame* frame = av_frame_alloc();
+    if (ok && video.context != nullptr)
+    {
+        for (int i = 0; ok && i < spec.frames; ++i)
+        {
+            av_frame_unref (frame);
+            frame->format = video.context->pix_fmt;
+            frame->width = spec.width;
+            frame->height = spec.height;
+            ok = av_frame_get_buffer (frame, 0) >= 0;
+            const bool rgb = video.context->pix_fmt == AV_PIX_FMT_RGB24;
+            for (int y = 0; ok && y < spec.height; ++y)
+                std::fill_n (frame->data[0] + y * frame->linesize[0], spec.width * (rgb ? 3 : 1), uint8_t (lumaOfFrame (i)));
+            for (int p = 1; ok && ! rgb && p < 3; ++p)
+                for (int y = 0; y < (spec.height + 1) / 2; ++y)
+                    std::fill_n (frame->data[p] + y * frame->linesize[p], (spec.width + 1) / 2, uint8_t (128));
+            frame->pts = i;
+            ok = ok && drain (out, video, frame, 1);
+        }
+        ok = ok && drain (out, video, nullptr, 1);
+    }
+    if (ok && audio.context != nullptr)
+    {
+        const double seconds = spec.audioSeconds > 0 ? spec.audioSeconds
+                             : video.context != nullptr ? spec.frames / av_q2d (spec.frameRate) : 1.0;
+        const int64_t total = int64_t (std::llround (seconds * spec.sampleRate));
+        const int chunk = audio.context->frame_size > 0 ? audio.context->frame_size : 1024;
+        for (int64_t n = 0; ok && n < total; n += chunk)
+        {
+            av_frame_unref (frame);
+            frame->format = audio.context->sample_fmt;
+            frame->sample_rate = spec.sampleRate;
+            av_channel_layout_copy (&frame->ch_layout, &audio.context->ch_layout);
+            frame->nb_samples = int (std::min<int64_t> (chunk, total - n));
+            if (audio.context->frame_size > 0 && ! (audio.context->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
+                frame->nb_samples = chunk;   // fixed-size encoders take whole frames (the tail is padded)
+            ok = av_frame_get_buffer (frame, 0) >= 0;
+            for (int i = 0; ok && i < frame->nb_samples; ++i)
+                for (int ch = 0; ch < spec.channels; ++ch)
+                    detail::putSample (frame, ch, i, n + i < total ? rampSample (n + i, ch) : int16_t (0), spec.channels);
+            frame->pts = n;
+            ok = ok && drain (out, audio, frame, chunk);
+        }
+        ok = ok && drain (out, audio, nullptr, chunk);
+    }
+    av_frame_free (&frame);
+
+    if (ok)
+        ok = av_write_trailer (out) >= 0;
+    if (out->pb != nullptr)
+        avio_closep (&out->pb);
+    avformat_free_context (out);
+    if (! ok)
+        std::remove (path.c_str());
+    return ok;
+}
+
+inline std::vector<uint8_t> readBytes (const std::string& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    return std::vector<uint8_t> ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+}
+
+inline bool writeBytes (const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out (path, std::ios::binary | std::ios::trunc);
+    out.write (reinterpret_cast<const char*> (bytes.data()), std::streamsize (bytes.size()));
+    return bool (out);
+}
+
+/** Position of the first occurrence of the four characters, or -1. */
+inline long find (const std::vector<uint8_t>& bytes, const char* type)
+{
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (std::equal (type, type + 4, bytes.begin() + long (i)))
+            return long (i);
+    return -1;
+}
+
+/** A QuickTime file with a movie header and no track at all. */
+inline std::vector<uint8_t> movieWithoutTracks()
+{
+    std::vector<uint8_t> b = { 0, 0, 0, 20, 'f', 't', 'y', 'p', 'q', 't', ' ', ' ', 0, 0, 2, 0, 'q', 't', ' ', ' ' };
+    const uint8_t moov[] = { 0, 0, 0, 116, 'm', 'o', 'o', 'v', 0, 0, 0, 108, 'm', 'v', 'h', 'd' };
+    b.insert (b.end(), moov, moov + sizeof (moov));
+    std::vector<uint8_t> mvhd (100, 0);
+    mvhd[15] = 0x58; mvhd[14] = 0x02;           // time scale 600
+    mvhd[19] = 60;                              // duration 60
+    mvhd[21] = 1;                               // rate 1.0
+    mvhd[24] = 1;                               // volume 1.0
+    mvhd[37] = 1; mvhd[53] = 1; mvhd[68] = 0x40; // identity matrix
+    mvhd[99] = 2;                               // next track id
+    b.insert (b.end(), mvhd.begin(), mvhd.end());
+    return b;
+}
+} // namespace MovieFixtures

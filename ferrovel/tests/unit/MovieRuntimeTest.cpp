@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+
+#include "platform/movie/AudioFrameReader.h"
+#include "platform/movie/PlaybackClock.h"
+#include "platform/movie/RuntimeMovie.h"
+#include "platform/movie/RuntimeVersion.h"
+#include "support/TestEnvironment.h"
+#include "unit/MovieFixtures.h"
+
+extern "C"
+{
+#include <libavutil/samplefmt.h>
+}
+
+#include <thread>
+
+using namespace Movara;
+
+namespace
+{
+File fixtureFolder()
+{
+    static File folder = FerrovelTest::TestEnvironment::get().makeScratchFolder ("movie-runtime");
+    return folder;
+}
+
+/** Makes the fixture once per test program. */
+File fixture (const String& name, const MovieFixtures::Spec& spec)
+{
+    File f = fixtureFolder().getChildFile (name);
+    if (! f.existsAsFile())
+        EXPECT_TRUE (MovieFixtures::write (f.getFullPathName().toStdString(), spec)) << name;
+    return f;
+}
+
+MovieFixtures::Spec h264WithAac()
+{
+    MovieFixtures::Spec s;
+    s.videoCodec = "libx264";
+    s.audioCodec = "aac";
+    return s;
+}
+
+MovieFixtures::Spec mjpegWithPcm (const std::string& pcm = "pcm_s16le")
+{
+    MovieFixtures::Spec s;
+    s.videoCodec = "mjpeg";
+    s.audioCodec = pcm;
+    s.frameRate = { 30, 1 };
+    s.frames = 45;
+    return s;
+}
+
+MovieFixtures::Spec soundOnly (const std::string& container, const std::string& codec, double seconds = 1.0)
+{
+    MovieFixtures::Spec s;
+    s.container = container;
+    s.audioCodec = codec;
+    s.sampleRate = 44100;
+    s.audioSeconds = seconds;
+    return s;
+}
+
+Movie openPath (const File& file, Status& status)
+{
+    const std::string path = file.getFullPathName().toStdString();
+    RuntimeString text = newStringFromUtf8 (path.c_str());
+    Handle ref = nullptr;
+    OSType type = 0;
+    Movie movie = nullptr;
+    status = newDataReferenceFromFullPath (text, nativePathStyle, 0, ref, type);
+    if (status == noErr)
+        status = newMovieFromDataReference (movie, ref, type);
+    disposeHandle (ref);
+    releaseString (text);
+    return movie;
+}
+
+Movie openPath (const File& file)
+{
+    Status ignored;
+    return openPath (file, ignored);
+}
+
+double frameRateOf (Movie movie)
+{
+    Media media = getTrackMedia (getMovieIndTrackType (movie, 1, Code::video));
+    return media == nullptr || getMediaDuration (media) == 0
+             ? 0.0 : double (getMediaSampleCount (media)) * getMediaTimeScale (media) / double (getMediaDuration (media));
+}
+
+int soundBitsOf (Movie movie)
+{
+    Media media = getTrackMedia (getMovieIndTrackType (movie, 1, Code::sound));
+    AudioStreamBasicDescription d;
+    if (getSampleDescriptionProperty (getMediaSampleDescription (media, 1), Code::sampleDescriptionClass,
+                                      Code::audioStreamDescription, sizeof (d), &d, nullptr) != noErr)
+        return -1;
+    return int (d.bitsPerChannel);
+}
+} // namespace
+
+struct OpenCase
+{
+    const char* name;
+    MovieFixtures::Spec spec;
+    TimeScale timeScale;
+    TimeValue duration;
+    double frameRate;
+    int width, height, videoTracks, soundTracks, soundBits;
+    OSType soundFormat;
+};
+
+TEST (MovieRuntime, OpensEachKindOfFileAndMeasuresIt)
+{
+    const OpenCase cases[] = {
+        { "h264-aac.mov", h264WithAac(), 600, 0, 30000.0 / 1001.0, 64, 48, 1, 1, 0, fourCC ("mp4a") },
+        { "mjpeg-pcm16.mov", mjpegWithPcm(), 600, 900, 30.0, 64, 48, 1, 1, 16, fourCC ("sowt") },
+        { "mjpeg-pcm24.mov", mjpegWithPcm ("pcm_s24le"), 600, 900, 30.0, 64, 48, 1, 1, 24, 0 },
+        { "sound.wav", soundOnly ("wav", "pcm_s16le"), 44100, 44100, 0.0, 0, 0, 0, 1, 16, 0x6D730001 },
+        { "sound.mp3", soundOnly ("mp3", "libmp3lame"), 44100, 0, 0.0, 0, 0, 0, 1, 0, Code::mp3Format },
+        { "sound.m4a", soundOnly ("ipod", "aac"), 600, 0, 0.0, 0, 0, 0, 1, 0, fourCC ("mp4a") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Status status = -1;
+        Movie movie = openPath (fixture (c.name, c.spec), status);
+        ASSERT_EQ (status, noErr);
+        ASSERT_NE (movie, nullptr);
+
+        EXPECT_EQ (getMovieTimeScale (movie), c.timeScale);
+        if (c.duration > 0)
+            EXPECT_EQ (getMovieDuration (movie), c.duration);
+        else   // compressed sound adds its encoder's priming and padding
+            EXPECT_NEAR (double (getMovieDuration (movie)) / getMovieTimeScale (movie), 1.0, 0.06);
+
+        Rect bounds;
+        getMovieNaturalBounds (movie, bounds);
+        EXPECT_EQ (bounds.right - bounds.left, c.width);
+        EXPECT_EQ (bounds.bottom - bounds.top, c.height);
+
+        int video = 0, sound = 0;
+        for (int i = 1; i <= getMovieTrackCount (movie); ++i)
+        {
+            const OSType type = getMediaHandlerType (getTrackMedia (getMovieIndTrack (movie, i)));
+            video += type == Code::video ? 1 : 0;
+            sound += type == Code::sound ? 1 : 0;
+        }
+        EXPECT_EQ (video, c.videoTracks);
+        EXPECT_EQ (sound, c.soundTracks);
+        EXPECT_NEAR (frameRateOf (movie), c.frameRate, 1e-9);
+        EXPECT_EQ (soundBitsOf (movie), c.soundBits);
+        if (c.soundFormat != 0)
+            EXPECT_EQ (getMediaSampleDescription (getTrackMedia (getMovieIndTrackType (movie, 1, Code::sound)), 1)->format,
+                       c.soundFormat);
+        disposeMovie (movie);
+    }
+}
+
+TEST (MovieRuntime, OpensFromHandleDataReference)
+{
+    const auto bytes = MovieFixtures::readBytes (fixture ("h264-aac.mov", h264WithAac()).getFullPathName().toStdString());
+    Handle data = newHandleFromBytes (bytes.data(), int64_t (bytes.size()));
+
+    Handle ref = newHandleFromBytes (&data, sizeof (data));
+    const uint8_t name[] = { 4, '.', 'm', 'o', 'v', 0, 0, 0, 12, 'f', 't', 'y', 'p', 'M', 'o', 'o', 'V' };
+    ASSERT_EQ (appendBytesToHandle (name, sizeof (name), ref), noErr);
+
+    Movie movie = nullptr;
+    ASSERT_EQ (newMovieFromDataReference (movie, ref, Code::handleDataRef), noErr);
+    EXPECT_NEAR (getMovieDuration (movie), 601, 2);
+
+    // The movie keeps its bytes: disposing the handle does not pull them away from under it.
+    disposeHandle (data);
+    Picture picture;
+    setMovieBox (movie, Rect { 0, 0, 24, 32 });
+    EXPECT_EQ (getMoviePicture (movie, 0, picture), noErr);
+    disposeMovie (movie);
+
+    // A reference to a disposed handle is refused, not followed.
+    Movie again = nullptr;
+    EXPECT_EQ (newMovieFromDataReference (again, ref, Code::handleDataRef), invalidDataRef);
+    EXPECT_EQ (again, nullptr);
+    disposeHandle (ref);
+}
+
+TEST (MovieRuntime, BadInputFailsCleanly)
+{
+    const File folder = fixtureFolder();
+    const auto good = MovieFixtures::readBytes (fixture ("mjpeg-pcm16.mov", mjpegWithPcm()).getFullPathName().toStdString());
+
+    MovieFixtures::Spec raw;
+    raw.videoCodec = "rawvideo";
+    raw.width = raw.height = 16;
+    raw.frames = 3;
+    auto absurd = MovieFixtures::readBytes (fixture ("raw.mov", raw).getFullPathName().toStdString());
+    const long entry = MovieFixtures::find (absurd, "raw ");
+    ASSERT_GT (entry, 0);
+    for (int i = 0; i < 4; ++i)
+        absurd[size_t (entry + 28 + i)] = 0xFF;   // sample entry width and height 65535
+
+    auto unknown = good;
+    const long jpeg = MovieFixtures::find (unknown, "jpeg");
+    ASSERT_GT (jpeg, 0);
+    std::copy_n ("zzzz", 4, unknown.begin() + jpeg);
+
+    const std::vector<uint8_t> truncated (good.begin(), good.begin() + long (good.size() / 3));
+    std::vector<uint8_t> noise (5000);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = uint8_t ((i * 2654435761u) >> 13);
+    const std::string text = "This is not a movie.\n";
+
+    const struct { const char* name; std::vector<uint8_t> bytes; } cases[] = {
+        { "empty.mov", {} },
+        { "text.mov", std::vector<uint8_t> (text.begin(), text.end()) },
+        { "noise.mov", noise },
+        { "truncated.mov", truncated },
+        { "no-tracks.mov", MovieFixtures::movieWithoutTracks() },
+        { "unknown-codec.mov", unknown },
+        { "absurd-size.mov", absurd },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const File file = folder.getChildFile (c.name);
+        ASSERT_TRUE (MovieFixtures::writeBytes (file.getFullPathName().toStdString(), c.bytes));
+        Status status = noErr;
+        Movie movie = openPath (file, status);
+        EXPECT_NE (status, noErr);
+        EXPECT_EQ (movie, nullptr);
+    }
+
+    Status status = noErr;
+    EXPECT_EQ (openPath (folder.getChildFile ("missing.mov"), status), nullptr);
+    EXPECT_NE (status, noErr);
+}
+
+TEST (MovieRuntime, PictureAtTimeShowsThatFrame)
+{
+    Movie movie = openPath (fixture ("mjpeg-pcm16.mov", mjpegWithPcm()));
+    ASSERT_NE (movie, nullptr);
+    setMovieBox (movie, Rect { 0, 0, 24, 32 });
+
+    for (int frameNumber : { 0, 7, 30, 44 })
+    {
+        SCOPED_TRACE (frameNumber);
+        Picture picture;
+        // Frame n is shown from n/30 s on: a time just inside it, in the movie's scale of 600.
+        ASSERT_EQ (getMoviePicture (movie, TimeValue (frameNumber) * 20 + 5, picture), noErr);
+        ASSERT_EQ (picture.width, 32);
+        ASSERT_EQ (picture.height, 24);
+        const uint8_t* centre = picture.pixels.data() + (12 * 32 + 16) * 4;
+        EXPECT_NEAR (centre[1], MovieFixtures::lumaOfFrame (frameNumber), 3);   // full-range grey
+    }
+    disposeMovie (movie);
+}
+
+TEST (MovieRuntime, SoundReaderGivesTheSamplesExactly)
+{
+    const File wav = fixture ("sound.wav", soundOnly ("wav", "pcm_s16le"));
+    Movie movie = openPath (wav);
+    ASSERT_NE (movie, nullptr);
+
+    AudioFrameReader reader;
+    ASSERT_EQ (reader.open (movie->location, movie->formatName, 0, 0, 0, AV_SAMPLE_FMT_S16), noErr);
+    std::vector<int16_t> samples (44100 * 2 + 100);
+    uint8_t* planes[1] = { reinterpret_cast<uint8_t*> (samples.data()) };
+    int total = 0;
+    for (int got; (got = reader.read (planes, 1000)) > 0;)
+    {
+        total += got;
+        planes[0] = reinterpret_cast<uint8_t*> (samples.data() + total * 2);
+    }
+    ASSERT_EQ (total, 44100);
+    for (int n = 0; n < total; n += 997)
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_EQ (samples[size_t (n * 2 + ch)], MovieFixtures::rampSample (n, ch)) << n;
+
+    // After a seek the first sample is the one at the time.
+    ASSERT_TRUE (reader.seekTo (0.5));
+    int16_t first[2] = {};
+    uint8_t* one[1] = { reinterpret_cast<uint8_t*> (first) };
+    ASSERT_EQ (reader.read (one, 1), 1);
+    EXPECT_EQ (first[0], MovieFixtures::rampSample (22050, 0));
+    disposeMovie (movie);
+}
+
+TEST (MovieRuntime, VersionIsLibavformatsPackedWithOverride)
+{
+    const unsigned v = avformat_version();
+    const int32_t packed = int32_t ((AV_VERSION_MAJOR (v) << 24) | (AV_VERSION_MINOR (v) << 16) | (AV_VERSION_MICRO (v) << 8));
+    EXPECT_EQ (getInstalledLibraryVersion(), packed);
+    EXPECT_GE (packed, 0x07668000);
+
+    const struct { const char* value; int32_t version; bool installed; } cases[] = {
+        { "0x07667FFF", 0x07667FFF, true },
+        { "124157952", 0x07668000, true },
+        { "0", 0, false },
+        { "absent", 0, false },
+        { "garbage", 0, false },
+    };
+    for (const auto& c : cases)
+    {
+        setenv ("FERROVEL_MOVIE_RUNTIME_VERSION", c.value, 1);
+        EXPECT_EQ (getRuntimeVersion(), c.version) << c.value;
+        EXPECT_EQ (isRuntimeInstalled(), c.installed) << c.value;
+    }
+    unsetenv ("FERROVEL_MOVIE_RUNTIME_VERSION");
+    EXPECT_EQ (getRuntimeVersion(), packed);
+}
+
+TEST (MovieRuntime, ClockStopsExactlyAtTheEnd)
+{
+    PlaybackClock clock (600, 90);   // 0.15 s
+    EXPECT_EQ (clock.getRate(), 0.0f);
+    clock.setRate (1.0f);
+    EXPECT_EQ (clock.getRate(), 1.0f);
+
+    const auto deadline = PlaybackClock::Clock::now() + std::chrono::seconds (30);
+    while (clock.getRate() != 0.0f && PlaybackClock::Clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ (clock.getRate(), 0.0f);
+    EXPECT_EQ (clock.getTime(), 90);
+
+    // At the end a play request does not run; a jump back lets it run again.
+    clock.setRate (1.0f);
+    EXPECT_EQ (clock.getRate(), 0.0f);
+    clock.setTime (-5);
+    EXPECT_EQ (clock.getTime(), 0);
+    clock.setTime (1000);
+    EXPECT_EQ (clock.getTime(), 90);
+}
