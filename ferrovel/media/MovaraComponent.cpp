@@ -218,8 +218,9 @@ Movie MovaraComponent::openStreamAsMovie (InputStream* stream, Handle& dataHandl
 
 bool MovaraComponent::loadMovie (const File& file, bool visibleController)
 {
-    const bool ok = loadMovieFromStream (file.createInputStream().release(), visibleController);
-    movieFile = file;
+    const File target (file);   // the argument may be our own movie file, which the load forgets
+    const bool ok = loadMovieFromStream (target.createInputStream().release(), visibleController);
+    movieFile = target;
     return ok;
 }
 
