@@ -10,10 +10,27 @@ set(ORELITH_DEBUG_SWITCHES
 add_executable(orelith-debug-flags-env ${CMAKE_CURRENT_SOURCE_DIR}/env/debug-flags-env.c)
 target_link_libraries(orelith-debug-flags-env PRIVATE orelith)
 
+# Every switch not named by a case is removed from the test's environment, so that the caller's
+# shell cannot change the result.
 function(orelith_debug_flags_case name expected)
+    set(modifications "EXPECTED_DEBUG_FLAGS=set:${expected}")
+    foreach(entry IN LISTS ORELITH_DEBUG_SWITCHES)
+        string(REGEX REPLACE "=.*" "" variable ${entry})
+        set(value "")
+        foreach(assignment IN LISTS ARGN)
+            if(assignment MATCHES "^${variable}=(.*)$")
+                set(value "${CMAKE_MATCH_1}")
+            endif()
+        endforeach()
+        if(value STREQUAL "")
+            list(APPEND modifications "${variable}=unset:")
+        else()
+            list(APPEND modifications "${variable}=set:${value}")
+        endif()
+    endforeach()
     add_test(NAME orelith-debug-flags-${name} COMMAND orelith-debug-flags-env)
     set_tests_properties(orelith-debug-flags-${name} PROPERTIES LABELS "unit;orelith;host"
-        ENVIRONMENT "EXPECTED_DEBUG_FLAGS=${expected};${ARGN}")
+        ENVIRONMENT_MODIFICATION "${modifications}")
 endfunction()
 
 set(all_switches "")
