@@ -19,7 +19,8 @@ bool WavRewrite::openReader()
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    reader.reset (formats.createReaderFor (source));
+    // By content, not by extension: temporary files have none.
+    reader.reset (formats.createReaderFor (source.createInputStream()));
 
     if (reader == nullptr)
         return false;

@@ -1,0 +1,474 @@
+#include "effects/EffectChain.h"
+#include "effects/ApplyGain.h"
+#include "effects/DownSampling.h"
+#include "effects/FadeOut.h"
+#include "effects/JVSTEffect.h"
+#include "effects/MonoSteCtl.h"
+#include "effects/Normalizer.h"
+#include "effects/TemporaryName.h"
+#include "effects/WavRewrite.h"
+#include "shell/ErrorLog.h"
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double fullScale = 2147483647.0;
+
+void logFailure (const juce::String& reason)
+{
+    writeErrorLog ("ModeEffect::applyEffectChain() : ERROR " + reason);
+}
+
+/** Two channels of 64-bit samples. */
+struct StereoBuffer
+{
+    explicit StereoBuffer (int frames) : left ((size_t) frames), right ((size_t) frames) {}
+    double* operator[] (int channel) { return channel == 0 ? left.data() : right.data(); }
+    double** pointers() { p[0] = left.data(); p[1] = right.data(); return p; }
+
+    std::vector<double> left, right;
+    double* p[2] {};
+};
+
+/** The fifteen hosted stages and the stereo-width stage, built and set from the presets. */
+struct Stages
+{
+    enum Index { lowSplitL, lowSplitR, midSplitL, midSplitR, band1, band2, band3,
+                 lowMixL, lowMixR, midMixL, midMixR, finalLimiter, delay, roomHall, plate, count };
+
+    MonoSteCtl monoSte;
+    std::array<std::unique_ptr<JVSTEffect>, count> fx;
+
+    bool allPresent() const
+    {
+        for (auto& stage : fx)
+            if (stage == nullptr || ! stage->hasEffect())
+                return false;
+        return true;
+    }
+
+    juce::String missing() const
+    {
+        juce::StringArray names;
+        for (size_t i = 0; i < fx.size(); ++i)
+            if (fx[i] == nullptr)
+                names.add ("stage " + juce::String ((int) i + 1) + " (band type)");
+            else if (! fx[i]->hasEffect())
+                names.add (fx[i]->getLibraryName());
+        return names.joinIntoString (", ");
+    }
+};
+
+class StageBuilder
+{
+public:
+    StageBuilder (const juce::File& folder, double rate) : resources (folder), sampleRate (rate) {}
+
+    std::unique_ptr<JVSTEffect> make (const char* library) const
+    {
+        return std::make_unique<JVSTEffect> (resources.getChildFile (library).getFullPathName(),
+                                             EffectChain::blockSize, sampleRate);
+    }
+
+private:
+    juce::File resources;
+    double sampleRate;
+};
+
+void setMonoSte (MonoSteCtl& stage, const EffectPresets& p)
+{
+    stage.setParameter (0, p.monoSteOn ? 1.0f : 0.0f);
+    stage.setParameter (1, p.monoSteWidens ? 1.0f : 0.0f);
+    stage.setParameter (2, findAttenuationForDecibels (stage, p.monoSteAttenuation));
+    stage.setParameter (3, findIntensityForPercent (stage, p.monoSteIntensity));
+}
+
+std::unique_ptr<JVSTEffect> makeSplitter (const StageBuilder& builder, int frequency)
+{
+    auto stage = builder.make ("EFX4");
+    stage->setParameter (stage->findValueForInt (frequency, 1), 1);
+    return stage;
+}
+
+std::unique_ptr<JVSTEffect> makeBand (const StageBuilder& builder, const EffectPresets::Band& band)
+{
+    const bool compressor = band.type == "Compressor";
+
+    if (! compressor && band.type != "Limiter")
+        return nullptr;
+
+    auto stage = builder.make (compressor ? "EFX2" : "EFX5");
+    stage->setParameter (band.on ? 1.0 : 0.0, 0);
+    stage->setParameter (stage->findValueForInt (band.pram1, 1), 1);
+    stage->setParameter (stage->findValueForInt (band.pram2, 2), 2);
+
+    if (compressor)
+    {
+        stage->setParameter (stage->findValueForFloat (3, band.pram3), 3);
+        stage->setParameter (stage->findValueForInt (band.pram4, 4), 4);
+    }
+    else
+    {
+        stage->setParameter (stage->findValueForFloat (3, band.pram5), 3);
+    }
+
+    return stage;
+}
+
+std::unique_ptr<JVSTEffect> makeMixer (const StageBuilder& builder, const EffectPresets::Mixer& mixer)
+{
+    auto stage = builder.make ("EFX6");
+    stage->setParameter (stage->findValueForFloat (1, mixer.levelA), 1);
+    stage->setParameter (stage->findValueForFloat (2, mixer.levelB), 2);
+    stage->setParameter (mixer.panA, 3);
+    stage->setParameter (mixer.panB, 4);
+    return stage;
+}
+
+std::unique_ptr<JVSTEffect> makeReverb (const StageBuilder& builder, const char* library, bool on,
+                                        float decay, float preDelay, float tone, float mix)
+{
+    auto stage = builder.make (library);
+    stage->setParameter (on ? 1.0 : 0.0, 0);
+    stage->setParameter (stage->findValueForFloat (1, decay), 1);
+    stage->setParameter (stage->findValueForFloat (2, preDelay), 2);
+    stage->setParameter (stage->findValueForFloat (3, tone), 3);
+    stage->setParameter (stage->findValueForFloat (4, mix), 4);
+    return stage;
+}
+
+void buildStages (Stages& s, const StageBuilder& builder, const EffectPresets& p)
+{
+    setMonoSte (s.monoSte, p);
+
+    s.fx[Stages::lowSplitL] = makeSplitter (builder, p.isolatorLow);
+    s.fx[Stages::lowSplitR] = makeSplitter (builder, p.isolatorLow);
+    s.fx[Stages::midSplitL] = makeSplitter (builder, p.isolatorMid);
+    s.fx[Stages::midSplitR] = makeSplitter (builder, p.isolatorMid);
+    s.fx[Stages::band1] = makeBand (builder, p.bands[0]);
+    s.fx[Stages::band2] = makeBand (builder, p.bands[1]);
+    s.fx[Stages::band3] = makeBand (builder, p.bands[2]);
+    s.fx[Stages::lowMixL] = makeMixer (builder, p.mixerLow);
+    s.fx[Stages::lowMixR] = makeMixer (builder, p.mixerLow);
+    s.fx[Stages::midMixL] = makeMixer (builder, p.mixerMid);
+    s.fx[Stages::midMixR] = makeMixer (builder, p.mixerMid);
+
+    auto limiter = builder.make ("EFX5");
+    limiter->setParameter (p.limiterOn ? 1.0 : 0.0, 0);
+    limiter->setParameter (limiter->findValueForFloat (1, p.limiterThreshold), 1);
+    limiter->setParameter (limiter->findValueForInt (p.limiterRatio, 2), 2);
+    limiter->setParameter (limiter->findValueForFloat (3, p.limiterLevel), 3);
+    s.fx[Stages::finalLimiter] = std::move (limiter);
+
+    auto delay = builder.make ("EFX1");
+    delay->setParameter (p.delayOn ? 1.0 : 0.0, 0);
+    delay->setParameter (delay->findValueForInt (p.delayTime, 1), 1);
+    delay->setParameter (delay->findValueForFloat (2, p.delayFeedback), 2);
+    delay->setParameter (delay->findValueForFloat (3, p.delayHiDamp), 3);
+    delay->setParameter (delay->findValueForFloat (4, p.delayMix), 4);
+    delay->setParameter (p.delayPingPong ? 1.0 : 0.0, 5);
+    s.fx[Stages::delay] = std::move (delay);
+
+    s.fx[Stages::roomHall] = makeReverb (builder, p.roomHallType == "Room" ? "EFX8" : "EFX3", p.roomHallOn,
+                                         p.roomHallDecay, p.roomHallPreDelay, p.roomHallTone, p.roomHallMix);
+    s.fx[Stages::plate] = makeReverb (builder, "EFX7", p.plateOn,
+                                      p.plateDecay, p.platePreDelay, p.plateTone, p.plateMix);
+}
+
+/** Runs every stage over silence so that filters and envelopes start settled; no call is longer
+    than the block size the stages were given. */
+void prime (Stages& s)
+{
+    StereoBuffer in (EffectChain::primingFrames), out (EffectChain::primingFrames);
+    std::vector<float> floatsL ((size_t) EffectChain::blockSize), floatsR ((size_t) EffectChain::blockSize);
+    const Stages::Index order[] = { Stages::lowSplitL, Stages::lowSplitR, Stages::midSplitL, Stages::midSplitR,
+                                    Stages::band3, Stages::band2, Stages::band1,
+                                    Stages::lowMixL, Stages::lowMixR, Stages::midMixL, Stages::midMixR };
+    const Stages::Index serial[] = { Stages::finalLimiter, Stages::delay, Stages::roomHall, Stages::plate };
+
+    for (int pass = 0; pass < EffectChain::primingPasses; ++pass)
+    {
+        auto runAll = [&] (int offset, int n)
+        {
+            double* inputs[] = { in[0] + offset, in[1] + offset };
+            double* outputs[] = { out[0] + offset, out[1] + offset };
+
+            for (auto index : order)
+                s.fx[index]->process (n, inputs, outputs);
+
+            std::fill (floatsL.begin(), floatsL.end(), 0.0f);
+            std::fill (floatsR.begin(), floatsR.end(), 0.0f);
+            float* floats[] = { floatsL.data(), floatsR.data() };
+            s.monoSte.processReplacing (floats, floats, n);
+
+            for (auto index : serial)
+                s.fx[index]->process (n, inputs, outputs);
+        };
+
+        for (int offset = 0; offset < EffectChain::primingFrames; offset += EffectChain::blockSize)
+            runAll (offset, juce::jmin (EffectChain::blockSize, EffectChain::primingFrames - offset));
+    }
+}
+
+/** The buffers of one run, allocated once. */
+struct Buffers
+{
+    Buffers() : in (n), sl (n), sr (n), ml (n), mr (n), xl (n), xr (n), yl (n), yr (n), f (n), zero (n),
+                intL ((size_t) n), intR ((size_t) n), floatL ((size_t) n), floatR ((size_t) n) {}
+
+    static constexpr int n = EffectChain::blockSize;
+    StereoBuffer in, sl, sr, ml, mr, xl, xr, yl, yr, f, zero;
+    std::vector<int> intL, intR;
+    std::vector<float> floatL, floatR;
+};
+
+void processBlock (Stages& s, Buffers& b, const EffectPresets& p, double inputGain, double outputGain, int n)
+{
+    if (p.monoSteOn)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            b.floatL[(size_t) i] = (float) b.intL[(size_t) i] / (float) fullScale;
+            b.floatR[(size_t) i] = (float) b.intR[(size_t) i] / (float) fullScale;
+        }
+
+        float* floats[] = { b.floatL.data(), b.floatR.data() };
+        s.monoSte.processReplacing (floats, floats, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            b.in[0][i] = b.floatL[(size_t) i];
+            b.in[1][i] = b.floatR[(size_t) i];
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            b.in[0][i] = b.intL[(size_t) i] / fullScale;
+            b.in[1][i] = b.intR[(size_t) i] / fullScale;
+        }
+    }
+
+    double* result[2] = { b.in[0], b.in[1] };
+
+    if (p.anyBandOn())
+    {
+        applyGain (inputGain, b.in[0], b.in[1], b.in[0], b.in[1], n);
+
+        double* lowSplitLIn[] = { b.in[0], b.in[1] };
+        double* lowSplitRIn[] = { b.in[1], b.zero[0] };
+        s.fx[Stages::lowSplitL]->process (n, lowSplitLIn, b.sl.pointers());
+        s.fx[Stages::lowSplitR]->process (n, lowSplitRIn, b.sr.pointers());
+        s.fx[Stages::midSplitL]->process (n, b.sl.pointers(), b.ml.pointers());
+        s.fx[Stages::midSplitR]->process (n, b.sr.pointers(), b.mr.pointers());
+
+        double* band1[] = { b.sl[1], b.sr[1] };
+        double* band2[] = { b.ml[1], b.mr[1] };
+        double* band3[] = { b.ml[0], b.mr[0] };
+        s.fx[Stages::band1]->process (n, band1, band1);
+        s.fx[Stages::band2]->process (n, band2, band2);
+        s.fx[Stages::band3]->process (n, band3, band3);
+
+        s.fx[Stages::midMixL]->process (n, b.ml.pointers(), b.xl.pointers());
+        s.fx[Stages::midMixR]->process (n, b.mr.pointers(), b.xr.pointers());
+
+        double* lowMixLIn[] = { b.xl[0], b.sl[1] };
+        double* lowMixRIn[] = { b.xr[0], b.sr[1] };
+        s.fx[Stages::lowMixL]->process (n, lowMixLIn, b.yl.pointers());
+        s.fx[Stages::lowMixR]->process (n, lowMixRIn, b.yr.pointers());
+
+        result[0] = b.yl[0];
+        result[1] = b.yr[1];
+    }
+
+    std::copy (result[0], result[0] + n, b.f[0]);
+    std::copy (result[1], result[1] + n, b.f[1]);
+    auto** f = b.f.pointers();
+
+    if (p.limiterOn)
+        s.fx[Stages::finalLimiter]->process (n, f, f);
+    if (p.delayOn)
+        s.fx[Stages::delay]->process (n, f, f);
+    if (p.roomHallOn)
+        s.fx[Stages::roomHall]->process (n, f, f);
+    if (p.plateOn)
+        s.fx[Stages::plate]->process (n, f, f);
+
+    applyGain (outputGain, f[0], f[1], f[0], f[1], n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        b.intL[(size_t) i] = clampToInt32 (f[0][i] * fullScale);
+        b.intR[(size_t) i] = clampToInt32 (f[1][i] * fullScale);
+    }
+}
+
+std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    // By content, not by extension: the down-sampled copy has none.
+    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file.createInputStream()));
+}
+
+/** A file that is removed when the run ends, unless it was handed over. */
+struct ScopedTemporary
+{
+    ~ScopedTemporary() { if (file != juce::File()) file.deleteFile(); }
+    juce::File file;
+};
+
+bool makeTemporary (const juce::File& beside, ScopedTemporary& temporary)
+{
+    const auto name = makeTemporaryName (beside.getParentDirectory().getFullPathName());
+
+    if (name.isEmpty() || ! juce::File (name).create())
+        return false;
+
+    temporary.file = juce::File (name);
+    return true;
+}
+} // namespace
+
+EffectChain::EffectChain (juce::File resourcesFolder) : resources (std::move (resourcesFolder)) {}
+
+bool EffectChain::run (const juce::String& wavPath, bool skipNormalize, const Selection& selection)
+{
+    const juce::File input (wavPath);
+    EffectPresets p;
+
+    if (! readEffectPresets (resources.getChildFile ("PresetEFX.jml"), selection.reverb, selection.mastering,
+                             selection.normalize, p))
+    {
+        logFailure ("cannot read the presets " + juce::String (selection.reverb) + "/"
+                    + juce::String (selection.mastering) + "/" + juce::String (selection.normalize));
+        return false;
+    }
+
+    auto reader = openReader (input);
+
+    if (reader == nullptr || reader->getFormatName() != "WAV file" || reader->numChannels < 1
+        || reader->numChannels > 2 || reader->usesFloatingPointData || reader->bitsPerSample > 24)
+    {
+        logFailure ("not a WAV file of one or two channels: " + wavPath);
+        return false;
+    }
+
+    // Everything that can refuse the run is checked before the sound is touched.
+    const bool downSample = reader->sampleRate > 48000.0;
+    const double rate = downSample ? 44100.0 : reader->sampleRate;
+    Stages stages;
+    buildStages (stages, StageBuilder (resources, rate), p);
+
+    if (! stages.allPresent())
+    {
+        logFailure ("effect stages missing: " + stages.missing());
+        return false;
+    }
+
+    // Down-sampling works on a copy, so the input stays as it was until the result replaces it.
+    ScopedTemporary work;
+
+    if (downSample)
+    {
+        reader.reset();
+
+        if (! makeTemporary (input, work) || ! input.copyFileTo (work.file)
+            || ! DownSampling (work.file.getFullPathName(), 44100).run()
+            || (reader = openReader (work.file)) == nullptr)
+        {
+            logFailure ("cannot down-sample " + wavPath);
+            return false;
+        }
+    }
+
+    ScopedTemporary output;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::FileOutputStream* stream = nullptr;
+
+    if (makeTemporary (input, output))
+    {
+        auto out = std::make_unique<juce::FileOutputStream> (output.file, 32768);
+        const int bits = selection.soundBitsPerSample == 24 ? 24 : (int) reader->bitsPerSample;
+
+        if (out->openedOk())
+            writer.reset (juce::WavAudioFormat().createWriterFor (out.get(), reader->sampleRate, reader->numChannels,
+                                                                   bits, reader->metadataValues, 0));
+        if (writer != nullptr)
+            stream = out.release();
+    }
+
+    if (writer == nullptr)
+    {
+        logFailure ("cannot create the output beside " + wavPath);
+        return false;
+    }
+
+    prime (stages);
+
+    const double inputGain = std::pow (10.0, p.inputGain / 20.0);
+    const double outputGain = std::pow (10.0, p.patchLevel / 20.0);
+    Buffers buffers;
+    const auto length = reader->lengthInSamples;
+    bool ok = true;
+
+    for (juce::int64 position = 0; position < length && ok; position += blockSize)
+    {
+        const int n = (int) juce::jmin ((juce::int64) blockSize, length - position);
+        int* channels[] = { buffers.intL.data(), buffers.intR.data() };
+
+        // A mono file is read into both channels; its writer keeps the first.
+        ok = reader->read (channels, 2, position, n, true);
+
+        if (ok)
+        {
+            processBlock (stages, buffers, p, inputGain, outputGain, n);
+            ok = writer->write (const_cast<const int**> (channels), n);
+        }
+    }
+
+    ok = ok && writer->flush();
+    stream->flush();
+    ok = ok && stream->getStatus().wasOk();
+    writer.reset();
+    reader.reset();
+
+    if (! ok || ! replaceFileAtomically (output.file, input))
+    {
+        logFailure ("cannot write the processed sound of " + wavPath);
+        return false;
+    }
+
+    output.file = juce::File();
+
+    if (! skipNormalize && p.inputGain != EffectPresets::mutedInputGain && p.normalizeLevel != EffectPresets::noNormalize)
+    {
+        Normalizer normalizer (wavPath);
+
+        if (! normalizer.analyse())
+        {
+            logFailure ("cannot normalise " + wavPath);
+            return false;
+        }
+
+        // A silent result stays silent.
+        if (normalizer.getPeakLevel() > 0 && ! normalizer.apply (normalizer.gainForLevel (p.normalizeLevel)))
+        {
+            logFailure ("cannot normalise " + wavPath);
+            return false;
+        }
+    }
+
+    if (! FadeOut (wavPath).run())
+    {
+        logFailure ("cannot fade out " + wavPath);
+        return false;
+    }
+
+    return true;
+}

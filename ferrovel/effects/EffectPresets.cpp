@@ -1,0 +1,124 @@
+#include "effects/EffectPresets.h"
+#include "effects/ParseDecimalText.h"
+
+namespace
+{
+/** The preset's values by path of child tag names ("AnalogDelay/Time"); absent paths read empty. */
+class PresetValues
+{
+public:
+    explicit PresetValues (const juce::XmlElement& presetElement) : preset (presetElement) {}
+
+    juce::String text (const juce::String& path) const
+    {
+        const juce::XmlElement* element = &preset;
+
+        for (auto& tag : juce::StringArray::fromTokens (path, "/", {}))
+            if ((element = element->getChildByName (tag)) == nullptr)
+                return {};
+
+        return element->getAllSubText();
+    }
+
+    int integer (const juce::String& path) const { return text (path).getIntValue(); }
+    bool flag (const juce::String& path) const { return integer (path) != 0; }
+    float decimal (const juce::String& path) const { return parseDecimalText (text (path)); }
+
+private:
+    const juce::XmlElement& preset;
+};
+
+const juce::XmlElement* presetOf (const juce::XmlElement& document, const char* group, int index)
+{
+    auto* groupElement = document.getChildByName (group);
+    return groupElement != nullptr && index >= 0 ? groupElement->getChildElement (index) : nullptr;
+}
+
+void readReverb (const PresetValues& v, EffectPresets& p)
+{
+    p.delayOn = v.flag ("AnalogDelay/OnOff");
+    p.delayTime = v.integer ("AnalogDelay/Time");
+    p.delayFeedback = v.decimal ("AnalogDelay/FB");
+    p.delayHiDamp = v.decimal ("AnalogDelay/HiDamp");
+    p.delayMix = v.decimal ("AnalogDelay/Mix");
+    p.delayPingPong = v.flag ("AnalogDelay/MonoPingpong");
+    p.roomHallOn = v.flag ("RoomHall/OnOff");
+    p.roomHallType = v.text ("RoomHall/Type");
+    p.roomHallDecay = v.decimal ("RoomHall/Decay");
+    p.roomHallPreDelay = v.decimal ("RoomHall/PreDelay");
+    p.roomHallTone = v.decimal ("RoomHall/Tone");
+    p.roomHallMix = v.decimal ("RoomHall/Mix");
+    p.plateOn = v.flag ("Plate/OnOff");
+    p.plateDecay = v.decimal ("Plate/Decay");
+    p.platePreDelay = v.decimal ("Plate/PreDelay");
+    p.plateTone = v.decimal ("Plate/Tone");
+    p.plateMix = v.decimal ("Plate/Mix");
+    p.patchLevel = v.integer ("Total/PatchLevel");
+}
+
+void readMixer (const PresetValues& v, const juce::String& name, EffectPresets::Mixer& mixer)
+{
+    mixer.levelA = v.decimal (name + "/LevelA");
+    mixer.levelB = v.decimal (name + "/LevelB");
+    mixer.panA = v.decimal (name + "/PanA");
+    mixer.panB = v.decimal (name + "/PanB");
+}
+
+void readMastering (const PresetValues& v, EffectPresets& p)
+{
+    p.monoSteOn = v.flag ("MonoSteCtl/OnOff");
+    p.monoSteWidens = v.flag ("MonoSteCtl/Type");
+    p.monoSteAttenuation = v.decimal ("MonoSteCtl/InputAttenuate");
+    p.monoSteIntensity = v.integer ("MonoSteCtl/Intensity");
+    p.inputGain = v.integer ("InputGain/InputGain");
+
+    if (v.text ("InputGain/InputGain") == "mute")
+        p.inputGain = EffectPresets::mutedInputGain;
+
+    p.isolatorLow = v.integer ("IsolatorLow/Frequency");
+    p.isolatorMid = v.integer ("IsolatorMid/Frequency");
+
+    for (int n = 0; n < 3; ++n)
+    {
+        const juce::String name = "CompressorLimiter" + juce::String (n + 1) + "/";
+        auto& band = p.bands[(size_t) n];
+        band.on = v.flag (name + "OnOff");
+        band.type = v.text (name + "Type");
+        band.pram1 = v.integer (name + "Pram_1");
+        band.pram2 = v.integer (name + "Pram_2");
+        band.pram3 = v.decimal (name + "Pram_3");
+        band.pram4 = v.integer (name + "Pram_4");
+        band.pram5 = v.decimal (name + "Pram_5");
+    }
+
+    readMixer (v, "MixerMid", p.mixerMid);
+    readMixer (v, "MixerLow", p.mixerLow);
+    p.limiterOn = v.flag ("Limiter/OnOff");
+    p.limiterThreshold = v.decimal ("Limiter/Threshold");
+    p.limiterRatio = v.integer ("Limiter/Ratio");
+    p.limiterLevel = v.decimal ("Limiter/Level");
+}
+} // namespace
+
+bool readEffectPresets (const juce::File& presetFile, int reverb, int mastering, int normalize, EffectPresets& presets)
+{
+    auto document = juce::XmlDocument::parse (presetFile);
+
+    if (document == nullptr)
+        return false;
+
+    auto* reverbPreset = presetOf (*document, "Reverb", reverb);
+    auto* masteringPreset = presetOf (*document, "Mastering", mastering);
+    auto* normalizePreset = presetOf (*document, "Normalize", normalize);
+
+    if (reverbPreset == nullptr || masteringPreset == nullptr || normalizePreset == nullptr)
+        return false;
+
+    presets = {};
+    readReverb (PresetValues (*reverbPreset), presets);
+    readMastering (PresetValues (*masteringPreset), presets);
+
+    const auto level = normalizePreset->getAllSubText();
+    presets.normalizeLevel = level == "off" ? EffectPresets::noNormalize : level.getIntValue();
+    return true;
+}

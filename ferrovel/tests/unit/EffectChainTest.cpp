@@ -1,0 +1,384 @@
+#include "effects/EffectChain.h"
+#include "shell/AppFolders.h"
+#include "support/TestEnvironment.h"
+#include "unit/WavFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+using namespace WavFixture;
+
+namespace
+{
+using Values = std::map<juce::String, juce::String>;
+
+Values neutralReverb()
+{
+    return { { "AnalogDelay/OnOff", "0" }, { "AnalogDelay/Time", "30" }, { "AnalogDelay/FB", "10.0" },
+             { "AnalogDelay/HiDamp", "5.0" }, { "AnalogDelay/Mix", "20" }, { "AnalogDelay/MonoPingpong", "0" },
+             { "RoomHall/OnOff", "0" }, { "RoomHall/Type", "Room" }, { "RoomHall/Decay", "10.0" },
+             { "RoomHall/PreDelay", "5" }, { "RoomHall/Tone", "0.0" }, { "RoomHall/Mix", "20" },
+             { "Plate/OnOff", "0" }, { "Plate/Decay", "10.0" }, { "Plate/PreDelay", "0" }, { "Plate/Tone", "0.0" },
+             { "Plate/Mix", "20" }, { "Total/PatchLevel", "0" } };
+}
+
+Values neutralMastering()
+{
+    Values v { { "MonoSteCtl/OnOff", "0" }, { "MonoSteCtl/Type", "0" }, { "MonoSteCtl/InputAttenuate", "0" },
+               { "MonoSteCtl/Intensity", "0" }, { "InputGain/InputGain", "0" },
+               { "IsolatorLow/Frequency", "30" }, { "IsolatorMid/Frequency", "60" },
+               { "MixerMid/LevelA", "100.0" }, { "MixerMid/LevelB", "100.0" }, { "MixerMid/PanA", "1" }, { "MixerMid/PanB", "1" },
+               { "MixerLow/LevelA", "100.0" }, { "MixerLow/LevelB", "100.0" }, { "MixerLow/PanA", "1" }, { "MixerLow/PanB", "1" },
+               { "Limiter/OnOff", "0" }, { "Limiter/Threshold", "0" }, { "Limiter/Ratio", "0" }, { "Limiter/Level", "0" } };
+
+    for (int n = 1; n <= 3; ++n)
+    {
+        const juce::String band = "CompressorLimiter" + juce::String (n) + "/";
+        v[band + "OnOff"] = "0";
+        v[band + "Type"] = "Compressor";
+        for (int k = 1; k <= 5; ++k)
+            v[band + "Pram_" + juce::String (k)] = "0";
+    }
+
+    return v;
+}
+
+void addPreset (juce::XmlElement& group, const Values& values)
+{
+    auto* preset = group.createNewChildElement ("P");
+
+    for (auto& [path, text] : values)
+    {
+        auto* element = preset;
+        for (auto& tag : juce::StringArray::fromTokens (path, "/", {}))
+        {
+            auto* child = element->getChildByName (tag);
+            element = child != nullptr ? child : element->createNewChildElement (tag);
+        }
+        element->addTextElement (text);
+    }
+}
+
+/** A resources folder with the stand-in libraries (but those left out) and presets written here. */
+juce::File makeResources (const juce::String& name, const std::vector<Values>& reverbs, const std::vector<Values>& masterings,
+                          const juce::StringArray& normalize, const juce::StringArray& leaveOut = {})
+{
+    auto folder = FerrovelTest::TestEnvironment::get().makeScratchFolder (name).getChildFile ("resources");
+    folder.createDirectory();
+
+    for (int n = 1; n <= 8; ++n)
+    {
+        const juce::String library = "EFX" + juce::String (n);
+        if (! leaveOut.contains (library))
+            juce::File (FAKE_FX_DIR).getChildFile (library + ".so").copyFileTo (folder.getChildFile (library + ".so"));
+    }
+
+    juce::XmlElement root ("Presets");
+    auto* reverb = root.createNewChildElement ("Reverb");
+    auto* mastering = root.createNewChildElement ("Mastering");
+    auto* norm = root.createNewChildElement ("Normalize");
+    for (auto& v : reverbs)
+        addPreset (*reverb, v);
+    for (auto& v : masterings)
+        addPreset (*mastering, v);
+    for (auto& level : normalize)
+        norm->createNewChildElement ("L")->addTextElement (level);
+
+    root.writeTo (folder.getChildFile ("PresetEFX.jml"));
+    return folder;
+}
+
+juce::File shippedResources()
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile ("resources");
+}
+
+juce::File inputFile (const juce::File& resources, const Sound& sound)
+{
+    auto file = resources.getParentDirectory().getChildFile ("sound.wav");
+    EXPECT_TRUE (write (file, sound));
+    return file;
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
+/** What the chain gives for a sample scaled by k before the fade, at the file's depth. */
+int throughChain (int sample, double k, int bits)
+{
+    const double v = juce::jlimit (-2147483648.0, 2147483647.0, sample / 2147483647.0 * k * 2147483647.0);
+    return quantise ((int) v, bits);
+}
+
+/** Checks every frame against a factor per channel, the last tenth of a second faded on top. */
+void expectScaled (const Sound& in, const Sound& out, double kLeft, double kRight, int tolerance)
+{
+    ASSERT_EQ (out.length(), in.length());
+    const auto fade = (juce::int64) (in.sampleRate * 0.1);
+    const auto fadeStart = in.length() - juce::jmin (fade, in.length());
+
+    for (size_t c = 0; c < in.channels.size(); ++c)
+        for (juce::int64 i = 0; i < in.length(); ++i)
+        {
+            int expected = throughChain (in.channels[c][(size_t) i], c == 0 ? kLeft : kRight, out.bitsPerSample);
+            if (i >= fadeStart)
+            {
+                const double r = 1.0 - (double) (i - fadeStart) / (double) (in.length() - fadeStart);
+                const double factor = r * r;
+                expected = quantise ((int) (expected * factor), out.bitsPerSample);
+            }
+            ASSERT_NEAR (out.channels[c][(size_t) i], expected, tolerance) << "channel " << c << " frame " << i;
+        }
+}
+
+juce::String errorLogText()
+{
+    return juce::File (getSettingFolderPath()).getChildFile ("ErrlogFerrovel.log").loadFileAsString();
+}
+
+struct CloseLog
+{
+    CloseLog()
+    {
+        file = FerrovelTest::TestEnvironment::get().makeScratchFolder ("chain-closelog").getChildFile ("log.txt");
+        setenv ("FV_FAKE_FX_LOG", file.getFullPathName().toRawUTF8(), 1);
+    }
+    ~CloseLog() { unsetenv ("FV_FAKE_FX_LOG"); }
+
+    juce::StringArray lines (const juce::String& library) const
+    {
+        juce::StringArray all, matching;
+        all.addLines (file.loadFileAsString());
+        for (auto& line : all)
+            if (line.startsWith (library + " "))
+                matching.add (line);
+        return matching;
+    }
+
+    juce::File file;
+};
+} // namespace
+
+TEST (EffectChain, NeutralShippedPresetsLeaveTheSoundButTheFade)
+{
+    auto scratch = FerrovelTest::TestEnvironment::get().makeScratchFolder ("chain-neutral");
+    auto file = scratch.getChildFile ("sound.wav");
+    auto sound = ramp (6000, 44100.0, 24);
+    ASSERT_TRUE (write (file, sound));
+
+    ASSERT_TRUE (EffectChain (shippedResources()).run (file.getFullPathName(), false, {}));
+
+    expectScaled (sound, read (file), 1.0, 1.0, 0);
+    EXPECT_EQ (scratch.getNumberOfChildFiles (juce::File::findFiles), 1); // no temporary file left
+}
+
+TEST (EffectChain, PatchLevelScalesEverySample)
+{
+    auto reverb = neutralReverb();
+    reverb["Total/PatchLevel"] = "-6";
+    auto resources = makeResources ("chain-patch", { reverb }, { neutralMastering() }, { "off" });
+    auto sound = ramp (4500, 48000.0, 24);
+    auto file = inputFile (resources, sound);
+
+    ASSERT_TRUE (EffectChain (resources).run (file.getFullPathName(), false, {}));
+
+    const double gain = std::pow (10.0, -6.0 / 20.0);
+    EXPECT_NEAR (gain, 0.5011872, 1.0e-7);
+    expectScaled (sound, read (file), gain, gain, 0);
+}
+
+TEST (EffectChain, RoutesTheThreeBandsAndTheSerialStages)
+{
+    auto reverb = neutralReverb();
+    reverb["AnalogDelay/OnOff"] = "1";
+    reverb["AnalogDelay/Time"] = "5";
+    reverb["RoomHall/OnOff"] = "1";
+    reverb["RoomHall/Type"] = "room"; // only "Room" selects EFX8
+    reverb["RoomHall/Decay"] = "20.0";
+    reverb["Total/PatchLevel"] = "-3";
+
+    auto mastering = neutralMastering();
+    mastering["InputGain/InputGain"] = "6";
+    const char* gains[] = { "10", "20", "30" };
+    for (int n = 0; n < 3; ++n)
+    {
+        const juce::String band = "CompressorLimiter" + juce::String (n + 1) + "/";
+        mastering[band + "OnOff"] = "1";
+        mastering[band + "Pram_1"] = gains[n];
+    }
+    mastering["CompressorLimiter3/Type"] = "Limiter";
+    mastering["CompressorLimiter3/Pram_3"] = "40,0";
+    mastering["CompressorLimiter3/Pram_5"] = "7,5";
+    mastering["MixerMid/LevelA"] = "50.0";
+    mastering["MixerMid/LevelB"] = "80.0";
+    mastering["MixerLow/LevelA"] = "90.0";
+    mastering["MixerLow/LevelB"] = "40.0";
+    mastering["MixerLow/PanA"] = "0.6";
+    mastering["MixerLow/PanB"] = "0,3";
+    mastering["Limiter/OnOff"] = "1";
+    mastering["Limiter/Threshold"] = "10.0";
+
+    auto resources = makeResources ("chain-routing", { neutralReverb(), reverb }, { neutralMastering(), mastering }, { "off" });
+    auto sound = ramp (4100, 44100.0, 24);
+    auto file = inputFile (resources, sound);
+    CloseLog log;
+
+    EffectChain::Selection selection;
+    selection.reverb = 1;
+    selection.mastering = 1;
+    ASSERT_TRUE (EffectChain (resources).run (file.getFullPathName(), false, selection));
+
+    const double gin = std::pow (10.0, 6.0 / 20.0), gout = std::pow (10.0, -3.0 / 20.0);
+    const double fL = 0.3, fM = 0.6, g1 = 1.1, g2 = 1.2, g3 = 1.3;
+    const double mid = 0.5 * g3 * fM * fL + 0.8 * g2 * (1.0 - fM) * fL;      // XL[0] / x, through band stages 2 and 3
+    const double midRight = 0.5 * g3 * fM * fL + 0.8 * g2 * (1.0 - fM) * fL; // XR[0] / y
+    const double serial = 1.1 * 1.05 * 1.2;                                   // limiter, delay, room/hall
+    const double kLeft = gin * (0.9 * mid + 0.4 * g1 * (1.0 - fL)) * serial * gout;
+    const double kRight = gin * (0.6 * midRight + 0.3 * g1 * (1.0 - fL)) * serial * gout;
+    expectScaled (sound, read (file), kLeft, kRight, 256);
+
+    EXPECT_EQ (log.lines ("EFX3").size(), 1);
+    EXPECT_EQ (log.lines ("EFX8").size(), 0);
+    EXPECT_EQ (log.lines ("EFX4").size(), 4);
+    EXPECT_EQ (log.lines ("EFX6").size(), 4);
+    EXPECT_EQ (log.lines ("EFX2").size(), 2);
+    const auto limiters = log.lines ("EFX5");
+    ASSERT_EQ (limiters.size(), 2);
+    // The band limiter takes parameter 3 from Pram_5 and ignores Pram_3 and Pram_4.
+    EXPECT_TRUE (limiters[0].contains (" 0.0750 0.0000 0.0000 sr=44100 bs=2000")
+                 || limiters[1].contains (" 0.0750 0.0000 0.0000 sr=44100 bs=2000")) << limiters.joinIntoString ("\n");
+}
+
+TEST (EffectChain, BandsOffLeaveTheInputGainOut)
+{
+    auto mastering = neutralMastering();
+    mastering["InputGain/InputGain"] = "mute";
+    auto resources = makeResources ("chain-mute", { neutralReverb() }, { mastering }, { "-3" });
+    auto sound = ramp (3000, 44100.0, 16);
+    auto file = inputFile (resources, sound);
+
+    ASSERT_TRUE (EffectChain (resources).run (file.getFullPathName(), false, {}));
+
+    // Not muted, and not normalised either.
+    expectScaled (sound, read (file), 1.0, 1.0, 0);
+}
+
+TEST (EffectChain, AFailedCheckLeavesTheFileAsItWasAndLogsIt)
+{
+    auto badType = neutralMastering();
+    badType["CompressorLimiter2/Type"] = "compressor";
+
+    struct Case { const char* name; std::vector<Values> masterings; juce::StringArray leaveOut; double rate; };
+    for (auto& c : { Case { "missing-library", { neutralMastering() }, { "EFX7" }, 96000.0 },
+                     Case { "bad-band-type", { badType }, {}, 96000.0 },
+                     Case { "missing-preset", {}, {}, 44100.0 } })
+    {
+        auto resources = makeResources (juce::String ("chain-") + c.name, { neutralReverb() }, c.masterings, { "-1" }, c.leaveOut);
+        auto file = inputFile (resources, ramp (2500, c.rate, 16));
+        const auto before = bytesOf (file);
+        const auto logBefore = errorLogText().length();
+
+        EXPECT_FALSE (EffectChain (resources).run (file.getFullPathName(), false, {})) << c.name;
+        EXPECT_EQ (bytesOf (file), before) << c.name;
+        EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1) << c.name;
+        EXPECT_GT (errorLogText().length(), logBefore) << c.name;
+        EXPECT_TRUE (errorLogText().contains ("ModeEffect::applyEffectChain() : ERROR")) << c.name;
+    }
+}
+
+TEST (EffectChain, RefusesWhatItCannotReadUnchanged)
+{
+    auto resources = makeResources ("chain-refuse", { neutralReverb() }, { neutralMastering() }, { "off" });
+    auto folder = resources.getParentDirectory();
+
+    auto surround = ramp (2000, 44100.0, 16);
+    surround.channels.push_back (surround.channels[0]);
+    surround.channels.push_back (surround.channels[1]);
+    auto four = folder.getChildFile ("four.wav");
+    ASSERT_TRUE (write (four, surround));
+    auto text = folder.getChildFile ("text.wav");
+    text.replaceWithText ("not audio");
+
+    for (auto& file : { four, text })
+    {
+        const auto before = bytesOf (file);
+        EXPECT_FALSE (EffectChain (resources).run (file.getFullPathName(), false, {}));
+        EXPECT_EQ (bytesOf (file), before);
+    }
+}
+
+TEST (EffectChain, HighRatesComeOutAt44100)
+{
+    auto resources = makeResources ("chain-96k", { neutralReverb() }, { neutralMastering() }, { "off" });
+    auto sound = ramp (2500, 96000.0, 24);
+    auto file = inputFile (resources, sound);
+
+    ASSERT_TRUE (EffectChain (resources).run (file.getFullPathName(), false, {}));
+
+    auto out = read (file);
+    EXPECT_EQ (out.sampleRate, 44100.0);
+    EXPECT_EQ (out.length(), 459 + 459 + 229);
+    // Output frame 1 is input frame trunc (96000 / 44100 x 1) of the first block; the whole file is faded.
+    const double r = 1.0 - 1.0 / (double) out.length();
+    const double factor = r * r;
+    EXPECT_EQ (out.channels[0][1], quantise ((int) (sound.channels[0][2] * factor), 24));
+    EXPECT_EQ (resources.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+TEST (EffectChain, LengthsChannelsAndDepth)
+{
+    auto resources = makeResources ("chain-lengths", { neutralReverb() }, { neutralMastering() }, { "off" });
+
+    struct Case { int frames, channels, bits, soundBits, expectedBits; double rate; };
+    for (auto c : { Case { 2001, 2, 16, 0, 16, 44100.0 }, Case { 1999, 1, 16, 0, 16, 48000.0 },
+                    Case { 0, 2, 16, 0, 16, 44100.0 }, Case { 3000, 2, 16, 24, 24, 48000.0 } })
+    {
+        auto sound = ramp (c.frames, c.rate, c.bits, c.channels);
+        auto file = inputFile (resources, sound);
+        EffectChain::Selection selection;
+        selection.soundBitsPerSample = c.soundBits;
+
+        ASSERT_TRUE (EffectChain (resources).run (file.getFullPathName(), true, selection)) << c.frames;
+
+        auto out = read (file);
+        EXPECT_EQ (out.bitsPerSample, c.expectedBits);
+        EXPECT_EQ (out.channels.size(), (size_t) c.channels);
+        expectScaled (sound, out, 1.0, 1.0, 0);
+    }
+}
+
+TEST (EffectChain, NormalisesUnlessSkippedOrSilent)
+{
+    auto resources = makeResources ("chain-normalise", { neutralReverb() }, { neutralMastering() }, { "off", "-3", "Off" });
+
+    struct Case { int normalize; bool skip; double expectedPeakDb; };
+    for (auto c : { Case { 1, false, -3.0 }, Case { 2, false, 0.0 }, Case { 1, true, 20.0 * std::log10 (10000.0 * 256.0 / 2147483647.0) } })
+    {
+        auto file = inputFile (resources, ramp (6000, 44100.0, 24));
+        EffectChain::Selection selection;
+        selection.normalize = c.normalize;
+        ASSERT_TRUE (EffectChain (resources).run (file.getFullPathName(), c.skip, selection));
+
+        auto out = read (file);
+        int peak = 0;
+        for (auto& channel : out.channels)
+            for (int s : channel)
+                peak = juce::jmax (peak, std::abs (s));
+        EXPECT_NEAR (20.0 * std::log10 (peak / 2147483647.0), c.expectedPeakDb, 0.01) << c.normalize << c.skip;
+    }
+
+    Sound silence;
+    silence.channels = { std::vector<int> (3000, 0), std::vector<int> (3000, 0) };
+    auto file = inputFile (resources, silence);
+    EffectChain::Selection selection;
+    selection.normalize = 1;
+    ASSERT_TRUE (EffectChain (resources).run (file.getFullPathName(), false, selection));
+    EXPECT_EQ (read (file).channels, silence.channels);
+}
