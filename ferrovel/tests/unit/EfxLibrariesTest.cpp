@@ -1,0 +1,319 @@
+#include "effects/DspLoader.h"
+#include "effects/EffectPresets.h"
+#include "effects/JVSTEffect.h"
+#include "effects/ParseDecimalText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+// The shipped DSP libraries, as the chain loads them from "resources" beside the program.
+
+namespace
+{
+juce::File resources()
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile ("resources");
+}
+
+juce::String library (const char* name)
+{
+    return resources().getChildFile (name).getFullPathName();
+}
+
+constexpr double rate = 44100.0;
+
+struct Signal
+{
+    explicit Signal (int frames) : left ((size_t) frames), right ((size_t) frames) {}
+    std::vector<double> left, right;
+    int size() const { return (int) left.size(); }
+};
+
+/** Runs a stage over the whole signal in blocks of 2,000 frames; in place unless outputs are given. */
+void run (JVSTEffect& stage, Signal& in, Signal* out = nullptr)
+{
+    for (int start = 0; start < in.size(); start += 2000)
+    {
+        const int n = juce::jmin (2000, in.size() - start);
+        double* inputs[] = { in.left.data() + start, in.right.data() + start };
+        double* outputs[] = { out != nullptr ? out->left.data() + start : inputs[0],
+                              out != nullptr ? out->right.data() + start : inputs[1] };
+        stage.process (n, inputs, outputs);
+    }
+}
+
+Signal sine (double frequency, double amplitude, double seconds)
+{
+    Signal s ((int) (seconds * rate));
+    for (int i = 0; i < s.size(); ++i)
+        s.left[(size_t) i] = s.right[(size_t) i] = amplitude * std::sin (2.0 * M_PI * frequency * i / rate);
+    return s;
+}
+
+double peakDb (const std::vector<double>& x, int from, int to)
+{
+    double peak = 0.0;
+    for (int i = from; i < to; ++i)
+        peak = std::fmax (peak, std::fabs (x[(size_t) i]));
+    return 20.0 * std::log10 (peak);
+}
+
+double energy (const std::vector<double>& x, int from, int to)
+{
+    double sum = 0.0;
+    for (int i = from; i < to; ++i)
+        sum += x[(size_t) i] * x[(size_t) i];
+    return sum;
+}
+
+std::unique_ptr<JVSTEffect> stage (const char* name)
+{
+    auto s = std::make_unique<JVSTEffect> (library (name), 2000, rate);
+    EXPECT_TRUE (s->hasEffect()) << name;
+    return s;
+}
+
+std::unique_ptr<JVSTEffect> reverb (const char* name, float decay)
+{
+    auto s = stage (name);
+    s->setParameter (1.0, 0);
+    s->setParameter (s->findValueForFloat (1, decay), 1);
+    s->setParameter (s->findValueForFloat (2, 0.0f), 2);
+    s->setParameter (s->findValueForFloat (3, 0.0f), 3);
+    s->setParameter (s->findValueForFloat (4, 100.0f), 4);
+    return s;
+}
+
+/** One value of a preset and where it goes: library, parameter, searched as an integer or not. */
+struct Target
+{
+    const char* library;
+    int index;
+    bool integer;
+    float value;
+};
+
+std::vector<Target> targetsOf (const EffectPresets& p)
+{
+    const char* roomHall = p.roomHallType == "Room" ? "EFX8" : "EFX3";
+    std::vector<Target> t {
+        { "EFX1", 1, true, (float) p.delayTime }, { "EFX1", 2, false, p.delayFeedback },
+        { "EFX1", 3, false, p.delayHiDamp }, { "EFX1", 4, false, p.delayMix },
+        { roomHall, 1, false, p.roomHallDecay }, { roomHall, 2, false, p.roomHallPreDelay },
+        { roomHall, 3, false, p.roomHallTone }, { roomHall, 4, false, p.roomHallMix },
+        { "EFX7", 1, false, p.plateDecay }, { "EFX7", 2, false, p.platePreDelay },
+        { "EFX7", 3, false, p.plateTone }, { "EFX7", 4, false, p.plateMix },
+        { "EFX4", 1, true, (float) p.isolatorLow }, { "EFX4", 1, true, (float) p.isolatorMid },
+        { "EFX6", 1, false, p.mixerLow.levelA }, { "EFX6", 2, false, p.mixerLow.levelB },
+        { "EFX6", 1, false, p.mixerMid.levelA }, { "EFX6", 2, false, p.mixerMid.levelB },
+        { "EFX5", 1, false, p.limiterThreshold }, { "EFX5", 2, true, (float) p.limiterRatio },
+        { "EFX5", 3, false, p.limiterLevel } };
+
+    for (auto& band : p.bands)
+    {
+        const bool compressor = band.type == "Compressor";
+        const char* lib = compressor ? "EFX2" : "EFX5";
+        t.push_back ({ lib, 1, true, (float) band.pram1 });
+        t.push_back ({ lib, 2, true, (float) band.pram2 });
+        t.push_back ({ lib, 3, false, compressor ? band.pram3 : band.pram5 });
+        if (compressor)
+            t.push_back ({ lib, 4, true, (float) band.pram4 });
+    }
+
+    return t;
+}
+} // namespace
+
+TEST (EfxLibraries, EachLoadsWithItsParameters)
+{
+    const int counts[] = { 6, 5, 5, 2, 4, 5, 5, 5 };
+
+    for (int n = 1; n <= 8; ++n)
+    {
+        JVSTEffect s (library (("EFX" + juce::String (n)).toRawUTF8()), 2000, rate);
+        EXPECT_TRUE (s.hasEffect()) << n;
+        EXPECT_EQ (s.getNumParameters(), counts[n - 1]) << n;
+    }
+}
+
+TEST (EfxLibraries, ShippedPresetsAreNeutralAtZeroAndReachable)
+{
+    auto file = resources().getChildFile ("PresetEFX.jml");
+    auto document = juce::XmlDocument::parse (file);
+    ASSERT_NE (document, nullptr);
+    const int reverbs = document->getChildByName ("Reverb")->getNumChildElements();
+    const int masterings = document->getChildByName ("Mastering")->getNumChildElements();
+    const int normalizes = document->getChildByName ("Normalize")->getNumChildElements();
+    EXPECT_EQ (reverbs, 5);
+    EXPECT_EQ (masterings, 6);
+    EXPECT_EQ (normalizes, 4);
+
+    EffectPresets neutral;
+    ASSERT_TRUE (readEffectPresets (file, 0, 0, 0, neutral));
+    EXPECT_FALSE (neutral.delayOn || neutral.roomHallOn || neutral.plateOn || neutral.monoSteOn
+                  || neutral.anyBandOn() || neutral.limiterOn);
+    EXPECT_EQ (neutral.patchLevel, 0);
+    EXPECT_EQ (neutral.normalizeLevel, EffectPresets::noNormalize);
+
+    for (int r = 0; r < reverbs; ++r)
+        for (int m = 0; m < masterings; ++m)
+        {
+            EffectPresets p;
+            ASSERT_TRUE (readEffectPresets (file, r, m, m % normalizes, p));
+
+            for (auto& band : p.bands)
+                EXPECT_TRUE (band.type == "Compressor" || band.type == "Limiter");
+
+            for (auto& t : targetsOf (p))
+            {
+                JVSTEffect searcher (library (t.library), 2000, rate);
+                const float v = t.integer ? searcher.findValueForInt ((int) t.value, t.index)
+                                          : searcher.findValueForFloat (t.index, t.value);
+                DspLoader loader (library (t.library));
+                char text[kEffectDisplayTextSize] = {};
+                loader.getEffect()->displayForValue (t.index, v, text);
+                const float shown = t.integer ? (float) juce::String (text).getIntValue() : parseDecimalText (text);
+                EXPECT_EQ (shown, t.value) << t.library << " parameter " << t.index << " preset " << r << "/" << m;
+            }
+        }
+}
+
+TEST (EfxLibraries, ReverbsLeaveADecayingTail)
+{
+    std::vector<std::vector<double>> tails;
+
+    for (auto* name : { "EFX8", "EFX3", "EFX7" })
+    {
+        double late[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            auto s = reverb (name, k == 0 ? 0.5f : 2.5f);
+            Signal x ((int) (1.5 * rate));
+            x.left[0] = x.right[0] = 1.0;
+            run (*s, x);
+
+            const double early = energy (x.left, (int) (0.05 * rate), (int) (0.25 * rate));
+            late[k] = energy (x.left, (int) (0.6 * rate), (int) (1.0 * rate));
+            EXPECT_GT (early, 1.0e-3) << name;
+            EXPECT_LT (late[k], early) << name;
+            EXPECT_GT (energy (x.right, (int) (0.05 * rate), (int) (0.25 * rate)), 1.0e-3) << name;
+            if (k == 1)
+                tails.push_back (x.left);
+        }
+        // A longer decay keeps far more sound late.
+        EXPECT_GT (late[1], 20.0 * late[0]) << name;
+    }
+
+    // Room, hall and plate are different spaces.
+    EXPECT_NE (tails[0], tails[1]);
+    EXPECT_NE (tails[1], tails[2]);
+}
+
+TEST (EfxLibraries, CompressorTurnsDownWhatIsAboveTheThreshold)
+{
+    auto s = stage ("EFX2");
+    s->setParameter (1.0, 0);
+    s->setParameter (s->findValueForInt (-20, 1), 1);
+    s->setParameter (s->findValueForInt (4, 2), 2);
+    s->setParameter (s->findValueForFloat (3, 5.0f), 3);
+    s->setParameter (s->findValueForInt (100, 4), 4);
+
+    auto loud = sine (1000.0, 0.5, 1.0);
+    run (*s, loud);
+    // 14 dB above the threshold at 4:1 leaves 3.5 dB: about -16.5 dBFS.
+    EXPECT_NEAR (peakDb (loud.left, (int) (0.5 * rate), loud.size()), -16.5, 1.0);
+
+    auto quiet = sine (1000.0, std::pow (10.0, -30.0 / 20.0), 1.0);
+    run (*s, quiet);
+    EXPECT_NEAR (peakDb (quiet.left, (int) (0.5 * rate), quiet.size()), -30.0, 0.1);
+}
+
+TEST (EfxLibraries, LimiterHoldsTheLevel)
+{
+    auto s = stage ("EFX5");
+    s->setParameter (1.0, 0);
+    s->setParameter (s->findValueForFloat (1, -6.0f), 1);
+    s->setParameter (s->findValueForInt (100, 2), 2);
+    s->setParameter (s->findValueForFloat (3, 0.0f), 3);
+
+    auto loud = sine (440.0, 1.0, 1.0);
+    run (*s, loud);
+    const double held = peakDb (loud.left, (int) (0.1 * rate), loud.size());
+    EXPECT_LE (held, -5.8);
+    EXPECT_GE (held, -7.0);
+
+    auto off = stage ("EFX5");
+    off->setParameter (0.0, 0);
+    auto untouched = sine (440.0, 1.0, 0.2);
+    run (*off, untouched);
+    EXPECT_NEAR (peakDb (untouched.left, 0, untouched.size()), 0.0, 1.0e-3);
+}
+
+TEST (EfxLibraries, CrossoverSumsBackFlat)
+{
+    for (double frequency : { 50.0, 300.0, 1000.0, 3000.0, 12000.0 })
+    {
+        auto s = stage ("EFX4");
+        s->setParameter (s->findValueForInt (1000, 1), 1);
+        auto in = sine (frequency, 0.5, 1.0);
+        Signal out (in.size());
+        run (*s, in, &out);
+
+        const int from = (int) (0.5 * rate);
+        std::vector<double> sum ((size_t) in.size());
+        for (size_t i = 0; i < sum.size(); ++i)
+            sum[i] = out.left[i] + out.right[i];
+
+        EXPECT_NEAR (10.0 * std::log10 (energy (sum, from, in.size()) / energy (in.left, from, in.size())), 0.0, 0.05) << frequency;
+
+        const double high = energy (out.left, from, in.size()), low = energy (out.right, from, in.size());
+        if (frequency <= 300.0)
+            EXPECT_GT (low, 10.0 * high) << frequency;
+        if (frequency >= 3000.0)
+            EXPECT_GT (high, 10.0 * low) << frequency;
+    }
+}
+
+TEST (EfxLibraries, DelayRepeatsAtItsTime)
+{
+    auto s = stage ("EFX1");
+    s->setParameter (1.0, 0);
+    s->setParameter (s->findValueForInt (100, 1), 1);
+    s->setParameter (s->findValueForFloat (2, 50.0f), 2);
+    s->setParameter (s->findValueForFloat (3, 0.0f), 3);
+    s->setParameter (s->findValueForFloat (4, 50.0f), 4);
+    s->setParameter (0.0, 5);
+
+    Signal x ((int) (0.3 * rate));
+    x.left[0] = 1.0;
+    run (*s, x);
+
+    EXPECT_DOUBLE_EQ (x.left[0], 0.5);
+    EXPECT_NEAR (x.left[4410], 0.5, 1.0e-9);
+    EXPECT_NEAR (x.left[8820], 0.25, 1.0e-9);
+    EXPECT_NEAR (energy (x.left, 1, 4410) + energy (x.right, 0, x.size()), 0.0, 1.0e-12);
+}
+
+TEST (EfxLibraries, MixerLevelsAndPans)
+{
+    auto s = stage ("EFX6");
+    s->setParameter (s->findValueForFloat (1, -6.0f), 1);
+    s->setParameter (s->findValueForFloat (2, 0.0f), 2);
+    s->setParameter (0.5, 3);
+    s->setParameter (0.0, 4); // input B hard left
+
+    Signal in (4), out (4);
+    for (int i = 0; i < 4; ++i)
+    {
+        in.left[(size_t) i] = 0.4;
+        in.right[(size_t) i] = 0.2;
+    }
+    run (*s, in, &out);
+
+    const double a = std::pow (10.0, -6.0 / 20.0);
+    EXPECT_NEAR (out.left[3], a * 0.4 + 0.2, 1.0e-12);
+    EXPECT_NEAR (out.right[3], a * 0.4, 1.0e-12);
+}
