@@ -1,0 +1,220 @@
+// Effect chain and WAV processors against sox on the same 10-minute 48 kHz stereo WAV.
+// FV_BENCH_MINUTES shortens the sound for a quick look.
+
+#include "effects/DownSampling.h"
+#include "effects/EffectChain.h"
+#include "effects/Normalizer.h"
+
+#include <JuceHeader.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+namespace
+{
+constexpr int rate = 48000;
+
+double minutes()
+{
+    const char* text = std::getenv ("FV_BENCH_MINUTES");
+    return text != nullptr ? juce::jmax (0.05, std::atof (text)) : 10.0;
+}
+
+juce::int64 frames() { return (juce::int64) (minutes() * 60.0 * rate); }
+
+juce::File folder()
+{
+    static const juce::File f = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("fv-bench-effects");
+    return f;
+}
+
+/** A deterministic, music-like test sound: a few drifting partials with a pulse, and some noise. */
+const juce::File& source()
+{
+    static const juce::File file = []
+    {
+        folder().createDirectory();
+        auto f = folder().getChildFile ("source.wav");
+        f.deleteFile();
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+            new juce::FileOutputStream (f), rate, 2, 16, {}, 0));
+        juce::Random random (1234);
+        std::vector<int> l (4096), r (4096);
+        const int* channels[] = { l.data(), r.data(), nullptr };
+
+        for (juce::int64 start = 0; start < frames(); start += 4096)
+        {
+            const int n = (int) juce::jmin ((juce::int64) 4096, frames() - start);
+            for (int i = 0; i < n; ++i)
+            {
+                const double t = (double) (start + i) / rate;
+                const double pulse = 0.5 + 0.5 * std::sin (2.0 * M_PI * 2.0 * t);
+                const double tone = 0.2 * std::sin (2.0 * M_PI * 110.0 * t) + 0.1 * std::sin (2.0 * M_PI * 440.0 * t * (1.0 + 0.001 * std::sin (t)))
+                                    + 0.05 * std::sin (2.0 * M_PI * 3300.0 * t);
+                const double noise = 0.02 * (random.nextDouble() * 2.0 - 1.0);
+                l[(size_t) i] = (int) ((tone * pulse + noise) * 2147483647.0 * 0.8);
+                r[(size_t) i] = (int) ((tone * (1.0 - 0.5 * pulse) - noise) * 2147483647.0 * 0.8);
+            }
+            writer->write (channels, n);
+        }
+        return f;
+    }();
+    return file;
+}
+
+juce::File freshCopy()
+{
+    auto work = folder().getChildFile ("work.wav");
+    source().copyFileTo (work);
+    return work;
+}
+
+bool runSox (const juce::StringArray& effects)
+{
+    juce::StringArray args { "sox", source().getFullPathName(), folder().getChildFile ("sox.wav").getFullPathName() };
+    args.addArray (effects);
+    juce::ChildProcess process;
+    if (! process.start (args, 0))
+        return false;
+    process.waitForProcessToFinish (-1);
+    return process.getExitCode() == 0;
+}
+
+void reportAudio (benchmark::State& state)
+{
+    const double seconds = (double) frames() / rate;
+    state.counters["realtime_x"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["samples_per_s"] = benchmark::Counter ((double) frames() * 2.0 * (double) state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_EffectChain (benchmark::State& state)
+{
+    EffectChain chain { juce::File (FV_BENCH_RESOURCES) };
+    EffectChain::Selection selection;
+    selection.reverb = 2;    // hall
+    selection.mastering = 1; // three-band compression and limiter
+    selection.normalize = 1; // -1 dB
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto work = freshCopy();
+        state.ResumeTiming();
+        if (! chain.run (work.getFullPathName(), false, selection))
+            state.SkipWithError ("the chain failed");
+    }
+    reportAudio (state);
+}
+
+void BM_Sox_ReverbCompandNorm (benchmark::State& state)
+{
+    for (auto _ : state)
+        if (! runSox ({ "reverb", "50", "50", "100", "compand", "0.02,0.2", "-60,-60,-30,-20,-20,-15,0,-10", "-3", "norm", "-1" }))
+            state.SkipWithError ("sox is not available");
+    reportAudio (state);
+}
+
+void BM_Normalizer (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto work = freshCopy();
+        state.ResumeTiming();
+        Normalizer normalizer (work.getFullPathName());
+        if (! normalizer.analyse() || ! normalizer.apply (normalizer.gainForLevel (-1)))
+            state.SkipWithError ("normalising failed");
+    }
+    reportAudio (state);
+}
+
+void BM_Sox_Norm (benchmark::State& state)
+{
+    for (auto _ : state)
+        if (! runSox ({ "norm", "-1" }))
+            state.SkipWithError ("sox is not available");
+    reportAudio (state);
+}
+
+void BM_DownSampling (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto work = freshCopy();
+        state.ResumeTiming();
+        if (! DownSampling (work.getFullPathName(), 44100).run())
+            state.SkipWithError ("down-sampling failed");
+    }
+    reportAudio (state);
+}
+
+void BM_Sox_Rate (benchmark::State& state)
+{
+    for (auto _ : state)
+        if (! runSox ({ "rate", "44100" }))
+            state.SkipWithError ("sox is not available");
+    reportAudio (state);
+}
+
+BENCHMARK (BM_EffectChain)->Unit (benchmark::kSecond)->Iterations (2)->UseRealTime();
+BENCHMARK (BM_Sox_ReverbCompandNorm)->Unit (benchmark::kSecond)->Iterations (2)->UseRealTime();
+BENCHMARK (BM_Normalizer)->Unit (benchmark::kSecond)->Iterations (3)->UseRealTime();
+BENCHMARK (BM_Sox_Norm)->Unit (benchmark::kSecond)->Iterations (3)->UseRealTime();
+BENCHMARK (BM_DownSampling)->Unit (benchmark::kSecond)->Iterations (3)->UseRealTime();
+BENCHMARK (BM_Sox_Rate)->Unit (benchmark::kSecond)->Iterations (3)->UseRealTime();
+
+/** Console output plus the ratio of each of our cases to its sox peer. */
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (auto& run : runs)
+            if (! run.error_occurred)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns (runs);
+    }
+
+    void printRatios() const
+    {
+        const char* pairs[][2] = { { "BM_EffectChain", "BM_Sox_ReverbCompandNorm" },
+                                   { "BM_Normalizer", "BM_Sox_Norm" },
+                                   { "BM_DownSampling", "BM_Sox_Rate" } };
+        for (auto& pair : pairs)
+        {
+            auto ours = find (pair[0]), peer = find (pair[1]);
+            if (ours > 0 && peer > 0)
+                std::printf ("%s / %s time ratio: %.3f\n", pair[0], pair[1], ours / peer);
+        }
+    }
+
+private:
+    double find (const std::string& prefix) const
+    {
+        for (auto& [name, time] : times)
+            if (name.rfind (prefix, 0) == 0 && (name.size() == prefix.size() || name[prefix.size()] == '/'))
+                return time;
+        return 0.0;
+    }
+
+    std::map<std::string, double> times;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    benchmark::Initialize (&argc, argv);
+    source();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    reporter.printRatios();
+    folder().deleteRecursively();
+    benchmark::Shutdown();
+    return 0;
+}
