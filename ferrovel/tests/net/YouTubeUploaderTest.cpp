@@ -1,0 +1,378 @@
+#include "shell/AppFolders.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestEnvironment.h"
+#include "upload/YouTubeService.h"
+#include "upload/YouTubeUploader.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using FerrovelTest::LoopbackHttpServer;
+using Action = LoopbackHttpServer::Response::Action;
+
+namespace
+{
+constexpr const char* loginPath = "/youtube/accounts/ClientLogin";
+
+/** The service answering on loopback: a good login, then whatever `uploadResponse` says. */
+class ServiceFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        YouTubeUploader::deleteInstance();
+        logFile().deleteFile();
+        File (getSettingFolderPath()).createDirectory();
+    }
+
+    void TearDown() override
+    {
+        YouTubeUploader::deleteInstance();
+        YouTubeService::setCurrent (YouTubeService::makeDefault());
+    }
+
+    std::unique_ptr<LoopbackHttpServer> startServer (LoopbackHttpServer::Response uploadResponse,
+                                                     std::string loginAnswer = "Auth=tok42\nYouTubeUser=camuser\n")
+    {
+        auto server = std::make_unique<LoopbackHttpServer> ([=] (const LoopbackHttpServer::Request& r) {
+            if (r.requestLine().rfind ("POST " + std::string (loginPath), 0) == 0)
+                return LoopbackHttpServer::Response::http (200, loginAnswer);
+            return uploadResponse;
+        });
+        pointServiceAt (server->getBaseUrl());
+        return server;
+    }
+
+    static void pointServiceAt (const std::string& base, int stallMs = 30000)
+    {
+        auto service = YouTubeService::makeDefault();
+        service.loginUrl = String (base) + loginPath;
+        service.uploadUrlBase = base;
+        service.uploadHost = "uploads.example.test";
+        service.categoriesUrl = String (base) + "/schemas/2007/categories.cat";
+        service.timeouts.connectMs = 5000;
+        service.timeouts.stallMs = stallMs;
+        YouTubeService::setCurrent (service);
+    }
+
+    static File logFile() { return File (getSettingFolderPath()).getChildFile ("ErrlogFerrovel.log"); }
+
+    static File makeMovie (const String& name, int size)
+    {
+        auto folder = FerrovelTest::TestEnvironment::get().makeScratchFolder ("movies");
+        auto file = folder.getChildFile (name);
+        MemoryBlock bytes ((size_t) size);
+        Random random (size + 1);
+        for (int i = 0; i < size; ++i)
+            static_cast<uint8*> (bytes.getData())[i] = (uint8) random.nextInt (256);
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    }
+
+    struct Outcome
+    {
+        bool loggedIn = false, opened = false, sent = false, ended = false;
+        int chunks = 0;
+    };
+
+    /** Drives one upload in the order the upload thread does; stops at the first failure. */
+    static Outcome upload (const File& movie, bool isPrivate = true)
+    {
+        auto& u = *YouTubeUploader::getInstance();
+        u.setAccount ("me&you@example.test");
+        u.setPassword ("secret");
+        u.setMovieFolder (movie.getParentDirectory());
+        u.setMovieFileName (movie.getFileName());
+        u.setTitle ("Beach <day> & \"sun\"");
+        u.setDescription ("Waves");
+        u.setKeywords ("sea, sand");
+        u.setCategory ("Travel");
+        u.setPrivate (isPrivate);
+
+        Outcome o;
+        if (! (o.loggedIn = u.login()))
+            return finish (o);
+        u.makeUploadUrl();
+        if (! (o.opened = u.openRequest()))
+            return finish (o);
+        u.makeMovieFile();
+        u.escapeTexts();
+        u.buildRequestPrefix();
+        u.buildRequestTrailer();
+        u.addRequestHeaders();
+        if (! (o.sent = u.sendRequestHeaders()))
+            return finish (o);
+        u.writeRequestPrefix();
+        while (! u.isMovieSent())
+        {
+            if (! u.writeNextMovieChunk())
+                return finish (o);
+            ++o.chunks;
+        }
+        u.writeRequestTrailer();
+        if ((o.ended = u.endRequest()))
+            u.readResponse();
+        return finish (o);
+    }
+
+    static Outcome finish (Outcome o)
+    {
+        YouTubeUploader::getInstance()->closeConnection();
+        YouTubeUploader::getInstance()->reset();
+        return o;
+    }
+
+    static LoopbackHttpServer::Request findUpload (const LoopbackHttpServer& server)
+    {
+        for (auto& r : server.getRequests())
+            if (r.requestLine().rfind ("POST /feeds/", 0) == 0)
+                return r;
+        return {};
+    }
+};
+
+LoopbackHttpServer::Response created()
+{
+    return LoopbackHttpServer::Response::http (201, "<entry/>", "Content-Type: application/atom+xml\r\n");
+}
+
+class UploadRequestBytes : public ServiceFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P (UploadRequestBytes, AreExactlyTheRequestLineSevenHeadersAndTheMultipartBody)
+{
+    const int movieSize = GetParam();
+    auto server = startServer (created());
+    const auto movie = makeMovie (String::fromUTF8 ("夏の海.mov"), movieSize);
+    const auto movieHash = movie.loadFileAsString().hashCode64();
+
+    const auto outcome = upload (movie);
+    ASSERT_TRUE (outcome.loggedIn && outcome.opened && outcome.sent && outcome.ended);
+    EXPECT_EQ (movieSize <= 102400 ? 1 : 2, outcome.chunks);
+
+    const auto logins = server->getRequests();
+    ASSERT_GE (logins.size(), 2u);
+    EXPECT_EQ ("Email=me&you@example.test&Passwd=secret&service=youtube&source=test", logins[0].body);
+
+    const auto request = findUpload (*server);
+    EXPECT_EQ ("POST /feeds/api/users/camuser/uploads HTTP/1.0", request.requestLine());
+
+    const auto boundary = request.header ("Content-Type").substr (std::string ("multipart/related; boundary=\"").size(), 6);
+    const std::vector<std::string> expectedHeaders {
+        "Host: uploads.example.test",
+        "Authorization: GoogleLogin auth=tok42",
+        "X-GData-Key: key=" + std::string (YouTubeUploader::developerKey),
+        std::string ("Slug:") + String::fromUTF8 ("夏の海.mov").toStdString(),
+        "Content-Type: multipart/related; boundary=\"" + boundary + "\"",
+        "Content-Length: " + std::to_string (request.body.size()),
+        "Connection: close"
+    };
+    EXPECT_EQ (expectedHeaders, request.headerLines());
+
+    const std::string entry = YouTubeUploader::makeEntryText ("Beach day &amp; &quot;sun&quot;", "Waves", "Travel", "sea, sand", true).toStdString();
+    const std::string expectedPrefix = "--" + boundary + "\r\nContent-Type: application/atom+xml; charset=UTF-8\r\n\r\n" + entry
+                                       + "--" + boundary + "\r\nContent-Type: video/movara\r\nContent-Transfer-Encoding: binary\r\n\r\n";
+    MemoryBlock movieBytes;
+    movie.loadFileAsData (movieBytes);
+    const std::string expectedBody = expectedPrefix + std::string (static_cast<const char*> (movieBytes.getData()), movieBytes.getSize())
+                                     + "\r\n--" + boundary + "--\r\n";
+    EXPECT_EQ (expectedBody.size(), request.body.size());
+    EXPECT_TRUE (expectedBody == request.body);
+
+    EXPECT_EQ (movieHash, movie.loadFileAsString().hashCode64());
+    const auto log = logFile().loadFileAsString();
+    EXPECT_TRUE (log.contains ("HTTP/1.1 201 Status\nContent-Length: 8\nContent-Type: application/atom+xml\nConnection: close")) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P (MovieSizes, UploadRequestBytes, ::testing::Values (0, 1, 102400, 102401));
+
+TEST_F (ServiceFixture, PublicUploadHasNoPrivateLineAndASecondUploadSendsOnlyItsOwnTrailer)
+{
+    auto server = startServer (created());
+    const auto movie = makeMovie ("a.mov", 10);
+    ASSERT_TRUE (upload (movie, false).ended);
+    ASSERT_TRUE (upload (movie, true).ended);
+
+    std::vector<LoopbackHttpServer::Request> uploads;
+    for (auto& r : server->getRequests())
+        if (r.requestLine().rfind ("POST /feeds/", 0) == 0)
+            uploads.push_back (r);
+    ASSERT_EQ (2u, uploads.size());
+    EXPECT_EQ (std::string::npos, uploads[0].body.find ("<yt:private/>"));
+    EXPECT_NE (std::string::npos, uploads[1].body.find ("  <yt:private/>\r\n"));
+    EXPECT_EQ (std::to_string (uploads[1].body.size()), uploads[1].header ("Content-Length"));
+}
+
+struct LoginFailureCase
+{
+    const char* name;
+    int status;
+    const char* answer;
+};
+
+class LoginFailure : public ServiceFixture, public ::testing::WithParamInterface<LoginFailureCase> {};
+
+TEST_P (LoginFailure, LeavesTokenAndAccountAlone)
+{
+    LoopbackHttpServer server ([] (const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response::http (GetParam().status, GetParam().answer);
+    });
+    pointServiceAt (server.getBaseUrl());
+    auto& u = *YouTubeUploader::getInstance();
+    u.setAccount ("typed");
+    EXPECT_FALSE (u.login());
+    EXPECT_EQ (String ("typed"), u.getAccount());
+    EXPECT_TRUE (u.getAuthToken().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Answers, LoginFailure, ::testing::Values (
+    LoginFailureCase { "BadAuthentication", 403, "Error=BadAuthentication\n" },
+    LoginFailureCase { "ServerError", 500, "<html>oops</html>" },
+    LoginFailureCase { "Empty", 200, "" },
+    LoginFailureCase { "NoUser", 200, "Auth=abc\n" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (ServiceFixture, LoginToAClosedPortFailsPromptly)
+{
+    pointServiceAt ("http://127.0.0.1:" + std::to_string (LoopbackHttpServer::findClosedPort()));
+    EXPECT_FALSE (YouTubeUploader::getInstance()->login());
+}
+
+TEST_F (ServiceFixture, LoginAnswerWithCarriageReturnsGivesCleanTokenAndUser)
+{
+    auto server = startServer (created(), "Auth=tok42\r\nYouTubeUser=camuser\r\n");
+    auto& u = *YouTubeUploader::getInstance();
+    ASSERT_TRUE (u.login());
+    EXPECT_EQ (String ("tok42"), u.getAuthToken());
+    EXPECT_EQ (String ("camuser"), u.getAccount());
+}
+
+TEST_F (ServiceFixture, CategoryRequestCarriesTheLanguage)
+{
+    LoopbackHttpServer server ([] (const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response::http (200, "<cats/>");
+    });
+    pointServiceAt (server.getBaseUrl());
+    auto& u = *YouTubeUploader::getInstance();
+
+    for (auto [id, expected] : { std::pair { "en", "en" }, std::pair { "jp", "ja" } })
+    {
+        String document;
+        ASSERT_TRUE (u.getCategories (document, id));
+        EXPECT_EQ (String ("<cats/>"), document);
+        const auto requests = server.getRequests();
+        EXPECT_EQ ("GET /schemas/2007/categories.cat HTTP/1.1", requests.back().requestLine());
+        EXPECT_EQ (expected, requests.back().header ("Accept-Language"));
+    }
+}
+
+TEST_F (ServiceFixture, CategoryRequestToAClosedPortFailsAndKeepsTheDocument)
+{
+    pointServiceAt ("http://127.0.0.1:" + std::to_string (LoopbackHttpServer::findClosedPort()));
+    String document = "unchanged";
+    EXPECT_FALSE (YouTubeUploader::getInstance()->getCategories (document, "en"));
+    EXPECT_EQ (String ("unchanged"), document);
+}
+
+TEST_F (ServiceFixture, UploadHostThatRefusesFailsToOpen)
+{
+    auto server = startServer (created());
+    auto service = YouTubeService::current();
+    service.uploadUrlBase = "http://127.0.0.1:" + String (LoopbackHttpServer::findClosedPort());
+    YouTubeService::setCurrent (service);
+    const auto outcome = upload (makeMovie ("a.mov", 100));
+    EXPECT_TRUE (outcome.loggedIn);
+    EXPECT_FALSE (outcome.opened);
+}
+
+TEST_F (ServiceFixture, ResetMidBodyEndsTheUploadAsFailedWithoutSpinning)
+{
+    LoopbackHttpServer::Response reset;
+    reset.action = Action::resetMidBody;
+    reset.bodyBytesBeforeReset = 2000;
+    auto server = startServer (reset);
+    const auto movie = makeMovie ("big.mov", 8 * 1024 * 1024);
+    const auto before = movie.getLastModificationTime();
+
+    const auto outcome = upload (movie);
+    EXPECT_TRUE (outcome.sent);
+    EXPECT_FALSE (outcome.ended);
+    EXPECT_LT (outcome.chunks, 82);  // stopped at the failed write, not after the whole movie
+    EXPECT_EQ (before, movie.getLastModificationTime());
+    EXPECT_EQ (8 * 1024 * 1024, (int) movie.getSize());
+}
+
+TEST_F (ServiceFixture, GarbageAnswerCountsAsAnsweredAndIsLoggedClean)
+{
+    LoopbackHttpServer::Response garbage;
+    garbage.bytes = std::string ("\x01\x02garbage\x7f line\r\nmore\0junk", 27);
+    auto server = startServer (garbage);
+    EXPECT_TRUE (upload (makeMovie ("a.mov", 500)).ended);
+    const auto log = logFile().loadFileAsString();
+    EXPECT_TRUE (log.contains ("garbage line\nmore")) << log;
+    for (auto c : log)
+        EXPECT_TRUE (c == '\n' || c == '\r' || c >= 0x20);
+}
+
+TEST_F (ServiceFixture, ServerThatNeverAnswersEndsWithinTheStallTimeOut)
+{
+    LoopbackHttpServer::Response silent;
+    silent.action = Action::silent;
+    auto server = startServer (silent);
+    pointServiceAt (server->getBaseUrl(), 300);
+    const auto outcome = upload (makeMovie ("a.mov", 500));
+    EXPECT_TRUE (outcome.sent);
+    EXPECT_FALSE (outcome.ended);
+}
+
+TEST_F (ServiceFixture, EndlessAnswerIsDrainedOnlyUpToACap)
+{
+    LoopbackHttpServer::Response endless;
+    endless.action = Action::endless;
+    endless.bytes = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n";
+    auto server = startServer (endless);
+    EXPECT_TRUE (upload (makeMovie ("a.mov", 500)).ended);
+    EXPECT_TRUE (logFile().loadFileAsString().contains ("HTTP/1.1 200 OK"));
+}
+
+TEST_F (ServiceFixture, CancelFromAnotherThreadStopsAWaitingUpload)
+{
+    LoopbackHttpServer::Response silent;
+    silent.action = Action::silent;
+    auto server = startServer (silent);
+
+    std::atomic<bool> done { false };
+    Outcome outcome;
+    std::thread worker ([&] { outcome = upload (makeMovie ("a.mov", 500)); done = true; });
+
+    // Cancel once the request is on the wire; the worker then ends by itself.
+    while (findUpload (*server).head.empty() && ! done)
+        std::this_thread::yield();
+    YouTubeUploader::getInstance()->cancelTransfer();
+    worker.join();
+    EXPECT_TRUE (done);
+    EXPECT_FALSE (outcome.ended);
+}
+
+TEST_F (ServiceFixture, MovieThatCannotBeReadFailsTheUpload)
+{
+    auto server = startServer (created());
+    const auto movie = makeMovie ("gone.mov", 100);
+    auto& u = *YouTubeUploader::getInstance();
+    u.setMovieFolder (movie.getParentDirectory());
+    u.setMovieFileName ("gone.mov");
+    ASSERT_TRUE (u.login());
+    u.makeUploadUrl();
+    ASSERT_TRUE (u.openRequest());
+    u.makeMovieFile();
+    u.buildRequestPrefix();
+    u.buildRequestTrailer();
+    u.addRequestHeaders();
+    ASSERT_TRUE (u.sendRequestHeaders());
+    u.writeRequestPrefix();
+    movie.deleteFile();
+    EXPECT_FALSE (u.writeNextMovieChunk());
+    EXPECT_FALSE (u.endRequest());
+    finish ({});
+}
+} // namespace

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace FerrovelTest
+{
+/** A small HTTP server on 127.0.0.1 for network tests. It serves one connection at a time on its
+    own thread, records every request and answers as the test's handler says, well or badly. */
+class LoopbackHttpServer
+{
+public:
+    struct Request
+    {
+        std::string head;  // request line and header lines, up to and including the blank line
+        std::string body;  // the body bytes that were read
+        std::string requestLine() const;
+        std::string header (const std::string& name) const;  // value of the first such header, or ""
+        std::vector<std::string> headerLines() const;        // the header lines, in order, without CR LF
+    };
+
+    struct Response
+    {
+        enum class Action
+        {
+            answer,        // read the body, send `bytes`, close
+            resetMidBody,  // read `bodyBytesBeforeReset` body bytes, then reset the connection
+            silent,        // read the body, never answer (the connection stays open until stop)
+            endless        // read the body, send `bytes` then stream filler until the client goes
+        };
+
+        Action action = Action::answer;
+        std::string bytes;
+        size_t bodyBytesBeforeReset = 0;
+
+        static Response http (int status, const std::string& body, const std::string& extraHeaders = {});
+    };
+
+    using Handler = std::function<Response (const Request&)>;
+
+    explicit LoopbackHttpServer (Handler handler);
+    ~LoopbackHttpServer();
+
+    int getPort() const { return port; }
+    std::string getBaseUrl() const;  // "http://127.0.0.1:<port>"
+    std::vector<Request> getRequests() const;
+
+    /** A port on 127.0.0.1 that nobody listens on. */
+    static int findClosedPort();
+
+private:
+    void run();
+    void serve (int connection);
+
+    Handler handler;
+    int listener = -1;
+    int port = 0;
+    std::atomic<bool> stopping { false };
+    mutable std::mutex lock;
+    std::vector<Request> requests;
+    std::thread thread;
+};
+} // namespace FerrovelTest
