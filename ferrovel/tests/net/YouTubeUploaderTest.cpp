@@ -66,7 +66,10 @@ protected:
         Random random (size + 1);
         for (int i = 0; i < size; ++i)
             static_cast<uint8*> (bytes.getData())[i] = (uint8) random.nextInt (256);
-        file.replaceWithData (bytes.getData(), bytes.getSize());
+        if (size == 0)
+            file.create();  // replaceWithData would delete an empty file
+        else
+            file.replaceWithData (bytes.getData(), bytes.getSize());
         return file;
     }
 
