@@ -8,3 +8,13 @@ if(TARGET orelith-dravia-image-source-test)
     set_tests_properties(orelith-dravia-image-source-test PROPERTIES
         ENVIRONMENT "HOME=${DRAVIA_TEST_HOME};TMPDIR=${DRAVIA_TEST_HOME}/tmp")
 endif()
+
+# fontconfig's own start-up leak is not ours to fix.
+if(TARGET orelith-dravia-font-test)
+    set_tests_properties(orelith-dravia-font-test PROPERTIES
+        ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/unit/dravia/fontconfig-leak.supp")
+endif()
+
+# A plain C host of the public headers.
+orelith_add_host_test(orelith-host-dravia SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/unit/dravia/dravia-host.c
+                      LIBS dravia obrion)

@@ -15,10 +15,10 @@ int32_t clamp_coordinate(double v)
 {
     if (std::isnan(v))
         return 0;
-    if (v < -region_limit)
-        return -region_limit;
-    if (v > region_limit)
-        return region_limit;
+    if (v < region_min)
+        return region_min;
+    if (v > region_max)
+        return region_max;
     return int32_t(v);
 }
 
@@ -78,12 +78,12 @@ bool parse_words(const int32_t *words, size_t count, std::vector<pixman_box32_t>
         const int32_t y = words[pos], n = words[pos + 1];
         if (y <= previous_y || y == INT_MAX || n < 2 || (n & 1) != 0 || size_t(n) > count - 1 - pos)
             return false;
-        if (y < -region_limit || y > region_limit)
+        if (y < region_min || y > region_max)
             return false;
         // Span ends lie after their starts; a span may touch the one before it but not overlap it.
         for (int32_t k = 2; k < n; ++k) {
             const int32_t x = words[pos + k];
-            if (x < -region_limit || x > region_limit)
+            if (x < region_min || x > region_max)
                 return false;
             if (k > 2 && ((k & 1) != 0 ? x <= words[pos + k - 1] : x < words[pos + k - 1]))
                 return false;
@@ -111,8 +111,8 @@ bool enclosing_box(const DRRect &input, pixman_box32_t &box)
     double x0 = r.origin.x, y0 = r.origin.y;
     double x1 = double(r.origin.x) + r.size.width, y1 = double(r.origin.y) + r.size.height;
     if (DRRectIsInfinite(r)) {
-        x0 = y0 = -double(region_limit);
-        x1 = y1 = region_limit;
+        x0 = y0 = region_min;
+        x1 = y1 = region_max;
     }
     box.x1 = clamp_coordinate(std::floor(x0));
     box.y1 = clamp_coordinate(std::floor(y0));
@@ -282,7 +282,7 @@ DR_EXPORT bool DRSPointInRegion(DRSRegionRef region, DRPoint point)
     if (region == nullptr || !std::isfinite(point.x) || !std::isfinite(point.y))
         return false;
     const double x = std::floor(point.x), y = std::floor(point.y);
-    if (std::fabs(x) > dr::region_limit || std::fabs(y) > dr::region_limit)
+    if (x < dr::region_min || x >= dr::region_max || y < dr::region_min || y >= dr::region_max)
         return false;
     return pixman_region32_contains_point(&region->region, int(x), int(y), nullptr);
 }
@@ -319,8 +319,8 @@ DR_EXPORT DRSRegionRef DRSOffsetRegion(DRSRegionRef region, int32_t dx, int32_t 
     const pixman_box32_t *e = pixman_region32_extents(&region->region);
     // Moving past the coordinate limit would leave the range every other call relies on.
     if (pixman_region32_not_empty(&region->region) &&
-        (int64_t(e->x1) + dx < -dr::region_limit || int64_t(e->x2) + dx > dr::region_limit ||
-         int64_t(e->y1) + dy < -dr::region_limit || int64_t(e->y2) + dy > dr::region_limit))
+        (int64_t(e->x1) + dx < dr::region_min || int64_t(e->x2) + dx > dr::region_max ||
+         int64_t(e->y1) + dy < dr::region_min || int64_t(e->y2) + dy > dr::region_max))
         return nullptr;
     pixman_region32_t r;
     pixman_region32_init(&r);

@@ -17,8 +17,10 @@ struct DRSRegion
 
 namespace dr {
 
-// Coordinates of every region lie within +-region_limit.
-constexpr int32_t region_limit = 1 << 30;
+// Coordinates of every region lie within [region_min, region_max], so that every width and height fits
+// in 31 bits; the range holds the integer infinite rectangle (origin -2^30, size 2^31 - 1).
+constexpr int32_t region_min = -(1 << 30);
+constexpr int32_t region_max = (1 << 30) - 1;
 
 // The outwards rounded, clamped rectangle; false when it has no area.
 bool enclosing_box(const DRRect &rect, pixman_box32_t &box);

@@ -7,7 +7,8 @@
  * and each pair [x0, x1) is a span; a band covers the rows from its y up to the next band's y. The list
  * starts with the band {INT32_MIN, 2}, its last band has no spans, and the word INT32_MAX ends it. The
  * data a region gives is always canonical: spans are increasing, never touch or overlap, and two
- * consecutive bands never have the same spans. Rectangles given as floats are rounded outwards and clamped to +-2^30. */
+ * consecutive bands never have the same spans. Rectangles given as floats are rounded outwards and clamped to
+ * [-2^30, 2^30 - 1], which holds every width and height in 31 bits. */
 
 #include <Dravia/DRGeometry.h>
 
@@ -18,7 +19,7 @@ typedef struct DRSRegionEnumeratorState *DRSRegionEnumeratorRef;
 typedef struct DRSBoundingShape *DRSBoundingShapeRef;
 
 DR_EXPORT DRSRegionRef DRSNewEmptyRegion(void);
-/* Coordinates are clamped to +-2^30 (so the infinite rectangle gives a finite one). */
+/* Coordinates are clamped as above (so the infinite rectangle gives a finite one). */
 DR_EXPORT DRSRegionRef DRSNewRegionWithRect(const DRRect *rect);
 /* Data in the band format above, length in bytes (the terminator included); null when it is malformed. */
 DR_EXPORT DRSRegionRef DRSNewRegionWithData(const void *data, size_t length);
