@@ -212,7 +212,7 @@ DR_EXPORT DRColorSpaceRef DRColorTransformGetColorSpace(DRColorTransformRef tran
 DR_EXPORT bool DRColorTransformConvertColorComponents(DRColorTransformRef transform, DRColorSpaceRef source, int32_t,
                                                       const DRFloat *in, DRFloat *out)
 {
-    if (transform == nullptr)
+    if (transform == nullptr || out == nullptr)
         return false;
     float converted[3];
     if (!convert_components(source, body<TransformBody>(transform)->destination, in, converted))

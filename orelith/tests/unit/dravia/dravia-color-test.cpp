@@ -89,7 +89,7 @@ TEST(DraviaColor, TransformsConvertBetweenEncodings)
     ASSERT_TRUE(DRColorTransformConvertColorComponents(t, device, 0, in, out));
     EXPECT_FLOAT_EQ(out[0], 0.5f);
     ASSERT_TRUE(DRColorTransformConvertColorComponents(t, generic, 0, in, out));
-    // Gamma 1.8 mid-gray is darker in linear light, so sRGB encodes it lower than 0.5.
+    // Gamma 1.8 mid-gray is lighter in linear light than sRGB mid-gray, so sRGB encodes it above 0.5.
     const double linear = std::pow(0.5, 1.8);
     EXPECT_NEAR(out[0], 1.055 * std::pow(linear, 1 / 2.4) - 0.055, 1e-4);
     EXPECT_NEAR(out[1], 0, 1e-6);

@@ -289,3 +289,104 @@ TEST(DraviaContext, RefusesBadArguments)
 }
 
 } // namespace
+
+namespace {
+
+// Images in every drawable layout are read correctly: each holds opaque orange then a half-transparent
+// white pixel (or, without alpha, white), drawn 1:1 into a premultiplied BGRA bitmap.
+struct ImageCase
+{
+    const char *name;
+    size_t bpc, bpp;
+    uint32_t info;
+    bool gray;
+    std::vector<uint8_t> bytes;
+    uint32_t first, second;
+};
+
+std::vector<uint8_t> floats(std::initializer_list<float> values)
+{
+    std::vector<uint8_t> out;
+    for (float v : values) {
+        uint8_t b[4];
+        std::memcpy(b, &v, 4);
+        out.insert(out.end(), b, b + 4);
+    }
+    return out;
+}
+
+TEST(DraviaContext, DrawsImagesOfEveryLayout)
+{
+    const std::vector<ImageCase> cases = {
+        {"ARGB premultiplied", 8, 32, 0x2, false, {255, 255, 128, 0, 128, 128, 128, 128}, 0xffff8000u, 0x80808080u},
+        {"BGRA premultiplied", 8, 32, 0x2002, false, {0, 128, 255, 255, 128, 128, 128, 128}, 0xffff8000u, 0x80808080u},
+        {"RGBA straight", 8, 32, 0x3, false, {255, 128, 0, 255, 255, 255, 255, 128}, 0xffff8000u, 0x80808080u},
+        {"XRGB", 8, 32, 0x6, false, {0, 255, 128, 0, 9, 255, 255, 255}, 0xffff8000u, 0xffffffffu},
+        {"BGRX", 8, 32, 0x2006, false, {0, 128, 255, 0, 255, 255, 255, 9}, 0xffff8000u, 0xffffffffu},
+        {"XRGB1555", 5, 16, 0x6, false, {0x7e, 0x00, 0x7f, 0xff}, 0xffff8400u, 0xffffffffu},
+        {"BGRX5551", 5, 16, 0x1006, false, {0x00, 0x7e, 0xff, 0x7f}, 0xffff8400u, 0xffffffffu},
+        {"gray", 8, 8, 0x0, true, {64, 255}, 0xff404040u, 0xffffffffu},
+        {"RGBA half", 16, 64, 0x0, false, {0x00, 0x3c, 0x04, 0x38, 0x00, 0x00, 0x00, 0x3c,
+                                           0x00, 0x38, 0x00, 0x38, 0x00, 0x38, 0x00, 0x38}, 0xffff8000u, 0x80808080u},
+        {"RGBA float", 32, 128, 0x101, false, floats({1, 128 / 255.0f, 0, 1, 0.5f, 0.5f, 0.5f, 0.5f}), 0xffff8000u, 0x80808080u},
+    };
+    for (const ImageCase &ic : cases) {
+        SCOPED_TRACE(ic.name);
+        Space space(ic.gray ? DRColorSpaceCreateDeviceGray() : DRColorSpaceCreateDeviceRGB());
+        std::vector<uint8_t> bytes = ic.bytes;
+        DRDataProviderRef provider = DRDataProviderCreateWithData(nullptr, bytes.data(), bytes.size(), nullptr);
+        DRImageRef image = DRImageCreate(2, 1, ic.bpc, ic.bpp, bytes.size(), space.s, ic.info, provider, nullptr, false, 0);
+        DRDataProviderRelease(provider);
+        ASSERT_NE(image, nullptr);
+        Space rgb(DRColorSpaceCreateDeviceRGB());
+        uint32_t out[2] = {0, 0};
+        DRContextRef c = DRBitmapContextCreate(out, 2, 1, 8, 8, rgb.s, 0x2002);
+        DRContextSetCompositeOperation(c, kDRCompositeCopy);
+        DRContextDrawImage(c, DRRectMake(0, 0, 2, 1), image);
+        EXPECT_EQ(out[0], ic.first);
+        EXPECT_EQ(out[1], ic.second);
+        DRContextRelease(c);
+        DRImageRelease(image);
+    }
+}
+
+TEST(DraviaContext, ColourMatchesImagesAndFills)
+{
+    // A generic RGB (gamma 1.8) mid-gray is lighter than sRGB mid-gray: it lands higher in the bitmap.
+    DRColorSpaceRef generic = DRColorSpaceCreateWithName(kDRColorSpaceGenericRGB);
+    std::vector<uint8_t> bytes = {128, 128, 128, 255};
+    DRDataProviderRef provider = DRDataProviderCreateWithData(nullptr, bytes.data(), bytes.size(), nullptr);
+    DRImageRef image = DRImageCreate(1, 1, 8, 32, 4, generic, 0x2002, provider, nullptr, false, 0);
+    DRDataProviderRelease(provider);
+    Space display(DRColorSpaceCreateDisplayRGB());
+    uint32_t out = 0;
+    DRContextRef c = DRBitmapContextCreate(&out, 1, 1, 8, 4, display.s, 0x2002);
+    DRContextDrawImage(c, DRRectMake(0, 0, 1, 1), image);
+    EXPECT_NEAR(int(out & 0xff), 146, 1); // 255 * encode_sRGB((128/255)^1.8)
+    EXPECT_EQ(out >> 24, 0xffu);
+    const DRFloat half[4] = {0.5f, 0.5f, 0.5f, 1};
+    DRColorRef color = DRColorCreate(generic, half);
+    DRContextSetFillColorWithColor(c, color);
+    DRContextFillRect(c, DRRectMake(0, 0, 1, 1));
+    EXPECT_NEAR(int(out & 0xff), 146, 1);
+    DRColorRelease(color);
+    DRContextRelease(c);
+    DRImageRelease(image);
+    DRColorSpaceRelease(generic);
+}
+
+TEST(DraviaContext, ShadowedLayoutsKeepUntouchedPixelsExactly)
+{
+    // Half floats that 8 bits cannot hold survive a fill that does not cover them.
+    Space rgb(DRColorSpaceCreateDeviceRGB());
+    std::vector<uint16_t> pixels = {0x3555, 0x3555, 0x3555, 0x3c00, 0x3555, 0x3555, 0x3555, 0x3c00};
+    DRContextRef c = DRBitmapContextCreate(pixels.data(), 2, 1, 16, 16, rgb.s, 0);
+    ASSERT_NE(c, nullptr);
+    DRContextFillRect(c, DRRectMake(1, 0, 1, 1));
+    EXPECT_EQ(pixels[0], 0x3555);
+    EXPECT_EQ(pixels[4], 0);
+    EXPECT_EQ(pixels[7], 0x3c00);
+    DRContextRelease(c);
+}
+
+} // namespace
