@@ -8,6 +8,7 @@ extern "C"
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -56,6 +57,7 @@ Status VideoFrameReader::open (const MediaLocation& location, const std::string&
     if (avcodec_parameters_to_context (codec, st->codecpar) < 0)
         return codecErr;
     codec->thread_count = threads;
+    converterThreads = threads;
     codec->pkt_timebase = st->time_base;
     if (avcodec_open2 (codec, decoder, nullptr) < 0)
         return codecErr;
@@ -179,18 +181,64 @@ bool VideoFrameReader::seekTo (double seconds)
     return true;
 }
 
-bool VideoFrameReader::convertInto (int width, int height, uint8_t* pixels, int stride)
+namespace
 {
-    if (! haveFrame || width <= 0 || height <= 0 || frame->width <= 0 || frame->height <= 0)
-        return false;
+void keepCallerMemory (void*, uint8_t*) {}
+}
 
-    scaler = sws_getCachedContext (scaler, frame->width, frame->height, AVPixelFormat (frame->format),
-                                   width, height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+bool VideoFrameReader::prepareScaler (int width, int height)
+{
+    const int format = frame->format;
+    if (scaler != nullptr && scalerSource[0] == frame->width && scalerSource[1] == frame->height
+        && scalerSource[2] == format && scalerTarget[0] == width && scalerTarget[1] == height)
+        return true;
+
+    sws_freeContext (scaler);
+    scaler = sws_alloc_context();
     if (scaler == nullptr)
         return false;
-    uint8_t* planes[4] = { pixels, nullptr, nullptr, nullptr };
-    int strides[4] = { stride, 0, 0, 0 };
-    return sws_scale (scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) == height;
+    // Slice threads let conversion keep pace with the frame-threaded decoder.
+    av_opt_set_int (scaler, "srcw", frame->width, 0);
+    av_opt_set_int (scaler, "srch", frame->height, 0);
+    av_opt_set_int (scaler, "src_format", format, 0);
+    av_opt_set_int (scaler, "dstw", width, 0);
+    av_opt_set_int (scaler, "dsth", height, 0);
+    av_opt_set_int (scaler, "dst_format", AV_PIX_FMT_BGRA, 0);
+    av_opt_set_int (scaler, "sws_flags", SWS_BILINEAR, 0);
+    av_opt_set_int (scaler, "threads", converterThreads, 0);
+    if (sws_init_context (scaler, nullptr, nullptr) < 0)
+    {
+        sws_freeContext (scaler);
+        scaler = nullptr;
+        return false;
+    }
+    scalerSource[0] = frame->width;
+    scalerSource[1] = frame->height;
+    scalerSource[2] = format;
+    scalerTarget[0] = width;
+    scalerTarget[1] = height;
+    return true;
+}
+
+bool VideoFrameReader::convertInto (int width, int height, uint8_t* pixels, int stride)
+{
+    if (! haveFrame || width <= 0 || height <= 0 || frame->width <= 0 || frame->height <= 0 || stride < width * 4)
+        return false;
+    if (! prepareScaler (width, height))
+        return false;
+
+    AVFrame* target = av_frame_alloc();
+    if (target == nullptr)
+        return false;
+    target->format = AV_PIX_FMT_BGRA;
+    target->width = width;
+    target->height = height;
+    target->data[0] = pixels;
+    target->linesize[0] = stride;
+    target->buf[0] = av_buffer_create (pixels, size_t (stride) * size_t (height), keepCallerMemory, nullptr, 0);
+    const bool ok = target->buf[0] != nullptr && sws_scale_frame (scaler, target, frame) >= 0;
+    av_frame_free (&target);
+    return ok;
 }
 
 bool VideoFrameReader::convert (int width, int height, Picture& out)

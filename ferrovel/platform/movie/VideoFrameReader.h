@@ -55,6 +55,7 @@ public:
 
 private:
     bool receiveFrame();
+    bool prepareScaler (int width, int height);
     void release();
 
     MediaInput input;
@@ -65,6 +66,8 @@ private:
     AVPacket* packet = nullptr;
     SwsContext* scaler = nullptr;
     int stream = -1;
+    int converterThreads = 0;
+    int scalerSource[3] = {}, scalerTarget[2] = {};
     double timeBase = 0, defaultDuration = 0;
     double frameTime = 0, frameDuration = 0;
     double lookaheadTime = 0, lookaheadDuration = 0;

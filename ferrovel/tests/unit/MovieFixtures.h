@@ -32,6 +32,7 @@ struct Spec
     int channels = 2;
     double audioSeconds = 0;         // 0: as long as the pictures (1 s without pictures)
     int movieTimeScale = 600;
+    bool textured = false;           // a moving pattern instead of flat grey (for realistic decoding)
 };
 
 /** Luma of frame i: frames are told apart by their brightness. */
@@ -177,6 +178,12 @@ inline bool write (const std::string& path, const Spec& spec)
             const bool rgb = video.context->pix_fmt == AV_PIX_FMT_RGB24;
             for (int y = 0; ok && y < spec.height; ++y)
                 std::fill_n (frame->data[0] + y * frame->linesize[0], spec.width * (rgb ? 3 : 1), uint8_t (lumaOfFrame (i)));
+            for (int y = 0; ok && spec.textured && y < spec.height; ++y)
+                for (int x = 0; x < spec.width; ++x)
+                {
+                    const uint32_t h = uint32_t (x * 73856093) ^ uint32_t (y * 19349663) ^ uint32_t ((x + i * 3) / 16 * 83492791);
+                    frame->data[0][y * frame->linesize[0] + x] = uint8_t (((x + y + i * 4) & 0x7F) + (h >> 27));
+                }
             for (int p = 1; ok && ! rgb && p < 3; ++p)
                 for (int y = 0; y < (spec.height + 1) / 2; ++y)
                     std::fill_n (frame->data[p] + y * frame->linesize[p], (spec.width + 1) / 2, uint8_t (128));

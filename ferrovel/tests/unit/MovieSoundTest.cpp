@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "platform/movie/MovieSound.h"
+#include "platform/movie/RuntimeMovie.h"
+#include "support/TestEnvironment.h"
+#include "unit/MovieFixtures.h"
+
+#include <thread>
+
+using namespace Movara;
+
+namespace
+{
+/** Pulls one block as the device would. */
+AudioBuffer<float> pull (MovieSound& sound, int samples)
+{
+    AudioBuffer<float> buffer (2, samples);
+    buffer.clear();
+    sound.getNextAudioBlock (AudioSourceChannelInfo (&buffer, 0, samples));
+    return buffer;
+}
+
+/** True when the channel holds a stretch of the fixture's ramp (each step +37, wrapping at 40000),
+    scaled by the gain. */
+bool holdsRamp (const AudioBuffer<float>& b, int channel, float gain)
+{
+    const float* s = b.getReadPointer (channel);
+    for (int i = 1; i < b.getNumSamples(); ++i)
+    {
+        const float step = (s[i] - s[i - 1]) * 32768.0f / gain;
+        if (std::abs (step - 37.0f) > 0.5f && std::abs (step - (37.0f - 40000.0f)) > 0.5f)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+TEST (MovieSound, PlaysTheSoundAtTheClocksPositionWithTheGain)
+{
+    const File wav = FerrovelTest::TestEnvironment::get().makeScratchFolder ("movie-sound").getChildFile ("ramp.wav");
+    MovieFixtures::Spec spec;
+    spec.container = "wav";
+    spec.audioCodec = "pcm_s16le";
+    spec.sampleRate = 44100;
+    spec.audioSeconds = 30.0;
+    ASSERT_TRUE (MovieFixtures::write (wav.getFullPathName().toStdString(), spec));
+
+    MediaLocation location;
+    location.path = wav.getFullPathName().toStdString();
+    auto clock = std::make_shared<PlaybackClock> (44100, 44100 * 30);
+    MovieSound sound (clock, location, "wav", 0, 44100);
+
+    // Stopped: silence.
+    EXPECT_EQ (pull (sound, 256).getMagnitude (0, 256), 0.0f);
+
+    clock->setRate (1.0f);
+    sound.clockChanged();
+    sound.setGain (0.5f);
+    AudioBuffer<float> block;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    do
+    {
+        std::this_thread::yield();
+        block = pull (sound, 512);
+    } while (block.getMagnitude (0, 512) == 0.0f && std::chrono::steady_clock::now() < deadline);
+
+    ASSERT_GT (block.getMagnitude (0, 512), 0.0f);
+    EXPECT_TRUE (holdsRamp (block, 0, 0.5f));
+    EXPECT_TRUE (holdsRamp (block, 1, 0.5f));
+    EXPECT_LE (block.getMagnitude (0, 512), 0.5f * 20000.0f / 32768.0f + 1e-4f);
+
+    clock->setRate (0);
+    EXPECT_EQ (pull (sound, 256).getMagnitude (0, 256), 0.0f);
+}
