@@ -384,8 +384,13 @@ DR_EXPORT DRContextRef DRBitmapContextCreate(void *data, size_t width, size_t he
         bpp = 16;
     else
         bpp = bpc * (components + (alpha == kDRImageAlphaNone ? 0 : 1));
-    if (components == 3 && (bpc == 16 || bpc == 32))
-        bpp = bpc * 4; // float RGB is always stored with alpha
+    // Half floats are RGBA (64 bits); 32-bit components are RGBA floats with the float flag and one float
+    // (an alpha plane) without it. One half float a pixel needs DRBitmapContextSetData, which takes the
+    // bits per pixel.
+    if (components == 3 && bpc == 16)
+        bpp = 64;
+    if (components == 3 && bpc == 32)
+        bpp = (bitmap_info & kDRBitmapFloatComponents) != 0 ? 128 : 32;
     auto context = create<DRContextRef, ContextBody>(context_class);
     if (context == nullptr)
         return nullptr;

@@ -118,8 +118,10 @@ DR_EXPORT DRImageRef DRImageCreate(size_t width, size_t height, size_t bpc, size
         return nullptr;
     if (space != nullptr && space_body(space)->profile == Profile::Pattern)
         return nullptr;
+    // One component a pixel is accepted in any space (an alpha or gray plane, as the render formats
+    // describe their 8-, 16- and 32-bit planes); otherwise every component must fit.
     const size_t components = DRColorSpaceGetNumberOfComponents(space);
-    if (bpp < bpc * (space == nullptr ? 1 : components))
+    if (bpp != bpc && bpp < bpc * components)
         return nullptr;
     // Sizes in 64 bits: the provider must hold every row up to the last pixel of the last row.
     uint64_t row = 0;
@@ -142,7 +144,7 @@ DR_EXPORT DRImageRef DRImageCreate(size_t width, size_t height, size_t bpc, size
     i->bitmap_info = bitmap_info;
     i->provider = DRDataProviderRetain(provider);
     if (decode != nullptr)
-        i->decode.assign(decode, decode + 2 * (space == nullptr ? 1 : components + ((bitmap_info & 0x1f) != 0 ? 1 : 0)));
+        i->decode.assign(decode, decode + 2 * (space == nullptr ? 1 : components)); // a pair per colour component
     i->interpolate = should_interpolate;
     i->intent = intent;
     i->layout = resolve_layout(bpc, bpp, bitmap_info, space == nullptr ? 0 : components);

@@ -36,9 +36,8 @@ struct FormatCase
 
 TEST(DraviaContext, FillsEveryRenderFormat)
 {
-    float half = 0.5f, one = 1.0f;
-    std::vector<uint8_t> f_half(4), f_one(4);
-    std::memcpy(f_half.data(), &half, 4);
+    const float one = 1.0f;
+    std::vector<uint8_t> f_one(4);
     std::memcpy(f_one.data(), &one, 4);
     std::vector<uint8_t> rgbaf;
     for (float v : {1.0f, 128 / 255.0f, 0.0f, 1.0f}) {
@@ -57,6 +56,7 @@ TEST(DraviaContext, FillsEveryRenderFormat)
         {"A8 (gray)", 8, 8, 0x0, true, {164}},           // linear-light luminance of the orange
         {"RGBAh", 16, 64, 0x0, false, {0x00, 0x3c, 0x04, 0x38, 0x00, 0x00, 0x00, 0x3c}},
         {"RGBAf", 32, 128, 0x101, false, rgbaf},
+        {"Af", 32, 32, 0x0, false, f_one},
     };
     for (const FormatCase &fc : cases) {
         SCOPED_TRACE(fc.name);

@@ -83,6 +83,10 @@ TEST(DraviaImage, RefusesInconsistentImages)
     EXPECT_EQ(DRImageCreate(4, 4, 8, 32, 16, rgb, 0x2002, nullptr, nullptr, true, 0), nullptr);
     EXPECT_EQ(DRImageCreate(SIZE_MAX / 2, 2, 8, 32, SIZE_MAX / 2, rgb, 0x2002, provider, nullptr, true, 0), nullptr);
     EXPECT_EQ(DRImageCreate(4, SIZE_MAX / 8, 8, 32, 16, rgb, 0x2002, provider, nullptr, true, 0), nullptr);
+    // One component a pixel is an alpha plane, whatever the space.
+    DRImageRef plane = DRImageCreate(8, 8, 8, 8, 8, rgb, kDRImageAlphaOnly, provider, nullptr, true, 0);
+    EXPECT_NE(plane, nullptr);
+    DRImageRelease(plane);
     // The last row only needs its pixels.
     DRImageRef tight = DRImageCreate(3, 4, 8, 32, 16, rgb, 0x2002, provider, nullptr, true, 0);
     EXPECT_NE(tight, nullptr);

@@ -41,8 +41,12 @@ typedef enum DRInterpolationQuality {
 } DRInterpolationQuality;
 
 DR_EXPORT DRTypeID DRContextGetTypeID(void);
-/* Null for a layout listed as not drawable, a null space, row bytes too small for the width, or absurd
- * dimensions (sizes are checked in 64 bits). With null data the context allocates zeroed memory itself. */
+/* The bits per pixel follow from the arguments: the space's components plus alpha (or its skipped
+ * slot), 16 for 5-bit RGB, the component size for alpha-only info; in an RGB space 16-bit components
+ * are RGBA half floats, 32-bit components RGBA floats with kDRBitmapFloatComponents and one float (an
+ * alpha plane) without it. Null for a layout that cannot be drawn, a null space (allowed only with
+ * alpha-only info), row bytes too small for the width, or absurd dimensions (sizes are checked in 64
+ * bits; cairo draws at most 32767 pixels a side). With null data the context allocates zeroed memory. */
 DR_EXPORT DRContextRef DRBitmapContextCreate(void *data, size_t width, size_t height, size_t bits_per_component,
                                              size_t bytes_per_row, DRColorSpaceRef space, uint32_t bitmap_info);
 /* Points the context at other memory with another size and layout of the same colour space and alpha

@@ -60,8 +60,10 @@ DR_EXPORT void DRDataProviderUngetBytePointer(DRDataProviderRef provider, const 
 
 DR_EXPORT DRTypeID DRImageGetTypeID(void);
 /* Null when an argument is missing or inconsistent, or when the provider holds fewer bytes than
- * bytes_per_row * (height - 1) + the last row's pixels. `decode` (2 floats per component, may be null) is
- * copied. Sizes are checked in 64 bits. */
+ * bytes_per_row * (height - 1) + the last row's pixels. `decode` (a pair of floats per colour component,
+ * one pair for a mask; may be null) is copied. Sizes are checked in 64 bits. Any layout is accepted, also
+ * one that drawing cannot read (such images hold their data and draw nothing); one component a pixel
+ * reads as gray in a gray space and as alpha in any other. */
 DR_EXPORT DRImageRef DRImageCreate(size_t width, size_t height, size_t bits_per_component, size_t bits_per_pixel,
                                    size_t bytes_per_row, DRColorSpaceRef space, uint32_t bitmap_info,
                                    DRDataProviderRef provider, const DRFloat *decode, bool should_interpolate,
