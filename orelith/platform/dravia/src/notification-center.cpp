@@ -51,8 +51,13 @@ DR_EXPORT void DRNotificationCenterAddCallback(DRNotificationCenterRef center, v
         return;
     const Observer entry{observer, callback, name, object};
     std::lock_guard<std::mutex> guard(center->lock);
-    if (std::find(center->observers.begin(), center->observers.end(), entry) == center->observers.end())
+    if (std::find(center->observers.begin(), center->observers.end(), entry) != center->observers.end())
+        return;
+    try {
         center->observers.push_back(entry);
+    } catch (const std::bad_alloc &) {
+        // Not registered; nothing else changes.
+    }
 }
 
 DR_EXPORT void DRNotificationCenterRemoveCallback(DRNotificationCenterRef center, void *observer,
@@ -85,9 +90,13 @@ void post_notification(DRNotificationCenterRef center, DRNotificationName name, 
     std::vector<Observer> matching;
     {
         std::lock_guard<std::mutex> guard(center->lock);
-        for (const Observer &o : center->observers)
-            if ((o.name == nullptr || same_name(o.name, name)) && (o.object == nullptr || o.object == object))
-                matching.push_back(o);
+        try {
+            for (const Observer &o : center->observers)
+                if ((o.name == nullptr || same_name(o.name, name)) && (o.object == nullptr || o.object == object))
+                    matching.push_back(o);
+        } catch (const std::bad_alloc &) {
+            matching.clear(); // no memory to copy the list: nobody hears of this object
+        }
     }
     for (const Observer &o : matching)
         o.callback(center, o.observer, name, object, nullptr);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace dr {
 
@@ -56,6 +57,17 @@ DRPoint map(const DRAffineTransform *m, DRFloat x, DRFloat y)
     return m == nullptr ? p : DRPointApplyAffineTransform(p, *m);
 }
 
+// False (the path unchanged) when memory is short.
+bool push(PathBody *p, const PathElement &element)
+{
+    try {
+        p->elements.push_back(element);
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
 void append(DRMutablePathRef path, DRPathElementType type, const DRPoint *points)
 {
     if (path == nullptr)
@@ -63,9 +75,8 @@ void append(DRMutablePathRef path, DRPathElementType type, const DRPoint *points
     PathBody *p = path_body(path);
     const int n = point_count(type);
     if (type == kDRPathElementCloseSubpath) {
-        if (!p->has_current)
+        if (!p->has_current || !push(p, PathElement{type, {}}))
             return;
-        p->elements.push_back(PathElement{type, {}});
         p->current = p->subpath_start;
         return;
     }
@@ -76,7 +87,8 @@ void append(DRMutablePathRef path, DRPathElementType type, const DRPoint *points
     }
     PathElement element{type, {}};
     std::memcpy(element.points, points, sizeof(DRPoint) * size_t(n));
-    p->elements.push_back(element);
+    if (!push(p, element))
+        return;
     p->current = points[n - 1];
     p->has_current = true;
     if (type == kDRPathElementMoveToPoint)
@@ -140,8 +152,14 @@ DR_EXPORT DRMutablePathRef DRPathCreateMutableCopy(DRPathRef path)
     if (path == nullptr)
         return nullptr;
     DRMutablePathRef copy = DRPathCreateMutable();
-    if (copy != nullptr)
+    if (copy == nullptr)
+        return nullptr;
+    try {
         *path_body(copy) = *path_body(path);
+    } catch (const std::bad_alloc &) {
+        release(copy);
+        return nullptr;
+    }
     return copy;
 }
 
@@ -203,7 +221,12 @@ DR_EXPORT void DRPathAddPath(DRMutablePathRef path, const DRAffineTransform *m, 
 {
     if (path == nullptr || other == nullptr)
         return;
-    const std::vector<PathElement> elements = path_body(other)->elements; // other may be path itself
+    std::vector<PathElement> elements;
+    try {
+        elements = path_body(other)->elements; // other may be path itself
+    } catch (const std::bad_alloc &) {
+        return;
+    }
     for (const PathElement &e : elements) {
         DRPoint p[3];
         for (int k = 0; k < point_count(e.type); ++k)

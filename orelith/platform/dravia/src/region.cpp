@@ -203,15 +203,20 @@ DR_EXPORT DRSRegionRef DRSNewRegionWithData(const void *data, size_t length)
     if (data == nullptr || length % 4 != 0 || length / 4 < 3)
         return nullptr;
     const size_t count = length / 4;
-    std::vector<int32_t> words(count);
-    std::memcpy(words.data(), data, length);
-    std::vector<pixman_box32_t> boxes;
-    if (!dr::parse_words(words.data(), count, boxes))
+    try {
+        // The words are copied first: the caller's bytes need not be aligned.
+        std::vector<int32_t> words(count);
+        std::memcpy(words.data(), data, length);
+        std::vector<pixman_box32_t> boxes;
+        if (!dr::parse_words(words.data(), count, boxes) || boxes.size() > size_t(INT_MAX))
+            return nullptr;
+        pixman_region32_t r;
+        if (!pixman_region32_init_rects(&r, boxes.data(), int(boxes.size())))
+            return nullptr;
+        return adopt_region(r);
+    } catch (const std::bad_alloc &) {
         return nullptr;
-    pixman_region32_t r;
-    if (!pixman_region32_init_rects(&r, boxes.data(), int(boxes.size())))
-        return nullptr;
-    return adopt_region(r);
+    }
 }
 
 DR_EXPORT DRSRegionRef DRSRetainRegion(DRSRegionRef region)
@@ -339,7 +344,11 @@ DR_EXPORT DRSRegionRef DRSTransformRegion(DRSRegionRef region, DRAffineTransform
     int count = 0;
     const pixman_box32_t *boxes = pixman_region32_rectangles(&region->region, &count);
     std::vector<pixman_box32_t> mapped;
-    mapped.reserve(size_t(count));
+    try {
+        mapped.reserve(size_t(count));
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
     for (int i = 0; i < count; ++i) {
         const DRRect r = DRRectMake(DRFloat(boxes[i].x1), DRFloat(boxes[i].y1),
                                     DRFloat(int64_t(boxes[i].x2) - boxes[i].x1),
