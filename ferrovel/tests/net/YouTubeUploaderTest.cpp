@@ -379,3 +379,27 @@ TEST_F (ServiceFixture, MovieThatCannotBeReadFailsTheUpload)
     finish ({});
 }
 } // namespace
+
+namespace
+{
+TEST_F (ServiceFixture, ErrorStatusAfterTheBodyStillCountsAsSentAndIsLogged)
+{
+    auto server = startServer (LoopbackHttpServer::Response::http (500, "<error/>"));
+    EXPECT_TRUE (upload (makeMovie ("a.mov", 300)).ended);
+    EXPECT_TRUE (logFile().loadFileAsString().contains ("HTTP/1.1 500 Status"));
+}
+
+TEST_F (ServiceFixture, CategoryErrorPageOrGarbageIsStillAnAnswer)
+{
+    for (auto [status, body] : { std::pair { 500, "<html>down</html>" }, std::pair { 200, "\x01<<garbage" } })
+    {
+        LoopbackHttpServer server ([status = status, body = body] (const LoopbackHttpServer::Request&) {
+            return LoopbackHttpServer::Response::http (status, body);
+        });
+        pointServiceAt (server.getBaseUrl());
+        String document;
+        EXPECT_TRUE (YouTubeUploader::getInstance()->getCategories (document, "en"));
+        EXPECT_EQ (String (body), document);
+    }
+}
+} // namespace
