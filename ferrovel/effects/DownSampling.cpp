@@ -20,7 +20,7 @@ bool DownSampling::run()
         return false;
 
     constexpr int blockSize = 1000;
-    int inLeft[blockSize], inRight[blockSize], outLeft[blockSize], outRight[blockSize];
+    int inLeft[blockSize] = {}, inRight[blockSize] = {}, outLeft[blockSize] = {}, outRight[blockSize] = {};
     int* in[] = { inLeft, inRight };
     int* out[] = { outLeft, outRight };
     const double ratioOut = (double) targetRate / (double) sourceRate;

@@ -21,7 +21,7 @@ bool FadeOut::run()
         return false;
 
     constexpr int blockSize = 1000;
-    int left[blockSize], right[blockSize];
+    int left[blockSize] = {}, right[blockSize] = {}; // a mono file leaves the right one unused
     int* channels[] = { left, right };
 
     // A file shorter than the fade is faded whole rather than padded.

@@ -13,7 +13,7 @@ bool Normalizer::analyse()
         return false;
 
     constexpr int blockSize = 1000;
-    int left[blockSize], right[blockSize];
+    int left[blockSize] = {}, right[blockSize] = {}; // a mono file leaves the right one unused
     int* channels[] = { left, right };
     const bool stereo = rewrite.getNumChannels() == 2;
     const auto length = rewrite.getLength();
@@ -42,7 +42,7 @@ bool Normalizer::analyse()
     }
 
     const juce::int64 count = (stereo ? 2 : 1) * length;
-    meanLevel = count > 0 ? (juce::int32) (sum / count) : 0;
+    meanLevel = count > 0 ? (juce::int32) juce::jmin (sum / count, (juce::int64) 2147483647) : 0;
     peakLevel = peak;
     analysed = true;
     return true;
@@ -75,7 +75,7 @@ bool Normalizer::apply (double gain)
         return false;
 
     constexpr int blockSize = 1000;
-    int left[blockSize], right[blockSize];
+    int left[blockSize] = {}, right[blockSize] = {}; // a mono file leaves the right one unused
     int* channels[] = { left, right };
 
     for (juce::int64 position = 0; position < length; position += blockSize)

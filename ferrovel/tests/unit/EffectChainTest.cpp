@@ -275,19 +275,23 @@ TEST (EffectChain, AFailedCheckLeavesTheFileAsItWasAndLogsIt)
     auto badType = neutralMastering();
     badType["CompressorLimiter2/Type"] = "compressor";
 
-    struct Case { const char* name; std::vector<Values> masterings; juce::StringArray leaveOut; double rate; };
-    for (auto& c : { Case { "missing-library", { neutralMastering() }, { "EFX7" }, 96000.0 },
-                     Case { "bad-band-type", { badType }, {}, 96000.0 },
-                     Case { "missing-preset", {}, {}, 44100.0 } })
+    struct Case { const char* name; std::vector<Values> masterings; juce::StringArray leaveOut; double rate; bool namesTaken; };
+    for (auto& c : { Case { "missing-library", { neutralMastering() }, { "EFX7" }, 96000.0, false },
+                     Case { "bad-band-type", { badType }, {}, 96000.0, false },
+                     Case { "missing-preset", {}, {}, 44100.0, false },
+                     Case { "no-temporary-name", { neutralMastering() }, {}, 48000.0, true } })
     {
         auto resources = makeResources (juce::String ("chain-") + c.name, { neutralReverb() }, c.masterings, { "-1" }, c.leaveOut);
         auto file = inputFile (resources, ramp (2500, c.rate, 16));
         const auto before = bytesOf (file);
+        const int filesBefore = c.namesTaken ? 10001 : 1;
+        for (int i = 0; c.namesTaken && i < 10000; ++i)
+            file.getSiblingFile ("tmp" + juce::String (i)).create();
         const auto logBefore = errorLogText().length();
 
         EXPECT_FALSE (EffectChain (resources).run (file.getFullPathName(), false, {})) << c.name;
         EXPECT_EQ (bytesOf (file), before) << c.name;
-        EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1) << c.name;
+        EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), filesBefore) << c.name;
         EXPECT_GT (errorLogText().length(), logBefore) << c.name;
         EXPECT_TRUE (errorLogText().contains ("ModeEffect::applyEffectChain() : ERROR")) << c.name;
     }
