@@ -11,7 +11,8 @@ class GainComputer
 public:
     void set (double thresholdDb, double ratio, double attackCoefficient, double releaseCoefficient)
     {
-        threshold = thresholdDb;
+        thresholdLinear = std::pow (10.0, thresholdDb / 20.0);
+        logThreshold = std::log (thresholdLinear);
         slope = ratio > 1.0 ? 1.0 - 1.0 / ratio : 0.0;
         attack = attackCoefficient;
         release = releaseCoefficient;
@@ -24,16 +25,16 @@ public:
         const double c = peak > envelope ? attack : release;
         envelope = c * envelope + (1.0 - c) * peak;
 
-        if (envelope <= 1.0e-9)
+        if (envelope <= thresholdLinear || slope == 0.0)
             return 1.0;
 
-        const double over = 20.0 * std::log10 (envelope) - threshold;
-        return over > 0.0 ? std::pow (10.0, -over * slope / 20.0) : 1.0;
+        // (envelope / threshold) ^ -slope: the level above the threshold, in dB, times the slope.
+        return std::exp (-slope * (std::log (envelope) - logThreshold));
     }
 
     double getEnvelope() const { return envelope; }
 
 private:
-    double threshold = 0.0, slope = 0.0, attack = 0.0, release = 0.0, envelope = 0.0;
+    double thresholdLinear = 1.0, logThreshold = 0.0, slope = 0.0, attack = 0.0, release = 0.0, envelope = 0.0;
 };
 } // namespace efx
