@@ -1,0 +1,6 @@
+#include "shell/FVLookAndFeel.h"
+
+FVLookAndFeel::FVLookAndFeel (const String& typeface)
+    : titleTypeface (typeface)
+{
+}

@@ -1,0 +1,131 @@
+#include "shell/FerrovelWindow.h"
+#include "shell/AppSetting.h"
+#include "shell/ApplicationState.h"
+#include "shell/FVLookAndFeel.h"
+#include "shell/MainComponent.h"
+#include "shell/MovieRuntimeProbe.h"
+#include "shell/SelfUpGrade.h"
+#include "shell/WindowStartPosition.h"
+
+FerrovelWindow::FerrovelWindow()
+    : DocumentWindow ("Ferrovel", Colours::lightgrey, DocumentWindow::allButtons, true)
+{
+    // The user sees the empty window while the settings and the checks run.
+    setVisible (true);
+
+    AppSetting::load();
+
+    // The movie runtime only shows itself inside a showing component: probe inside a blank content.
+    auto* blank = new Component();
+    blank->setVisible (true);
+    setContentOwned (blank, false);
+    const int runtimeVersion = MovieRuntimeProbe::getRuntimeVersion (*blank);
+
+    SelfUpGrade startUpChecks;
+
+    if (startUpChecks.checkForUpdates (runtimeVersion))
+    {
+        JUCEApplication::quit();
+        return;
+    }
+
+    ApplicationState::setMovieVolume (AppSetting::movieVolume);
+
+    mainComponent = new MainComponent();
+
+    lookAndFeel = new FVLookAndFeel ("");
+    setLookAndFeel (lookAndFeel);
+
+    placeWindow();
+    setContentOwned (mainComponent, true);
+    setFullScreen (AppSetting::fullScreenWindow);
+}
+
+FerrovelWindow::~FerrovelWindow()
+{
+    // After an early end the loaded volume and full-screen choice are kept as they were saved.
+    if (mainComponent != nullptr)
+    {
+        AppSetting::movieVolume = ApplicationState::getMovieVolume();
+        AppSetting::fullScreenWindow = isFullScreen();
+    }
+
+    AppSetting::save();
+
+    setLookAndFeel (nullptr);
+    delete lookAndFeel;
+    lookAndFeel = nullptr;
+
+    // The base deletes the content, and with it the main component.
+}
+
+void FerrovelWindow::placeWindow()
+{
+    const bool fullScreen = AppSetting::fullScreenWindow;
+    const int x = fullScreen ? AppSetting::windowXBeforeFullScreen : AppSetting::windowX;
+    const int y = fullScreen ? AppSetting::windowYBeforeFullScreen : AppSetting::windowY;
+
+    if (auto corner = WindowStartPosition::savedCorner (x, y))
+    {
+        setTopLeftPosition (*corner);
+        return;
+    }
+
+    centreWithSize (mainComponent->getWidth(), mainComponent->getHeight());
+    const auto corner = WindowStartPosition::centredCorner (getBounds());
+
+    if (corner != getPosition())
+        setBounds (corner.x, corner.y, getWidth(), getHeight());
+}
+
+void FerrovelWindow::limitSize (int minimumWidth, int minimumHeight, int maximumWidth, int maximumHeight)
+{
+    sizeLimits.setSizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    setConstrainer (&sizeLimits);
+}
+
+void FerrovelWindow::moved()
+{
+    DocumentWindow::moved();
+
+    AppSetting::windowX = getScreenX();
+    AppSetting::windowY = getScreenY();
+
+    if (mainComponent != nullptr)
+        mainComponent->windowMoved();
+}
+
+void FerrovelWindow::activeWindowStatusChanged()
+{
+    DocumentWindow::activeWindowStatusChanged();
+
+    if (mainComponent != nullptr)
+        mainComponent->windowActivityChanged (isActiveWindow());
+}
+
+void FerrovelWindow::closeButtonPressed()
+{
+    JUCEApplication::quit();
+}
+
+void FerrovelWindow::minimiseButtonPressed()
+{
+    if (mainComponent != nullptr)
+        mainComponent->stopEnlargeViewPlayback();
+
+    DocumentWindow::minimiseButtonPressed();
+}
+
+void FerrovelWindow::maximiseButtonPressed()
+{
+    if (! isFullScreen())
+    {
+        AppSetting::windowXBeforeFullScreen = getScreenX();
+        AppSetting::windowYBeforeFullScreen = getScreenY();
+    }
+
+    if (mainComponent != nullptr)
+        mainComponent->rememberSizeBeforeFullScreen (isFullScreen());
+
+    DocumentWindow::maximiseButtonPressed();
+}

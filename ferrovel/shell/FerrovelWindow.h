@@ -1,0 +1,37 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+class FVLookAndFeel;
+class MainComponent;
+
+/** The main window. Building it loads the settings, checks the movie runtime and the versions,
+    then builds the main component at the remembered place and size; destroying it saves the
+    settings. When the start-up checks end the program early the window keeps a blank content. */
+class FerrovelWindow : public DocumentWindow
+{
+public:
+    FerrovelWindow();
+    ~FerrovelWindow() override;
+
+    /** Null when start-up ended early. */
+    MainComponent* getMainComponent() const { return mainComponent; }
+
+    /** Limits later resizing to these sizes; the current bounds are left as they are. */
+    void limitSize (int minimumWidth, int minimumHeight, int maximumWidth, int maximumHeight);
+
+    void moved() override;
+    void activeWindowStatusChanged() override;
+    void closeButtonPressed() override;
+    void minimiseButtonPressed() override;
+    void maximiseButtonPressed() override;
+
+private:
+    void placeWindow();
+
+    FVLookAndFeel* lookAndFeel = nullptr;
+    MainComponent* mainComponent = nullptr;
+    ComponentBoundsConstrainer sizeLimits;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FerrovelWindow)
+};

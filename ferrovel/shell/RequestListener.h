@@ -1,0 +1,39 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+/** What the function bar, the folder tree, the modes and the player overlay may ask of the main
+    component. The main component is the only implementation; it owns the shared state changes and
+    tells the areas about them. */
+class RequestListener
+{
+public:
+    virtual ~RequestListener() = default;
+
+    /** Makes the folder current (mode 1, no file). False when the visible mode refused to be left. */
+    virtual bool requestChangeCurrentFolder (const File& folder) = 0;
+    virtual void requestChangeCurrentFile (const String& fileName) = 0;
+
+    virtual void requestChangeCurrentMode_fromModeThumbnail (int mode) = 0;
+    virtual void requestChangeCurrentMode_fromModeEnlargeView (int mode) = 0;
+    virtual void requestChangeCurrentMode_fromModeUpload (int mode) = 0;
+    virtual void requestChangeCurrentMode_fromAreaFuncButton (int mode) = 0;
+
+    /** Hands a file operation to the visible mode: 0 done, 1 failed, 2 not handled. */
+    virtual int requestManageFile (int fileOperation) = 0;
+    virtual void setUploadButtonEnabled (bool enabled) = 0;
+
+    /** 0 function bar, 1 folder tree, 2 work area, 3 the main window; other values do nothing. */
+    virtual void repaintArea (int area) = 0;
+    virtual void setBlackComponentVisible (bool visible) = 0;
+
+    virtual int getMainWindowScreenX() = 0;
+    virtual int getMainWindowScreenY() = 0;
+    virtual int getMainWindowWidth() = 0;
+    virtual int getMainWindowHeight() = 0;
+
+    virtual void openPlayComponent() = 0;
+    virtual void closePlayComponent() = 0;
+
+    virtual bool isMouseOverLayoutResizer() = 0;
+};

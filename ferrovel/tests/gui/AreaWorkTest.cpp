@@ -1,0 +1,149 @@
+#include "support/TestEnvironment.h"
+#include "shell/ApplicationState.h"
+#include "shell/AreaWork.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class AreaWorkTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ApplicationState::setCurrentMode (1); }
+
+    std::unique_ptr<AreaWork> makeArea()
+    {
+        auto area = std::make_unique<AreaWork>();
+        area->setBounds (0, 0, 700, 500);
+        return area;
+    }
+
+    static String visibleName (const AreaWork& area)
+    {
+        return area.getVisibleMode() != nullptr ? area.getVisibleMode()->getName() : String ("none");
+    }
+
+    static int visibleCount (const AreaWork& area)
+    {
+        int count = 0;
+        for (auto* child : area.getChildren())
+            count += child->isVisible() ? 1 : 0;
+        return count;
+    }
+
+    void show (AreaWork& area, int mode)
+    {
+        ApplicationState::setCurrentMode (mode);
+        area.currentModeChanged();
+    }
+};
+
+TEST_F (AreaWorkTest, BuildsFiveHiddenModesAndShowsTheCurrentOne)
+{
+    auto area = makeArea();
+    ASSERT_EQ (5, area->getNumChildComponents());
+
+    const StringArray childOrder { "ModeThumbnail", "ModeEnlargeView", "ModeUpload", "ModeEdit", "ModeEffect" };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (childOrder[i], area->getChildComponent (i)->getName());
+
+    EXPECT_EQ (String ("ModeThumbnail"), visibleName (*area));
+    EXPECT_EQ (1, visibleCount (*area));
+    EXPECT_EQ (area->getLocalBounds(), area->getVisibleMode()->getBounds());
+}
+
+TEST_F (AreaWorkTest, ShowsOneModeAtATime)
+{
+    auto area = makeArea();
+    const std::pair<int, const char*> modes[] { { 2, "ModeEnlargeView" }, { 3, "ModeUpload" }, { 4, "ModeEffect" },
+                                                { 5, "ModeEdit" }, { 1, "ModeThumbnail" } };
+
+    for (auto& [mode, name] : modes)
+    {
+        show (*area, mode);
+        EXPECT_EQ (String (name), visibleName (*area)) << mode;
+        EXPECT_TRUE (area->getVisibleMode()->isVisible());
+        EXPECT_EQ (1, visibleCount (*area)) << mode;
+    }
+}
+
+TEST_F (AreaWorkTest, UploadPagesLeaveTheVisibleModeAlone)
+{
+    auto area = makeArea();
+    show (*area, 3);
+
+    for (int page : { 6, 7, 8, 0, 9 })
+    {
+        show (*area, page);
+        EXPECT_EQ (String ("ModeUpload"), visibleName (*area)) << page;
+        EXPECT_EQ (1, visibleCount (*area));
+    }
+}
+
+/** Counts how often a mode becomes visible: the modes load their content then. */
+struct ShowCounter : public ComponentListener
+{
+    void componentVisibilityChanged (Component& component) override
+    {
+        if (component.isVisible())
+            ++shown;
+    }
+    int shown = 0;
+};
+
+TEST_F (AreaWorkTest, FolderChangeReloadsTheThumbnailPage)
+{
+    auto area = makeArea();
+    auto* thumbnail = area->getVisibleMode();
+    ShowCounter counter;
+    thumbnail->addComponentListener (&counter);
+
+    area->currentFolderChanged();
+    EXPECT_EQ (1, counter.shown);
+    EXPECT_EQ (thumbnail, area->getVisibleMode());
+    EXPECT_TRUE (thumbnail->isVisible());
+
+    show (*area, 5);
+    area->currentFolderChanged();
+    EXPECT_EQ (2, counter.shown);
+    EXPECT_EQ (thumbnail, area->getVisibleMode());
+    EXPECT_EQ (1, visibleCount (*area));
+
+    thumbnail->removeComponentListener (&counter);
+}
+
+TEST_F (AreaWorkTest, UploadModeIsShownAgainButOthersStayPut)
+{
+    auto area = makeArea();
+    show (*area, 3);
+    auto* upload = area->getVisibleMode();
+    ShowCounter counter;
+    upload->addComponentListener (&counter);
+
+    show (*area, 3);
+    EXPECT_EQ (1, counter.shown);
+    EXPECT_TRUE (upload->isVisible());
+    upload->removeComponentListener (&counter);
+
+    show (*area, 4);
+    auto* effect = area->getVisibleMode();
+    show (*area, 4);
+    EXPECT_TRUE (effect->isVisible());
+    EXPECT_EQ (effect, area->getVisibleMode());
+}
+
+TEST_F (AreaWorkTest, PassesRequestsToTheVisibleMode)
+{
+    auto area = makeArea();
+    EXPECT_EQ (2, area->manageFile (3));
+    EXPECT_TRUE (area->canChangeMode (4));
+
+    area->setSize (900, 600);
+    EXPECT_EQ (area->getLocalBounds(), area->getVisibleMode()->getBounds());
+
+    area->windowMoved();
+    area->playComponentClosed();
+    area->windowActivityChanged (false);
+    area->stopEnlargeViewPlayback();
+}
+} // namespace

@@ -1,0 +1,37 @@
+#include "support/TestEnvironment.h"
+#include "shell/AppFolders.h"
+#include "shell/AppSetting.h"
+#include "shell/FerrovelWindow.h"
+#include "shell/MovieRuntimeProbe.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+File settingFile() { return File (getSettingFolderPath()).getChildFile ("FerrovelSetting.xml"); }
+
+// A start that ends early asks the toolkit to quit, which ends this process's message loop: this
+// program holds that one test.
+TEST (FerrovelWindowEarlyEnd, MissingMovieRuntimeKeepsTheSavedSettings)
+{
+    auto file = settingFile();
+    ASSERT_TRUE (file.create().wasOk());
+    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Setting>\n"
+                                       "  <WindowX>100</WindowX>\n  <WindowY>100</WindowY>\n"
+                                       "  <MovieVolume>0.25</MovieVolume>\n  <FullScreenWindow>1</FullScreenWindow>\n"
+                                       "</Setting>\n"));
+
+    MovieRuntimeProbe::setReportedVersion (0);
+    {
+        FerrovelWindow window;
+        EXPECT_EQ (nullptr, window.getMainComponent());
+        EXPECT_NE (nullptr, window.getContentComponent());
+    }
+    MovieRuntimeProbe::setReportedVersion (-1);
+
+    auto saved = parseXML (file);
+    ASSERT_NE (nullptr, saved);
+    EXPECT_EQ (String ("0.25"), saved->getChildElementAllSubText ("MovieVolume", {}));
+    EXPECT_EQ (String ("1"), saved->getChildElementAllSubText ("FullScreenWindow", {}));
+}
+} // namespace

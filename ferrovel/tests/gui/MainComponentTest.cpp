@@ -1,0 +1,230 @@
+#include "support/TestEnvironment.h"
+#include "shell/AppFolders.h"
+#include "shell/AppSetting.h"
+#include "shell/ApplicationState.h"
+#include "shell/AreaFuncButton.h"
+#include "shell/AreaWork.h"
+#include "shell/BlackComponent.h"
+#include "shell/MainComponent.h"
+#include "shell/PlayComponent.h"
+#include "media/AreaFolderCtl.h"
+#include "media/ModeEnlargeView.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace
+{
+File mediaFolder() { return File (getMediaFolderPath()); }
+File tempFolder() { return File (getTempFolderPath (false)); }
+File errorLog() { return File (getSettingFolderPath()).getChildFile ("ErrlogFerrovel.log"); }
+
+/** The main component in a window of its own on the screen, as the main window holds it. */
+class MainComponentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        File (getUserDataFolderPath()).deleteRecursively();
+        tempFolder().deleteRecursively();
+        AppSetting::fullScreenWindow = false;
+        AppSetting::windowW = 1000;
+        AppSetting::windowH = 600;
+    }
+
+    void open()
+    {
+        main = new MainComponent();
+        window = std::make_unique<DocumentWindow> ("Main", Colours::lightgrey, DocumentWindow::allButtons);
+        window->setContentOwned (main, true);
+        window->setTopLeftPosition (40, 60);
+        window->setVisible (true);
+    }
+
+    static String visibleMode (MainComponent& component)
+    {
+        auto* mode = component.getAreaWork()->getVisibleMode();
+        return mode != nullptr ? mode->getName() : String();
+    }
+
+    MainComponent* main = nullptr;
+    std::unique_ptr<DocumentWindow> window;
+};
+
+TEST_F (MainComponentTest, FirstStartMakesTheFoldersAndOpensTheMediaFolder)
+{
+    open();
+
+    for (auto path : { getUserDataFolderPath(), getSettingFolderPath(), getMediaFolderPath(), getThumbnailFolderPath(),
+                       getThumbnailMediaFolderPath(), getThumbnailRecorderFolderPath() })
+        EXPECT_TRUE (File (path).isDirectory()) << path;
+
+    EXPECT_EQ (mediaFolder(), ApplicationState::getCurrentFolder());
+    EXPECT_EQ (String(), ApplicationState::getCurrentFileName());
+    EXPECT_EQ (1, ApplicationState::getCurrentMode());
+    EXPECT_EQ (String ("ModeThumbnail"), visibleMode (*main));
+    EXPECT_EQ (String ("FerrovelWindow"), main->getName());
+}
+
+TEST_F (MainComponentTest, FirstMediaSubFolderIsCurrent)
+{
+    mediaFolder().getChildFile ("zoo").createDirectory();
+    mediaFolder().getChildFile ("Beach").createDirectory();
+    open();
+    EXPECT_EQ (mediaFolder().getChildFile ("Beach"), ApplicationState::getCurrentFolder());
+}
+
+TEST_F (MainComponentTest, TemporaryFolderIsPrivateAndGoesWithTheComponent)
+{
+    open();
+    const auto temp = tempFolder();
+    ASSERT_TRUE (temp.isDirectory());
+
+    struct stat info {};
+    ASSERT_EQ (0, stat (temp.getFullPathName().toRawUTF8(), &info));
+    EXPECT_EQ (0700u, info.st_mode & 0777u);
+    EXPECT_EQ (getuid(), info.st_uid);
+
+    temp.getChildFile ("piece.wav").create();
+    const auto sibling = temp.getSiblingFile ("NotOurs");
+    sibling.createDirectory();
+
+    window.reset();
+    EXPECT_FALSE (temp.exists());
+    EXPECT_TRUE (sibling.isDirectory());
+}
+
+TEST_F (MainComponentTest, LaysOutBarTreeAndWorkArea)
+{
+    open();
+    EXPECT_EQ (1000, main->getWidth());
+    EXPECT_EQ (600, main->getHeight());
+
+    EXPECT_EQ (Rectangle<int> (0, 0, 1000, 42), main->getAreaFuncButton()->getBounds());
+
+    // Tree, bar and work area side by side below the bar, filling the rest.
+    const auto tree = main->getAreaFolderCtl()->getBounds();
+    const auto bar = main->getResizerBar()->getBounds();
+    const auto work = main->getAreaWork()->getBounds();
+    EXPECT_EQ (Rectangle<int> (0, 42, tree.getWidth(), 558), tree);
+    EXPECT_EQ (Rectangle<int> (tree.getRight(), 42, 8, 558), bar);
+    EXPECT_EQ (Rectangle<int> (bar.getRight(), 42, 1000 - bar.getRight(), 558), work);
+    EXPECT_GE (tree.getWidth(), 150);
+    EXPECT_LE (tree.getWidth(), 300);
+    EXPECT_GE (work.getWidth(), 620);
+    EXPECT_EQ (main->getLocalBounds(), main->getBlackComponent()->getBounds());
+    EXPECT_FALSE (main->getBlackComponent()->isVisible());
+
+    // The remembered size is the content size.
+    main->setSize (1100, 700);
+    EXPECT_EQ (1100, AppSetting::windowW);
+    EXPECT_EQ (700, AppSetting::windowH);
+
+    // Z-order: areas, dimmer, then the bar in front of the dimmer.
+    const int dimmer = main->getIndexOfChildComponent (main->getBlackComponent());
+    EXPECT_GT (dimmer, main->getIndexOfChildComponent (main->getAreaFuncButton()));
+    EXPECT_GT (main->getIndexOfChildComponent (main->getResizerBar()), dimmer);
+}
+
+TEST_F (MainComponentTest, ResizerBarKeepsTheTreeAndWorkAreaWithinLimits)
+{
+    open();
+    auto* bar = main->getResizerBar();
+
+    // Drags the bar's left edge to x, as the mouse would.
+    auto dragTo = [bar] (int x)
+    {
+        const Point<float> start (4.0f, 100.0f), end ((float) (x - bar->getX()) + 4.0f, 100.0f);
+        const auto now = Time::getCurrentTime();
+        auto source = Desktop::getInstance().getMainMouseSource();
+        bar->mouseDown (MouseEvent (source, start, ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                    bar, bar, now, start, now, 1, false));
+        bar->mouseDrag (MouseEvent (source, end, ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                    bar, bar, now, start, now, 1, false));
+    };
+
+    for (auto [target, expectedTree] : { std::pair { 10, 150 }, std::pair { 290, 290 }, std::pair { 600, 300 } })
+    {
+        dragTo (target);
+        EXPECT_EQ (expectedTree, main->getAreaFolderCtl()->getWidth()) << target;
+        EXPECT_GE (main->getAreaWork()->getWidth(), 620);
+    }
+}
+
+TEST_F (MainComponentTest, ModeRequestsReachTheWorkArea)
+{
+    open();
+
+    main->requestChangeCurrentMode_fromAreaFuncButton (5);
+    EXPECT_EQ (String ("ModeEdit"), visibleMode (*main));
+
+    main->requestChangeCurrentMode_fromModeUpload (3);
+    main->requestChangeCurrentMode_fromModeUpload (7);
+    EXPECT_EQ (7, ApplicationState::getCurrentMode());
+    EXPECT_EQ (String ("ModeUpload"), visibleMode (*main));
+
+    errorLog().deleteFile();
+    main->requestChangeCurrentMode_fromModeEnlargeView (6);
+    EXPECT_EQ (6, ApplicationState::getCurrentMode());
+    EXPECT_EQ (String ("ModeUpload"), visibleMode (*main));
+    EXPECT_TRUE (errorLog().loadFileAsString().contains ("MainComponent::requestChangeCurrentMode_fromModeEnlargeView() : ERROR ModeType"));
+
+    const auto folder = mediaFolder().getChildFile ("Trips");
+    EXPECT_TRUE (main->requestChangeCurrentFolder (folder));
+    EXPECT_EQ (folder, ApplicationState::getCurrentFolder());
+    EXPECT_EQ (1, ApplicationState::getCurrentMode());
+    EXPECT_EQ (String ("ModeThumbnail"), visibleMode (*main));
+
+    main->requestChangeCurrentFile ("clip.mov");
+    EXPECT_EQ (String ("clip.mov"), ApplicationState::getCurrentFileName());
+    EXPECT_EQ (2, main->requestManageFile (3));
+}
+
+TEST_F (MainComponentTest, DimmerAndWindowGeometry)
+{
+    open();
+    main->setBlackComponentVisible (true);
+    EXPECT_TRUE (main->getBlackComponent()->isVisible());
+    main->setBlackComponentVisible (false);
+    EXPECT_FALSE (main->getBlackComponent()->isVisible());
+
+    EXPECT_EQ (window->getScreenX(), main->getMainWindowScreenX());
+    EXPECT_EQ (window->getScreenY(), main->getMainWindowScreenY());
+    EXPECT_EQ (window->getWidth(), main->getMainWindowWidth());
+    EXPECT_EQ (window->getHeight(), main->getMainWindowHeight());
+
+    for (int area : { 0, 1, 2, 3, 4, -1 })
+        main->repaintArea (area);
+}
+
+TEST_F (MainComponentTest, ClickOnTheOverlayMarginClosesIt)
+{
+    open();
+    main->openPlayComponent();
+    auto* overlay = main->getPlayComponent();
+    ASSERT_NE (nullptr, overlay);
+    EXPECT_EQ (main->getLocalBounds(), overlay->getBounds());
+    EXPECT_GT (main->getIndexOfChildComponent (overlay), main->getIndexOfChildComponent (main->getResizerBar()));
+    EXPECT_EQ (Rectangle<int> (150, 90, 700, 420), overlay->getEnlargeView().getBounds());
+
+    // A click inside the view does not close the overlay.
+    auto& view = overlay->getEnlargeView();
+    view.mouseDown (MouseEvent (Desktop::getInstance().getMainMouseSource(), { 10.0f, 10.0f }, {}, 0.0f, 0.0f, 0.0f,
+                                0.0f, 0.0f, &view, &view, Time::getCurrentTime(), { 10.0f, 10.0f },
+                                Time::getCurrentTime(), 1, false));
+    EXPECT_EQ (overlay, main->getPlayComponent());
+
+    overlay->mouseDown (MouseEvent (Desktop::getInstance().getMainMouseSource(), { 5.0f, 5.0f }, {}, 0.0f, 0.0f, 0.0f,
+                                    0.0f, 0.0f, overlay, overlay, Time::getCurrentTime(), { 5.0f, 5.0f },
+                                    Time::getCurrentTime(), 1, false));
+    EXPECT_EQ (nullptr, main->getPlayComponent());
+}
+
+TEST_F (MainComponentTest, DeviceChangeWithoutRecorderChangesNothing)
+{
+    open();
+    const auto folder = ApplicationState::getCurrentFolder();
+    main->devConnectionChanged();
+    EXPECT_EQ (folder, ApplicationState::getCurrentFolder());
+}
+} // namespace

@@ -1,0 +1,79 @@
+#include "X11Windows.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace X11Windows
+{
+namespace
+{
+Display* display = nullptr;
+}
+
+bool openDisplay()
+{
+    if (display == nullptr)
+        display = XOpenDisplay (nullptr);
+
+    // A window manager would have made these; the program only speaks the protocols that exist.
+    if (display != nullptr)
+    {
+        XInternAtom (display, "WM_PROTOCOLS", False);
+        XInternAtom (display, "WM_DELETE_WINDOW", False);
+        XSync (display, False);
+    }
+
+    return display != nullptr;
+}
+
+void closeDisplay()
+{
+    if (display != nullptr)
+        XCloseDisplay (display);
+    display = nullptr;
+}
+
+std::vector<Found> find (const std::string& title, int minimumWidth, int minimumHeight)
+{
+    std::vector<Found> found;
+    Window root = DefaultRootWindow (display), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (display, root, &root, &parent, &children, &count) == 0)
+        return found;
+
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes {};
+        XTextProperty name {};
+
+        if (XGetWindowAttributes (display, children[i], &attributes) != 0
+            && attributes.map_state == IsViewable
+            && XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
+        {
+            const std::string text (reinterpret_cast<const char*> (name.value), name.nitems);
+
+            if (text == title && attributes.width >= minimumWidth && attributes.height >= minimumHeight)
+                found.push_back ({ children[i], attributes.width, attributes.height });
+            XFree (name.value);
+        }
+    }
+
+    if (children != nullptr)
+        XFree (children);
+    return found;
+}
+
+void requestClose (unsigned long window)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display, window, False, NoEventMask, &event);
+    XFlush (display);
+}
+} // namespace X11Windows

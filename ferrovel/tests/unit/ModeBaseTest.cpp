@@ -1,0 +1,157 @@
+#include "support/TestEnvironment.h"
+#include "shell/AppFolders.h"
+#include "shell/ApplicationState.h"
+#include "shell/ModalDialog.h"
+#include "shell/ModeBase.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** Records the message boxes that would have been shown. */
+class ModeBaseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setModalDialogResponder ([this] (const String& message, const String& title, ModalDialogType type)
+        {
+            boxes.add (title + "|" + message + "|" + String ((int) type));
+            return 1;
+        });
+    }
+
+    void TearDown() override { setModalDialogResponder (nullptr); }
+
+    StringArray boxes;
+    File media { getMediaFolderPath() };
+    File thumbnails { getThumbnailFolderPath() };
+};
+
+struct ThumbnailCase
+{
+    const char* name;
+    const char* savedFolderBelowMedia; // nullptr: the desktop
+    const char* savedName;
+    const char* expectedBelowThumbnails;
+};
+
+class LastSavedThumbnail : public ModeBaseTest,
+                           public ::testing::WithParamInterface<ThumbnailCase> {};
+
+TEST_P (LastSavedThumbnail, FollowsTheCacheNamingAndMakesTheFolder)
+{
+    const auto& c = GetParam();
+    const auto desktop = File::getSpecialLocation (File::userDesktopDirectory);
+    const auto folder = c.savedFolderBelowMedia != nullptr ? media.getChildFile (c.savedFolderBelowMedia) : desktop;
+
+    ModeBase::setLastSavedFile (folder.getChildFile (c.savedName));
+    const auto picture = ModeBase::getLastSavedThumbnailFile();
+
+    EXPECT_EQ (thumbnails.getChildFile (c.expectedBelowThumbnails), picture);
+    EXPECT_TRUE (picture.getParentDirectory().isDirectory());
+}
+
+INSTANTIATE_TEST_SUITE_P (Files, LastSavedThumbnail, ::testing::Values (
+    ThumbnailCase { "MediaSubFolder", "Trips", "clip.mov", "Media/Trips/clip.jpg" },
+    ThumbnailCase { "NestedSubFolder", "Trips/Alps", "clip.MOV", "Media/Trips/Alps/clip.jpg" },
+    ThumbnailCase { "MediaFolderItself", "", "clip.mov", "Media/clip.jpg" },
+    ThumbnailCase { "TwoDots", "Trips", "a.b.mov", "Media/Trips/a.b.jpg" },
+    ThumbnailCase { "NoDot", "Trips", "clip", "Media/Trips/clip.jpg" },
+    ThumbnailCase { "Desktop", nullptr, "clip.mov", "Desktop/clip.jpg" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (ModeBaseTest, ExistingPictureIsReplacedNotNumbered)
+{
+    ModeBase::setLastSavedFile (media.getChildFile ("Trips/clip.mov"));
+    const auto first = ModeBase::getLastSavedThumbnailFile();
+    ASSERT_TRUE (first.create().wasOk());
+
+    EXPECT_EQ (first, ModeBase::getLastSavedThumbnailFile());
+}
+
+TEST_F (ModeBaseTest, LastSavedFileBecomesCurrent)
+{
+    ModeBase::setLastSavedFile (media.getChildFile ("Trips/out.mov"));
+    EXPECT_EQ (media.getChildFile ("Trips"), ApplicationState::getLastSavedFolder());
+    EXPECT_EQ (String ("out.mov"), ApplicationState::getLastSavedFileName());
+
+    ModeBase::selectLastSavedFile();
+    EXPECT_EQ (media.getChildFile ("Trips"), ApplicationState::getCurrentFolder());
+    EXPECT_EQ (String ("out.mov"), ApplicationState::getCurrentFileName());
+}
+
+TEST_F (ModeBaseTest, CurrentFileExistsOnlyAsAFile)
+{
+    const auto folder = FerrovelTest::TestEnvironment::get().makeScratchFolder ("current");
+    folder.getChildFile ("clip.mov").create();
+    folder.getChildFile ("sub").createDirectory();
+    ApplicationState::setCurrentFolder (folder);
+
+    ApplicationState::setCurrentFileName ("clip.mov");
+    EXPECT_TRUE (ModeBase::checkCurrentFileExists (true));
+
+    for (auto name : { "", "sub", "gone.mov" })
+    {
+        ApplicationState::setCurrentFileName (name);
+        EXPECT_FALSE (ModeBase::checkCurrentFileExists (false)) << name;
+    }
+    EXPECT_TRUE (boxes.isEmpty());
+
+    // Removed outside the program: the box is shown only when asked for.
+    folder.getChildFile ("clip.mov").deleteFile();
+    ApplicationState::setCurrentFileName ("clip.mov");
+    EXPECT_FALSE (ModeBase::checkCurrentFileExists (false));
+    EXPECT_TRUE (boxes.isEmpty());
+    EXPECT_FALSE (ModeBase::checkCurrentFileExists (true));
+    EXPECT_EQ (StringArray ("Ferrovel||0"), boxes);
+}
+
+TEST_F (ModeBaseTest, SaveErrorIsAnOkBoxTitledFerrovel)
+{
+    ModeBase::showSaveError (true);
+    ModeBase::showSaveError (false);
+    EXPECT_EQ (StringArray ({ "Ferrovel||0", "Ferrovel||0" }), boxes);
+}
+
+TEST_F (ModeBaseTest, UploadLimits)
+{
+    EXPECT_EQ (900, ModeBase::getUploadDurationLimit());
+    EXPECT_EQ ((int64) 2000000000, ModeBase::getUploadSizeLimit());
+}
+} // namespace
+
+namespace
+{
+/** A mode that asks for things as soon as it is shown, as the real modes do. */
+struct EagerMode : public ModeBase
+{
+    int manageFile (int, const String&) override { return 2; }
+
+    void visibilityChanged() override
+    {
+        if (! isVisible())
+            return;
+
+        auto& requests = getRequestListener();
+        folderChanged = requests.requestChangeCurrentFolder (File ("/elsewhere"));
+        managed = requests.requestManageFile (3);
+        requests.requestChangeCurrentMode_fromModeThumbnail (2);
+        requests.openPlayComponent();
+        width = requests.getMainWindowWidth();
+    }
+
+    bool folderChanged = true;
+    int managed = -1, width = -1;
+};
+
+TEST (ModeBaseListener, ModeShownBeforeItHasAListenerAsksNobody)
+{
+    EagerMode mode;
+    mode.setVisible (true);
+
+    EXPECT_FALSE (mode.folderChanged);
+    EXPECT_EQ (2, mode.managed);
+    EXPECT_EQ (0, mode.width);
+}
+} // namespace

@@ -1,0 +1,187 @@
+#include "support/TestEnvironment.h"
+#include "shell/AppFolders.h"
+#include "shell/ApplicationState.h"
+#include "shell/ModeRequests.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Calls = std::vector<std::string>;
+
+/** An area that records what it is told, in one journal shared by the three areas. */
+struct RecordingArea : public AreaBase
+{
+    RecordingArea (std::string areaName, Calls& journal) : name (std::move (areaName)), calls (journal) {}
+
+    void currentFolderChanged() override { calls.push_back (name + ".folder"); }
+    void currentFileChanged() override { calls.push_back (name + ".file"); }
+    void currentModeChanged() override { calls.push_back (name + ".mode"); }
+
+    std::string name;
+    Calls& calls;
+};
+
+class ModeRequestsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        errorLog().deleteFile();
+        ApplicationState::setCurrentMode (1);
+        ApplicationState::setCurrentFolder (File ("/start"));
+        ApplicationState::setCurrentFileName ("clip.mov");
+    }
+
+    static File errorLog() { return File (getSettingFolderPath()).getChildFile ("ErrlogFerrovel.log"); }
+
+    /** The visible mode answers with allow and is recorded when asked. */
+    ModeRequests makeRequests()
+    {
+        return ModeRequests ({ &folderCtl, &work, &funcButton, [this] (int newMode)
+        {
+            calls.push_back ("ask " + std::to_string (newMode));
+            return allow;
+        } });
+    }
+
+    Calls calls;
+    RecordingArea folderCtl { "tree", calls }, work { "work", calls }, funcButton { "bar", calls };
+    bool allow = true;
+};
+
+const Calls announced { "tree.mode", "work.mode", "bar.mode" };
+
+TEST_F (ModeRequestsTest, ThumbnailAsksThenAnnouncesInOrder)
+{
+    makeRequests().fromModeThumbnail (2);
+    EXPECT_EQ ((Calls { "ask 2", "tree.mode", "work.mode", "bar.mode" }), calls);
+    EXPECT_EQ (2, ApplicationState::getCurrentMode());
+}
+
+TEST_F (ModeRequestsTest, RefusalChangesNothing)
+{
+    allow = false;
+    auto requests = makeRequests();
+    requests.fromModeThumbnail (5);
+    requests.fromAreaFuncButton (4);
+
+    EXPECT_EQ ((Calls { "ask 5", "ask 4" }), calls);
+    EXPECT_EQ (1, ApplicationState::getCurrentMode());
+    EXPECT_FALSE (errorLog().exists());
+}
+
+TEST_F (ModeRequestsTest, EnlargeViewAndUploadDoNotAsk)
+{
+    allow = false;
+    auto requests = makeRequests();
+    requests.fromModeEnlargeView (5);
+    EXPECT_EQ (announced, calls);
+
+    calls.clear();
+    requests.fromModeUpload (7);
+    EXPECT_EQ (announced, calls);
+    EXPECT_EQ (7, ApplicationState::getCurrentMode());
+}
+
+TEST_F (ModeRequestsTest, FunctionBarAddsAFolderChangeForModesThreeToFive)
+{
+    auto requests = makeRequests();
+
+    for (int mode : { 3, 4, 5 })
+    {
+        ApplicationState::setCurrentMode (1);
+        calls.clear();
+        requests.fromAreaFuncButton (mode);
+        EXPECT_EQ ((Calls { "ask " + std::to_string (mode), "tree.mode", "tree.folder", "work.mode", "bar.mode" }), calls)
+            << "mode " << mode;
+    }
+
+    ApplicationState::setCurrentMode (5);
+    calls.clear();
+    requests.fromAreaFuncButton (2);
+    EXPECT_EQ ((Calls { "ask 2", "tree.mode", "work.mode", "bar.mode" }), calls);
+}
+
+TEST_F (ModeRequestsTest, FunctionBarIgnoresTheCurrentMode)
+{
+    ApplicationState::setCurrentMode (4);
+    makeRequests().fromAreaFuncButton (4);
+    EXPECT_TRUE (calls.empty());
+}
+
+struct OutOfRangeCase
+{
+    const char* name;
+    std::function<void (ModeRequests&, int)> request;
+    int mode;
+    const char* logText;
+};
+
+class ModeRequestsOutOfRange : public ModeRequestsTest,
+                               public ::testing::WithParamInterface<OutOfRangeCase> {};
+
+TEST_P (ModeRequestsOutOfRange, StoredLoggedAndNotAnnounced)
+{
+    auto requests = makeRequests();
+    GetParam().request (requests, GetParam().mode);
+
+    EXPECT_EQ (GetParam().mode, ApplicationState::getCurrentMode());
+    for (auto& call : calls)
+        EXPECT_EQ (0u, call.rfind ("ask", 0)) << "announced: " << call;
+
+    EXPECT_TRUE (errorLog().loadFileAsString().contains (GetParam().logText));
+}
+
+INSTANTIATE_TEST_SUITE_P (Sources, ModeRequestsOutOfRange, ::testing::Values (
+    OutOfRangeCase { "Thumbnail0", [] (ModeRequests& r, int m) { r.fromModeThumbnail (m); }, 0,
+                     "MainComponent::requestChangeCurrentMode_fromModeThumbnail() : ERROR ModeType" },
+    OutOfRangeCase { "Thumbnail6", [] (ModeRequests& r, int m) { r.fromModeThumbnail (m); }, 6,
+                     "MainComponent::requestChangeCurrentMode_fromModeThumbnail() : ERROR ModeType" },
+    OutOfRangeCase { "EnlargeView6", [] (ModeRequests& r, int m) { r.fromModeEnlargeView (m); }, 6,
+                     "MainComponent::requestChangeCurrentMode_fromModeEnlargeView() : ERROR ModeType" },
+    OutOfRangeCase { "Upload9", [] (ModeRequests& r, int m) { r.fromModeUpload (m); }, 9,
+                     "MainComponent::requestChangeCurrentMode_fromModeUpload() : ERROR ModeType" },
+    OutOfRangeCase { "Upload0", [] (ModeRequests& r, int m) { r.fromModeUpload (m); }, 0,
+                     "MainComponent::requestChangeCurrentMode_fromModeUpload() : ERROR ModeType" },
+    OutOfRangeCase { "FuncButton6", [] (ModeRequests& r, int m) { r.fromAreaFuncButton (m); }, 6,
+                     "MainComponent::requestChangeCurrentMode_fromAreaFuncButton() : ERROR ModeType" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (ModeRequestsTest, FolderChangeAsksOnlyInEffectAndEditModes)
+{
+    auto requests = makeRequests();
+
+    for (int mode : { 1, 2, 3 })
+    {
+        ApplicationState::setCurrentMode (mode);
+        calls.clear();
+        EXPECT_TRUE (requests.changeCurrentFolder (File ("/next")));
+        EXPECT_EQ ((Calls { "work.folder", "bar.file" }), calls) << "mode " << mode;
+    }
+
+    EXPECT_EQ (File ("/next"), ApplicationState::getCurrentFolder());
+    EXPECT_EQ (String(), ApplicationState::getCurrentFileName());
+    EXPECT_EQ (1, ApplicationState::getCurrentMode());
+
+    for (int mode : { 4, 5 })
+    {
+        ApplicationState::setCurrentMode (mode);
+        calls.clear();
+        EXPECT_TRUE (requests.changeCurrentFolder (File ("/other")));
+        EXPECT_EQ ((Calls { "ask 1", "work.folder", "bar.file" }), calls) << "mode " << mode;
+    }
+}
+
+TEST_F (ModeRequestsTest, RefusedFolderChangeKeepsEverything)
+{
+    allow = false;
+    ApplicationState::setCurrentMode (5);
+
+    EXPECT_FALSE (makeRequests().changeCurrentFolder (File ("/next")));
+    EXPECT_EQ ((Calls { "ask 1" }), calls);
+    EXPECT_EQ (File ("/start"), ApplicationState::getCurrentFolder());
+    EXPECT_EQ (String ("clip.mov"), ApplicationState::getCurrentFileName());
+    EXPECT_EQ (5, ApplicationState::getCurrentMode());
+}
+} // namespace

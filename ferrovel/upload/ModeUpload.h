@@ -1,0 +1,20 @@
+#pragma once
+
+#include "shell/ModeBase.h"
+
+/** The upload mode (mode 3) with its wizard pages (6 to 8): for now an empty page. */
+class ModeUpload : public ModeBase
+{
+public:
+    ModeUpload();
+
+    /** Shows the wizard page of the current mode number (6 to 8). */
+    void showCurrentPage();
+    void windowActivityChanged (bool isActive);
+
+    int manageFile (int fileOperationType, const String& path) override;
+    void paint (Graphics& g) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModeUpload)
+};
