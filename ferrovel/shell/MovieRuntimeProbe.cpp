@@ -1,24 +1,18 @@
 #include "shell/MovieRuntimeProbe.h"
-#include "shell/SelfUpGrade.h"
+#include "media/MovaraComponent.h"
 
 namespace MovieRuntimeProbe
 {
-namespace
+int getRuntimeVersion (Component& blankContent)
 {
-int reportedVersion = -1;
-}
+    // A temporary movie component, visible but without size; it leaves the content when it goes.
+    auto movie = std::make_unique<MovaraComponent>();
+    blankContent.addAndMakeVisible (*movie);
 
-int getRuntimeVersion (Component&)
-{
-    if (reportedVersion >= 0)
-        return reportedVersion;
+    if (! movie->isControlCreated())
+        return 0;
 
-    // The movie runtime is linked into the program: it is always present and recent enough.
-    return SelfUpGrade::minimumMovieRuntimeVersion;
-}
-
-void setReportedVersion (int version)
-{
-    reportedVersion = version;
+    movie->loadMovie (File(), false);
+    return movie->getRuntimeVersion();
 }
 } // namespace MovieRuntimeProbe

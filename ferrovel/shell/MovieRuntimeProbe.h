@@ -7,10 +7,6 @@
     content. */
 namespace MovieRuntimeProbe
 {
-/** The runtime's packed version number; 0 when there is no usable runtime. */
+/** The runtime's packed version number; 0 when its control cannot be created. */
 int getRuntimeVersion (Component& blankContent);
-
-/** Makes the probe report this version without asking the runtime; a negative value undoes it.
-    For tests of the start-up paths. */
-void setReportedVersion (int version);
 } // namespace MovieRuntimeProbe

@@ -2,7 +2,6 @@
 #include "shell/AppFolders.h"
 #include "shell/AppSetting.h"
 #include "shell/FerrovelWindow.h"
-#include "shell/MovieRuntimeProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +20,14 @@ TEST (FerrovelWindowEarlyEnd, MissingMovieRuntimeKeepsTheSavedSettings)
                                        "  <MovieVolume>0.25</MovieVolume>\n  <FullScreenWindow>1</FullScreenWindow>\n"
                                        "</Setting>\n"));
 
-    MovieRuntimeProbe::setReportedVersion (0);
+    // The runtime reports itself absent: its control cannot be made.
+    setenv ("FERROVEL_MOVIE_RUNTIME_VERSION", "absent", 1);
     {
         FerrovelWindow window;
         EXPECT_EQ (nullptr, window.getMainComponent());
         EXPECT_NE (nullptr, window.getContentComponent());
     }
-    MovieRuntimeProbe::setReportedVersion (-1);
+    unsetenv ("FERROVEL_MOVIE_RUNTIME_VERSION");
 
     auto saved = parseXML (file);
     ASSERT_NE (nullptr, saved);
