@@ -12,7 +12,11 @@ set(exported "")
 string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
     if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] ([^ @]+)")
-        list(APPEND exported "${CMAKE_MATCH_1}")
+        set(symbol "${CMAKE_MATCH_1}")
+        # AddressSanitizer adds an __odr_asan.<name> indicator beside each exported variable.
+        if(NOT symbol MATCHES "^__odr_asan")
+            list(APPEND exported "${symbol}")
+        endif()
     endif()
 endforeach()
 

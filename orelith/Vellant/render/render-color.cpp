@@ -1,0 +1,81 @@
+#include "render/render-color.h"
+
+#include <Obrion/OBBase.h>
+
+#include <cmath>
+
+namespace TN {
+namespace Render {
+
+namespace {
+
+// c x 255 + 0.5 truncated toward zero within 0..255; the range is checked before converting,
+// so large values and NaN never reach the integer conversion.
+uint32_t pack_component(float c)
+{
+    const float scaled = c * 255.0f + 0.5f;
+    if (!(scaled > 0.0f))
+        return 0;
+    if (scaled >= 255.0f)
+        return 255;
+    return static_cast<uint32_t>(scaled);
+}
+
+const float kByteScale = 1.0f / 255.0f;
+
+} // namespace
+
+uint32_t pack_color(float r, float g, float b, float a, bool premultiply)
+{
+    if (premultiply) {
+        r *= a;
+        g *= a;
+        b *= a;
+    }
+    return pack_component(r) << 24 | pack_component(g) << 16 | pack_component(b) << 8 | pack_component(a);
+}
+
+void unpack_color(uint32_t packed, float out[4])
+{
+    out[0] = float(packed >> 24) * kByteScale;
+    out[1] = float((packed >> 16) & 0xff) * kByteScale;
+    out[2] = float((packed >> 8) & 0xff) * kByteScale;
+    out[3] = float(packed & 0xff) * kByteScale;
+}
+
+void color_components(DRColorRef color, DRColorSpaceRef space, float out[4])
+{
+    const DRFloat *components = DRColorGetComponents(color);
+    if (DRColorTransformRef transform = DRColorTransformCreate(space, nullptr)) {
+        DRFloat converted[4] = {out[0], out[1], out[2], out[3]};
+        if (components && DRColorTransformConvertColorComponents(transform, DRColorGetColorSpace(color), 0,
+                                                                 components, converted)) {
+            out[0] = converted[0];
+            out[1] = converted[1];
+            out[2] = converted[2];
+        }
+        DRColorTransformRelease(transform);
+    }
+    out[3] = DRColorGetAlpha(color);
+}
+
+uint32_t color_from_dr_color(const void *value, DRColorSpaceRef space, Pattern **pattern)
+{
+    if (pattern)
+        *pattern = nullptr;
+    if (!value || OBGetTypeID(value) != DRColorGetTypeID())
+        return 0;
+    auto color = static_cast<DRColorRef>(const_cast<void *>(value));
+    if (!(DRColorGetAlpha(color) > 0))
+        return 0;
+    // Pattern colours are drawn from their cell, not from a packed colour. Render patterns do
+    // not exist yet, so no pattern object is handed out.
+    if (DRColorGetPattern(color))
+        return 0;
+    float components[4] = {0, 0, 0, 0};
+    color_components(color, space, components);
+    return pack_color(components[0], components[1], components[2], components[3], true);
+}
+
+} // namespace Render
+} // namespace TN

@@ -1,0 +1,274 @@
+#include "render/render-notification.h"
+
+#include <Orelith/TNRender.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace TN::Render;
+
+namespace {
+
+// What observers saw, as "name:object:value" items.
+struct Journal {
+    std::mutex mutex;
+    std::vector<std::string> calls;
+
+    void add(const char *name, void *object, void *value)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.push_back(std::string(name) + ":" + std::to_string(reinterpret_cast<uintptr_t>(object)) + ":" +
+                        std::to_string(reinterpret_cast<uintptr_t>(value)));
+    }
+};
+
+struct Named {
+    const char *name;
+    Journal *journal;
+};
+
+void record(void *object, void *context, void *value)
+{
+    auto *named = static_cast<Named *>(context);
+    named->journal->add(named->name, object, value);
+}
+
+void *object_at(uintptr_t n)
+{
+    return reinterpret_cast<void *>(n);
+}
+
+// A gate a callback can wait at, with a bounded wait so that a fault fails instead of hanging.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool open = false;
+    std::atomic<int> calls{0};
+
+    bool wait_entered()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30), [this] { return entered; });
+    }
+    void let_go()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+// Holds the first call until the gate opens; later calls pass.
+void gated(void *, void *context, void *)
+{
+    auto *gate = static_cast<Gate *>(context);
+    if (gate->calls.fetch_add(1) != 0)
+        return;
+    std::unique_lock<std::mutex> lock(gate->mutex);
+    gate->entered = true;
+    gate->changed.notify_all();
+    gate->changed.wait_for(lock, std::chrono::seconds(30), [gate] { return gate->open; });
+}
+
+} // namespace
+
+TEST(RenderNotification, ObserversOfAKindAreCalledOldestFirst)
+{
+    Journal journal;
+    Named a{"a", &journal}, b{"b", &journal}, c{"c", &journal};
+    add_observer(6, nullptr, record, &a);
+    add_observer(6, nullptr, record, &b);
+    add_observer(6, nullptr, record, &c);
+    add_observer(7, nullptr, record, &c);
+    post_notification(6, object_at(5), object_at(9), false);
+    EXPECT_EQ(journal.calls, (std::vector<std::string>{"a:5:9", "b:5:9", "c:5:9"}));
+    remove_every_observer(&a);
+    remove_every_observer(&b);
+    remove_every_observer(&c);
+    journal.calls.clear();
+    post_notification(6, nullptr, nullptr, false);
+    post_notification(7, nullptr, nullptr, false);
+    EXPECT_TRUE(journal.calls.empty());
+}
+
+TEST(RenderNotification, FiltersRemovalAndKindsOutOfRange)
+{
+    Journal journal;
+    Named all{"all", &journal}, for_c{"c", &journal}, for_d{"d", &journal};
+    void *context_c = object_at(100), *context_d = object_at(200);
+    add_observer(kNotificationContextDestroyed, nullptr, record, &all);
+    add_observer(kNotificationContextDestroyed, context_c, record, &for_c);
+    add_observer(kNotificationContextDestroyed, context_d, record, &for_d);
+    add_observer(12, nullptr, record, &all);
+
+    post_notification(12, nullptr, nullptr, false);
+    EXPECT_TRUE(journal.calls.empty()) << "kind 12 calls nobody and stores nothing";
+
+    post_notification(kNotificationContextDestroyed, nullptr, nullptr, false);
+    EXPECT_EQ(journal.calls, (std::vector<std::string>{"all:0:0"})) << "a null filter sees every object";
+
+    journal.calls.clear();
+    post_notification(kNotificationContextDestroyed, context_c, nullptr, true);
+    post_notification(kNotificationContextDestroyed, context_c, nullptr, true);
+    post_notification(kNotificationContextDestroyed, context_d, nullptr, false);
+    EXPECT_EQ(journal.calls, (std::vector<std::string>{"all:100:0", "c:100:0", "all:100:0", "all:200:0",
+                                                       "d:200:0"}));
+
+    // A null object with the removal flag leaves the observers of every object alone.
+    journal.calls.clear();
+    post_notification(kNotificationContextDestroyed, nullptr, nullptr, true);
+    post_notification(kNotificationContextDestroyed, context_d, nullptr, false);
+    EXPECT_EQ(journal.calls, (std::vector<std::string>{"all:0:0", "all:200:0", "d:200:0"}));
+
+    remove_observer(kNotificationContextDestroyed, nullptr, record, &all);
+    remove_observer(kNotificationContextDestroyed, context_d, record, &for_d);
+    remove_observer(kNotificationContextDestroyed, context_d, record, &for_d);   // none left: nothing
+    journal.calls.clear();
+    post_notification(kNotificationContextDestroyed, context_d, nullptr, false);
+    EXPECT_TRUE(journal.calls.empty());
+}
+
+TEST(RenderNotification, RemoveObserverTakesTheFirstExactMatchOnly)
+{
+    Journal journal;
+    Named a{"a", &journal};
+    add_observer(4, nullptr, record, &a);
+    add_observer(4, nullptr, record, &a);
+    add_observer(4, object_at(1), record, &a);
+    remove_observer(4, nullptr, record, &a);
+    post_notification(4, object_at(1), nullptr, false);
+    EXPECT_EQ(journal.calls, (std::vector<std::string>{"a:1:0", "a:1:0"}));
+    remove_every_observer(&a);
+}
+
+TEST(RenderNotification, CollectPostsKindElevenWithTheLevel)
+{
+    Journal journal;
+    Named collect{"collect", &journal};
+    TNRenderNotificationAddObserver(11, nullptr, record, &collect);
+    TNRenderCollect(-1);
+    EXPECT_TRUE(journal.calls.empty());
+    TNRenderCollect(0);
+    TNRenderCollect(3);
+    EXPECT_EQ(journal.calls, (std::vector<std::string>{"collect:0:0", "collect:0:3"}));
+    TNRenderNotificationRemoveEveryObserver(&collect);
+}
+
+namespace {
+
+struct Reentrant {
+    Journal *journal;
+    Named *added;
+};
+
+// Adds an observer and posts another kind from inside a callback.
+void reenter(void *, void *context, void *)
+{
+    auto *r = static_cast<Reentrant *>(context);
+    add_observer(9, nullptr, record, r->added);
+    post_notification(10, object_at(7), nullptr, false);
+}
+
+} // namespace
+
+TEST(RenderNotification, CallbacksMayAddObserversAndPost)
+{
+    Journal journal;
+    Named added{"added", &journal}, tenth{"tenth", &journal};
+    Reentrant reentrant{&journal, &added};
+    add_observer(10, nullptr, record, &tenth);
+    add_observer(9, nullptr, reenter, &reentrant);
+    post_notification(9, nullptr, nullptr, false);
+    EXPECT_EQ(journal.calls, (std::vector<std::string>{"tenth:7:0"})) << "the new observer waits for the next post";
+    journal.calls.clear();
+    remove_observer(9, nullptr, reenter, &reentrant);
+    post_notification(9, nullptr, nullptr, false);
+    EXPECT_EQ(journal.calls, (std::vector<std::string>{"added:0:0"}));
+    remove_every_observer(&added);
+    remove_every_observer(&tenth);
+}
+
+TEST(RenderNotification, RemovalWaitsForThePostThatIsCallingTheObserver)
+{
+    Gate gate;
+    add_observer(8, nullptr, gated, &gate);
+    std::thread poster([] { post_notification(8, nullptr, nullptr, false); });
+    ASSERT_TRUE(gate.wait_entered());
+
+    std::atomic<bool> removed{false};
+    std::thread remover([&] {
+        remove_observer(8, nullptr, gated, &gate);
+        removed = true;
+    });
+    // The removal cannot finish while the callback runs; once the callback returns it must.
+    EXPECT_FALSE(removed.load());
+    gate.let_go();
+    poster.join();
+    remover.join();
+    EXPECT_TRUE(removed.load());
+    post_notification(8, nullptr, nullptr, false);
+    EXPECT_EQ(gate.calls.load(), 1);
+}
+
+TEST(RenderNotification, AnObserverUnlinkedByOnePostLivesUntilEveryPostIsDone)
+{
+    // The first post holds the observer in its callback; a second post for the same object with
+    // the removal flag calls it too and unlinks it. The record must outlive the first post.
+    Gate gate;
+    void *object = object_at(42);
+    add_observer(3, object, gated, &gate);
+    std::thread holder([object] { post_notification(3, object, nullptr, false); });
+    ASSERT_TRUE(gate.wait_entered());
+    post_notification(3, object, nullptr, true);
+    EXPECT_EQ(gate.calls.load(), 2);
+    gate.let_go();
+    holder.join();
+    post_notification(3, object, nullptr, false);
+    EXPECT_EQ(gate.calls.load(), 2) << "removed by the second post";
+}
+
+namespace {
+
+void count_call(void *, void *context, void *)
+{
+    static_cast<std::atomic<int> *>(context)->fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+TEST(RenderNotification, PostsAndRemovalsOnManyThreads)
+{
+    // Posters, observers that come and go, and removal posts for per-object observers run
+    // together; the sanitizer build checks that no record is used after it is freed.
+    std::atomic<int> calls{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 3000; ++i)
+                post_notification(5, object_at(1 + (i + t) % 4), nullptr, (i % 7) == 0);
+        });
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            std::atomic<int> *context = &calls;
+            for (int i = 0; i < 1500; ++i) {
+                void *filter = (i % 2) ? object_at(1 + (i + t) % 4) : nullptr;
+                add_observer(5, filter, count_call, context);
+                if (i % 3 == 0)
+                    remove_observer(5, filter, count_call, context);
+            }
+        });
+    for (auto &thread : threads)
+        thread.join();
+    remove_every_observer(&calls);
+    const int before = calls.load();
+    post_notification(5, object_at(1), nullptr, false);
+    EXPECT_EQ(calls.load(), before);
+    EXPECT_GT(before, 0);
+}
