@@ -248,11 +248,18 @@ TEST(RenderNotification, PostsAndRemovalsOnManyThreads)
     // Posters, observers that come and go, and removal posts for per-object observers run
     // together; the sanitizer build checks that no record is used after it is freed.
     std::atomic<int> calls{0};
+    std::atomic<int> adding{2};
     std::vector<std::thread> threads;
     for (int t = 0; t < 3; ++t)
         threads.emplace_back([&, t] {
-            for (int i = 0; i < 3000; ++i)
-                post_notification(5, object_at(1 + (i + t) % 4), nullptr, (i % 7) == 0);
+            // Posting goes on while observers come and go, and once more after.
+            int i = 0;
+            bool last_round = false;
+            while (!last_round) {
+                last_round = adding.load() == 0;
+                for (int n = 0; n < 100; ++n, ++i)
+                    post_notification(5, object_at(1 + (i + t) % 4), nullptr, (i % 7) == 0);
+            }
         });
     for (int t = 0; t < 2; ++t)
         threads.emplace_back([&, t] {
@@ -263,6 +270,7 @@ TEST(RenderNotification, PostsAndRemovalsOnManyThreads)
                 if (i % 3 == 0)
                     remove_observer(5, filter, count_call, context);
             }
+            --adding;
         });
     for (auto &thread : threads)
         thread.join();
