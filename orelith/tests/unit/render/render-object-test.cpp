@@ -4,6 +4,7 @@
 #include "render/render-show.h"
 #include "render/render-vector.h"
 
+#include <Orelith/TNRender.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -289,7 +290,7 @@ TEST(RenderObject, StatisticsListLiveTypesInTypeOrder)
     auto *v2 = TN::Render::Vector::new_vector(2, nullptr);
     auto *array = TN::Render::Array::new_array(0, nullptr, false);
     StderrCapture capture;
-    TN::Render::show_statistics();
+    TNRenderShowStatistics();
     const std::string text = capture.text();
 
     const std::string head = "\n** Render objects at time ";
@@ -305,7 +306,7 @@ TEST(RenderObject, StatisticsListLiveTypesInTypeOrder)
     Object::unref(array);
 
     StderrCapture after;
-    TN::Render::show_statistics();
+    TNRenderShowStatistics();
     const std::string empty = after.text();
     EXPECT_EQ(empty.substr(empty.find(" **\n\n") + 5), "                TYPE COUNT\n");
 }
