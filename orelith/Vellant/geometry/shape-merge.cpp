@@ -1,0 +1,230 @@
+// The band merge behind union, intersection and subtraction of shapes.
+#include "geometry/shape.h"
+
+#include "x-alloc.h"
+#include "x-log.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Output words collect in 1024 words on the stack and move to the heap only for large results; the
+// finished shape is allocated once, at its exact size.
+class ShapeBuilder {
+public:
+    ShapeBuilder()
+    {
+        _words[0] = 1;
+        _words[1] = kInlineWords;
+        _words[2] = INT_MIN;
+        _words[3] = 2;
+    }
+
+    ~ShapeBuilder()
+    {
+        if (_words != _inline)
+            x_free(_words, size_t(_capacity) * sizeof(int32_t));
+    }
+
+    ShapeBuilder(const ShapeBuilder &) = delete;
+    ShapeBuilder &operator=(const ShapeBuilder &) = delete;
+
+    // Room for `count` more words at the write position.
+    int32_t *reserve(int32_t count)
+    {
+        if (int64_t(_write) + count > _capacity)
+            grow(count);
+        return _words + _write;
+    }
+
+    // Ends the band written at the write position with n words; a band with the same spans as the
+    // previous one is dropped, since the previous band already extends over its rows.
+    void close_band(int32_t n)
+    {
+        int32_t *band = _words + _write;
+        band[1] = n;
+        if (_previous) {
+            const int32_t *previous = _words + _previous;
+            if (previous[1] == n && std::memcmp(previous + 2, band + 2, size_t(n - 2) * sizeof(int32_t)) == 0)
+                return;
+        }
+        _previous = _write;
+        _write += n;
+    }
+
+    // Bands that cannot equal their predecessor, copied as they are.
+    void append(const int32_t *bands, int32_t count)
+    {
+        int32_t *out = reserve(count);
+        std::memcpy(out, bands, size_t(count) * sizeof(int32_t));
+        _write += count;
+    }
+
+    TN::Shape *finish()
+    {
+        if (_write == 4)
+            return TN::shape_empty();
+        *reserve(1) = INT_MAX;
+        ++_write;
+        auto *words = static_cast<int32_t *>(x_alloc(size_t(_write) * sizeof(int32_t)));
+        if (!words)
+            out_of_memory(_write);
+        words[0] = 1;
+        words[1] = _write;
+        std::memcpy(words + 2, _words + 2, size_t(_write - 2) * sizeof(int32_t));
+        return reinterpret_cast<TN::Shape *>(words);
+    }
+
+private:
+    enum : int32_t { kInlineWords = 1024, kMaxWords = 0x1fffffff };
+
+    [[noreturn]] static void out_of_memory(int64_t words)
+    {
+        // Callers cannot carry a missing region on (a lost dirty area would never be redrawn), so a
+        // region too large for memory ends the process as the small-object allocator does.
+        x_warn("Tarnel: no memory for a region of %lld words\n", static_cast<long long>(words));
+        std::abort();
+    }
+
+    void grow(int32_t count)
+    {
+        const int64_t needed = int64_t(_write) + count;
+        int64_t capacity = _capacity < 16 ? 16 : _capacity;
+        while (capacity < needed)
+            capacity *= 2;
+        if (capacity >= kMaxWords)
+            out_of_memory(capacity);
+        auto *words = static_cast<int32_t *>(x_alloc(size_t(capacity) * sizeof(int32_t)));
+        if (!words)
+            out_of_memory(capacity);
+        std::memcpy(words, _words, size_t(_write) * sizeof(int32_t));
+        if (_words != _inline)
+            x_free(_words, size_t(_capacity) * sizeof(int32_t));
+        _words = words;
+        _capacity = int32_t(capacity);
+        _words[1] = _capacity;
+    }
+
+    int32_t *_words = _inline;
+    int32_t _capacity = kInlineWords;
+    int32_t _write = 4;     // after the header and the {INT_MIN, 2} band
+    int32_t _previous = 2;  // the {INT_MIN, 2} band
+    int32_t _inline[kInlineWords];
+};
+
+// Whether an x is written when the inside state (bit 0: in a, bit 1: in b) goes from `before` to
+// `after`: exactly where the operation's result changes from outside to inside or back.
+template <TN::ShapeOperation operation>
+inline bool writes(unsigned before, unsigned after)
+{
+    switch (operation) {
+    case TN::ShapeOperation::Union: return before == 0 || after == 0;
+    case TN::ShapeOperation::Intersect: return before == 3 || after == 3;
+    case TN::ShapeOperation::Subtract: return before == 1 || after == 1;
+    }
+    return false;
+}
+
+// Writes the band at y of the current bands of a and b.
+template <TN::ShapeOperation operation>
+void merge_band(ShapeBuilder &builder, int32_t y, const int32_t *band_a, const int32_t *band_b)
+{
+    const int32_t *xa = band_a + 2, *end_a = band_a + band_a[1];
+    const int32_t *xb = band_b + 2, *end_b = band_b + band_b[1];
+    int32_t *out = builder.reserve(band_a[1] + band_b[1] - 2);
+    out[0] = y;
+    int32_t *x = out + 2;
+    unsigned state = 0;
+    while (xa != end_a && xb != end_b) {
+        const unsigned before = state;
+        int32_t value;
+        if (*xa < *xb) {
+            value = *xa++;
+            state ^= 1;
+        } else if (*xb < *xa) {
+            value = *xb++;
+            state ^= 2;
+        } else {
+            value = *xa++;
+            ++xb;
+            state ^= 3;
+        }
+        if (writes<operation>(before, state))
+            *x++ = value;
+    }
+    if (operation == TN::ShapeOperation::Union) {
+        while (xa != end_a)
+            *x++ = *xa++;
+        while (xb != end_b)
+            *x++ = *xb++;
+    } else if (operation == TN::ShapeOperation::Subtract) {
+        while (xa != end_a)
+            *x++ = *xa++;
+    }
+    builder.close_band(int32_t(x - out));
+}
+
+// Appends the remaining bands of one operand after the other ran out (its last band, without spans, is
+// `empty_band`): the first goes through the merge so that it can join the last output band.
+template <TN::ShapeOperation operation>
+void append_rest(ShapeBuilder &builder, const int32_t *next, const int32_t *empty_band, bool rest_is_a)
+{
+    if (*next == INT_MAX)
+        return;
+    if (rest_is_a)
+        merge_band<operation>(builder, next[0], next, empty_band);
+    else
+        merge_band<operation>(builder, next[0], empty_band, next);
+    const int32_t *first = next + next[1];
+    const int32_t *last = first;
+    while (*last != INT_MAX)
+        last += last[1];
+    builder.append(first, int32_t(last - first));
+}
+
+template <TN::ShapeOperation operation>
+TN::Shape *merge(const TN::Shape *a, const TN::Shape *b)
+{
+    ShapeBuilder builder;
+    const int32_t *band_a = TN::shape_words(a) + 2, *band_b = TN::shape_words(b) + 2;
+    const int32_t *next_a = band_a + band_a[1], *next_b = band_b + band_b[1];
+    for (;;) {
+        const int32_t ya = *next_a, yb = *next_b;
+        if (ya == INT_MAX || yb == INT_MAX)
+            break;
+        const int32_t y = ya < yb ? ya : yb;
+        if (ya <= yb) {
+            band_a = next_a;
+            next_a += next_a[1];
+        }
+        if (yb <= ya) {
+            band_b = next_b;
+            next_b += next_b[1];
+        }
+        merge_band<operation>(builder, y, band_a, band_b);
+    }
+    if (operation == TN::ShapeOperation::Union) {
+        if (*next_a == INT_MAX)
+            append_rest<operation>(builder, next_b, band_a, false);
+        else
+            append_rest<operation>(builder, next_a, band_b, true);
+    } else if (operation == TN::ShapeOperation::Subtract) {
+        if (*next_b == INT_MAX)
+            append_rest<operation>(builder, next_a, band_b, true);
+    }
+    return builder.finish();
+}
+
+} // namespace
+
+TN::Shape *TN::shape_merge_bands(ShapeOperation operation, const Shape *a, const Shape *b)
+{
+    switch (operation) {
+    case ShapeOperation::Union: return merge<ShapeOperation::Union>(a, b);
+    case ShapeOperation::Intersect: return merge<ShapeOperation::Intersect>(a, b);
+    case ShapeOperation::Subtract: return merge<ShapeOperation::Subtract>(a, b);
+    }
+    return nullptr;
+}
