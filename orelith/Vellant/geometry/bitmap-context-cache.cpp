@@ -1,7 +1,7 @@
 // The bitmap contexts made so far, newest first; a context not in use is pointed at new memory instead
 // of being made again.
 #include "geometry/bitmap-context.h"
-#include "geometry/pixel-format.h"
+#include "render/render-pixel-format.h"
 
 #include "x-alloc.h"
 #include "x-thread.h"
@@ -29,9 +29,9 @@ bool same_space(DRColorSpaceRef a, DRColorSpaceRef b)
 DRContextRef TN::acquire_bitmap_context(uint32_t format, void *data, size_t width, size_t height, size_t row_bytes,
                                         DRColorSpaceRef space)
 {
-    const size_t bits_per_component = Render::image_format_bits_per_component(format);
-    const size_t bits_per_pixel = Render::image_format_bits_per_pixel(format);
-    const uint32_t bitmap_info = Render::image_format_dr_bitmap_info(format);
+    const size_t bits_per_component = Render::pixel_format(format).bits_per_component;
+    const size_t bits_per_pixel = Render::pixel_format(format).bits_per_pixel;
+    const uint32_t bitmap_info = Render::pixel_format(format).bitmap_info;
     if (bits_per_pixel == 0)
         return nullptr;
 

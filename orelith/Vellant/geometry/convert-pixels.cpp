@@ -1,7 +1,7 @@
 // Scaled copies of pixel memory through a bitmap context (mipmap levels, resized images).
 #include "geometry/bitmap-context.h"
 #include "geometry/color.h"
-#include "geometry/pixel-format.h"
+#include "render/render-pixel-format.h"
 
 #include <cmath>
 
@@ -30,7 +30,7 @@ bool TN::convert_pixels(uint32_t format, const void *source, size_t source_row_b
 {
     if (format == 6 || format == 7 || (flags & kConvertPixelsSkip) != 0)
         return false;
-    const size_t bits_per_pixel = Render::image_format_bits_per_pixel(format);
+    const size_t bits_per_pixel = Render::pixel_format(format).bits_per_pixel;
     if (bits_per_pixel == 0 || !source || !destination || width == 0 || height == 0)
         return false;
     const size_t context_width = extent(rect.origin.x + rect.size.width);
@@ -42,8 +42,8 @@ bool TN::convert_pixels(uint32_t format, const void *source, size_t source_row_b
     DRDataProviderRef provider = DRDataProviderCreateWithData(nullptr, source, source_row_bytes * height, nullptr);
     if (!provider)
         return false;
-    DRImageRef image = DRImageCreate(width, height, Render::image_format_bits_per_component(format), bits_per_pixel,
-                                     source_row_bytes, space, Render::image_format_dr_bitmap_info(format), provider,
+    DRImageRef image = DRImageCreate(width, height, Render::pixel_format(format).bits_per_component, bits_per_pixel,
+                                     source_row_bytes, space, Render::pixel_format(format).bitmap_info, provider,
                                      nullptr, true, kDRRenderingIntentDefault);
     DRDataProviderRelease(provider);
     if (!image)
