@@ -121,13 +121,6 @@ Handle readWholeStream (InputStream& stream)
 }
 } // namespace
 
-struct MovaraComponent::Internal
-{
-    MovieControl::Ptr control;
-    MovieObject::Ptr movieObject;
-    Handle dataHandle = nullptr;
-};
-
 const char* const MovaraComponent::memorySuffixes[4] = { ".mov", ".mp3", ".avi", ".m4a" };
 
 MovaraComponent::MovaraComponent() : internal (std::make_unique<Internal>())

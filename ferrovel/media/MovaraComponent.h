@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/movie/ControlHostComponent.h"
+#include "platform/movie/MovieControl.h"
 #include "platform/movie/RuntimeMovie.h"
 
 /** The one wrapper of the movie runtime that every player and every movie operation shares. It hosts
@@ -46,6 +47,23 @@ public:
     bool canOpenFile (const File& file);
     int getRuntimeVersion() const;
 
+    // Export, sound and frames.
+    bool exportRange (const String& destinationPath, bool exactRange, double startSeconds, double endSeconds);
+    bool saveSoundTrack (const String& moviePath, const File& destination);
+    String getSoundExtension (const String& moviePath);
+    static bool writeRawSoundTrack (Movara::Movie movie, const char* utf8Path);
+    static bool extractSoundToWav (const String& moviePath, const File& wavFile);
+    bool replaceSoundTrack (const String& destinationPath, const String& sourceMoviePath, const File& soundFile);
+    /** Takes over the stream and always deletes it. */
+    bool loadWithNewSound (InputStream* soundStream, const String& sourceMoviePath, const String& destinationPath);
+    bool saveFrameAsJpeg (const String& jpegPath, bool atCurrentTime, float fraction, bool naturalSize, int width);
+    bool saveThumbnailJpeg (const String& jpegPath, const File& movieFile, int width, float fraction);
+    static void makeUniqueName (const String& path, String& result, const String& extension);
+
+    /** The range snapped outward to whole frame groups (the arithmetic of exportRange): frameRate
+        in frames per second, soundBits the sound's bits per sample. */
+    static void snapRangeToFrameGroups (double frameRate, int soundBits, double& startSeconds, double& endSeconds);
+
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
     void paint (Graphics& g) override;
@@ -60,7 +78,14 @@ public:
     static Movara::Handle makeHandleDataReference (Movara::Handle dataHandle, const char* suffix);
 
 private:
-    struct Internal;
+    /** The control's interface, the control's movie object, and the handle holding the bytes of a
+        movie loaded from a stream that is not a file. */
+    struct Internal
+    {
+        Movara::MovieControl::Ptr control;
+        Movara::MovieObject::Ptr movieObject;
+        Movara::Handle dataHandle = nullptr;
+    };
 
     bool loadFromStream (InputStream* stream);
     void disposeDataHandle();
@@ -73,6 +98,15 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MovaraComponent)
 };
+
+/** n for a name whose name part ends in "~(" decimal digits ")", else -1. */
+int parseCopyNumber (const String& name);
+/** The extension in the case of the movie path's own extension: lower case when that is lower case. */
+String matchExtensionCase (const String& moviePath, const String& extension);
+/** The runtime movie of a file (by UTF-8 path), or null. */
+Movara::Movie openMovieFile (const char* utf8Path);
+/** Adds the source movie's first picture track to the movie, with its whole duration. */
+bool copyVideoTrack (const String& sourceMoviePath, Movara::Movie movie);
 
 /** The media of the first track of the given type ('vide' or 'soun'), walking tracks from 1 and
     giving up at the first track or media that cannot be had. */

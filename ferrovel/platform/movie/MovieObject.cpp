@@ -1,6 +1,8 @@
 #include "platform/movie/MovieObject.h"
 
+#include "platform/movie/MovieEditing.h"
 #include "platform/movie/MovieSound.h"
+#include "platform/movie/MovieWriter.h"
 #include "platform/movie/SoundOutput.h"
 #include "platform/movie/VideoPresenter.h"
 
@@ -158,13 +160,39 @@ void MovieObject::getSelection (int32_t& start, int32_t& duration) const
     duration = selectionDuration;
 }
 
+void MovieObject::trimToSelection()
+{
+    const Movie m = checkedMovie();
+    clock->setRate (0);
+    raiseOnFailure (trimMovie (m, selectionStart, selectionDuration));
+
+    // Picture and sound restart on a clock of the new length.
+    stopSound();
+    const bool showing = presenter != nullptr;
+    presenter.reset();
+    clock = std::make_shared<PlaybackClock> (m->timeScale, m->duration);
+    if (showing)
+        showPictures (frameCallback);
+}
+
+void MovieObject::saveToPath (const std::string& path, bool selfContained)
+{
+    const Movie m = checkedMovie();
+    if (! selfContained)
+        throw RuntimeError (paramErr);   // references to other files are not written
+    raiseOnFailure (writeMovieFile (m, path));
+}
+
 void MovieObject::showPictures (std::function<void()> onFrame)
 {
     const Movie m = checkedMovie();
+    frameCallback = onFrame;
     const Track track = getMovieIndTrackType (m, 1, Code::video);
     if (track == nullptr || presenter != nullptr)
         return;
-    presenter = std::make_unique<VideoPresenter> (clock, m->location, m->formatName, track->streamIndex,
+    if (track->source.streamIndex < 0)
+        return;
+    presenter = std::make_unique<VideoPresenter> (clock, track->source,
                                                   m->naturalBounds.right - m->naturalBounds.left,
                                                   m->naturalBounds.bottom - m->naturalBounds.top);
     presenter->setPlayEveryFrame (everyFrame);
@@ -185,8 +213,9 @@ void MovieObject::startSoundIfPossible()
     SoundOutput* output = track != nullptr ? SoundOutput::getIfOpen() : nullptr;
     if (output == nullptr)
         return;   // no device: the movie plays silently on its clock
-    sound = std::make_unique<MovieSound> (clock, movie->location, movie->formatName, track->streamIndex,
-                                          output->getSampleRate());
+    if (track->source.streamIndex < 0)
+        return;
+    sound = std::make_unique<MovieSound> (clock, track->source, output->getSampleRate());
     applyGain();
     output->addSource (sound.get());
 }

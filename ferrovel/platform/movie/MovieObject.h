@@ -50,6 +50,10 @@ public:
 
     void setSelection (int32_t start, int32_t duration);
     void getSelection (int32_t& start, int32_t& duration) const;
+    /** Cuts the movie down to the selection; the time goes to the start. */
+    void trimToSelection();
+    /** Saves the movie to the path; selfContained must be true (the file holds all its media). */
+    void saveToPath (const std::string& path, bool selfContained);
 
     // For the control.
     Movie getMovie() const { return movie; }
@@ -69,6 +73,7 @@ private:
     std::shared_ptr<PlaybackClock> clock;
     std::unique_ptr<VideoPresenter> presenter;
     std::unique_ptr<MovieSound> sound;
+    std::function<void()> frameCallback;
     float volume = 1.0f;
     bool muted = false, everyFrame = true;
     OSType controllerType = Code::none;

@@ -7,9 +7,8 @@ extern "C"
 
 namespace Movara
 {
-MovieSound::MovieSound (std::shared_ptr<PlaybackClock> c, const MediaLocation& where, const std::string& format,
-                        int stream, double rate)
-    : clock (std::move (c)), location (where), formatName (format), streamIndex (stream), deviceRate (rate)
+MovieSound::MovieSound (std::shared_ptr<PlaybackClock> c, const TrackSource& s, double rate)
+    : clock (std::move (c)), source (s), deviceRate (rate)
 {
     worker = std::thread ([this] { run(); });
 }
@@ -57,7 +56,7 @@ void MovieSound::getNextAudioBlock (const AudioSourceChannelInfo& info)
 void MovieSound::run()
 {
     AudioFrameReader reader;
-    if (reader.open (location, formatName, streamIndex, int (deviceRate), 2, AV_SAMPLE_FMT_FLTP) != noErr)
+    if (reader.open (source.location, source.formatName, source.streamIndex, int (deviceRate), 2, AV_SAMPLE_FMT_FLTP) != noErr)
         return;
 
     AudioBuffer<float> block (2, 2048);
@@ -70,7 +69,7 @@ void MovieSound::run()
         {
             // Refill from the clock's new position; the callback stays silent until the buffer matches.
             generation = now;
-            reader.seekTo (clock->getSeconds());
+            reader.seekTo (source.start + clock->getSeconds());
             ended = false;
             std::lock_guard<std::mutex> g (bufferLock);
             readPos = filled = 0;

@@ -10,6 +10,7 @@
 
 #include "platform/movie/AudioFrameReader.h"
 #include "platform/movie/PlaybackClock.h"
+#include "platform/movie/RuntimeMovie.h"
 
 namespace Movara
 {
@@ -18,8 +19,8 @@ namespace Movara
 class MovieSound : public AudioSource
 {
 public:
-    MovieSound (std::shared_ptr<PlaybackClock> clock, const MediaLocation& location, const std::string& formatName,
-                int streamIndex, double deviceRate);
+    /** The clock's time 0 is the source's start. */
+    MovieSound (std::shared_ptr<PlaybackClock> clock, const TrackSource& source, double deviceRate);
     ~MovieSound() override;
 
     void setGain (float gain) { targetGain = gain; }
@@ -33,9 +34,7 @@ private:
     void run();
 
     std::shared_ptr<PlaybackClock> clock;
-    MediaLocation location;
-    std::string formatName;
-    int streamIndex;
+    TrackSource source;
     double deviceRate;
 
     std::atomic<float> targetGain { 1.0f };

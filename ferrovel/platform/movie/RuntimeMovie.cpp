@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/movie/MediaSampleReader.h"
 #include "platform/movie/MovieHeaderReader.h"
 
 extern "C"
@@ -15,6 +16,9 @@ extern "C"
 
 namespace Movara
 {
+MediaRecord::MediaRecord() = default;
+MediaRecord::~MediaRecord() = default;
+
 namespace
 {
 std::atomic<void*> currentPort { nullptr };
@@ -92,7 +96,9 @@ std::unique_ptr<TrackRecord> makeTrack (MovieRecord& m, const AVStream* st)
 {
     auto t = std::make_unique<TrackRecord>();
     t->movie = &m;
-    t->streamIndex = st->index;
+    t->source.location = m.location;
+    t->source.formatName = m.formatName;
+    t->source.streamIndex = st->index;
     t->media.track = t.get();
 
     const AVCodecParameters* p = st->codecpar;
@@ -122,6 +128,9 @@ std::unique_ptr<TrackRecord> makeTrack (MovieRecord& m, const AVStream* st)
         d.isSound = true;
         d.audio = describeSound (p);
         d.format = d.audio.formatID;
+        // Each read gives one packet; no sound packet comes near a megabyte.
+        d.maxChunkBytes = 1 << 20;
+        d.chunkCount = 1;
     }
     t->media.descriptions.push_back (d);
     return t;
@@ -156,10 +165,11 @@ Status buildMovie (const MediaLocation& location, Movie& movie)
     return noErr;
 }
 
-int64_t countPackets (const MovieRecord& m, int streamIndex)
+int64_t countPackets (const TrackSource& source)
 {
+    const int streamIndex = source.streamIndex;
     MediaInput input;
-    if (input.open (m.location, m.formatName) != noErr)
+    if (streamIndex < 0 || input.open (source.location, source.formatName) != noErr)
         return 0;
     AVFormatContext* f = input.context();
     for (unsigned i = 0; i < f->nb_streams; ++i)
@@ -349,7 +359,7 @@ int64_t getMediaSampleCount (Media media)
     if (media == nullptr)
         return 0;
     if (media->sampleCount < 0)
-        media->sampleCount = countPackets (*media->track->movie, media->track->streamIndex);
+        media->sampleCount = countPackets (media->track->source);
     return media->sampleCount;
 }
 
@@ -428,10 +438,12 @@ Status getMoviePicture (Movie movie, TimeValue time, Picture& picture)
     if (width <= 0 || height <= 0 || time < 0)
         return paramErr;
 
+    if (track->source.streamIndex < 0)
+        return invalidTrack;
     VideoFrameReader reader;
-    if (Status s = reader.open (movie->location, movie->formatName, track->streamIndex, 1); s != noErr)
+    if (Status s = reader.open (track->source.location, track->source.formatName, track->source.streamIndex, 1); s != noErr)
         return s;
-    if (! reader.seekTo (double (time) / movie->timeScale) || ! reader.convert (width, height, picture))
+    if (! reader.seekTo (track->source.start + double (time) / movie->timeScale) || ! reader.convert (width, height, picture))
         return codecErr;
     return noErr;
 }

@@ -26,23 +26,43 @@ struct SampleDescriptionRecord
     bool isSound = false;
     AudioStreamBasicDescription audio;
     int width = 0, height = 0;
+    /** A chunk of samples read at once is at most maxChunkBytes x chunkCount bytes. */
+    int32_t maxChunkBytes = 0, chunkCount = 0;
 };
 using SampleDescription = const SampleDescriptionRecord*;
 
+class MediaSampleReader;
+
 struct MediaRecord
 {
+    MediaRecord();
+    ~MediaRecord();
+
     TrackRecord* track = nullptr;
     OSType handlerType = 0;
     TimeScale timeScale = 0;
     TimeValue duration = 0;
     int64_t sampleCount = -1;   // counted on first request when the container does not say
     std::vector<SampleDescriptionRecord> descriptions;
+    std::unique_ptr<MediaSampleReader> sampleReader;   // kept between sequential sample reads
+};
+
+/** Where a track's samples come from: a stream of a location, from a start for a length (seconds of
+    that stream's own time; a negative length runs to its end). Edits only change start and length. */
+struct TrackSource
+{
+    MediaLocation location;
+    std::string formatName;
+    int streamIndex = -1;
+    double start = 0;
+    double length = -1;
 };
 
 struct TrackRecord
 {
     MovieRecord* movie = nullptr;
-    int streamIndex = -1;
+    TrackSource source;       // no stream for a new track until a segment is inserted
+    float volume = 1.0f;
     TimeValue duration = 0;   // in the movie's time scale
     int width = 0, height = 0;
     MediaRecord media;

@@ -9,10 +9,8 @@ namespace
 constexpr double idleWait = 0.25;   // seconds; a bound on every wait, so quitting is never held up
 }
 
-VideoPresenter::VideoPresenter (std::shared_ptr<PlaybackClock> c, const MediaLocation& where,
-                                const std::string& format, int stream, int width, int height)
-    : clock (std::move (c)), location (where), formatName (format), streamIndex (stream),
-      naturalWidth (width), naturalHeight (height)
+VideoPresenter::VideoPresenter (std::shared_ptr<PlaybackClock> c, const TrackSource& s, int width, int height)
+    : clock (std::move (c)), source (s), naturalWidth (width), naturalHeight (height)
 {
     worker = std::thread ([this] { run(); });
 }
@@ -105,8 +103,10 @@ void VideoPresenter::publish()
 
 void VideoPresenter::run()
 {
-    if (reader.open (location, formatName, streamIndex) != noErr)
+    if (reader.open (source.location, source.formatName, source.streamIndex) != noErr)
         return;
+    const double offset = source.start;
+    auto frameTime = [this, offset] { return reader.getFrameTime() - offset; };
 
     uint64_t shownGeneration = 0;
     int shownWidth = -1, shownHeight = -1;
@@ -123,7 +123,7 @@ void VideoPresenter::run()
             shownGeneration = generation;
             shownWidth = outputWidth;
             shownHeight = outputHeight;
-            atEndOfFrames = ! reader.seekTo (clock->getSeconds());
+            atEndOfFrames = ! reader.seekTo (clock->getSeconds() + offset);
             if (! atEndOfFrames)
                 publish();
             continue;
@@ -143,12 +143,12 @@ void VideoPresenter::run()
 
         // Wait for the frame's presentation time; a change of the clock abandons the frame.
         bool changed = false;
-        for (double now = clock->getSeconds(); now < reader.getFrameTime() && ! changed; now = clock->getSeconds())
-            changed = waitForChange (generation, reader.getFrameTime() - now);
+        for (double now = clock->getSeconds(); now < frameTime() && ! changed; now = clock->getSeconds())
+            changed = waitForChange (generation, frameTime() - now);
         if (changed || quit)
             continue;
 
-        const bool late = clock->getSeconds() >= reader.getFrameTime() + reader.getFrameDuration();
+        const bool late = clock->getSeconds() >= frameTime() + reader.getFrameDuration();
         if (! late || everyFrame)
             publish();
     }

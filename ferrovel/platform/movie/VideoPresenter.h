@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/movie/PlaybackClock.h"
+#include "platform/movie/RuntimeMovie.h"
 #include "platform/movie/VideoFrameReader.h"
 
 namespace Movara
@@ -19,8 +20,8 @@ namespace Movara
 class VideoPresenter
 {
 public:
-    VideoPresenter (std::shared_ptr<PlaybackClock> clock, const MediaLocation& location,
-                    const std::string& formatName, int streamIndex, int naturalWidth, int naturalHeight);
+    /** The clock's time 0 is the source's start. */
+    VideoPresenter (std::shared_ptr<PlaybackClock> clock, const TrackSource& source, int naturalWidth, int naturalHeight);
     ~VideoPresenter();
 
     void setFrameCallback (std::function<void()> callback);
@@ -34,7 +35,7 @@ public:
     /** Copies the latest frame when it is newer than the serial given; updates the serial. */
     bool takeFrame (uint64_t& serial, Picture& out) const;
     uint64_t getFrameSerial() const;
-    /** The presentation time of the latest frame, in seconds (-1 before the first). */
+    /** The presentation time of the latest frame in the source, in seconds (-1 before the first). */
     double getShownFrameTime() const;
 
 private:
@@ -43,9 +44,8 @@ private:
     void publish();
 
     std::shared_ptr<PlaybackClock> clock;
-    MediaLocation location;
-    std::string formatName;
-    int streamIndex, naturalWidth, naturalHeight;
+    TrackSource source;
+    int naturalWidth, naturalHeight;
 
     std::atomic<int> outputWidth { 0 }, outputHeight { 0 };
     std::atomic<bool> everyFrame { true }, quit { false };

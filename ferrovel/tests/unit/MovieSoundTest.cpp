@@ -45,10 +45,12 @@ TEST (MovieSound, PlaysTheSoundAtTheClocksPositionWithTheGain)
     spec.audioSeconds = 30.0;
     ASSERT_TRUE (MovieFixtures::write (wav.getFullPathName().toStdString(), spec));
 
-    MediaLocation location;
-    location.path = wav.getFullPathName().toStdString();
+    TrackSource source;
+    source.location.path = wav.getFullPathName().toStdString();
+    source.formatName = "wav";
+    source.streamIndex = 0;
     auto clock = std::make_shared<PlaybackClock> (44100, 44100 * 30);
-    MovieSound sound (clock, location, "wav", 0, 44100);
+    MovieSound sound (clock, source, 44100);
 
     // Stopped: silence.
     EXPECT_EQ (pull (sound, 256).getMagnitude (0, 256), 0.0f);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "platform/movie/RuntimeMovie.h"
+
+namespace Movara
+{
+/** Saves the movie as a QuickTime file that holds all its media: every track's segment copied
+    packet for packet from its source (no re-encoding), in the movie's time scale. Pictures start at
+    the key frame before the segment, with an edit list hiding the frames before it; PCM sound is cut
+    to the sample. Written to a temporary file beside the destination and renamed over it only when
+    complete, so a failed save leaves any file already there untouched. */
+Status writeMovieFile (Movie movie, const std::string& path);
+} // namespace Movara

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "media/MovaraComponent.h"
+#include "support/TestEnvironment.h"
+#include "unit/MovieFixtures.h"
+
+extern "C"
+{
+#include <libavformat/avformat.h>
+}
+
+namespace
+{
+File folder()
+{
+    static File f = FerrovelTest::TestEnvironment::get().makeScratchFolder ("sound-save");
+    return f;
+}
+
+File fixture (const String& name, const MovieFixtures::Spec& spec)
+{
+    File f = folder().getChildFile (name);
+    if (! f.existsAsFile())
+        EXPECT_TRUE (MovieFixtures::write (f.getFullPathName().toStdString(), spec)) << name;
+    return f;
+}
+
+MovieFixtures::Spec movieWithSound (const std::string& codec, int channels = 2)
+{
+    MovieFixtures::Spec s;
+    s.videoCodec = "mjpeg";
+    s.frameRate = { 30, 1 };
+    s.frames = 30;
+    s.audioCodec = codec;
+    s.sampleRate = 44100;
+    s.channels = channels;
+    return s;
+}
+
+/** The audio packets of the file's first sound stream, concatenated. */
+std::vector<uint8_t> soundPackets (const File& file)
+{
+    std::vector<uint8_t> bytes;
+    AVFormatContext* f = nullptr;
+    if (avformat_open_input (&f, file.getFullPathName().toRawUTF8(), nullptr, nullptr) < 0)
+        return bytes;
+    avformat_find_stream_info (f, nullptr);
+    const int stream = av_find_best_stream (f, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    AVPacket* p = av_packet_alloc();
+    while (stream >= 0 && av_read_frame (f, p) >= 0)
+    {
+        if (p->stream_index == stream)
+            bytes.insert (bytes.end(), p->data, p->data + p->size);
+        av_packet_unref (p);
+    }
+    av_packet_free (&p);
+    avformat_close_input (&f);
+    return bytes;
+}
+} // namespace
+
+TEST (MovieSoundSave, NamesTheSoundExtension)
+{
+    EXPECT_EQ (MovaraComponent().getSoundExtension (fixture ("mp3.mov", movieWithSound ("libmp3lame")).getFullPathName()), "mp3");
+    EXPECT_EQ (MovaraComponent().getSoundExtension (fixture ("pcm.mov", movieWithSound ("pcm_s16le")).getFullPathName()), "wav");
+    MovieFixtures::Spec silent = movieWithSound ("");
+    EXPECT_EQ (MovaraComponent().getSoundExtension (fixture ("silent.mov", silent).getFullPathName()), "");
+    EXPECT_EQ (MovaraComponent().getSoundExtension (folder().getChildFile ("missing.mov").getFullPathName()), "");
+}
+
+TEST (MovieSoundSave, CopiesMp3SoundByteForByteBesideAnExistingName)
+{
+    const File destination = folder().getChildFile ("name.mp3");
+    ASSERT_TRUE (destination.replaceWithText ("keep me"));
+
+    // The copy takes the case of the movie's extension; names are compared exactly.
+    const struct { const char* movie; const char* copy; } cases[] = {
+        { "clip.mov", "name~(1).mp3" },
+        { "CLIP.MOV", "name.MP3" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.movie);
+        const File movie = fixture (c.movie, movieWithSound ("libmp3lame"));
+        MovaraComponent component;
+        ASSERT_TRUE (component.saveSoundTrack (movie.getFullPathName(), destination));
+        EXPECT_EQ (destination.loadFileAsString(), "keep me");
+        const File copy = folder().getChildFile (c.copy);
+        ASSERT_TRUE (copy.existsAsFile());
+
+        const auto expected = soundPackets (movie);
+        ASSERT_FALSE (expected.empty());
+        EXPECT_EQ (MovieFixtures::readBytes (copy.getFullPathName().toStdString()), expected);
+    }
+}
+
+TEST (MovieSoundSave, ExtractsPcmSoundToWavSampleExactly)
+{
+    const File movie = fixture ("pcm.mov", movieWithSound ("pcm_s16le"));
+    const File destination = folder().getChildFile ("sound.wav");
+    ASSERT_TRUE (destination.replaceWithText ("old"));
+
+    MovaraComponent component;
+    ASSERT_TRUE (component.saveSoundTrack (movie.getFullPathName(), destination));
+
+    AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<AudioFormatReader> reader (formats.createReaderFor (destination));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->bitsPerSample, 16u);
+    EXPECT_EQ (reader->lengthInSamples, 44100);
+
+    AudioBuffer<int> samples (2, (int) reader->lengthInSamples);
+    ASSERT_TRUE (reader->read (samples.getArrayOfWritePointers(), 2, 0, (int) reader->lengthInSamples, false));
+    for (int n = 0; n < samples.getNumSamples(); ++n)
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_EQ (samples.getReadPointer (ch)[n] >> 16, MovieFixtures::rampSample (n, ch)) << n << " " << ch;
+}
+
+TEST (MovieSoundSave, MonoSoundBecomesBothSidesAtItsOwnRate)
+{
+    const File movie = fixture ("mono.mov", movieWithSound ("pcm_s16le", 1));
+    const File wav = folder().getChildFile ("mono.wav");
+    ASSERT_TRUE (MovaraComponent::extractSoundToWav (movie.getFullPathName(), wav));
+
+    AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<AudioFormatReader> reader (formats.createReaderFor (wav));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->lengthInSamples, 44100);
+}
+
+TEST (MovieSoundSave, FailuresAreReported)
+{
+    MovaraComponent component;
+    const File pcm = fixture ("pcm.mov", movieWithSound ("pcm_s16le"));
+    EXPECT_FALSE (component.saveSoundTrack (folder().getChildFile ("missing.mov").getFullPathName(), folder().getChildFile ("x.wav")));
+    EXPECT_FALSE (component.saveSoundTrack (fixture ("silent.mov", movieWithSound ("")).getFullPathName(), folder().getChildFile ("y.wav")));
+    EXPECT_FALSE (MovaraComponent::extractSoundToWav (pcm.getFullPathName(), pcm.getChildFile ("z.wav")));   // below a file
+    EXPECT_FALSE (MovaraComponent::writeRawSoundTrack (nullptr, "/tmp/never.mp3"));
+
+    const File mp3Movie = fixture ("mp3.mov", movieWithSound ("libmp3lame"));
+    EXPECT_FALSE (component.saveSoundTrack (mp3Movie.getFullPathName(), mp3Movie.getChildFile ("a.mp3")));
+}
