@@ -85,6 +85,8 @@ Status AudioFrameReader::open (const MediaLocation& location, const std::string&
         return memFullErr;
 
     drained = endOfInput = failed = flushed = false;
+    framesToSkip = -1;   // sound before the movie's time 0 (an edit list's priming) is not heard
+    pendingTarget = 0;
     return noErr;
 }
 

@@ -148,7 +148,13 @@ Status MediaInput::openContext (const MediaLocation& location, const AVInputForm
     if (! isAcceptedFormat (forced))
         return badFormatErr;
 
-    if (avformat_open_input (&format, url.c_str(), forced, nullptr) < 0)
+    // Edit lists are read as QuickTime reads them: a frame that is partly inside the movie's time
+    // is shown, not dropped (times before 0 come out negative, and readers skip what lies before 0).
+    AVDictionary* options = nullptr;
+    av_dict_set_int (&options, "advanced_editlist", 0, 0);
+    const int opened = avformat_open_input (&format, url.c_str(), forced, &options);
+    av_dict_free (&options);
+    if (opened < 0)
     {
         format = nullptr;   // freed by the failed open
         return badFormatErr;

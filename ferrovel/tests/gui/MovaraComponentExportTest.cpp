@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include "gui/MovieTestScreen.h"
+#include "support/TestEnvironment.h"
+#include "unit/MovieFixtures.h"
+
+extern "C"
+{
+#include <libavformat/avformat.h>
+}
+
+using namespace Movara;
+using namespace MovieTest;
+
+namespace
+{
+File folder()
+{
+    static File f = FerrovelTest::TestEnvironment::get().makeScratchFolder ("movie-export");
+    return f;
+}
+
+File fixture (const String& name, const MovieFixtures::Spec& spec)
+{
+    File f = folder().getChildFile (name);
+    if (! f.existsAsFile())
+        EXPECT_TRUE (MovieFixtures::write (f.getFullPathName().toStdString(), spec)) << name;
+    return f;
+}
+
+MovieFixtures::Spec clip (AVRational rate, int frames, const std::string& sound = "pcm_s16le", const std::string& video = "mjpeg")
+{
+    MovieFixtures::Spec s;
+    s.videoCodec = video;
+    s.frameRate = rate;
+    s.frames = frames;
+    s.gop = rate.num / rate.den >= 50 ? 60 : 30;
+    s.audioCodec = sound;
+    s.sampleRate = 48000;
+    return s;
+}
+
+/** What a saved movie shows: its duration in its time scale and the brightness of its first frame. */
+struct Saved
+{
+    TimeScale scale = 0;
+    TimeValue duration = 0;
+    int firstLuma = -1;
+};
+
+Saved inspect (const File& file)
+{
+    Saved s;
+    Movie movie = openMovieFile (file.getFullPathName().toRawUTF8());
+    if (movie == nullptr)
+        return s;
+    s.scale = getMovieTimeScale (movie);
+    s.duration = Movara::getMovieDuration (movie);
+    Rect box;
+    getMovieBox (movie, box);
+    Picture picture;
+    if (getMoviePicture (movie, 0, picture) == noErr)
+        s.firstLuma = picture.pixels[(size_t) ((picture.height / 2) * picture.width + picture.width / 2) * 4 + 1];
+    disposeMovie (movie);
+    return s;
+}
+
+std::vector<std::vector<uint8_t>> videoPackets (const File& file)
+{
+    std::vector<std::vector<uint8_t>> packets;
+    AVFormatContext* f = nullptr;
+    if (avformat_open_input (&f, file.getFullPathName().toRawUTF8(), nullptr, nullptr) < 0)
+        return packets;
+    avformat_find_stream_info (f, nullptr);
+    const int stream = av_find_best_stream (f, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    AVPacket* p = av_packet_alloc();
+    while (stream >= 0 && av_read_frame (f, p) >= 0)
+    {
+        if (p->stream_index == stream)
+            packets.emplace_back (p->data, p->data + p->size);
+        av_packet_unref (p);
+    }
+    av_packet_free (&p);
+    avformat_close_input (&f);
+    return packets;
+}
+} // namespace
+
+TEST (MovaraComponentExport, SavesTheSnappedRangeByStreamCopy)
+{
+    MovieFixtures::Spec large = clip ({ 30, 1 }, 60);
+    large.width = 640;
+    large.height = 480;
+
+    const struct
+    {
+        const char* name;
+        MovieFixtures::Spec spec;
+        bool exact;
+        double start, end;
+        int firstFrame;
+        double savedSeconds;
+    } cases[] = {
+        { "2997.mov", clip ({ 30000, 1001 }, 180), false, 1.0, 5.0, 0, 4.98 },
+        { "5994.mov", clip ({ 60000, 1001 }, 200), false, 2.0, 3.0, 60, 2.99 - 1.01 },
+        { "30-24bit.mov", clip ({ 30, 1 }, 90, "pcm_s24le"), false, 1.0, 2.0, 0, 2.1 },
+        { "30.mov", clip ({ 30, 1 }, 90), false, 0.0, 1.0, 0, 0.97 },
+        { "24.mov", clip ({ 24, 1 }, 90), false, 1.3, 2.7, 31, 1.4 },
+        { "30.mov", clip ({ 30, 1 }, 90), true, 1.0, 2.0, 30, 1.0 },
+        { "640x480.mov", large, false, 0.5, 1.5, 15, 1.0 },
+        { "h264.mov", clip ({ 30000, 1001 }, 90, "aac", "libx264"), true, 0.5, 1.5, 14, 1.0 },
+    };
+
+    Screen screen;
+    screen.show();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (String (c.name) + (c.exact ? " exact" : ""));
+        const File source = fixture (c.name, c.spec);
+        ASSERT_TRUE (screen.movie.loadMovie (source, false));
+        const File saved = folder().getChildFile ("export-" + String (c.name));
+        ASSERT_TRUE (screen.movie.exportRange (saved.getFullPathName(), c.exact, c.start, c.end));
+
+        const Saved s = inspect (saved);
+        EXPECT_EQ (s.scale, 600);
+        EXPECT_NEAR ((double) s.duration, 600.0 * c.savedSeconds, 1.0);
+        EXPECT_NEAR (s.firstLuma, MovieFixtures::lumaOfFrame (c.firstFrame), 3);   // neighbours differ by 7
+
+        // The component's movie is now the range, with the standard controller.
+        EXPECT_NEAR (screen.movie.getMovieDuration(), c.savedSeconds, 0.002);
+        EXPECT_EQ (screen.movieObject()->getControllerType(), Code::standardController);
+    }
+}
+
+TEST (MovaraComponentExport, ExportFailuresLeaveNoFile)
+{
+    Screen screen;
+    screen.show();
+    const File saved = folder().getChildFile ("never.mov");
+    EXPECT_FALSE (screen.movie.exportRange (saved.getFullPathName(), true, 0.0, 1.0));   // no movie
+
+    ASSERT_TRUE (screen.movie.loadMovie (fixture ("30.mov", clip ({ 30, 1 }, 90)), false));
+    EXPECT_FALSE (screen.movie.exportRange (saved.getFullPathName(), true, 2.0, 1.0));    // empty range
+    EXPECT_FALSE (saved.exists());
+
+    ASSERT_TRUE (screen.movie.loadMovie (fixture ("30.mov", clip ({ 30, 1 }, 90)), false));
+    const File blocked = saved.getChildFile ("below-a-file.mov");
+    ASSERT_TRUE (saved.replaceWithText ("user's file"));
+    EXPECT_FALSE (screen.movie.exportRange (blocked.getFullPathName(), true, 0.0, 1.0));
+    EXPECT_EQ (saved.loadFileAsString(), "user's file");
+}
+
+TEST (MovaraComponentExport, ReplacesTheSoundKeepingThePicturePackets)
+{
+    const File source = fixture ("h264-source.mov", clip ({ 30000, 1001 }, 60, "aac", "libx264"));
+    MovieFixtures::Spec wavSpec;
+    wavSpec.container = "wav";
+    wavSpec.audioCodec = "pcm_s16le";
+    wavSpec.sampleRate = 44100;
+    wavSpec.audioSeconds = 2.0;
+    const File wav = fixture ("new-sound.wav", wavSpec);
+    const File destination = folder().getChildFile ("replaced.mov");
+
+    Screen screen;
+    screen.show();
+    ASSERT_TRUE (screen.movie.replaceSoundTrack (destination.getFullPathName(), source.getFullPathName(), wav));
+    EXPECT_EQ (screen.movie.getCurrentMovieFile(), wav);
+    EXPECT_TRUE (screen.movie.isMovieOpen());
+    EXPECT_EQ (screen.movieObject()->getControllerType(), Code::none);
+
+    EXPECT_EQ (videoPackets (destination), videoPackets (source));
+    ASSERT_TRUE (MovaraComponent::extractSoundToWav (destination.getFullPathName(), folder().getChildFile ("back.wav")));
+    AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<AudioFormatReader> reader (formats.createReaderFor (folder().getChildFile ("back.wav")));
+    ASSERT_NE (reader, nullptr);
+    AudioBuffer<int> samples (2, 1000);
+    ASSERT_TRUE (reader->read (samples.getArrayOfWritePointers(), 2, 0, 1000, false));
+    for (int n = 0; n < 1000; ++n)
+        ASSERT_EQ (samples.getReadPointer (0)[n] >> 16, MovieFixtures::rampSample (n, 0)) << n;
+
+    // A source without picture, or sound that cannot be opened, fails and saves nothing.
+    const File none = folder().getChildFile ("not-saved.mov");
+    EXPECT_FALSE (screen.movie.replaceSoundTrack (none.getFullPathName(), wav.getFullPathName(), wav));
+    EXPECT_FALSE (screen.movie.replaceSoundTrack (none.getFullPathName(), source.getFullPathName(), folder().getChildFile ("missing.wav")));
+    EXPECT_FALSE (none.exists());
+}
+
+TEST (MovaraComponentExport, CopiesTheFirstPictureTrackOnly)
+{
+    // A movie whose first picture track is not its first track.
+    const File soundFirst = fixture ("sound-first.mov", clip ({ 30, 1 }, 30, "pcm_s16le", "mjpeg"));
+    Movie target = openMovieFile (fixture ("new-sound.wav", [] { MovieFixtures::Spec s; s.container = "wav"; s.audioCodec = "pcm_s16le"; s.audioSeconds = 1.0; return s; }()).getFullPathName().toRawUTF8());
+    ASSERT_NE (target, nullptr);
+    ASSERT_TRUE (copyVideoTrack (soundFirst.getFullPathName(), target));
+    int pictures = 0;
+    for (int i = 1; i <= getMovieTrackCount (target); ++i)
+        pictures += getMediaHandlerType (getTrackMedia (getMovieIndTrack (target, i))) == Code::video ? 1 : 0;
+    EXPECT_EQ (pictures, 1);
+    EXPECT_EQ (getMovieTrackCount (target), 2);
+    EXPECT_FALSE (copyVideoTrack (folder().getChildFile ("missing.mov").getFullPathName(), target));
+    disposeMovie (target);
+}
+
+TEST (MovaraComponentExport, SavesFramesAsJpegPictures)
+{
+    MovieFixtures::Spec spec = clip ({ 30, 1 }, 60);
+    spec.width = 640;
+    spec.height = 480;
+    const File movie = fixture ("frames.mov", spec);
+    Screen screen;
+    screen.show();
+    ASSERT_TRUE (screen.movie.loadMovie (movie, false));
+
+    const struct { bool atCurrent; float fraction; bool natural; int width; int w, h, frame; } cases[] = {
+        { false, 0.5f, false, 320, 320, 240, 30 },
+        { false, 2.0f, true, 0, 640, 480, 59 },     // the fraction is clamped to 1
+        { false, 0.0f, false, 0, 640, 480, 0 },
+        { true, 0.0f, false, 160, 160, 120, 45 },
+    };
+    screen.movie.setPosition (1.5);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.frame);
+        const File jpeg = folder().getChildFile ("frame.jpg");
+        ASSERT_TRUE (screen.movie.saveFrameAsJpeg (jpeg.getFullPathName(), c.atCurrent, c.fraction, c.natural, c.width));
+        const Image image = ImageFileFormat::loadFrom (jpeg);
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getWidth(), c.w);
+        EXPECT_EQ (image.getHeight(), c.h);
+        EXPECT_NEAR (image.getPixelAt (c.w / 2, c.h / 2).getGreen(), MovieFixtures::lumaOfFrame (c.frame), 3);
+    }
+    int w = 0, h = 0;
+    screen.movie.getMovieNormalSize (w, h);
+    EXPECT_EQ (w, 640);   // the display box is restored
+
+    // Sound only: no picture, no file, no crash.
+    const File none = folder().getChildFile ("none.jpg");
+    MovieFixtures::Spec wavSpec;
+    wavSpec.container = "wav";
+    wavSpec.audioCodec = "pcm_s16le";
+    ASSERT_TRUE (screen.movie.loadMovie (fixture ("plain.wav", wavSpec), false));
+    EXPECT_FALSE (screen.movie.saveFrameAsJpeg (none.getFullPathName(), false, 0.5f, false, 160));
+    EXPECT_FALSE (screen.movie.saveThumbnailJpeg (none.getFullPathName(), fixture ("plain.wav", wavSpec), 160, 0.5f));
+    EXPECT_FALSE (none.exists());
+}
+
+TEST (MovaraComponentExport, MakesThumbnailPicturesAndLeavesNoMovie)
+{
+    MovieFixtures::Spec spec = clip ({ 30, 1 }, 60);
+    spec.width = 640;
+    spec.height = 480;
+    const File movie = fixture ("frames.mov", spec);
+    Screen screen;
+    screen.show();
+    ASSERT_TRUE (screen.movie.loadMovie (movie, false));
+
+    const File jpeg = folder().getChildFile ("thumb.jpg");
+    ASSERT_TRUE (screen.movie.saveThumbnailJpeg (jpeg.getFullPathName(), movie, 160, 0.25f));
+    EXPECT_FALSE (screen.movie.isMovieOpen());
+    const Image image = ImageFileFormat::loadFrom (jpeg);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 160);
+    EXPECT_EQ (image.getHeight(), 120);
+    EXPECT_NEAR (image.getPixelAt (80, 60).getGreen(), MovieFixtures::lumaOfFrame (15), 3);
+}
