@@ -321,4 +321,15 @@ void TN::transform_interpolate(TNTransform3D *out, const TNTransform3D &from, co
     r.rotation_w = q[3];
     r.quaternion = 1;
     transform_recompose(out, r);
+
+    // The decompositions were taken divided by m44; give the result the interpolated m44 back, so that
+    // the ends come out as they went in. Ends of opposite signs have no factor in common.
+    if ((from.m44 > 0) == (to.m44 > 0)) {
+        const float k = float(lerp(from.m44, to.m44, fraction));
+        if (k != 1) {
+            float *e = &out->m11;
+            for (int i = 0; i < 16; ++i)
+                e[i] *= k;
+        }
+    }
 }
