@@ -10,8 +10,11 @@ Array<File> listFileSystemRoots()
     StringArray points;
     const auto table = MountTable::read();
 
+    // An automount point is left out: looking at it would mount it (and wait for a server). Once
+    // mounted, the file system has an entry of its own.
     for (auto& entry : table.getEntries())
-        points.addIfNotAlreadyThere (entry.mountPoint);
+        if (entry.fileSystemType != "autofs")
+            points.addIfNotAlreadyThere (entry.mountPoint);
 
     points.sort (false);
 

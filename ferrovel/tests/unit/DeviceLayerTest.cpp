@@ -35,6 +35,7 @@ protected:
             FakeDeviceTree::mountLine (96, "8:225", "/media/user/CARD", "exfat", "/dev/sdy1"),
             FakeDeviceTree::mountLine (97, "0:50", "/mnt/share", "cifs", "//server/share"),
             FakeDeviceTree::mountLine (98, "11:0", "/media/user/DISC", "iso9660", "/dev/sr0"),
+            FakeDeviceTree::mountLine (99, "0:51", "/net", "autofs", "systemd-1"),
         });
 
         for (auto point : { "/tmp", "/media/user/REC 1/DCIM", "/media/user/CARD", "/mnt/share", "/media/user/DISC" })
