@@ -135,3 +135,27 @@ TEST_F (FerrovelProgram, CtrlCQuitsThroughTheNormalShutdown)
     expectSettingsWritten();
 }
 } // namespace
+
+namespace
+{
+TEST_F (FerrovelProgram, MissingMovieRuntimeEndsTheStartKeepingTheSettings)
+{
+    ASSERT_TRUE (settingFile().create().wasOk());
+    ASSERT_TRUE (settingFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Setting>\n"
+                                                "  <MovieVolume>0.25</MovieVolume>\n  <FullScreenWindow>1</FullScreenWindow>\n"
+                                                "</Setting>\n"));
+
+    setenv ("FERROVEL_MOVIE_RUNTIME_VERSION", "absent", 1);
+    Program program;
+    unsetenv ("FERROVEL_MOVIE_RUNTIME_VERSION");
+    ASSERT_TRUE (program.started);
+
+    ASSERT_TRUE (waitFor ([&] { return program.hasExited(); })) << "the program did not end";
+    EXPECT_TRUE (program.exitedCleanly());
+
+    auto saved = parseXML (settingFile());
+    ASSERT_NE (nullptr, saved);
+    EXPECT_EQ (String ("0.25"), saved->getChildElementAllSubText ("MovieVolume", {}));
+    EXPECT_EQ (String ("1"), saved->getChildElementAllSubText ("FullScreenWindow", {}));
+}
+} // namespace
