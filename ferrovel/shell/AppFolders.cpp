@@ -1,6 +1,7 @@
 #include "shell/AppFolders.h"
 
 #include "shell/PrivateFolder.h"
+#include "shell/TargetDriveAcquire.h"
 
 namespace
 {
@@ -36,6 +37,16 @@ String getLanguageDataFilePath()
 String getResourcesFolderPath()
 {
     return applicationFolder().getChildFile ("resources").getFullPathName();
+}
+
+String getRecorderDcimPath()
+{
+    auto* recorder = TargetDriveAcquire::getInstance();
+
+    if (! recorder->isConnected())
+        return {};
+
+    return recorder->getDriveRoot().getChildFile ("DCIM").getFullPathName();
 }
 
 String getTempFolderPath (bool clear)

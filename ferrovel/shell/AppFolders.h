@@ -33,6 +33,10 @@ String getLanguageDataFilePath();
 /** The application folder + "resources": effect presets and DSP libraries. */
 String getResourcesFolderPath();
 
+/** The attached recorder's drive root + "DCIM"; "" when no recorder is attached, so callers must
+    not make a folder of it. */
+String getRecorderDcimPath();
+
 /** The application's temporary folder "Ferrovel", below TMPDIR when it is set and otherwise below
     a folder of this user's own. With clear true the folder is first deleted with everything in it
     and created again, empty and readable by its owner only. */

@@ -1,5 +1,7 @@
 #include "shell/AppFolders.h"
+#include "shell/TargetDriveAcquire.h"
 #include "support/TestEnvironment.h"
+#include "unit/FakeDeviceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -65,4 +67,29 @@ TEST (AppFolders, ClearingTheTemporaryFolderLeavesItEmptyAndPrivate)
     struct stat info;
     ASSERT_EQ (0, stat (folder.getFullPathName().toRawUTF8(), &info));
     EXPECT_EQ ((mode_t) S_IRWXU, info.st_mode & 07777);
+}
+
+TEST (AppFolders, TheRecorderDcimPathIsEmptyWithoutARecorder)
+{
+    FerrovelTest::FakeDeviceTree tree ("no-recorder");
+
+    EXPECT_EQ (String(), getRecorderDcimPath());
+
+    TargetDriveAcquire::deleteInstance();
+}
+
+TEST (AppFolders, TheRecorderDcimPathLiesOnTheAttachedRecorder)
+{
+    FerrovelTest::FakeDeviceTree tree ("recorder");
+    const auto usb = FerrovelTest::FakeDeviceTree::usbDevicePath ("2-3");
+    const auto scsi = usb + "/2-3:1.0/host7/target7:0:0/7:0:0:0";
+    tree.addUsbDevice ("2-3", "2e4b", "0c53", "0120");
+    tree.addDisk ({ "sdx", scsi, "JEXA    ", "R7VX            ", "0100", "1", "8:81", "15523840" });
+    tree.setMountTable ({ FerrovelTest::FakeDeviceTree::mountLine (95, "8:81", "/media/user/REC", "vfat", "/dev/sdx1") });
+    tree.file ("/media/user/REC").createDirectory();
+
+    EXPECT_EQ (tree.file ("/media/user/REC").getChildFile ("DCIM").getFullPathName(), getRecorderDcimPath());
+    EXPECT_FALSE (tree.file ("/media/user/REC/DCIM").exists());
+
+    TargetDriveAcquire::deleteInstance();
 }
