@@ -45,20 +45,21 @@ public:
     {
         int32_t *band = _words + _write;
         band[1] = n;
-        if (_previous) {
-            const int32_t *previous = _words + _previous;
-            if (previous[1] == n && std::memcmp(previous + 2, band + 2, size_t(n - 2) * sizeof(int32_t)) == 0)
-                return;
-        }
+        const int32_t *previous = _words + _previous;
+        if (previous[1] == n && same_spans(previous + 2, band + 2, n - 2))
+            return;
         _previous = _write;
         _write += n;
     }
 
-    // Bands that cannot equal their predecessor, copied as they are.
-    void append(const int32_t *bands, int32_t count)
+    // Bands that cannot equal their predecessor, copied as they are; `last` is the start of the last
+    // of them, which becomes the band the next one is compared with.
+    void append(const int32_t *bands, const int32_t *last)
     {
+        const int32_t count = int32_t(last - bands) + last[1];
         int32_t *out = reserve(count);
         std::memcpy(out, bands, size_t(count) * sizeof(int32_t));
+        _previous = _write + int32_t(last - bands);
         _write += count;
     }
 
@@ -79,6 +80,15 @@ public:
 
 private:
     enum : int32_t { kInlineWords = 1024, kMaxWords = 0x1fffffff };
+
+    // Bands are short: a loop beats a call to memcmp.
+    static bool same_spans(const int32_t *a, const int32_t *b, int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
 
     [[noreturn]] static void out_of_memory(int64_t words)
     {
@@ -114,17 +124,94 @@ private:
     int32_t _inline[kInlineWords];
 };
 
-// Whether an x is written when the inside state (bit 0: in a, bit 1: in b) goes from `before` to
-// `after`: exactly where the operation's result changes from outside to inside or back.
-template <TN::ShapeOperation operation>
-inline bool writes(unsigned before, unsigned after)
+// The spans of one band of the result from the spans of a and b. Equivalent to walking the x values
+// of both with an inside state (in a, in b) and writing an x wherever the result changes from outside
+// to inside or back; whole spans are taken at a time because that branches far less. Touching spans
+// join, so every band comes out with the fewest spans.
+int32_t *union_spans(const int32_t *xa, const int32_t *end_a, const int32_t *xb, const int32_t *end_b, int32_t *x)
 {
-    switch (operation) {
-    case TN::ShapeOperation::Union: return before == 0 || after == 0;
-    case TN::ShapeOperation::Intersect: return before == 3 || after == 3;
-    case TN::ShapeOperation::Subtract: return before == 1 || after == 1;
+    while (xa != end_a || xb != end_b) {
+        int32_t start, end;
+        if (xb == end_b || (xa != end_a && xa[0] <= xb[0])) {
+            start = xa[0];
+            end = xa[1];
+            xa += 2;
+        } else {
+            start = xb[0];
+            end = xb[1];
+            xb += 2;
+        }
+        for (;;) {
+            if (xa != end_a && xa[0] <= end) {
+                if (xa[1] > end)
+                    end = xa[1];
+                xa += 2;
+            } else if (xb != end_b && xb[0] <= end) {
+                if (xb[1] > end)
+                    end = xb[1];
+                xb += 2;
+            } else {
+                break;
+            }
+        }
+        x[0] = start;
+        x[1] = end;
+        x += 2;
     }
-    return false;
+    return x;
+}
+
+int32_t *intersect_spans(const int32_t *xa, const int32_t *end_a, const int32_t *xb, const int32_t *end_b, int32_t *x)
+{
+    while (xa != end_a && xb != end_b) {
+        const int32_t start = xa[0] > xb[0] ? xa[0] : xb[0];
+        const int32_t end = xa[1] < xb[1] ? xa[1] : xb[1];
+        if (start < end) {
+            x[0] = start;
+            x[1] = end;
+            x += 2;
+        }
+        if (xa[1] < xb[1]) {
+            xa += 2;
+        } else if (xb[1] < xa[1]) {
+            xb += 2;
+        } else {
+            xa += 2;
+            xb += 2;
+        }
+    }
+    return x;
+}
+
+int32_t *subtract_spans(const int32_t *xa, const int32_t *end_a, const int32_t *xb, const int32_t *end_b, int32_t *x)
+{
+    for (; xa != end_a; xa += 2) {
+        int32_t start = xa[0];
+        const int32_t end = xa[1];
+        while (xb != end_b && xb[1] <= start)
+            xb += 2;
+        // b's spans across [start, end): what lies between them stays. A span of b reaching past end
+        // is kept for a's next span.
+        while (xb != end_b && xb[0] < end) {
+            if (xb[0] > start) {
+                x[0] = start;
+                x[1] = xb[0];
+                x += 2;
+            }
+            if (xb[1] >= end) {
+                start = end;
+                break;
+            }
+            start = xb[1];
+            xb += 2;
+        }
+        if (start < end) {
+            x[0] = start;
+            x[1] = end;
+            x += 2;
+        }
+    }
+    return x;
 }
 
 // Writes the band at y of the current bands of a and b.
@@ -135,33 +222,25 @@ void merge_band(ShapeBuilder &builder, int32_t y, const int32_t *band_a, const i
     const int32_t *xb = band_b + 2, *end_b = band_b + band_b[1];
     int32_t *out = builder.reserve(band_a[1] + band_b[1] - 2);
     out[0] = y;
-    int32_t *x = out + 2;
-    unsigned state = 0;
-    while (xa != end_a && xb != end_b) {
-        const unsigned before = state;
-        int32_t value;
-        if (*xa < *xb) {
-            value = *xa++;
-            state ^= 1;
-        } else if (*xb < *xa) {
-            value = *xb++;
-            state ^= 2;
-        } else {
-            value = *xa++;
-            ++xb;
-            state ^= 3;
-        }
-        if (writes<operation>(before, state))
-            *x++ = value;
+    int32_t *x;
+    // A band without spans on either side leaves the other one's spans or nothing.
+    if (xa == end_a || xb == end_b) {
+        x = out + 2;
+        const bool keep_a = xb == end_b && operation != TN::ShapeOperation::Intersect;
+        const bool keep_b = xa == end_a && operation == TN::ShapeOperation::Union;
+        if (keep_a)
+            for (; xa != end_a; ++xa)
+                *x++ = *xa;
+        else if (keep_b)
+            for (; xb != end_b; ++xb)
+                *x++ = *xb;
+        builder.close_band(int32_t(x - out));
+        return;
     }
-    if (operation == TN::ShapeOperation::Union) {
-        while (xa != end_a)
-            *x++ = *xa++;
-        while (xb != end_b)
-            *x++ = *xb++;
-    } else if (operation == TN::ShapeOperation::Subtract) {
-        while (xa != end_a)
-            *x++ = *xa++;
+    switch (operation) {
+    case TN::ShapeOperation::Union: x = union_spans(xa, end_a, xb, end_b, out + 2); break;
+    case TN::ShapeOperation::Intersect: x = intersect_spans(xa, end_a, xb, end_b, out + 2); break;
+    case TN::ShapeOperation::Subtract: x = subtract_spans(xa, end_a, xb, end_b, out + 2); break;
     }
     builder.close_band(int32_t(x - out));
 }
@@ -178,10 +257,28 @@ void append_rest(ShapeBuilder &builder, const int32_t *next, const int32_t *empt
     else
         merge_band<operation>(builder, next[0], empty_band, next);
     const int32_t *first = next + next[1];
+    if (*first == INT_MAX)
+        return;
     const int32_t *last = first;
-    while (*last != INT_MAX)
+    while (last[last[1]] != INT_MAX)
         last += last[1];
-    builder.append(first, int32_t(last - first));
+    builder.append(first, last);
+}
+
+// Moves past the bands of one operand that start above the other's first band (at `top`): their rows
+// meet only the other's empty first band, so the result there is the band itself (`keep`) or nothing.
+// `band` and `next` advance to the last band skipped and the one after it.
+void skip_leading_bands(ShapeBuilder &builder, const int32_t *&band, const int32_t *&next, int32_t top, bool keep)
+{
+    if (*next >= top)
+        return;
+    const int32_t *first = next;
+    while (*next < top) {
+        band = next;
+        next += next[1];
+    }
+    if (keep)
+        builder.append(first, band);
 }
 
 template <TN::ShapeOperation operation>
@@ -190,6 +287,13 @@ TN::Shape *merge(const TN::Shape *a, const TN::Shape *b)
     ShapeBuilder builder;
     const int32_t *band_a = TN::shape_words(a) + 2, *band_b = TN::shape_words(b) + 2;
     const int32_t *next_a = band_a + band_a[1], *next_b = band_b + band_b[1];
+    const int32_t top_a = *next_a, top_b = *next_b;
+    if (top_a != INT_MAX && top_b != INT_MAX) {
+        if (top_a < top_b)
+            skip_leading_bands(builder, band_a, next_a, top_b, operation != TN::ShapeOperation::Intersect);
+        else if (top_b < top_a)
+            skip_leading_bands(builder, band_b, next_b, top_a, operation == TN::ShapeOperation::Union);
+    }
     for (;;) {
         const int32_t ya = *next_a, yb = *next_b;
         if (ya == INT_MAX || yb == INT_MAX)

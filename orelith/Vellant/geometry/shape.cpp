@@ -25,6 +25,15 @@ bool rect_is_empty(const TN::IntRect &rect)
     return rect.width <= 0 || rect.height <= 0;
 }
 
+// Whether two non-empty shapes share a row: their first real bands start their rows, their closing
+// bands (just before the terminator) end them.
+bool rows_overlap(const TN::Shape *a, const TN::Shape *b)
+{
+    const int32_t *wa = TN::shape_words(a), *wb = TN::shape_words(b);
+    const int32_t top_a = wa[4], bottom_a = wa[wa[1] - 3], top_b = wb[4], bottom_b = wb[wb[1] - 3];
+    return top_a < bottom_b && top_b < bottom_a;
+}
+
 // Stores `result` in the variable, releasing what it held; a result that is the variable's own shape
 // (retained once more by the operation) only gives that reference back.
 void replace(TN::Shape **variable, TN::Shape *result)
@@ -126,12 +135,14 @@ TN::Shape *TN::shape_intersect(Shape *a, Shape *b)
             return shape_empty();
         return shape_new_rect(overlap);
     }
+    if (!rows_overlap(a, b))
+        return shape_empty();
     return shape_intersect_bands(a, b);
 }
 
 TN::Shape *TN::shape_subtract(Shape *a, Shape *b)
 {
-    if (shape_is_empty(a) || shape_is_empty(b))
+    if (shape_is_empty(a) || shape_is_empty(b) || !rows_overlap(a, b))
         return shape_retain(a);
     return shape_subtract_bands(a, b);
 }
