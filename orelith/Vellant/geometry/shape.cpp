@@ -372,7 +372,10 @@ bool TN::shape_next_rect(ShapeIterator *iterator, IntRect *rect)
         const int32_t i = 2 + 2 * iterator->next_span;
         if (i < n) {
             ++iterator->next_span;
-            *rect = IntRect{band[i], band[0], band[i + 1] - band[i], band[n] - band[0]};
+            // Spans of far-apart clamped edges can be wider than an int: such sizes read as infinite.
+            const int64_t width = int64_t(band[i + 1]) - band[i], height = int64_t(band[n]) - band[0];
+            *rect = IntRect{band[i], band[0], int32_t(std::min<int64_t>(width, INT_MAX)),
+                            int32_t(std::min<int64_t>(height, INT_MAX))};
             return true;
         }
         iterator->band += n;

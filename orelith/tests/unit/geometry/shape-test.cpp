@@ -81,6 +81,22 @@ TEST(Shape, EmptyAndRectangleLayouts)
     int32_t storage[TN::kShapeRectWords];
     EXPECT_EQ(words_of(TN::shape_init_rect(storage, IntRect{1, 1, 0, 0})), empty);
 
+    // Rectangles at the far ends of the int range: edges stay clear of the band markers, and a span
+    // wider than an int reads as infinitely wide instead of overflowing.
+    Shape *left = TN::shape_new_rect(IntRect{INT_MIN, 0, INT_MAX, 1});
+    Shape *right = TN::shape_new_rect(IntRect{-1, 0, INT_MAX, 1});
+    Shape *both = TN::shape_union(left, right);
+    EXPECT_TRUE(canonical(both));
+    EXPECT_EQ(TN::shape_words(both)[6], INT_MIN + 1);
+    EXPECT_EQ(TN::shape_words(both)[7], INT_MAX - 1);
+    const std::vector<IntRect> spans = rects_of(both);
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(spans[0].width, INT_MAX);
+    EXPECT_EQ(TN::shape_get_bounds(both).width, INT_MAX);
+    EXPECT_EQ(TN::shape_area(both), int64_t(INT_MAX) * 2 - 1);
+    for (Shape *s : {left, right, both})
+        TN::shape_release(s);
+
     // The infinite rectangle is an ordinary rectangle of far edges.
     Shape *infinite = TN::shape_new_rect(TN::kIntRectInfinite);
     EXPECT_TRUE(TN::shape_is_rect(infinite, TN::kIntRectInfinite));
