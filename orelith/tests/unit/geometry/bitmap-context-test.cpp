@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -51,6 +54,39 @@ TEST(BitmapContext, ReusesReleasedContexts)
     TN::release_bitmap_context(nullptr);
 
     EXPECT_EQ(TN::acquire_bitmap_context(99, one.data(), 4, 4, 16, space), nullptr);
+}
+
+TEST(BitmapContext, NeverHandsOneContextToTwoThreads)
+{
+    // Each thread paints its own buffer in its own colour through contexts from the shared cache; a
+    // context handed out twice would paint somebody else's buffer.
+    enum { kThreads = 4, kRounds = 300 };
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &wrong] {
+            std::vector<uint32_t> pixels(16);
+            const float level = float(t + 1) / kThreads;
+            const uint8_t expected = uint8_t(std::lround(level * 255));
+            for (int round = 0; round < kRounds; ++round) {
+                std::fill(pixels.begin(), pixels.end(), 0u);
+                DRContextRef context = TN::acquire_bitmap_context(kBGRA8888, pixels.data(), 4, 4, 16, device_rgb());
+                if (!context) {
+                    ++wrong[size_t(t)];
+                    continue;
+                }
+                DRContextSetRGBFillColor(context, level, level, level, 1);
+                DRContextFillRect(context, DRRectMake(0, 0, 4, 4));
+                TN::release_bitmap_context(context);
+                for (uint32_t p : pixels)
+                    if (std::abs(int(p & 0xff) - int(expected)) > 1)
+                        ++wrong[size_t(t)];
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(wrong[size_t(t)], 0) << t;
 }
 
 // BGRA8888 pixels in memory order.

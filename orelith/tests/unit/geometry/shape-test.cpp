@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -125,6 +126,26 @@ TEST(Shape, RetainCopiesShapesFromCallerStorage)
     TN::shape_release(local);              // nor is caller storage
     EXPECT_EQ(storage[0], 0);
     TN::shape_release(nullptr);
+}
+
+TEST(Shape, SharedAcrossThreads)
+{
+    // Threads retain and release one shape; the last release alone frees it.
+    Shape *shared = TN::shape_new_rect(IntRect{0, 0, 8, 8});
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([shared] {
+            for (int i = 0; i < 20000; ++i) {
+                Shape *mine = TN::shape_retain(shared);
+                Shape *cut = TN::shape_subtract_rect(mine, IntRect{i % 8, 0, 1, 1});
+                TN::shape_release(cut);
+                TN::shape_release(mine);
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(TN::shape_words(shared)[0], 1);
+    TN::shape_release(shared);
 }
 
 TEST(Shape, TouchingRectanglesMerge)
