@@ -118,7 +118,10 @@ File ModeBase::getLastSavedThumbnailFile()
     // Named as the thumbnail cache names the picture of a movie, so the cache finds it; the folder
     // is made here because a saved folder may never have been shown on the thumbnail page.
     const auto cacheFolder = thumbnailCacheFolderFor (ApplicationState::getLastSavedFolder());
-    cacheFolder.createDirectory();
+
+    // A folder outside the media folder maps outside the cache: nothing is made there.
+    if (cacheFolder.isAChildOf (File (getThumbnailFolderPath())))
+        cacheFolder.createDirectory();
 
     return cacheFolder.getChildFile (ApplicationState::getLastSavedFileName()).withFileExtension ("jpg");
 }

@@ -70,6 +70,16 @@ TEST_F (ModeBaseTest, ExistingPictureIsReplacedNotNumbered)
     EXPECT_EQ (first, ModeBase::getLastSavedThumbnailFile());
 }
 
+TEST_F (ModeBaseTest, FolderOutsideTheMediaFolderMakesNothingOutsideTheCache)
+{
+    const auto elsewhere = FerrovelTest::testHome().getChildFile ("Videos");
+    ModeBase::setLastSavedFile (elsewhere.getChildFile ("clip.mov"));
+    const auto picture = ModeBase::getLastSavedThumbnailFile();
+
+    EXPECT_EQ (String ("clip.jpg"), picture.getFileName());
+    EXPECT_FALSE (picture.getParentDirectory().exists());
+}
+
 TEST_F (ModeBaseTest, LastSavedFileBecomesCurrent)
 {
     ModeBase::setLastSavedFile (media.getChildFile ("Trips/out.mov"));
