@@ -1,8 +1,8 @@
 #include "render/render-color.h"
 
-#include <Obrion/OBBase.h>
+#include "geometry/color.h"
 
-#include <cmath>
+#include <Obrion/OBBase.h>
 
 namespace TN {
 namespace Render {
@@ -43,22 +43,6 @@ void unpack_color(uint32_t packed, float out[4])
     out[3] = float(packed & 0xff) * kByteScale;
 }
 
-void color_components(DRColorRef color, DRColorSpaceRef space, float out[4])
-{
-    const DRFloat *components = DRColorGetComponents(color);
-    if (DRColorTransformRef transform = DRColorTransformCreate(space, nullptr)) {
-        DRFloat converted[4] = {out[0], out[1], out[2], out[3]};
-        if (components && DRColorTransformConvertColorComponents(transform, DRColorGetColorSpace(color), 0,
-                                                                 components, converted)) {
-            out[0] = converted[0];
-            out[1] = converted[1];
-            out[2] = converted[2];
-        }
-        DRColorTransformRelease(transform);
-    }
-    out[3] = DRColorGetAlpha(color);
-}
-
 uint32_t color_from_dr_color(const void *value, DRColorSpaceRef space, Pattern **pattern)
 {
     if (pattern)
@@ -73,7 +57,7 @@ uint32_t color_from_dr_color(const void *value, DRColorSpaceRef space, Pattern *
     if (DRColorGetPattern(color))
         return 0;
     float components[4] = {0, 0, 0, 0};
-    color_components(color, space, components);
+    TN::get_color_components(color, space, components);
     return pack_color(components[0], components[1], components[2], components[3], true);
 }
 

@@ -26,10 +26,6 @@ void unpack_color(uint32_t packed, float out[4]);
 // the caller owns) and null otherwise.
 uint32_t color_from_dr_color(const void *value, DRColorSpaceRef space, Pattern **pattern);
 
-// The colour's components converted into space (left as they were in out when the graphics
-// library cannot convert them), alpha last.
-void color_components(DRColorRef color, DRColorSpaceRef space, float out[4]);
-
 } // namespace Render
 } // namespace TN
 

@@ -1,24 +1,11 @@
 #include "render/render-show.h"
 
+#include "geometry/host-time.h"
 #include "render/render-object.h"
 #include "x-log.h"
 
-#include <ctime>
-
 namespace TN {
 namespace Render {
-
-namespace {
-
-// Seconds of the monotonic clock that media times are measured on.
-double host_time_seconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-} // namespace
 
 void show_indent(int level)
 {
@@ -55,7 +42,7 @@ void show_string(OBStringRef string)
 
 void show_statistics()
 {
-    x_log("\n** Render objects at time %f **\n\n", host_time_seconds());
+    x_log("\n** Render objects at time %f **\n\n", TN::host_time_to_seconds(TN::current_host_time()));
     x_log("%20s %s\n", "TYPE", "COUNT");
     for (uint32_t type = 0; type < kObjectTypeCount; ++type) {
         const int32_t count = live_object_counts[type].load(std::memory_order_relaxed);

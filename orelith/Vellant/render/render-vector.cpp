@@ -1,6 +1,6 @@
 #include "render/render-vector.h"
 
-#include "render/render-color.h"
+#include "geometry/color.h"
 #include "x-log.h"
 
 #include <cstring>
@@ -42,7 +42,7 @@ Vector *Vector::new_with_rect(DRRect rect)
 Vector *Vector::new_with_dr_color(DRColorRef color, DRColorSpaceRef space)
 {
     float components[4] = {0, 0, 0, 0};
-    color_components(color, space, components);
+    TN::get_color_components(color, space, components);
     for (int i = 0; i < 3; ++i)
         components[i] *= components[3];
     return new_vector(4, components);
