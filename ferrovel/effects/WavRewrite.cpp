@@ -82,6 +82,9 @@ bool WavRewrite::read (int* const* channels, juce::int64 start, int numFrames)
 
 bool WavRewrite::write (const int* const* channels, int numFrames)
 {
+    if (numFrames == 0 && writer != nullptr) // the toolkit writer mishandles empty blocks
+        return ! failed;
+
     if (writer == nullptr || ! writer->write (const_cast<const int**> (channels), numFrames))
         failed = true;
 

@@ -27,5 +27,9 @@ WavWriter::~WavWriter()
 
 bool WavWriter::write (const int** channels, int numSamples)
 {
-    return writer != nullptr && writer->write (channels, numSamples);
+    if (writer == nullptr)
+        return false;
+
+    // The toolkit writer mishandles empty blocks.
+    return numSamples == 0 || writer->write (channels, numSamples);
 }

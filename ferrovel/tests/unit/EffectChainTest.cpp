@@ -371,11 +371,11 @@ TEST (EffectChain, NormalisesUnlessSkippedOrSilent)
         ASSERT_TRUE (EffectChain (resources).run (file.getFullPathName(), c.skip, selection));
 
         auto out = read (file);
-        int peak = 0;
+        juce::int64 peak = 0;
         for (auto& channel : out.channels)
             for (int s : channel)
-                peak = juce::jmax (peak, std::abs (s));
-        EXPECT_NEAR (20.0 * std::log10 (peak / 2147483647.0), c.expectedPeakDb, 0.01) << c.normalize << c.skip;
+                peak = juce::jmax (peak, std::abs ((juce::int64) s));
+        EXPECT_NEAR (20.0 * std::log10 ((double) peak / 2147483647.0), c.expectedPeakDb, 0.01) << c.normalize << c.skip;
     }
 
     Sound silence;

@@ -39,7 +39,7 @@ inline bool write (const juce::File& file, const Sound& sound, juce::AudioFormat
         pointers.push_back (c.data());
 
     pointers.push_back (nullptr);
-    return writer->write (pointers.data(), (int) sound.length());
+    return sound.length() == 0 || writer->write (pointers.data(), (int) sound.length());
 }
 
 inline Sound read (const juce::File& file)

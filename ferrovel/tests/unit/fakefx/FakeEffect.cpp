@@ -100,11 +100,17 @@ EffectInterface* make (HostCallback host, int32_t id)
     (void) id;
     throw std::runtime_error ("refused");
 #else
-    auto* effect = new FakeEffect (host, id);
- #ifdef FAKE_BAD_MAGIC
-    effect->getAeffect()->magic = 0x12345678;
- #endif
-    return effect->getInterface();
+  #ifdef FAKE_BAD_MAGIC
+    // A host cannot close what it does not recognise, so nothing is allocated for it.
+    (void) host;
+    (void) id;
+    static AEffect record {};
+    record.magic = 0x12345678;
+    static EffectInterface face { nullptr, &record };
+    return &face;
+  #else
+    return (new FakeEffect (host, id))->getInterface();
+  #endif
 #endif
 }
 } // namespace
