@@ -321,19 +321,27 @@ TEST (EffectChain, RefusesWhatItCannotReadUnchanged)
 TEST (EffectChain, HighRatesComeOutAt44100)
 {
     auto resources = makeResources ("chain-96k", { neutralReverb() }, { neutralMastering() }, { "off" });
-    auto sound = ramp (2500, 96000.0, 24);
-    auto file = inputFile (resources, sound);
 
-    ASSERT_TRUE (EffectChain (resources).run (file.getFullPathName(), false, {}));
+    for (double rate : { 96000.0, 48001.0 })
+    {
+        auto sound = ramp (2500, rate, 24);
+        auto file = inputFile (resources, sound);
 
-    auto out = read (file);
-    EXPECT_EQ (out.sampleRate, 44100.0);
-    EXPECT_EQ (out.length(), 459 + 459 + 229);
-    // Output frame 1 is input frame trunc (96000 / 44100 x 1) of the first block; the whole file is faded.
-    const double r = 1.0 - 1.0 / (double) out.length();
-    const double factor = r * r;
-    EXPECT_EQ (out.channels[0][1], quantise ((int) (sound.channels[0][2] * factor), 24));
-    EXPECT_EQ (resources.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+        ASSERT_TRUE (EffectChain (resources).run (file.getFullPathName(), false, {})) << rate;
+
+        auto out = read (file);
+        EXPECT_EQ (out.sampleRate, 44100.0);
+        juce::int64 expectedLength = 0;
+        for (int m : { 1000, 1000, 500 })
+            expectedLength += (int) (44100.0 / rate * m);
+        EXPECT_EQ (out.length(), expectedLength) << rate;
+
+        // Output frame 1 is input frame trunc (rate / 44100 x 1) of the first block; the whole file is faded.
+        const double r = 1.0 - 1.0 / (double) out.length();
+        const double factor = r * r;
+        EXPECT_EQ (out.channels[0][1], quantise ((int) (sound.channels[0][(size_t) (rate / 44100.0)] * factor), 24)) << rate;
+        EXPECT_EQ (resources.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+    }
 }
 
 TEST (EffectChain, LengthsChannelsAndDepth)
