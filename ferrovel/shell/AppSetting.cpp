@@ -2,6 +2,8 @@
 
 #include "shell/AppFolders.h"
 #include "shell/ErrorLog.h"
+#include "shell/JXMLDocument.h"
+#include "shell/XmlPath.h"
 
 #include <charconv>
 #include <cmath>
@@ -55,43 +57,13 @@ String formatVolume (float value)
     return String (text, (size_t) (end - text));
 }
 
-/** Reads a volume written with "." or "," as its decimal separator; text that is not a number
-    reads as 0. */
-float parseVolume (const String& text)
+void readKey (const SettingKey& key, XmlElement* root)
 {
-    const auto digits = text.trim().replaceCharacter (',', '.').toStdString();
-    const char* first = digits.c_str();
-
-    if (*first == '+')
-        ++first;
-
-    float value = 0.0f;
-    const auto result = std::from_chars (first, digits.c_str() + digits.size(), value);
-    return (result.ec == std::errc() && std::isfinite (value)) ? value : 0.0f;
-}
-
-const XmlElement* findChild (const XmlElement& root, const char* tag)
-{
-    for (auto* child : root.getChildIterator())
-        if (child->getTagName().equalsIgnoreCase (tag))
-            return child;
-
-    return nullptr;
-}
-
-void readKey (const SettingKey& key, const XmlElement* element)
-{
-    const String text = element != nullptr ? element->getAllSubText() : String();
-
     std::visit (Overloaded {
-        [&] (int* value)
-        {
-            *value = element != nullptr ? text.getIntValue() : (int) key.readDefault;
-            *value = jmax (*value, key.minimum);
-        },
-        [&] (bool* value)    { *value = element != nullptr ? text.getIntValue() != 0 : key.readDefault != 0.0f; },
-        [&] (float* value)   { *value = element != nullptr ? parseVolume (text) : key.readDefault; },
-        [&] (String* value)  { *value = text; } },
+        [&] (int* value)    { *value = jmax (getIntByPath (key.tag, root, (int) key.readDefault), key.minimum); },
+        [&] (bool* value)   { *value = getIntByPath (key.tag, root, (int) key.readDefault) != 0; },
+        [&] (float* value)  { *value = getFloatByPath (key.tag, root, key.readDefault); },
+        [&] (String* value) { *value = getTextByPath (key.tag, root); } },
         key.value);
 }
 
@@ -142,8 +114,8 @@ void AppSetting::load()
     if (! file.exists())
         return;
 
-    XmlDocument document (file);
-    const auto root = document.getDocumentElement();
+    JXMLDocument document (file);
+    auto* root = document.getRootElement();
 
     if (root == nullptr)
     {
@@ -151,7 +123,7 @@ void AppSetting::load()
         return;
     }
 
-    readFromXml (root.get());
+    readFromXml (root);
 }
 
 void AppSetting::save()
@@ -169,7 +141,7 @@ bool AppSetting::readFromXml (const XmlElement* root)
         return false;
 
     for (const auto& key : settingKeys())
-        readKey (key, findChild (*root, key.tag));
+        readKey (key, const_cast<XmlElement*> (root));
 
     return true;
 }
@@ -180,7 +152,7 @@ bool AppSetting::writeToXml (XmlElement* root)
         return false;
 
     for (const auto& key : settingKeys())
-        root->createNewChildElement (key.tag)->addTextElement (keyText (key));
+        addTextElement (root, key.tag, keyText (key));
 
     return true;
 }

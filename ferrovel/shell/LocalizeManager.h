@@ -2,21 +2,54 @@
 
 #include <JuceHeader.h>
 
-/** Texts and fonts by message path. For now no message file is read: every text is empty, as a
-    missing text is, and every font is the plain default of height 12. */
+/** Every text and text font the application shows, looked up by a slash path ("Other/Dialog/Title")
+    in the message file of the user's language. The language comes from the user's locale; the
+    message file and the documentation folder of each language are named in
+    "Localize/language_data.xml" beside the program. Failures are logged and leave texts empty. */
 class LocalizeManager : public DeletedAtShutdown
 {
 public:
+    /** The one manager, made on first use from the user's locale and the shipped language data.
+        Null only for a call made while the manager is being made. */
     static LocalizeManager* getInstance();
+
+    /** A manager for the given Windows locale identifier and language data file (the instance is
+        made with the user's identifier and getLanguageDataFilePath()). */
+    LocalizeManager (int32 localeId, const File& languageDataFile);
     ~LocalizeManager() override;
 
-    String getMessage (const String& path);
-    Font getFont (const String& path);
-    String getLanguage();
-    bool isSupportedLocale();
+    /** All text inside the element at path below "Message"; empty when missing. */
+    String getMessage (const String& path) const;
+
+    /** A plain font of height 12 in the typeface of getTypefaceName (path), as installed here. */
+    Font getFont (const String& path) const;
+
+    /** The typeface the message file gives the text at path: its "font" attribute, else the
+        file's basic font, else "Arial". */
+    String getTypefaceName (const String& path) const;
+
+    /** Documentation folder, language folder and help file name, relative to the program's folder. */
+    String getDocumentationPath() const { return documentationPath; }
+
+    /** "en" or "jp". */
+    String getLanguage() const { return languageId; }
+
+    /** True for Japanese and the English locales the message files are written for. */
+    bool isSupportedLocale() const { return supportedLocale; }
+
+    String getMessageFilePath() const { return messageFilePath; }
 
 private:
-    LocalizeManager() = default;
+    void readLanguageData (const File& languageDataFile, const String& languageType, String& messageFileName);
+    void readMessageFile (const File& messageFile);
+
+    String messageFilePath;
+    std::unique_ptr<XmlElement> messageRoot;
+    XmlElement* messageElement = nullptr;
+    String baseFontName;
+    String documentationPath;
+    String languageId { "en" };
+    bool supportedLocale = false;
 
     JUCE_DECLARE_NON_COPYABLE (LocalizeManager)
 };

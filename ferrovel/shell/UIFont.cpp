@@ -1,14 +1,13 @@
 #include "shell/UIFont.h"
 
+#include "platform/fonts/TypefaceNames.h"
 #include "shell/DefaultGuiFont.h"
 #include "shell/LocalizeManager.h"
 
 Font getUIFont (const String& path)
 {
-    auto* localize = LocalizeManager::getInstance();
-
-    if (localize->isSupportedLocale())
+    if (auto* localize = LocalizeManager::getInstance(); localize != nullptr && localize->isSupportedLocale())
         return localize->getFont (path);
 
-    return Font (getDefaultGuiFontName(), 12.0f, Font::plain);
+    return Font (resolveTypefaceName (getDefaultGuiFontName()), 12.0f, Font::plain);
 }

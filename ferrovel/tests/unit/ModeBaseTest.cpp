@@ -1,6 +1,7 @@
 #include "support/TestEnvironment.h"
 #include "shell/AppFolders.h"
 #include "shell/ApplicationState.h"
+#include "shell/LocalizeManager.h"
 #include "shell/ModalDialog.h"
 #include "shell/ModeBase.h"
 
@@ -22,6 +23,14 @@ protected:
     }
 
     void TearDown() override { setModalDialogResponder (nullptr); }
+
+    /** The record of an OK box titled "Ferrovel" showing the text at a message path. */
+    static String okBoxText (const String& path)
+    {
+        const auto text = LocalizeManager::getInstance()->getMessage (path);
+        EXPECT_TRUE (text.isNotEmpty()) << path;
+        return "Ferrovel|" + text + "|0";
+    }
 
     StringArray boxes;
     File media { getMediaFolderPath() };
@@ -114,14 +123,14 @@ TEST_F (ModeBaseTest, CurrentFileExistsOnlyAsAFile)
     EXPECT_FALSE (ModeBase::checkCurrentFileExists (false));
     EXPECT_TRUE (boxes.isEmpty());
     EXPECT_FALSE (ModeBase::checkCurrentFileExists (true));
-    EXPECT_EQ (StringArray ("Ferrovel||0"), boxes);
+    EXPECT_EQ (StringArray (okBoxText ("Other/Dialog/ErrFileDoesNotExist")), boxes);
 }
 
 TEST_F (ModeBaseTest, SaveErrorIsAnOkBoxTitledFerrovel)
 {
     ModeBase::showSaveError (true);
     ModeBase::showSaveError (false);
-    EXPECT_EQ (StringArray ({ "Ferrovel||0", "Ferrovel||0" }), boxes);
+    EXPECT_EQ (StringArray (okBoxText ("Other/Dialog/ErrSave_movie"), okBoxText ("Other/Dialog/ErrSave_audio")), boxes);
 }
 
 TEST_F (ModeBaseTest, UploadLimits)

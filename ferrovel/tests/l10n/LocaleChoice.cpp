@@ -1,0 +1,20 @@
+#include "shell/LocalizeManager.h"
+
+#include <gtest/gtest.h>
+#include <cstdlib>
+
+// Run once per locale (see l10n.cmake): the manager reads the locale once, when it is made.
+TEST (LocaleChoice, TheUsersLocalePicksTheShippedMessageFile)
+{
+    const String expectedLanguage (std::getenv ("EXPECTED_LANGUAGE"));
+    const bool expectedSupported = String (std::getenv ("EXPECTED_SUPPORTED")) == "1";
+
+    auto* manager = LocalizeManager::getInstance();
+    ASSERT_NE (nullptr, manager);
+    EXPECT_EQ (expectedLanguage, manager->getLanguage());
+    EXPECT_EQ (expectedSupported, manager->isSupportedLocale());
+    EXPECT_TRUE (manager->getMessageFilePath().endsWith ("language_data_" + expectedLanguage + ".xml"));
+    EXPECT_TRUE (manager->getMessage ("Other/Dialog/BtnCaptionCancel").isNotEmpty());
+    EXPECT_EQ (manager->getLanguage() == "jp" ? String (CharPointer_UTF8 ("\xe3\x82\xad\xe3\x83\xa3\xe3\x83\xb3\xe3\x82\xbb\xe3\x83\xab")) : String ("Cancel"),
+               manager->getMessage ("Other/Dialog/BtnCaptionCancel"));
+}
