@@ -214,9 +214,10 @@ int32_t *subtract_spans(const int32_t *xa, const int32_t *end_a, const int32_t *
     return x;
 }
 
-// Writes the band at y of the current bands of a and b.
+// Writes the band at y of the current bands of a and b. Inlined into the band walk: it runs once per
+// output band.
 template <TN::ShapeOperation operation>
-void merge_band(ShapeBuilder &builder, int32_t y, const int32_t *band_a, const int32_t *band_b)
+__attribute__((always_inline)) inline void merge_band(ShapeBuilder &builder, int32_t y, const int32_t *band_a, const int32_t *band_b)
 {
     const int32_t *xa = band_a + 2, *end_a = band_a + band_a[1];
     const int32_t *xb = band_b + 2, *end_b = band_b + band_b[1];
