@@ -29,8 +29,10 @@ protected:
     void TearDown() override
     {
         YouTubeUploader::deleteInstance();
-        YouTubeService::setCurrent (YouTubeService::makeDefault());
+        YouTubeService::setCurrent (serviceBefore);
     }
+
+    const YouTubeService serviceBefore = YouTubeService::current();
 
     std::unique_ptr<LoopbackHttpServer> startServer (LoopbackHttpServer::Response uploadResponse,
                                                      std::string loginAnswer = "Auth=tok42\nYouTubeUser=camuser\n")

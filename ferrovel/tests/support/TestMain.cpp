@@ -1,4 +1,6 @@
+#include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
+#include "upload/YouTubeService.h"
 
 #include <gtest/gtest.h>
 
@@ -13,5 +15,15 @@ int main (int argc, char** argv)
     // ignored, not fatal); no application object is made.
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
     juce::ScopedJuceInitialiser_GUI toolkit;
+
+    // No test reaches beyond this machine: the video service is a closed loopback port unless a
+    // test starts a server of its own and points the service at it.
+    auto service = YouTubeService::makeDefault();
+    const auto closed = "http://127.0.0.1:" + String (FerrovelTest::LoopbackHttpServer::findClosedPort());
+    service.loginUrl = closed + "/youtube/accounts/ClientLogin";
+    service.uploadUrlBase = closed;
+    service.categoriesUrl = closed + "/schemas/2007/categories.cat";
+    YouTubeService::setCurrent (service);
+
     return RUN_ALL_TESTS();
 }
