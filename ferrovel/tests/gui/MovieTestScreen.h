@@ -1,10 +1,8 @@
 #pragma once
 
-// A real window for movie component tests, and the display set-up such windows need.
+// A real window for movie component tests.
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include "media/MovaraComponent.h"
 #include "platform/movie/MovieControl.h"
@@ -12,42 +10,6 @@
 namespace MovieTest
 {
 using namespace Movara;
-
-/** A bare virtual display has no window manager, so the window-manager atoms that the toolkit only
-    looks up (never creates) are missing and its first window fails. This interns them once and keeps
-    the connection open, so the display does not reset and forget them. */
-class WindowManagerAtoms : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        library = dlopen ("libX11.so.6", RTLD_NOW);
-        if (library == nullptr)
-            return;
-        using OpenDisplay = void* (*) (const char*);
-        using InternAtom = unsigned long (*) (void*, const char*, int);
-        auto openDisplay = (OpenDisplay) dlsym (library, "XOpenDisplay");
-        auto internAtom = (InternAtom) dlsym (library, "XInternAtom");
-        display = openDisplay != nullptr ? openDisplay (nullptr) : nullptr;
-        if (display == nullptr || internAtom == nullptr)
-            return;
-        for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                            "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-                            "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_TOOLTIP",
-                            "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_ABOVE",
-                            "_NET_WM_STATE_FULLSCREEN", "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS",
-                            "_NET_WM_ICON", "_NET_WM_NAME", "UTF8_STRING", "_NET_SUPPORTED", "_NET_WM_ALLOWED_ACTIONS",
-                            "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN", "_NET_WM_ACTION_MINIMIZE",
-                            "_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MOVE" })
-            internAtom (display, name, 0);
-    }
-
-private:
-    void* library = nullptr;
-    void* display = nullptr;
-};
-
-inline const auto* const atomsEnvironment = ::testing::AddGlobalTestEnvironment (new WindowManagerAtoms());
 
 /** Runs the message loop until the condition holds or the bound passes. */
 template <typename Condition>
