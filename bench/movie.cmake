@@ -5,3 +5,10 @@ if(FERROVEL)
     target_include_directories(bench_movie PRIVATE ${CMAKE_SOURCE_DIR}/ferrovel/tests)
     target_link_libraries(bench_movie PRIVATE ferrovel_core benchmark::benchmark)
 endif()
+
+# Range export by stream copy beside FFmpeg's own stream copy of the same range.
+if(FERROVEL)
+    add_executable(bench_movie_export ${CMAKE_CURRENT_LIST_DIR}/bench_movie_export.cpp)
+    target_include_directories(bench_movie_export PRIVATE ${CMAKE_SOURCE_DIR}/ferrovel/tests)
+    target_link_libraries(bench_movie_export PRIVATE ferrovel_core benchmark::benchmark)
+endif()

@@ -96,11 +96,18 @@ void MediaInput::close()
     memory.reset();
 }
 
+int MediaInput::checkInterrupt (void* self)
+{
+    const auto* flag = static_cast<MediaInput*> (self)->interruptFlag;
+    return flag != nullptr && flag->load() ? 1 : 0;
+}
+
 Status MediaInput::openContext (const MediaLocation& location, const AVInputFormat* forced)
 {
     format = avformat_alloc_context();
     if (format == nullptr)
         return memFullErr;
+    format->interrupt_callback = { &MediaInput::checkInterrupt, this };
 
     std::string url = location.path;
     if (location.isInMemory())

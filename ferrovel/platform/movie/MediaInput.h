@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ public:
     MediaInput (const MediaInput&) = delete;
     MediaInput& operator= (const MediaInput&) = delete;
 
+    /** A flag that, once set, makes every blocking read of this input give up (so that the thread
+        using it can be stopped at once). Set before open. */
+    void setInterruptFlag (const std::atomic<bool>* flag) { interruptFlag = flag; }
+
     /** Opens and checks; formatName forces a demuxer found by an earlier open. */
     Status open (const MediaLocation& location, const std::string& formatName = {});
     void close();
@@ -57,8 +62,11 @@ private:
     Status openContext (const MediaLocation& location, const AVInputFormat* forced);
     Status checkStreams() const;
 
+    static int checkInterrupt (void* self);
+
     AVFormatContext* format = nullptr;
     AVIOContext* io = nullptr;
+    const std::atomic<bool>* interruptFlag = nullptr;
     std::unique_ptr<MemoryReader> memory;
 };
 } // namespace Movara

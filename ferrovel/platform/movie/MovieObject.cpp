@@ -166,13 +166,12 @@ void MovieObject::trimToSelection()
     clock->setRate (0);
     raiseOnFailure (trimMovie (m, selectionStart, selectionDuration));
 
-    // Picture and sound restart on a clock of the new length.
+    // Picture and sound follow a clock of the new length; sound restarts when played.
     stopSound();
-    const bool showing = presenter != nullptr;
-    presenter.reset();
     clock = std::make_shared<PlaybackClock> (m->timeScale, m->duration);
-    if (showing)
-        showPictures (frameCallback);
+    if (presenter != nullptr)
+        if (const Track track = getMovieIndTrackType (m, 1, Code::video))
+            presenter->retarget (clock, track->source.start);
 }
 
 void MovieObject::saveToPath (const std::string& path, bool selfContained)
@@ -186,7 +185,6 @@ void MovieObject::saveToPath (const std::string& path, bool selfContained)
 void MovieObject::showPictures (std::function<void()> onFrame)
 {
     const Movie m = checkedMovie();
-    frameCallback = onFrame;
     const Track track = getMovieIndTrackType (m, 1, Code::video);
     if (track == nullptr || presenter != nullptr)
         return;

@@ -73,7 +73,6 @@ private:
     std::shared_ptr<PlaybackClock> clock;
     std::unique_ptr<VideoPresenter> presenter;
     std::unique_ptr<MovieSound> sound;
-    std::function<void()> frameCallback;
     float volume = 1.0f;
     bool muted = false, everyFrame = true;
     OSType controllerType = Code::none;

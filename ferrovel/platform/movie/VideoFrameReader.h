@@ -31,6 +31,9 @@ public:
     VideoFrameReader (const VideoFrameReader&) = delete;
     VideoFrameReader& operator= (const VideoFrameReader&) = delete;
 
+    /** See MediaInput::setInterruptFlag. */
+    void setInterruptFlag (const std::atomic<bool>* flag) { input.setInterruptFlag (flag); }
+
     /** threads: decoder threads, 0 for as many as the machine has. */
     Status open (const MediaLocation& location, const std::string& formatName, int streamIndex, int threads = 0);
 

@@ -10,8 +10,9 @@ constexpr double idleWait = 0.25;   // seconds; a bound on every wait, so quitti
 }
 
 VideoPresenter::VideoPresenter (std::shared_ptr<PlaybackClock> c, const TrackSource& s, int width, int height)
-    : clock (std::move (c)), source (s), naturalWidth (width), naturalHeight (height)
+    : sharedClock (std::move (c)), source (s), naturalWidth (width), naturalHeight (height)
 {
+    offset = source.start;
     worker = std::thread ([this] { run(); });
 }
 
@@ -34,6 +35,23 @@ void VideoPresenter::setOutputSize (int width, int height)
         clockChanged();
 }
 
+std::shared_ptr<PlaybackClock> VideoPresenter::currentClock() const
+{
+    std::lock_guard<std::mutex> g (clockLock);
+    return sharedClock;
+}
+
+void VideoPresenter::retarget (std::shared_ptr<PlaybackClock> newClock, double sourceStart)
+{
+    {
+        std::lock_guard<std::mutex> g (clockLock);
+        sharedClock = std::move (newClock);
+        offset = sourceStart;
+        ++target;
+    }
+    clockChanged();
+}
+
 void VideoPresenter::setPlayEveryFrame (bool value)
 {
     everyFrame = value;
@@ -50,10 +68,11 @@ void VideoPresenter::clockChanged()
 
 bool VideoPresenter::waitForChange (uint64_t generation, double seconds)
 {
+    const uint64_t targetBefore = target;
     std::unique_lock<std::mutex> g (wakeLock);
     wake.wait_for (g, std::chrono::duration<double> (std::min (seconds, idleWait)), [this] { return woken; });
     woken = false;
-    return quit || clock->getGeneration() != generation;
+    return quit || target != targetBefore || currentClock()->getGeneration() != generation;
 }
 
 bool VideoPresenter::takeFrame (uint64_t& knownSerial, Picture& out) const
@@ -103,22 +122,25 @@ void VideoPresenter::publish()
 
 void VideoPresenter::run()
 {
+    reader.setInterruptFlag (&quit);
     if (reader.open (source.location, source.formatName, source.streamIndex) != noErr)
         return;
-    const double offset = source.start;
-    auto frameTime = [this, offset] { return reader.getFrameTime() - offset; };
+    auto frameTime = [this] { return reader.getFrameTime() - offset; };
 
-    uint64_t shownGeneration = 0;
+    uint64_t shownGeneration = 0, shownTarget = ~uint64_t (0);
     int shownWidth = -1, shownHeight = -1;
     bool atEndOfFrames = false;
 
     while (! quit)
     {
+        const uint64_t targetNow = target;
+        const auto clock = currentClock();
         const uint64_t generation = clock->getGeneration();
         const bool running = clock->getRate() > 0;
 
-        if (generation != shownGeneration || shownWidth != outputWidth || shownHeight != outputHeight)
+        if (generation != shownGeneration || targetNow != shownTarget || shownWidth != outputWidth || shownHeight != outputHeight)
         {
+            shownTarget = targetNow;
             // The clock jumped, started or stopped, or the viewer resized: show the frame at its time.
             shownGeneration = generation;
             shownWidth = outputWidth;

@@ -31,6 +31,8 @@ public:
     void setPlayEveryFrame (bool everyFrame);
     /** Wakes the thread after the clock changed. */
     void clockChanged();
+    /** Follows a new clock whose time 0 is the given start in the source (after the movie was cut). */
+    void retarget (std::shared_ptr<PlaybackClock> newClock, double sourceStart);
 
     /** Copies the latest frame when it is newer than the serial given; updates the serial. */
     bool takeFrame (uint64_t& serial, Picture& out) const;
@@ -43,7 +45,12 @@ private:
     bool waitForChange (uint64_t generation, double seconds);
     void publish();
 
-    std::shared_ptr<PlaybackClock> clock;
+    std::shared_ptr<PlaybackClock> currentClock() const;
+
+    mutable std::mutex clockLock;
+    std::shared_ptr<PlaybackClock> sharedClock;
+    std::atomic<double> offset { 0 };
+    std::atomic<uint64_t> target { 0 };
     TrackSource source;
     int naturalWidth, naturalHeight;
 

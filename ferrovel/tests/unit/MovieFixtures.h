@@ -33,6 +33,7 @@ struct Spec
     double audioSeconds = 0;         // 0: as long as the pictures (1 s without pictures)
     int movieTimeScale = 600;
     bool textured = false;           // a moving pattern instead of flat grey (for realistic decoding)
+    int64_t videoBitRate = 0;        // H.264 at this average rate instead of constant quality
 };
 
 /** Luma of frame i: frames are told apart by their brightness. */
@@ -121,7 +122,10 @@ inline bool write (const std::string& path, const Spec& spec)
             if (spec.videoCodec == "libx264")
             {
                 av_dict_set (&options, "preset", "ultrafast", 0);
-                av_dict_set (&options, "crf", "18", 0);
+                if (spec.videoBitRate > 0)
+                    video.context->bit_rate = spec.videoBitRate;
+                else
+                    av_dict_set (&options, "crf", "18", 0);
             }
             ok = avcodec_open2 (video.context, codec, &options) >= 0;
             av_dict_free (&options);
@@ -179,11 +183,18 @@ inline bool write (const std::string& path, const Spec& spec)
             for (int y = 0; ok && y < spec.height; ++y)
                 std::fill_n (frame->data[0] + y * frame->linesize[0], spec.width * (rgb ? 3 : 1), uint8_t (lumaOfFrame (i)));
             for (int y = 0; ok && spec.textured && y < spec.height; ++y)
-                for (int x = 0; x < spec.width; ++x)
+            {
+                // Rows of a fixed noise pattern that drift from frame to frame: cheap to make, real work to code.
+                static std::vector<uint8_t> noise;
+                if (noise.size() != size_t (spec.width + 64) * 64)
                 {
-                    const uint32_t h = uint32_t (x * 73856093) ^ uint32_t (y * 19349663) ^ uint32_t ((x + i * 3) / 16 * 83492791);
-                    frame->data[0][y * frame->linesize[0] + x] = uint8_t (((x + y + i * 4) & 0x7F) + (h >> 27));
+                    noise.resize (size_t (spec.width + 64) * 64);
+                    for (size_t k = 0; k < noise.size(); ++k)
+                        noise[k] = uint8_t (((k * 2654435761u) >> 24) / 2 + (k % 97));
                 }
+                const uint8_t* row = noise.data() + size_t ((y + i) % 64) * size_t (spec.width + 64) + size_t ((i * 3) % 64);
+                std::copy_n (row, spec.width, frame->data[0] + y * frame->linesize[0]);
+            }
             for (int p = 1; ok && ! rgb && p < 3; ++p)
                 for (int y = 0; y < (spec.height + 1) / 2; ++y)
                     std::fill_n (frame->data[p] + y * frame->linesize[p], (spec.width + 1) / 2, uint8_t (128));

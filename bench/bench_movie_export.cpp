@@ -1,0 +1,172 @@
+// Saving a 60-second range of a loaded 1920x1080 H.264 movie by stream copy, as exportRange does it
+// (trim to the selection, save self-contained), against FFmpeg's own stream copy of the same range
+// (demux, shift, mux into QuickTime) in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+
+#include "platform/movie/MovieControl.h"
+#include "unit/MovieFixtures.h"
+
+extern "C"
+{
+#include <libavformat/avformat.h>
+}
+
+namespace
+{
+constexpr double rangeStart = 2.0, rangeEnd = 62.0;
+
+const std::string& folder()
+{
+    static const std::string f = []
+    {
+        char name[] = "/tmp/bench_movie_export_XXXXXX";
+        return std::string (mkdtemp (name));
+    }();
+    return f;
+}
+
+const std::string& source()
+{
+    static const std::string path = []
+    {
+        std::string p = folder() + "/source.mov";
+        MovieFixtures::Spec s;
+        s.videoCodec = "libx264";
+        s.audioCodec = "aac";
+        s.width = 1920;
+        s.height = 1080;
+        s.frameRate = { 30, 1 };
+        s.frames = 30 * 65;
+        s.gop = 30;
+        s.textured = true;
+        s.videoBitRate = 16000000;
+        if (! MovieFixtures::write (p, s))
+            std::fprintf (stderr, "could not make the source movie\n");
+        return p;
+    }();
+    return path;
+}
+
+void layerExport (benchmark::State& state)
+{
+    const std::string out = folder() + "/layer.mov";
+    for (auto _ : state)
+    {
+        // The movie is loaded before the user asks for the export: only trimming and saving count.
+        state.PauseTiming();
+        Movara::RuntimeString path = Movara::newStringFromUtf8 (source().c_str());
+        Movara::Handle ref = nullptr;
+        Movara::OSType type = 0;
+        Movara::Movie movie = nullptr;
+        Movara::newDataReferenceFromFullPath (path, Movara::nativePathStyle, 0, ref, type);
+        Movara::newMovieFromDataReference (movie, ref, type);
+        Movara::disposeHandle (ref);
+        Movara::releaseString (path);
+        if (movie == nullptr)
+        {
+            state.SkipWithError ("open failed");
+            return;
+        }
+        Movara::MovieControl::Ptr control (new Movara::MovieControl());
+        control->initialise();
+        control->setMovie (movie);
+        auto object = control->getMovieObject();
+        state.ResumeTiming();
+        const double scale = object->getTimeScale();
+        object->setSelection ((int32_t) (scale * rangeStart), (int32_t) (scale * (rangeEnd - rangeStart)));
+        object->trimToSelection();
+        object->saveToPath (out, true);
+    }
+}
+
+/** FFmpeg alone: seek to the key frame before the start, copy every packet up to the end with its
+    times shifted, into a QuickTime file. */
+void ffmpegStreamCopy (benchmark::State& state)
+{
+    const std::string out = folder() + "/ffmpeg.mov";
+    for (auto _ : state)
+    {
+        AVFormatContext* in = nullptr;
+        AVFormatContext* mux = nullptr;
+        if (avformat_open_input (&in, source().c_str(), nullptr, nullptr) < 0 || avformat_find_stream_info (in, nullptr) < 0
+            || avformat_alloc_output_context2 (&mux, nullptr, "mov", out.c_str()) < 0)
+        {
+            state.SkipWithError ("open failed");
+            return;
+        }
+        for (unsigned i = 0; i < in->nb_streams; ++i)
+        {
+            AVStream* st = avformat_new_stream (mux, nullptr);
+            avcodec_parameters_copy (st->codecpar, in->streams[i]->codecpar);
+            st->time_base = in->streams[i]->time_base;
+        }
+        avio_open (&mux->pb, out.c_str(), AVIO_FLAG_WRITE);
+        avformat_write_header (mux, nullptr);
+        av_seek_frame (in, -1, int64_t (rangeStart * AV_TIME_BASE), AVSEEK_FLAG_BACKWARD);
+        AVPacket* p = av_packet_alloc();
+        while (av_read_frame (in, p) >= 0)
+        {
+            const AVRational tb = in->streams[p->stream_index]->time_base;
+            const int64_t start = int64_t (rangeStart / av_q2d (tb)), end = int64_t (rangeEnd / av_q2d (tb));
+            if (p->pts != AV_NOPTS_VALUE && p->pts < end)
+            {
+                p->pts -= start;
+                p->dts -= start;
+                p->pos = -1;
+                av_packet_rescale_ts (p, tb, mux->streams[p->stream_index]->time_base);
+                av_interleaved_write_frame (mux, p);
+            }
+            av_packet_unref (p);
+        }
+        av_write_trailer (mux);
+        av_packet_free (&p);
+        avio_closep (&mux->pb);
+        avformat_free_context (mux);
+        avformat_close_input (&in);
+    }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns (runs);
+    }
+    std::map<std::string, double> seconds;
+};
+} // namespace
+
+BENCHMARK (layerExport)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+BENCHMARK (ffmpegStreamCopy)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    source();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    double layer = 0, peer = 0;
+    for (const auto& [name, time] : reporter.seconds)
+    {
+        if (name.rfind ("layerExport", 0) == 0)
+            layer = time;
+        if (name.rfind ("ffmpegStreamCopy", 0) == 0)
+            peer = time;
+    }
+    if (layer > 0 && peer > 0)
+        std::printf ("exportRange path / FFmpeg stream copy: %.3f times its time (%.1f ms vs %.1f ms)\n", layer / peer, layer, peer);
+    std::printf ("source %s: %lld bytes\n", source().c_str(), (long long) juce::File (source()).getSize());
+    std::remove ((folder() + "/layer.mov").c_str());
+    std::remove ((folder() + "/ffmpeg.mov").c_str());
+    std::remove (source().c_str());
+    std::remove (folder().c_str());
+    benchmark::Shutdown();
+    return 0;
+}
