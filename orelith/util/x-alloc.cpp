@@ -4,8 +4,24 @@
 
 #include <atomic>
 #include <ctime>
+#include <utility>
 
-__thread x_alloc_cache *x_alloc_tls_cache __attribute__((tls_model("initial-exec"))) = nullptr;
+namespace {
+
+// The bootstrap cache's one magazine: count and capacity 0, no object, never changed.
+x_magazine bootstrap_magazine = {&bootstrap_magazine, &bootstrap_magazine, nullptr, 0, 0, 0};
+
+template <size_t... I>
+constexpr x_alloc_cache make_bootstrap_cache(std::index_sequence<I...>)
+{
+    return x_alloc_cache{nullptr, nullptr, nullptr, 0, {((void)I, &bootstrap_magazine)...},
+                         {((void)I, &bootstrap_magazine)...}};
+}
+
+} // namespace
+
+x_alloc_cache x_alloc_bootstrap_cache = make_bootstrap_cache(std::make_index_sequence<X_ALLOC_CLASSES>());
+__thread x_alloc_cache *x_alloc_tls_cache __attribute__((tls_model("initial-exec"))) = &x_alloc_bootstrap_cache;
 
 namespace {
 
@@ -47,6 +63,8 @@ struct x_depot {
     x_slab slabs;         // list head: full slabs at the front
 };
 
+constexpr uint64_t never = ~uint64_t(0);
+
 } // namespace
 
 struct x_allocator {
@@ -60,6 +78,13 @@ struct x_allocator {
     int shift;
     int countdown;
     int32_t age_limit;              // one second in stamp units
+    // Trims are skipped when they cannot free anything. The epoch counts changes of the stamp:
+    // within one epoch every stamp handed out is the same, so a magazine that entered a cache or
+    // a depot list since the last trim in that epoch is of age 0 and one that was there then is
+    // still as young as it was. Only a depot list reaching the length limit needs a new trim.
+    uint64_t epoch;
+    uint64_t depot_trim_epoch;
+    bool depot_over_limit;
 };
 
 namespace {
@@ -190,7 +215,10 @@ uint32_t x_allocator_timestamp(x_allocator *allocator)
         return allocator->last_stamp;
     }
     uint64_t ticks = allocator_clock.load(std::memory_order_relaxed)();
-    allocator->last_stamp = static_cast<uint32_t>(static_cast<int64_t>(ticks) >> allocator->shift);
+    const uint32_t stamp = static_cast<uint32_t>(static_cast<int64_t>(ticks) >> allocator->shift);
+    if (stamp != allocator->last_stamp)
+        ++allocator->epoch;
+    allocator->last_stamp = stamp;
     allocator->countdown = 9;
     return allocator->last_stamp;
 }
@@ -229,16 +257,35 @@ void x_depot_trim(x_allocator *allocator, uint32_t now, x_depot *depot, unsigned
     trim_list(allocator, now, &depot->empty, &depot->empty_count, size_class);
 }
 
+// Allocator lock held; now is a stamp of the current epoch.
 void trim_depots(x_allocator *allocator, uint32_t now)
 {
+    if (allocator->depot_trim_epoch == allocator->epoch && !allocator->depot_over_limit &&
+        allocator->age_limit > 0)
+        return;
     for (unsigned c = 0; c < X_ALLOC_CLASSES; ++c)
         x_depot_trim(allocator, now, &allocator->depots[c], c);
+    allocator->depot_trim_epoch = allocator->epoch;
+    allocator->depot_over_limit = false;
 }
 
 // Allocator lock held.
+void depot_append(x_allocator *allocator, x_magazine *head, int32_t *count, x_magazine *magazine)
+{
+    list_append(head, magazine);
+    if (++*count >= X_DEPOT_LIST_LIMIT)
+        allocator->depot_over_limit = true;
+}
+
+// Allocator lock held; now is a stamp of the current epoch.
 void x_alloc_cache_trim(x_alloc_cache *cache, uint32_t now)
 {
     x_allocator *allocator = cache->allocator;
+    if (cache->trim_epoch == allocator->epoch && allocator->age_limit > 0) {
+        trim_depots(allocator, now);
+        return;
+    }
+    cache->trim_epoch = allocator->epoch;
     x_magazine *shared = &allocator->shared_empty;
     for (unsigned c = 0; c < X_ALLOC_CLASSES; ++c) {
         if (cache->active[c] != shared && age_of(now, cache->active[c]->stamp) > allocator->age_limit) {
@@ -258,7 +305,7 @@ void x_alloc_cache_dispose(void *value)
     auto *cache = static_cast<x_alloc_cache *>(value);
     x_allocator *allocator = cache->allocator;
     if (x_alloc_tls_cache == cache)
-        x_alloc_tls_cache = nullptr;
+        x_alloc_tls_cache = &x_alloc_bootstrap_cache;
     {
         X::SpinLockGuard guard(&allocator->lock);
         list_unlink(cache);
@@ -289,6 +336,7 @@ x_allocator *x_allocator_create()
         list_init(&depot.slabs);
     }
     list_init(&allocator->shared_empty);
+    allocator->depot_trim_epoch = never;
 
     const double ticks_per_millisecond = clock_ticks_per_millisecond;
     int shift = 0;
@@ -323,6 +371,7 @@ x_alloc_cache *x_alloc_cache_create(x_allocator *allocator)
         std::abort();
     }
     cache->allocator = allocator;
+    cache->trim_epoch = never;
     for (unsigned c = 0; c < X_ALLOC_CLASSES; ++c)
         cache->active[c] = cache->spare[c] = &allocator->shared_empty;
     x_thread_slot_set(allocator->slot_a, cache);
@@ -333,6 +382,7 @@ x_alloc_cache *x_alloc_cache_create(x_allocator *allocator)
     return cache;
 }
 
+// The calling thread's own cache, made when it has none.
 x_alloc_cache *slow_path_cache()
 {
     if (int slot_b = allocator_slot_b.load(std::memory_order_acquire)) {
@@ -357,6 +407,8 @@ x_alloc_cache *x_alloc_thread_cache()
 
 void *x_alloc_refill(x_alloc_cache *cache, unsigned size_class)
 {
+    if (cache == &x_alloc_bootstrap_cache)
+        cache = slow_path_cache();
     x_allocator *allocator = cache->allocator;
     for (;;) {
         x_magazine *active = cache->active[size_class];
@@ -383,8 +435,7 @@ void *x_alloc_refill(x_alloc_cache *cache, unsigned size_class)
         full->stamp = now;
         if (spare != &allocator->shared_empty) {
             spare->stamp = now;
-            list_append(&depot->empty, spare);
-            ++depot->empty_count;
+            depot_append(allocator, &depot->empty, &depot->empty_count, spare);
         }
         cache->spare[size_class] = active;
         cache->active[size_class] = full;
@@ -393,6 +444,8 @@ void *x_alloc_refill(x_alloc_cache *cache, unsigned size_class)
 
 void x_free_flush(x_alloc_cache *cache, unsigned size_class, void *block)
 {
+    if (cache == &x_alloc_bootstrap_cache)
+        cache = slow_path_cache();
     x_allocator *allocator = cache->allocator;
     for (;;) {
         x_magazine *active = cache->active[size_class];
@@ -426,8 +479,7 @@ void x_free_flush(x_alloc_cache *cache, unsigned size_class, void *block)
         empty->stamp = now;
         if (spare != &allocator->shared_empty) {
             spare->stamp = now;
-            list_append(&depot->full, spare);
-            ++depot->full_count;
+            depot_append(allocator, &depot->full, &depot->full_count, spare);
         }
         cache->spare[size_class] = active;
         cache->active[size_class] = empty;
@@ -435,30 +487,52 @@ void x_free_flush(x_alloc_cache *cache, unsigned size_class, void *block)
     }
 }
 
+// Sizes 0 and above 200 bytes.
 void *x_alloc_slow(size_t size)
 {
 #ifdef ORELITH_SYSTEM_MALLOC
     return x_alloc(size);
 #else
-    slow_path_cache();
-    return x_alloc(size);
+    x_alloc_cache *cache = x_alloc_tls_cache;
+    if (cache == &x_alloc_bootstrap_cache)
+        cache = slow_path_cache();
+    if (size > X_ALLOC_MAX_SMALL)
+        return std::malloc(size);
+    return x_alloc_refill(cache, x_alloc_class(size));
 #endif
 }
 
+// Sizes 0 and above 200 bytes.
 void *x_calloc_slow(size_t size)
 {
-    void *block = x_alloc_slow(size);
-    if (block)
-        std::memset(block, 0, size);
-    return block;
+#ifdef ORELITH_SYSTEM_MALLOC
+    return x_calloc(size);
+#else
+    if (size > X_ALLOC_MAX_SMALL) {
+        if (x_alloc_tls_cache == &x_alloc_bootstrap_cache)
+            slow_path_cache();
+        return std::calloc(1, size);
+    }
+    return x_alloc_slow(size);   // nothing to clear for 0 bytes
+#endif
 }
 
+// Sizes 0 and above 200 bytes.
 void x_free_slow(void *block, size_t size)
 {
-#ifndef ORELITH_SYSTEM_MALLOC
-    slow_path_cache();
+#ifdef ORELITH_SYSTEM_MALLOC
+    (void)size;
+    std::free(block);
+#else
+    if (!block)
+        return;
+    x_alloc_cache *cache = x_alloc_tls_cache;
+    if (cache == &x_alloc_bootstrap_cache)
+        cache = slow_path_cache();
+    if (size > X_ALLOC_MAX_SMALL)
+        return std::free(block);
+    x_free_flush(cache, x_alloc_class(size), block);
 #endif
-    x_free(block, size);
 }
 
 void x_free_chain_slow(void *first, size_t size, size_t link_offset)
@@ -471,7 +545,9 @@ void x_free_chain_slow(void *first, size_t size, size_t link_offset)
         first = next;
     }
 #else
-    x_alloc_cache *cache = x_alloc_tls_cache ? x_alloc_tls_cache : slow_path_cache();
+    x_alloc_cache *cache = x_alloc_tls_cache;
+    if (cache == &x_alloc_bootstrap_cache)
+        cache = slow_path_cache();
     const unsigned size_class = x_alloc_class(size);
     while (first) {
         void *next = *reinterpret_cast<void **>(static_cast<char *>(first) + link_offset);

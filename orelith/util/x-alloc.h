@@ -35,25 +35,39 @@ struct x_alloc_cache {
     x_alloc_cache *next;
     x_alloc_cache *prev;
     x_allocator *allocator;
+    uint64_t trim_epoch;       // clock epoch of this cache's last trim (see x_alloc_cache_trim)
     x_magazine *active[X_ALLOC_CLASSES];
     x_magazine *spare[X_ALLOC_CLASSES];
 };
 
+// Stands in for the cache of a thread that has none yet (or whose cache has been disposed):
+// its magazines are all one record with count and capacity 0, so the first allocation and the
+// first free of every class fall through to the slow paths, which make the thread's own cache.
+// The fast paths thus need no test of the thread's slot.
+extern x_alloc_cache x_alloc_bootstrap_cache;
+
 // The calling thread's cache, mirroring its allocator slot so that the fast path is one load.
+// Never null: the bootstrap cache until the thread has a cache of its own.
 extern __thread x_alloc_cache *x_alloc_tls_cache __attribute__((tls_model("initial-exec")));
 
 void *x_alloc_slow(size_t size);
 void *x_calloc_slow(size_t size);
 void x_free_slow(void *block, size_t size);
 void x_free_chain_slow(void *first, size_t size, size_t link_offset);
-void *x_alloc_refill(x_alloc_cache *cache, unsigned size_class);
-void x_free_flush(x_alloc_cache *cache, unsigned size_class, void *block);
+void *x_alloc_refill(x_alloc_cache *cache, unsigned size_class) __attribute__((noinline));
+void x_free_flush(x_alloc_cache *cache, unsigned size_class, void *block) __attribute__((noinline));
 x_alloc_cache *x_alloc_thread_cache();
 
 // A request of 0 bytes is served from the smallest class.
 inline unsigned x_alloc_class(size_t size)
 {
     return size ? static_cast<unsigned>((size - 1) >> 3) : 0u;
+}
+
+// True for 1 to 200 bytes: one unsigned comparison sends both 0 and large sizes elsewhere.
+inline bool x_alloc_is_small(size_t size)
+{
+    return size - 1 < size_t(X_ALLOC_MAX_SMALL);
 }
 
 inline void *x_alloc(size_t size)
@@ -64,15 +78,14 @@ inline void *x_alloc(size_t size)
         std::abort();
     return block;
 #else
-    x_alloc_cache *cache = x_alloc_tls_cache;
-    if (__builtin_expect(!cache, 0))
+    if (__builtin_expect(!x_alloc_is_small(size), 0))
         return x_alloc_slow(size);
-    if (size > X_ALLOC_MAX_SMALL)
-        return std::malloc(size);
-    unsigned size_class = x_alloc_class(size);
+    const unsigned size_class = static_cast<unsigned>((size - 1) >> 3);
+    x_alloc_cache *cache = x_alloc_tls_cache;
     x_magazine *magazine = cache->active[size_class];
-    if (__builtin_expect(magazine->count != 0, 1)) {
-        void *block = magazine->first;
+    // An empty magazine (the shared empty one among them) has no first object.
+    void *block = magazine->first;
+    if (__builtin_expect(block != nullptr, 1)) {
         magazine->first = *static_cast<void **>(block);
         --magazine->count;
         return block;
@@ -89,10 +102,8 @@ inline void *x_calloc(size_t size)
         std::abort();
     return block;
 #else
-    if (__builtin_expect(!x_alloc_tls_cache, 0))
+    if (__builtin_expect(!x_alloc_is_small(size), 0))
         return x_calloc_slow(size);
-    if (size > X_ALLOC_MAX_SMALL)
-        return std::calloc(1, size);
     void *block = x_alloc(size);
     std::memset(block, 0, size);
     return block;
@@ -101,18 +112,16 @@ inline void *x_calloc(size_t size)
 
 inline void x_free(void *block, size_t size)
 {
-    if (!block)
-        return;
 #ifdef ORELITH_SYSTEM_MALLOC
     (void)size;
     std::free(block);
 #else
-    x_alloc_cache *cache = x_alloc_tls_cache;
-    if (__builtin_expect(!cache, 0))
+    if (__builtin_expect(!x_alloc_is_small(size), 0))
         return x_free_slow(block, size);
-    if (size > X_ALLOC_MAX_SMALL)
-        return std::free(block);
-    unsigned size_class = x_alloc_class(size);
+    if (__builtin_expect(!block, 0))
+        return;
+    const unsigned size_class = static_cast<unsigned>((size - 1) >> 3);
+    x_alloc_cache *cache = x_alloc_tls_cache;
     x_magazine *magazine = cache->active[size_class];
     if (__builtin_expect(magazine->count != magazine->capacity, 1)) {
         *static_cast<void **>(block) = magazine->first;
