@@ -80,7 +80,7 @@ inline void *x_alloc(size_t size)
 #else
     if (__builtin_expect(!x_alloc_is_small(size), 0))
         return x_alloc_slow(size);
-    const unsigned size_class = static_cast<unsigned>((size - 1) >> 3);
+    const size_t size_class = (size - 1) >> 3;
     x_alloc_cache *cache = x_alloc_tls_cache;
     x_magazine *magazine = cache->active[size_class];
     // An empty magazine (the shared empty one among them) has no first object.
@@ -90,7 +90,7 @@ inline void *x_alloc(size_t size)
         --magazine->count;
         return block;
     }
-    return x_alloc_refill(cache, size_class);
+    return x_alloc_refill(cache, static_cast<unsigned>(size_class));
 #endif
 }
 
@@ -120,7 +120,7 @@ inline void x_free(void *block, size_t size)
         return x_free_slow(block, size);
     if (__builtin_expect(!block, 0))
         return;
-    const unsigned size_class = static_cast<unsigned>((size - 1) >> 3);
+    const size_t size_class = (size - 1) >> 3;
     x_alloc_cache *cache = x_alloc_tls_cache;
     x_magazine *magazine = cache->active[size_class];
     if (__builtin_expect(magazine->count != magazine->capacity, 1)) {
@@ -129,7 +129,7 @@ inline void x_free(void *block, size_t size)
         ++magazine->count;
         return;
     }
-    x_free_flush(cache, size_class, block);
+    x_free_flush(cache, static_cast<unsigned>(size_class), block);
 #endif
 }
 
