@@ -14,7 +14,7 @@ x_magazine bootstrap_magazine = {&bootstrap_magazine, &bootstrap_magazine, nullp
 template <size_t... I>
 constexpr x_alloc_cache make_bootstrap_cache(std::index_sequence<I...>)
 {
-    return x_alloc_cache{nullptr, nullptr, nullptr, 0, {((void)I, &bootstrap_magazine)...},
+    return x_alloc_cache{{}, {}, {}, nullptr, nullptr, nullptr, 0, {((void)I, &bootstrap_magazine)...},
                          {((void)I, &bootstrap_magazine)...}};
 }
 
@@ -225,6 +225,26 @@ uint32_t x_allocator_timestamp(x_allocator *allocator)
 
 int32_t age_of(uint32_t now, uint32_t stamp) { return static_cast<int32_t>(now - stamp); }
 
+// Writes the loaded state back to the class's active magazine record. The shared empty magazine
+// (the only one of capacity 0) never changes, so it is not written.
+void magazine_unload(x_alloc_cache *cache, unsigned size_class)
+{
+    if (cache->capacity[size_class] == 0)
+        return;
+    x_magazine *magazine = cache->active[size_class];
+    magazine->first = cache->first[size_class];
+    magazine->count = cache->count[size_class];
+}
+
+// Makes a magazine the class's active one (the previous one must have been unloaded).
+void magazine_load(x_alloc_cache *cache, unsigned size_class, x_magazine *magazine)
+{
+    cache->active[size_class] = magazine;
+    cache->first[size_class] = magazine->first;
+    cache->count[size_class] = magazine->count;
+    cache->capacity[size_class] = magazine->capacity;
+}
+
 // Allocator lock held.
 void x_magazine_free(x_allocator *allocator, unsigned size_class, x_magazine *magazine)
 {
@@ -289,8 +309,9 @@ void x_alloc_cache_trim(x_alloc_cache *cache, uint32_t now)
     x_magazine *shared = &allocator->shared_empty;
     for (unsigned c = 0; c < X_ALLOC_CLASSES; ++c) {
         if (cache->active[c] != shared && age_of(now, cache->active[c]->stamp) > allocator->age_limit) {
+            magazine_unload(cache, c);
             x_magazine_free(allocator, c, cache->active[c]);
-            cache->active[c] = shared;
+            magazine_load(cache, c, shared);
         }
         if (cache->spare[c] != shared && age_of(now, cache->spare[c]->stamp) > allocator->age_limit) {
             x_magazine_free(allocator, c, cache->spare[c]);
@@ -310,6 +331,7 @@ void x_alloc_cache_dispose(void *value)
         X::SpinLockGuard guard(&allocator->lock);
         list_unlink(cache);
         for (unsigned c = 0; c < X_ALLOC_CLASSES; ++c) {
+            magazine_unload(cache, c);
             x_magazine_free(allocator, c, cache->active[c]);
             x_magazine_free(allocator, c, cache->spare[c]);
         }
@@ -372,8 +394,10 @@ x_alloc_cache *x_alloc_cache_create(x_allocator *allocator)
     }
     cache->allocator = allocator;
     cache->trim_epoch = never;
-    for (unsigned c = 0; c < X_ALLOC_CLASSES; ++c)
-        cache->active[c] = cache->spare[c] = &allocator->shared_empty;
+    for (unsigned c = 0; c < X_ALLOC_CLASSES; ++c) {
+        cache->spare[c] = &allocator->shared_empty;
+        magazine_load(cache, c, &allocator->shared_empty);
+    }
     x_thread_slot_set(allocator->slot_a, cache);
     x_thread_slot_set(allocator->slot_b, cache);
     x_alloc_tls_cache = cache;
@@ -405,85 +429,110 @@ x_alloc_cache *x_alloc_thread_cache()
     return x_alloc_cache_create(allocator);
 }
 
+namespace {
+
+void swap_active_and_spare(x_alloc_cache *cache, unsigned size_class)
+{
+    x_magazine *active = cache->active[size_class];
+    magazine_unload(cache, size_class);
+    magazine_load(cache, size_class, cache->spare[size_class]);
+    cache->spare[size_class] = active;
+}
+
+// Both magazines of the class are empty. Under the allocator lock, trades the spare for a full
+// magazine of the depot, or takes one object straight from the slabs when the depot has none
+// (and returns it; otherwise null).
+__attribute__((noinline)) void *refill_from_depot(x_alloc_cache *cache, unsigned size_class)
+{
+    x_allocator *allocator = cache->allocator;
+    X::SpinLockGuard guard(&allocator->lock);
+    x_depot *depot = &allocator->depots[size_class];
+    if (depot->full_count == 0)
+        return x_slab_alloc(allocator, size_class);
+    x_magazine *full = depot->full.prev;
+    list_unlink(full);
+    --depot->full_count;
+    const uint32_t now = x_allocator_timestamp(allocator);
+    full->stamp = now;
+    x_magazine *spare = cache->spare[size_class];
+    if (spare != &allocator->shared_empty) {
+        spare->stamp = now;
+        depot_append(allocator, &depot->empty, &depot->empty_count, spare);
+    }
+    magazine_unload(cache, size_class);
+    cache->spare[size_class] = cache->active[size_class];
+    magazine_load(cache, size_class, full);
+    return nullptr;
+}
+
+// Both magazines of the class are full. Under the allocator lock, trades the spare for an empty
+// magazine (from the depot or new), then trims.
+__attribute__((noinline)) void flush_to_depot(x_alloc_cache *cache, unsigned size_class)
+{
+    x_allocator *allocator = cache->allocator;
+    X::SpinLockGuard guard(&allocator->lock);
+    x_depot *depot = &allocator->depots[size_class];
+    x_magazine *empty;
+    if (depot->empty_count) {
+        empty = depot->empty.prev;
+        list_unlink(empty);
+        --depot->empty_count;
+    } else {
+        empty = static_cast<x_magazine *>(x_slab_alloc(allocator, magazine_class));
+        empty->next = empty->prev = empty;
+        empty->first = nullptr;
+        empty->count = 0;
+        empty->capacity = X_MAGAZINE_CAPACITY;
+    }
+    const uint32_t now = x_allocator_timestamp(allocator);
+    empty->stamp = now;
+    x_magazine *spare = cache->spare[size_class];
+    if (spare != &allocator->shared_empty) {
+        spare->stamp = now;
+        depot_append(allocator, &depot->full, &depot->full_count, spare);
+    }
+    magazine_unload(cache, size_class);
+    cache->spare[size_class] = cache->active[size_class];
+    magazine_load(cache, size_class, empty);
+    x_alloc_cache_trim(cache, now);
+}
+
+} // namespace
+
 void *x_alloc_refill(x_alloc_cache *cache, unsigned size_class)
 {
-    if (cache == &x_alloc_bootstrap_cache)
+    if (__builtin_expect(cache == &x_alloc_bootstrap_cache, 0))
         cache = slow_path_cache();
-    x_allocator *allocator = cache->allocator;
     for (;;) {
-        x_magazine *active = cache->active[size_class];
-        if (active->count) {
-            void *block = active->first;
-            active->first = *static_cast<void **>(block);
-            --active->count;
+        if (cache->count[size_class]) {
+            void *block = cache->first[size_class];
+            cache->first[size_class] = *static_cast<void **>(block);
+            --cache->count[size_class];
             return block;
         }
-        x_magazine *spare = cache->spare[size_class];
-        if (spare->count) {
-            cache->active[size_class] = spare;
-            cache->spare[size_class] = active;
-            continue;
-        }
-        X::SpinLockGuard guard(&allocator->lock);
-        x_depot *depot = &allocator->depots[size_class];
-        if (depot->full_count == 0)
-            return x_slab_alloc(allocator, size_class);
-        x_magazine *full = depot->full.prev;
-        list_unlink(full);
-        --depot->full_count;
-        uint32_t now = x_allocator_timestamp(allocator);
-        full->stamp = now;
-        if (spare != &allocator->shared_empty) {
-            spare->stamp = now;
-            depot_append(allocator, &depot->empty, &depot->empty_count, spare);
-        }
-        cache->spare[size_class] = active;
-        cache->active[size_class] = full;
+        if (cache->spare[size_class]->count)
+            swap_active_and_spare(cache, size_class);
+        else if (void *block = refill_from_depot(cache, size_class))
+            return block;
     }
 }
 
 void x_free_flush(x_alloc_cache *cache, unsigned size_class, void *block)
 {
-    if (cache == &x_alloc_bootstrap_cache)
+    if (__builtin_expect(cache == &x_alloc_bootstrap_cache, 0))
         cache = slow_path_cache();
-    x_allocator *allocator = cache->allocator;
     for (;;) {
-        x_magazine *active = cache->active[size_class];
-        if (active->count != active->capacity) {
-            *static_cast<void **>(block) = active->first;
-            active->first = block;
-            ++active->count;
+        if (cache->count[size_class] != cache->capacity[size_class]) {
+            *static_cast<void **>(block) = cache->first[size_class];
+            cache->first[size_class] = block;
+            ++cache->count[size_class];
             return;
         }
-        x_magazine *spare = cache->spare[size_class];
-        if (spare->count != spare->capacity) {
-            cache->active[size_class] = spare;
-            cache->spare[size_class] = active;
-            continue;
-        }
-        X::SpinLockGuard guard(&allocator->lock);
-        x_depot *depot = &allocator->depots[size_class];
-        x_magazine *empty;
-        if (depot->empty_count) {
-            empty = depot->empty.prev;
-            list_unlink(empty);
-            --depot->empty_count;
-        } else {
-            empty = static_cast<x_magazine *>(x_slab_alloc(allocator, magazine_class));
-            empty->next = empty->prev = empty;
-            empty->first = nullptr;
-            empty->count = 0;
-            empty->capacity = X_MAGAZINE_CAPACITY;
-        }
-        uint32_t now = x_allocator_timestamp(allocator);
-        empty->stamp = now;
-        if (spare != &allocator->shared_empty) {
-            spare->stamp = now;
-            depot_append(allocator, &depot->full, &depot->full_count, spare);
-        }
-        cache->spare[size_class] = active;
-        cache->active[size_class] = empty;
-        x_alloc_cache_trim(cache, now);
+        const x_magazine *spare = cache->spare[size_class];
+        if (spare->count != spare->capacity)
+            swap_active_and_spare(cache, size_class);
+        else
+            flush_to_depot(cache, size_class);
     }
 }
 
@@ -554,11 +603,10 @@ void x_free_chain_slow(void *first, size_t size, size_t link_offset)
         if (size > X_ALLOC_MAX_SMALL) {
             std::free(first);
         } else {
-            x_magazine *active = cache->active[size_class];
-            if (active->count != active->capacity) {
-                *static_cast<void **>(first) = active->first;
-                active->first = first;
-                ++active->count;
+            if (cache->count[size_class] != cache->capacity[size_class]) {
+                *static_cast<void **>(first) = cache->first[size_class];
+                cache->first[size_class] = first;
+                ++cache->count[size_class];
             } else {
                 x_free_flush(cache, size_class, first);
             }
@@ -589,7 +637,7 @@ void x_allocator_get_statistics(x_allocator *allocator, x_alloc_class_statistics
         row.full = depot.full_count * X_MAGAZINE_CAPACITY;
         for (const x_alloc_cache *cache = allocator->caches.next; cache != &allocator->caches;
              cache = cache->next)
-            row.cache += cache->active[c]->count + cache->spare[c]->count;
+            row.cache += cache->count[c] + cache->spare[c]->count;
     }
 }
 

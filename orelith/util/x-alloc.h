@@ -32,6 +32,12 @@ struct x_magazine {
 };
 
 struct x_alloc_cache {
+    // The state of each class's active magazine while it is active: kept here, so that the fast
+    // paths reach it with one load fewer and the classes' states share a few cache lines, and
+    // written back to the magazine record whenever the magazine leaves the active place.
+    void *first[X_ALLOC_CLASSES];
+    uint8_t count[X_ALLOC_CLASSES];
+    uint8_t capacity[X_ALLOC_CLASSES];
     x_alloc_cache *next;
     x_alloc_cache *prev;
     x_allocator *allocator;
@@ -82,12 +88,11 @@ inline void *x_alloc(size_t size)
         return x_alloc_slow(size);
     const size_t size_class = (size - 1) >> 3;
     x_alloc_cache *cache = x_alloc_tls_cache;
-    x_magazine *magazine = cache->active[size_class];
     // An empty magazine (the shared empty one among them) has no first object.
-    void *block = magazine->first;
+    void *block = cache->first[size_class];
     if (__builtin_expect(block != nullptr, 1)) {
-        magazine->first = *static_cast<void **>(block);
-        --magazine->count;
+        cache->first[size_class] = *static_cast<void **>(block);
+        --cache->count[size_class];
         return block;
     }
     return x_alloc_refill(cache, static_cast<unsigned>(size_class));
@@ -122,11 +127,10 @@ inline void x_free(void *block, size_t size)
         return;
     const size_t size_class = (size - 1) >> 3;
     x_alloc_cache *cache = x_alloc_tls_cache;
-    x_magazine *magazine = cache->active[size_class];
-    if (__builtin_expect(magazine->count != magazine->capacity, 1)) {
-        *static_cast<void **>(block) = magazine->first;
-        magazine->first = block;
-        ++magazine->count;
+    if (__builtin_expect(cache->count[size_class] != cache->capacity[size_class], 1)) {
+        *static_cast<void **>(block) = cache->first[size_class];
+        cache->first[size_class] = block;
+        ++cache->count[size_class];
         return;
     }
     x_free_flush(cache, static_cast<unsigned>(size_class), block);
