@@ -156,22 +156,7 @@ const OBRuntimeClassRecord kArrayClass = {
 
 } // namespace OB
 
-namespace
-{
-
-const void* type_retain(OBAllocatorRef, const void* value)
-{
-    return OBRetain(value);
-}
-
-void type_release(OBAllocatorRef, const void* value)
-{
-    OBRelease(value);
-}
-
-} // namespace
-
-const OBArrayCallBacks kOBTypeArrayCallBacks = {0, type_retain, type_release, OBCopyDescription, OBEqual};
+const OBArrayCallBacks kOBTypeArrayCallBacks = {0, OB::type_retain, OB::type_release, OBCopyDescription, OBEqual};
 
 extern "C" {
 

@@ -161,16 +161,6 @@ OBDictionaryRef create_dictionary(OBAllocatorRef allocator, const void** keys, c
     return static_cast<OBDictionaryRef>(object);
 }
 
-const void* type_retain(OBAllocatorRef, const void* value)
-{
-    return OBRetain(value);
-}
-
-void type_release(OBAllocatorRef, const void* value)
-{
-    OBRelease(value);
-}
-
 } // namespace
 
 namespace OB
@@ -186,8 +176,8 @@ OBDictionaryRef create_empty_dictionary(OBAllocatorRef allocator)
 
 } // namespace OB
 
-const OBDictionaryKeyCallBacks kOBTypeDictionaryKeyCallBacks = {0, type_retain, type_release, OBCopyDescription, OBEqual, OBHash};
-const OBDictionaryValueCallBacks kOBTypeDictionaryValueCallBacks = {0, type_retain, type_release, OBCopyDescription, OBEqual};
+const OBDictionaryKeyCallBacks kOBTypeDictionaryKeyCallBacks = {0, OB::type_retain, OB::type_release, OBCopyDescription, OBEqual, OBHash};
+const OBDictionaryValueCallBacks kOBTypeDictionaryValueCallBacks = {0, OB::type_retain, OB::type_release, OBCopyDescription, OBEqual};
 
 extern "C" {
 

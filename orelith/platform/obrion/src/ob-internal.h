@@ -105,6 +105,10 @@ OBHashCode hash_bytes(const void* bytes, size_t length);
 OBHashCode hash_integer(uint64_t value);
 OBHashCode hash_pointer(const void* pointer);
 
+// The retain and release callbacks of the containers' type callbacks.
+const void* type_retain(OBAllocatorRef allocator, const void* value);
+void type_release(OBAllocatorRef allocator, const void* value);
+
 // Strings.
 OBStringRef create_string_utf8(OBAllocatorRef allocator, std::string&& utf8);
 std::string_view string_bytes(OBStringRef string);   // a string's UTF-8 bytes (empty for null)

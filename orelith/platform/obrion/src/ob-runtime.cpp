@@ -70,6 +70,16 @@ OBHashCode hash_pointer(const void* pointer)
     return hash_integer(reinterpret_cast<uintptr_t>(pointer));
 }
 
+const void* type_retain(OBAllocatorRef, const void* value)
+{
+    return OBRetain(value);
+}
+
+void type_release(OBAllocatorRef, const void* value)
+{
+    OBRelease(value);
+}
+
 std::string description_of(OBTypeRef object)
 {
     if (!object)

@@ -74,22 +74,7 @@ const OBRuntimeClassRecord kSetClass = {0, "OBSet", nullptr, nullptr, set_finali
 
 } // namespace OB
 
-namespace
-{
-
-const void* type_retain(OBAllocatorRef, const void* value)
-{
-    return OBRetain(value);
-}
-
-void type_release(OBAllocatorRef, const void* value)
-{
-    OBRelease(value);
-}
-
-} // namespace
-
-const OBSetCallBacks kOBTypeSetCallBacks = {0, type_retain, type_release, OBCopyDescription, OBEqual, OBHash};
+const OBSetCallBacks kOBTypeSetCallBacks = {0, OB::type_retain, OB::type_release, OBCopyDescription, OBEqual, OBHash};
 
 extern "C" {
 

@@ -112,6 +112,41 @@ TEST(DraviaContext, UserSpaceIsBottomUpAndScaled)
     DRContextRelease(c);
 }
 
+TEST(DraviaContext, SavedStatesComeBackWithTheirColourClipAndTransform)
+{
+    Space rgb(DRColorSpaceCreateDeviceRGB());
+    std::vector<uint8_t> buffer(4 * 4 * 4, 0);
+    DRContextRef c = DRBitmapContextCreate(buffer.data(), 4, 4, 8, 16, rgb.s, 0x2002);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(DRBitmapContextGetHeight(c), 4u);
+    EXPECT_EQ(DRBitmapContextGetBitsPerComponent(c), 8u);
+    EXPECT_EQ(DRBitmapContextGetBitmapInfo(c), 0x2002u);
+    EXPECT_EQ(DRBitmapContextGetColorSpace(c), rgb.s);
+    DRContextSetRGBFillColor(c, 1, 0, 0, 1);
+    DRContextSaveGState(c);
+    DRContextSetRGBFillColor(c, 0, 0, 1, 1);
+    DRContextClipToRect(c, DRRectMake(0, 0, 2, 4));
+    DRContextTranslateCTM(c, 1, 0);
+    DRContextFillRect(c, DRRectMake(0, 3, 2, 1)); // top row, x 1..2, cut at x 2 by the clip
+    EXPECT_EQ(word_at(buffer, 0), 0u);
+    EXPECT_EQ(word_at(buffer, 4), 0xff0000ffu);
+    EXPECT_EQ(word_at(buffer, 8), 0u);
+    DRContextRestoreGState(c);
+    DRContextRestoreGState(c); // nothing saved any more: the state stays
+    EXPECT_TRUE(DRAffineTransformIsIdentity(DRContextGetCTM(c)));
+    // Red again, no clip, no translation; a path built before a rectangle fill survives it.
+    DRContextBeginPath(c);
+    DRContextAddRect(c, DRRectMake(0, 0, 1, 1));
+    DRContextFillRect(c, DRRectMake(3, 3, 1, 1));
+    EXPECT_EQ(word_at(buffer, 12), 0xffff0000u);
+    DRContextConcatCTM(c, DRAffineTransformMakeTranslation(0, 1));
+    DRContextFillPath(c); // the path was built before the translation
+    DRContextFlush(c);
+    EXPECT_EQ(word_at(buffer, 3 * 16), 0xffff0000u);
+    EXPECT_EQ(word_at(buffer, 2 * 16), 0u);
+    DRContextRelease(c);
+}
+
 TEST(DraviaContext, ClipsToRectsAndRegions)
 {
     Space rgb(DRColorSpaceCreateDeviceRGB());

@@ -101,6 +101,45 @@ TEST(DraviaImage, RefusesInconsistentImages)
     DRColorSpaceRelease(rgb);
 }
 
+TEST(DraviaImage, ImagePatternsTileTheWholeImageUnchanged)
+{
+    std::vector<uint8_t> bytes(3 * 2 * 4);
+    DRDataProviderRef provider = DRDataProviderCreateWithData(nullptr, bytes.data(), bytes.size(), nullptr);
+    DRColorSpaceRef rgb = DRColorSpaceCreateDeviceRGB();
+    DRImageRef image = DRImageCreate(3, 2, 8, 32, 12, rgb, 0x2002, provider, nullptr, false, 0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(DRImageGetBitsPerComponent(image), 8u);
+    EXPECT_FALSE(DRImageGetShouldInterpolate(image));
+    EXPECT_EQ(DRImageGetMaskingColors(image), nullptr);
+    EXPECT_EQ(DRImageGetMatte(image), nullptr);
+    EXPECT_EQ(DRImageGetDataProvider(image), provider);
+
+    DRPatternRef pattern = DRPatternCreateWithImage(image);
+    ASSERT_NE(pattern, nullptr);
+    EXPECT_EQ(OBGetTypeID(pattern), DRPatternGetTypeID());
+    EXPECT_EQ(DRPatternGetType(pattern), kDRPatternTypeTiling);
+    EXPECT_EQ(DRPatternGetTiling(pattern), kDRPatternTilingNoDistortion);
+    EXPECT_TRUE(DRRectEqualToRect(DRPatternGetBounds(pattern), DRRectMake(0, 0, 3, 2)));
+    EXPECT_TRUE(DRSizeEqualToSize(DRPatternGetStep(pattern), DRSizeMake(3, 2)));
+    EXPECT_TRUE(DRAffineTransformIsIdentity(DRPatternGetMatrix(pattern)));
+    EXPECT_EQ(DRPatternGetImage(pattern), image);
+    EXPECT_TRUE(DRPatternIsColored(pattern));
+    EXPECT_FALSE(DRPatternIsOpaque(pattern)); // premultiplied alpha
+    EXPECT_EQ(DRPatternRetain(pattern), pattern);
+    DRPatternRelease(pattern);
+    DRPatternRelease(pattern);
+
+    EXPECT_EQ(DRPatternCreateWithImage(nullptr), nullptr);
+    const DRFloat decode[2] = {1, 0};
+    DRImageRef mask = DRImageCreate(4, 4, 8, 8, 4, nullptr, 0, provider, decode, false, 0);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(DRPatternCreateWithImage(mask), nullptr);
+    DRImageRelease(mask);
+    DRImageRelease(image);
+    DRDataProviderRelease(provider);
+    DRColorSpaceRelease(rgb);
+}
+
 TEST(DraviaImage, CentresNotifyBeforeImagesAndPatternsGo)
 {
     std::vector<uint8_t> bytes(16);
