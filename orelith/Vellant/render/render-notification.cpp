@@ -14,14 +14,31 @@ struct Observer {
     void *object;
     void *context;
     uint8_t once;
-    uint8_t removed;        // unlinked by a post while posts held it
-    x_spin_lock_t in_use;   // held while any post has the observer on its call list
-    int32_t use_count;      // posts holding it; changed under the observer lock only
+    uint8_t removed;     // unlinked: the last holder frees it
+    uint8_t withdrawn;   // removed by a removal call: posts that still hold it skip it
+    int32_t use_count;   // posts (and removal calls) holding the record
+    int32_t calling;     // posts inside its callback right now
 };
 
-// Guards the lists and every observer's use count and removed flag.
+// Guards the lists and every observer's flags and counts.
 x_spin_lock_t observer_lock;
 Observer *observer_lists[kNotificationKindCount];
+
+// The callbacks this thread is inside, innermost first: a removal made from a callback does not
+// wait for the calls its own thread is making.
+struct CallFrame {
+    Observer *observer;
+    CallFrame *outer;
+};
+thread_local CallFrame *current_calls;
+
+int32_t calls_on_this_thread(Observer *observer)
+{
+    int32_t count = 0;
+    for (CallFrame *frame = current_calls; frame; frame = frame->outer)
+        count += frame->observer == observer;
+    return count;
+}
 
 Observer *list_head(uint32_t kind)
 {
@@ -33,26 +50,63 @@ void unlink(Observer **link)
     __atomic_store_n(link, (*link)->next, __ATOMIC_RELAXED);
 }
 
-// Waits until no post calls the observer, then frees it. It is unlinked already, so no new
-// post can pick it up.
-void dispose_when_unused(Observer *observer)
+// Drops one hold; the last holder of an unlinked observer frees it. Under observer_lock.
+bool drop_hold_locked(Observer *observer)
 {
-    x_spin_lock(&observer->in_use);
-    x_spin_unlock(&observer->in_use);
-    x_free(observer, sizeof(Observer));
+    return --observer->use_count == 0 && observer->removed;
 }
 
-// Ends a post's hold on an observer. The last holder of an observer that a post unlinked frees
-// it; otherwise the last holder lets a waiting removal go ahead.
-void release_hold(Observer *observer)
+// Unlinks an observer for a removal call, which holds it from then on; under observer_lock.
+// Posts that picked it up before no longer call it.
+void withdraw_locked(Observer **link)
+{
+    Observer *observer = *link;
+    unlink(link);
+    observer->removed = 1;
+    observer->withdrawn = 1;
+    ++observer->use_count;
+}
+
+// Waits until no other thread is inside the observer's callback, then drops the removal's hold.
+// Calls still running on this thread (a callback removing itself) end on their own, and the post
+// making them frees the record.
+void finish_removal(Observer *observer)
+{
+    const int32_t own_calls = calls_on_this_thread(observer);
+    for (;;) {
+        x_spin_lock(&observer_lock);
+        if (observer->calling <= own_calls)
+            break;
+        x_spin_unlock(&observer_lock);
+        sched_yield();
+    }
+    const bool last = drop_hold_locked(observer);
+    x_spin_unlock(&observer_lock);
+    if (last)
+        x_free(observer, sizeof(Observer));
+}
+
+// Calls one observer of a post's call list unless a removal withdrew it, then drops the post's
+// hold.
+void call_held(Observer *observer, void *object, void *value)
 {
     x_spin_lock(&observer_lock);
-    const bool last = --observer->use_count == 0;
-    const bool removed = observer->removed != 0;
-    if (last && !removed)
-        x_spin_unlock(&observer->in_use);
+    const bool call = !observer->withdrawn;
+    if (call)
+        ++observer->calling;
     x_spin_unlock(&observer_lock);
-    if (last && removed)
+    if (call) {
+        CallFrame frame = {observer, current_calls};
+        current_calls = &frame;
+        observer->callback(object, observer->context, value);
+        current_calls = frame.outer;
+    }
+    x_spin_lock(&observer_lock);
+    if (call)
+        --observer->calling;
+    const bool last = drop_hold_locked(observer);
+    x_spin_unlock(&observer_lock);
+    if (last)
         x_free(observer, sizeof(Observer));
 }
 
@@ -80,14 +134,14 @@ void remove_observer(uint32_t kind, void *object, NotificationCallback callback,
     for (Observer **link = &observer_lists[kind]; *link; link = &(*link)->next) {
         Observer *observer = *link;
         if (observer->object == object && observer->callback == callback && observer->context == context) {
-            unlink(link);
+            withdraw_locked(link);
             found = observer;
             break;
         }
     }
     x_spin_unlock(&observer_lock);
     if (found)
-        dispose_when_unused(found);
+        finish_removal(found);
 }
 
 void remove_every_observer(void *context)
@@ -101,8 +155,8 @@ void remove_every_observer(void *context)
                 link = &observer->next;
                 continue;
             }
-            unlink(link);
-            // Posts read the link only under the lock, so it can chain the removed ones.
+            withdraw_locked(link);
+            // Unlinked records are read by nobody through their link, so it can chain them.
             observer->next = removed;
             removed = observer;
         }
@@ -110,7 +164,7 @@ void remove_every_observer(void *context)
     x_spin_unlock(&observer_lock);
     while (removed) {
         Observer *next = removed->next;
-        dispose_when_unused(removed);
+        finish_removal(removed);
         removed = next;
     }
 }
@@ -139,8 +193,7 @@ void post_notification(uint32_t kind, void *object, void *value, bool remove)
         Observer *observer = *link;
         const bool matches = !observer->object || observer->object == object;
         if (matches) {
-            if (observer->use_count++ == 0)
-                x_spin_lock(&observer->in_use);
+            ++observer->use_count;
             calls[count++] = observer;
         }
         // Removal on behalf of an object concerns the observers registered for that object;
@@ -155,11 +208,8 @@ void post_notification(uint32_t kind, void *object, void *value, bool remove)
     x_spin_unlock(&observer_lock);
 
     // The lists hold the newest first; callbacks run oldest first.
-    for (size_t i = count; i-- > 0;) {
-        Observer *observer = calls[i];
-        observer->callback(object, observer->context, value);
-        release_hold(observer);
-    }
+    for (size_t i = count; i-- > 0;)
+        call_held(calls[i], object, value);
     if (calls != inline_calls)
         x_free(calls, capacity * sizeof(Observer *));
 }

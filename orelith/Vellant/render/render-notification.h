@@ -5,7 +5,7 @@
 
 // The render model's process-wide notification channel: twelve kinds of events, each with its
 // list of observers. Callbacks run outside the channel's lock, on the posting thread, so a
-// callback may add observers, post again or remove other observers (never its own).
+// callback may add observers, post again or remove observers (its own included).
 
 namespace TN {
 namespace Render {
@@ -24,7 +24,8 @@ typedef void (*NotificationCallback)(void *object, void *context, void *value);
 // An observer called for posts of kind about object (every object when null). Kinds above 11
 // are ignored.
 void add_observer(uint32_t kind, void *object, NotificationCallback callback, void *context);
-// Removes the first observer that matches all four, once no post is calling it any more.
+// Removes the first observer that matches all four. When it returns, no other thread is inside
+// the observer's callback and no post calls it again, even a post that was about to.
 void remove_observer(uint32_t kind, void *object, NotificationCallback callback, void *context);
 // Removes every observer with this context from every kind, likewise.
 void remove_every_observer(void *context);

@@ -31,14 +31,15 @@ TN_EXPORT void TNRenderShowStatistics(void);
      3  pixels are being finalised     (object: the image, pixel buffer, shared memory or surface)
     11  TNRenderCollect was called     (object: null; value: the level)
    Kinds 4 to 10 are never posted by the library; hosts may use them. Kinds above 11 are
-   ignored. Observers run on the posting thread, oldest first; an observer must not remove
-   itself (nor call TNRenderNotificationRemoveEveryObserver with its own context). */
+   ignored. Observers run on the posting thread, oldest first; a callback may add, remove
+   (itself included) and post. */
 typedef void (*TNRenderNotificationCallback)(void *object, void *context, void *value);
 
 /* object: the one object to observe, or null for all. */
 TN_EXPORT void TNRenderNotificationAddObserver(uint32_t kind, void *object,
                                                TNRenderNotificationCallback callback, void *context);
-/* Removes the first observer added with these four values; returns once no post calls it. */
+/* Removes the first observer added with these four values; once it returns, no other thread is
+   in its callback and it is not called again. */
 TN_EXPORT void TNRenderNotificationRemoveObserver(uint32_t kind, void *object,
                                                   TNRenderNotificationCallback callback, void *context);
 TN_EXPORT void TNRenderNotificationRemoveEveryObserver(void *context);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -193,6 +195,71 @@ TEST(RenderNotification, CallbacksMayAddObserversAndPost)
     EXPECT_EQ(journal.calls, (std::vector<std::string>{"added:0:0"}));
     remove_every_observer(&added);
     remove_every_observer(&tenth);
+}
+
+namespace {
+
+// Removes the observers named in its context from inside a callback.
+struct Remover {
+    Journal *journal;
+    const char *name;
+    std::vector<Named *> removes;
+    std::vector<void *> removes_every;
+};
+
+void remove_from_callback(void *object, void *context, void *value)
+{
+    auto *r = static_cast<Remover *>(context);
+    r->journal->add(r->name, object, value);
+    for (Named *named : r->removes)
+        remove_observer(6, nullptr, record, named);
+    for (void *every : r->removes_every)
+        remove_every_observer(every);
+}
+
+// Runs a post on its own thread; false when it does not come back (instead of hanging the test).
+bool post_returns(uint32_t kind)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> returned = done->get_future();
+    std::thread poster([kind, done] {
+        post_notification(kind, nullptr, nullptr, false);
+        done->set_value();
+    });
+    if (returned.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        poster.detach();
+        return false;
+    }
+    poster.join();
+    return true;
+}
+
+} // namespace
+
+TEST(RenderNotification, ACallbackMayRemoveObserversOfItsOwnPost)
+{
+    // The oldest observer removes the newer ones of the same post, and one observer removes
+    // itself: the post ends, and no observer is called after its removal returned.
+    Journal journal;
+    Named later{"later", &journal}, every{"every", &journal};
+    Remover first{&journal, "first", {&later}, {&every}};
+    Remover self{&journal, "self", {}, {}};
+    self.removes_every.push_back(&self);
+    add_observer(6, nullptr, remove_from_callback, &first);
+    add_observer(6, nullptr, record, &later);
+    add_observer(6, nullptr, record, &every);
+    add_observer(7, nullptr, record, &every);
+    add_observer(6, nullptr, remove_from_callback, &self);
+    ASSERT_TRUE(post_returns(6));
+    EXPECT_EQ(journal.calls, (std::vector<std::string>{"first:0:0", "self:0:0"}));
+
+    journal.calls.clear();
+    first.removes.clear();
+    first.removes_every.clear();
+    ASSERT_TRUE(post_returns(6));
+    ASSERT_TRUE(post_returns(7));
+    EXPECT_EQ(journal.calls, (std::vector<std::string>{"first:0:0"}));
+    remove_every_observer(&first);
 }
 
 TEST(RenderNotification, RemovalWaitsForThePostThatIsCallingTheObserver)
