@@ -1,10 +1,12 @@
 // Bounding shapes: the union of the rectangles added since the last reset.
 #include "region.h"
 
+#include <atomic>
 #include <new>
 
 struct DRSBoundingShape
 {
+    std::atomic<int32_t> count{1};
     pixman_region32_t region;
 };
 
@@ -48,9 +50,16 @@ DR_EXPORT void DRSBoundingShapeReset(DRSBoundingShapeRef shape)
     pixman_region32_init(&shape->region);
 }
 
+DR_EXPORT DRSBoundingShapeRef DRSBoundingShapeRetain(DRSBoundingShapeRef shape)
+{
+    if (shape != nullptr)
+        shape->count.fetch_add(1, std::memory_order_relaxed);
+    return shape;
+}
+
 DR_EXPORT void DRSBoundingShapeRelease(DRSBoundingShapeRef shape)
 {
-    if (shape == nullptr)
+    if (shape == nullptr || shape->count.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     pixman_region32_fini(&shape->region);
     delete shape;

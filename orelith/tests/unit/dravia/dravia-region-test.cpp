@@ -238,6 +238,12 @@ TEST(DraviaRegion, BoundingShapeCollectsAndResets)
     DRSBoundingShapeReset(shape);
     RegionPtr none(DRSBoundingShapeGetRegion(shape));
     EXPECT_TRUE(DRSRegionIsEmpty(none.r));
+    // A second reference keeps the shape alive past the first release.
+    EXPECT_EQ(DRSBoundingShapeRetain(shape), shape);
+    DRSBoundingShapeRelease(shape);
+    DRSBoundingShapeAddRect(shape, &a);
+    RegionPtr again(DRSBoundingShapeGetRegion(shape));
+    EXPECT_EQ(words_of(again.r), (Words{INT_MIN, 2, 0, 4, 0, 4, 4, 2, INT_MAX}));
     DRSBoundingShapeRelease(shape);
 }
 

@@ -17,6 +17,8 @@ DR_EXTERN_C_BEGIN
 
 typedef struct DRContext *DRContextRef;
 
+/* Porter-Duff operations and plus-lighter (cairo's add); plus-darker has no cairo counterpart and draws as
+ * source-over. */
 typedef enum DRCompositeOperation {
     kDRCompositeClear = 0,
     kDRCompositeCopy = 1,

@@ -57,6 +57,7 @@ DR_EXPORT void DRSBoundingShapeAddRect(DRSBoundingShapeRef shape, const DRRect *
 /* A new region (the caller releases it). */
 DR_EXPORT DRSRegionRef DRSBoundingShapeGetRegion(DRSBoundingShapeRef shape);
 DR_EXPORT void DRSBoundingShapeReset(DRSBoundingShapeRef shape);
+DR_EXPORT DRSBoundingShapeRef DRSBoundingShapeRetain(DRSBoundingShapeRef shape);
 DR_EXPORT void DRSBoundingShapeRelease(DRSBoundingShapeRef shape);
 
 DR_EXTERN_C_END
