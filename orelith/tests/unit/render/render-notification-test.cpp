@@ -284,6 +284,25 @@ TEST(RenderNotification, RemovalWaitsForThePostThatIsCallingTheObserver)
     EXPECT_EQ(gate.calls.load(), 1);
 }
 
+TEST(RenderNotification, AnObserverRemovedBeforeItsTurnIsSkippedByThePostHoldingIt)
+{
+    // A post on another thread is held in an older observer's callback; a newer observer of the
+    // same post is removed meanwhile. The removal does not wait for that post, and the post does
+    // not call the removed observer afterwards.
+    Gate gate;
+    Journal journal;
+    Named newer{"newer", &journal};
+    add_observer(4, nullptr, gated, &gate);
+    add_observer(4, nullptr, record, &newer);
+    std::thread poster([] { post_notification(4, nullptr, nullptr, false); });
+    ASSERT_TRUE(gate.wait_entered());
+    remove_observer(4, nullptr, record, &newer);
+    gate.let_go();
+    poster.join();
+    EXPECT_TRUE(journal.calls.empty());
+    remove_observer(4, nullptr, gated, &gate);
+}
+
 TEST(RenderNotification, AnObserverUnlinkedByOnePostLivesUntilEveryPostIsDone)
 {
     // The first post holds the observer in its callback; a second post for the same object with
@@ -346,4 +365,53 @@ TEST(RenderNotification, PostsAndRemovalsOnManyThreads)
     post_notification(5, object_at(1), nullptr, false);
     EXPECT_EQ(calls.load(), before);
     EXPECT_GT(before, 0);
+}
+
+namespace {
+
+struct Pruner {
+    std::atomic<int> *leaf_calls;
+    std::atomic<int> prunes{0};
+};
+
+// Removes every leaf observer (context: the leaf counter) from inside a callback.
+void prune_leaves(void *, void *context, void *)
+{
+    auto *pruner = static_cast<Pruner *>(context);
+    remove_every_observer(pruner->leaf_calls);
+    pruner->prunes.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+TEST(RenderNotification, CallbacksRemovingObserversWhileOtherThreadsPost)
+{
+    // Observers removed from callbacks on several threads at once, while posts on other threads
+    // hold and call them; the sanitizer build checks that no record is used after it is freed.
+    std::atomic<int> leaf_calls{0};
+    Pruner pruner{&leaf_calls};
+    add_observer(1, nullptr, prune_leaves, &pruner);
+    std::atomic<bool> adding{true};
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        for (int i = 0; i < 3000; ++i)
+            add_observer(1, (i % 2) ? object_at(1 + i % 3) : nullptr, count_call, &leaf_calls);
+        adding = false;
+    });
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&, t] {
+            bool last_round = false;
+            for (int i = 0; !last_round; ++i) {
+                last_round = !adding.load();
+                post_notification(1, object_at(1 + (i + t) % 3), nullptr, false);
+            }
+        });
+    for (auto &thread : threads)
+        thread.join();
+    remove_observer(1, nullptr, prune_leaves, &pruner);
+    remove_every_observer(&leaf_calls);
+    const int before = leaf_calls.load();
+    post_notification(1, object_at(1), nullptr, false);
+    EXPECT_EQ(leaf_calls.load(), before);
+    EXPECT_GT(pruner.prunes.load(), 0);
 }
