@@ -98,8 +98,15 @@ void post_notification(DRNotificationCenterRef center, DRNotificationName name, 
             matching.clear(); // no memory to copy the list: nobody hears of this object
         }
     }
-    for (const Observer &o : matching)
+    for (const Observer &o : matching) {
+        // An observer that an earlier callback of this post removed is not called any more.
+        {
+            std::lock_guard<std::mutex> guard(center->lock);
+            if (std::find(center->observers.begin(), center->observers.end(), o) == center->observers.end())
+                continue;
+        }
         o.callback(center, o.observer, name, object, nullptr);
+    }
 }
 
 } // namespace dr

@@ -176,4 +176,42 @@ TEST(DraviaImage, CentresNotifyBeforeImagesAndPatternsGo)
     DRColorSpaceRelease(rgb);
 }
 
+// Removes itself and the observer named by `other` when it hears of an image.
+struct Remover
+{
+    Heard heard;
+    Heard *other = nullptr;
+};
+
+void remove_on_notification(DRNotificationCenterRef center, void *observer, DRNotificationName name,
+                            const void *object, const void *info)
+{
+    auto *r = static_cast<Remover *>(observer);
+    on_notification(center, &r->heard, name, object, info);
+    DRNotificationCenterRemoveCallback(center, r->other, on_notification, kDRImageWillDeallocate, nullptr);
+    DRNotificationCenterRemoveCallback(center, r, remove_on_notification, kDRImageWillDeallocate, nullptr);
+}
+
+TEST(DraviaImage, ObserversRemovedDuringAPostAreNotCalledAgain)
+{
+    std::vector<uint8_t> bytes(16);
+    DRDataProviderRef provider = DRDataProviderCreateWithData(nullptr, bytes.data(), bytes.size(), nullptr);
+    DRColorSpaceRef rgb = DRColorSpaceCreateDeviceRGB();
+    Heard later;
+    Remover remover;
+    remover.other = &later;
+    // The remover comes first, so it takes the other observer out before that one's turn.
+    DRNotificationCenterAddCallback(DRImageNotificationCenter(), &remover, remove_on_notification,
+                                    kDRImageWillDeallocate, nullptr);
+    DRNotificationCenterAddCallback(DRImageNotificationCenter(), &later, on_notification, kDRImageWillDeallocate,
+                                    nullptr);
+    DRImageRelease(DRImageCreate(2, 2, 8, 32, 8, rgb, 0x2006, provider, nullptr, true, 0));
+    EXPECT_EQ(remover.heard.objects.size(), 1u);
+    EXPECT_TRUE(later.objects.empty());
+    DRImageRelease(DRImageCreate(2, 2, 8, 32, 8, rgb, 0x2006, provider, nullptr, true, 0));
+    EXPECT_EQ(remover.heard.objects.size(), 1u);
+    DRDataProviderRelease(provider);
+    DRColorSpaceRelease(rgb);
+}
+
 } // namespace
