@@ -2,6 +2,7 @@
 #include "x-alloc.h"
 #include "x-log.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,6 +38,9 @@ void record_block(x_arena *arena, void *block)
 // Returns where r bytes may be written; zero asks for cleared memory.
 void *take(x_arena *arena, size_t size, bool zero)
 {
+    // A size whose rounding would wrap to a tiny block can never be had.
+    if (size > SIZE_MAX - 8)
+        checked(nullptr);
     const size_t r = rounded_size(size);
     // A request larger than a block of its own kind gets a block of exactly its size, so that
     // no request ever runs past the end of a block.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 TEST(XArena, BlockSizesAreNormalised)
@@ -61,6 +62,17 @@ TEST(XArena, LargeRequestsGetBlocksOfTheirOwn)
     for (int i = 0; i < 3000; ++i)
         ASSERT_EQ(cleared[i], 0);
     x_arena_free(arena);
+}
+
+TEST(XArena, ARequestTooLargeToRoundEndsTheProcessInsteadOfOverrunning)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            x_arena *arena = x_arena_create(512);
+            x_arena_alloc(arena, SIZE_MAX - 3);
+        },
+        "out of memory for an arena block");
 }
 
 TEST(XArena, ARequestThatDoesNotFitStartsANewBlock)
