@@ -56,6 +56,40 @@ TEST(BitmapContext, ReusesReleasedContexts)
     EXPECT_EQ(TN::acquire_bitmap_context(99, one.data(), 4, 4, 16, space), nullptr);
 }
 
+TEST(BitmapContext, AReusedContextTakesTheDepthOfItsNewFormat)
+{
+    // Formats 4 (16-bit XRGB1555) and 2 (32-bit XRGB8888) share their bitmap info, so a context made
+    // for one is handed out again for the other and must draw at the new depth.
+    DRColorSpaceRef space = TN::get_standard_color_space(TN::kStandardDisplayRGB);
+    enum : uint32_t { kXRGB8888 = 2, kXRGB1555 = 4 };
+    std::vector<uint8_t> narrow(8, 0);
+    DRContextRef first = TN::acquire_bitmap_context(kXRGB1555, narrow.data(), 2, 2, 4, space);
+    ASSERT_NE(first, nullptr);
+    DRContextSetRGBFillColor(first, 0, 0, 1, 1);
+    DRContextFillRect(first, DRRectMake(0, 0, 2, 2));
+    TN::release_bitmap_context(first);
+    // XRGB1555 big-endian: blue in the low five bits of the second byte.
+    for (size_t i = 0; i < narrow.size(); i += 2)
+        EXPECT_EQ((narrow[i] << 8 | narrow[i + 1]) & 0x7fff, 0x001f) << i;
+
+    std::vector<uint32_t> wide(6, 0xdeadbeef); // 3 pixels a row, the third outside
+    DRContextRef second = TN::acquire_bitmap_context(kXRGB8888, wide.data(), 2, 2, 12, space);
+    ASSERT_EQ(second, first);
+    DRContextSetRGBFillColor(second, 1, 0, 0, 1);
+    DRContextFillRect(second, DRRectMake(0, 0, 2, 2));
+    TN::release_bitmap_context(second);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 2; ++x) {
+            // XRGB8888 in memory: unused, red, green, blue.
+            const uint8_t *p = reinterpret_cast<const uint8_t *>(&wide[size_t(y * 3 + x)]);
+            EXPECT_EQ(p[1], 255) << x << "," << y;
+            EXPECT_EQ(p[2], 0) << x << "," << y;
+            EXPECT_EQ(p[3], 0) << x << "," << y;
+        }
+        EXPECT_EQ(wide[size_t(y * 3 + 2)], 0xdeadbeefu);
+    }
+}
+
 TEST(BitmapContext, NeverHandsOneContextToTwoThreads)
 {
     // Each thread paints its own buffer in its own colour through contexts from the shared cache; a
