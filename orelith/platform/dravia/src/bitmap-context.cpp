@@ -397,7 +397,12 @@ DR_EXPORT DRContextRef DRBitmapContextCreate(void *data, size_t width, size_t he
     ContextBody *c = context_body(context);
     c->space = DRColorSpaceRetain(space);
     c->bitmap_info = bitmap_info;
-    c->states.push_back(default_state());
+    try {
+        c->states.push_back(default_state());
+    } catch (const std::bad_alloc &) {
+        release(context);
+        return nullptr;
+    }
     if (!bind(c, data, width, height, bpc, bpp, bytes_per_row)) {
         release(context);
         return nullptr;
@@ -480,8 +485,12 @@ DR_EXPORT void DRContextSaveGState(DRContextRef context)
         return;
     ContextBody *c = context_body(context);
     GState copy = c->states.back();
+    try {
+        c->states.push_back(copy);
+    } catch (const std::bad_alloc &) {
+        return; // nothing saved: the matching restore finds nothing to restore
+    }
     DRColorRetain(copy.fill);
-    c->states.push_back(copy);
     cairo_save(c->cr);
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace dr {
@@ -79,10 +80,14 @@ DRColorCodeFragment *parametric_fragment(DRColorSpaceRef source, DRColorSpaceRef
 {
     const ColorSpaceBody *s = space_body(source), *d = space_body(destination);
     std::vector<DRColorCodeStep> steps;
-    append_curves(steps, decoding_curve(s->profile), s->components);
-    if (s->components != d->components)
-        steps.push_back(matrix_step(s->components, d->components));
-    append_curves(steps, encoding_curve(d->profile), d->components);
+    try {
+        append_curves(steps, decoding_curve(s->profile), s->components);
+        if (s->components != d->components)
+            steps.push_back(matrix_step(s->components, d->components));
+        append_curves(steps, encoding_curve(d->profile), d->components);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
 
     const size_t size = sizeof(DRColorCodeFragment) + steps.size() * sizeof(DRColorCodeStep);
     auto *fragment = static_cast<DRColorCodeFragment *>(std::calloc(1, size));

@@ -143,8 +143,13 @@ DR_EXPORT DRImageRef DRImageCreate(size_t width, size_t height, size_t bpc, size
     i->space = DRColorSpaceRetain(space);
     i->bitmap_info = bitmap_info;
     i->provider = DRDataProviderRetain(provider);
-    if (decode != nullptr)
-        i->decode.assign(decode, decode + 2 * (space == nullptr ? 1 : components)); // a pair per colour component
+    try {
+        if (decode != nullptr)
+            i->decode.assign(decode, decode + 2 * (space == nullptr ? 1 : components)); // a pair per colour component
+    } catch (const std::bad_alloc &) {
+        release(image);
+        return nullptr;
+    }
     i->interpolate = should_interpolate;
     i->intent = intent;
     i->layout = resolve_layout(bpc, bpp, bitmap_info, space == nullptr ? 0 : components);
