@@ -28,7 +28,13 @@ int main(void)
         unsetenv(switches[i]);
 
     TNSetDebugFlags(0, 0xffffffffu);
-    expect(TNGetDebugFlags() == 0, "a zero mask changes nothing");
+    /* A zero mask does not even read the environment: a switch set afterwards is still seen at the
+       first real reading, and only then. */
+    setenv("TN_COLOR_COPY", "1", 1);
+    expect(TNGetDebugFlags() == 0x2, "a zero mask changes nothing, not even the first reading");
+    unsetenv("TN_COLOR_COPY");
+    setenv("TN_PRINT_PERF", "1", 1);
+    expect(TNGetDebugFlags() == 0x2, "the environment is read once");
     TNSetDebugFlags(0x402, 0xffffffffu);
     expect(TNGetDebugFlags() == 0x402, "set under a mask");
     TNSetDebugFlags(0x400, 0);
