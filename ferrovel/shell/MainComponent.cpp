@@ -8,6 +8,7 @@
 #include "shell/BlackComponent.h"
 #include "shell/FirstCurrentFolder.h"
 #include "shell/FVLookAndFeel.h"
+#include "shell/LayoutResizerBar.h"
 #include "shell/ModeType.h"
 #include "shell/PlayComponent.h"
 #include "shell/PrivateFolder.h"
@@ -34,7 +35,7 @@ MainComponent::MainComponent()
     // The title bar painter recognises the main window by a child of this name.
     setName ("FerrovelWindow");
 
-    layout.setItemLayout (0, 150, -0.3, 240);
+    layout.setItemLayout (0, 150, -0.3, preferredFolderTreeWidth);
     layout.setItemLayout (1, 8, 8, 8);
     layout.setItemLayout (2, 620, -1.0, -1.0);
 
@@ -51,7 +52,11 @@ MainComponent::MainComponent()
     blackComponent->toFront (false);
 
     // Added last: the bar stays usable in front of the dimmer.
-    resizerBar = new StretchableLayoutResizerBar (&layout, 1, true);
+    resizerBar = new LayoutResizerBar (&layout, 1, true, [this]
+    {
+        folderTreeWidth = layout.getItemCurrentAbsoluteSize (0);
+        resized();
+    });
     addAndMakeVisible (resizerBar);
 
     modeRequests = std::make_unique<ModeRequests> (ModeRequests::Areas { areaFolderCtl, areaWork, areaFuncButton,
@@ -129,8 +134,7 @@ bool MainComponent::requestChangeCurrentFolder (const File& folder)
 
 void MainComponent::requestChangeCurrentFile (const String& fileName)
 {
-    ApplicationState::setCurrentFileName (fileName);
-    areaFuncButton->currentFileChanged();
+    modeRequests->changeCurrentFile (fileName);
 }
 
 void MainComponent::requestChangeCurrentMode_fromModeThumbnail (int mode) { modeRequests->fromModeThumbnail (mode); }
@@ -262,7 +266,20 @@ void MainComponent::paint (Graphics& g)
 void MainComponent::resized()
 {
     Component* columns[] = { areaFolderCtl, resizerBar, areaWork };
-    layout.layOutComponents (columns, 3, 0, funcButtonHeight, getWidth(), getHeight() - funcButtonHeight, false, true);
+    const auto layOutColumns = [&]
+    {
+        layout.layOutComponents (columns, 3, 0, funcButtonHeight, getWidth(), getHeight() - funcButtonHeight, false, true);
+    };
+
+    // Left to itself the layout shares the width out in proportion to the preferred sizes, which gives
+    // the tree less than it wants: the bar is then put at the wanted width, within the items' limits.
+    layOutColumns();
+
+    if (getWidth() > 0)
+    {
+        layout.setItemPosition (1, folderTreeWidth);
+        layOutColumns();
+    }
 
     areaFuncButton->setBounds (0, 0, getWidth(), funcButtonHeight);
 

@@ -76,6 +76,10 @@ private:
     DevConnection* devConnection = nullptr;
     PlayComponent* playComponent = nullptr;
 
+    /** The tree's width as preferred, or as the user last dragged it; the layout's limits apply. */
+    static constexpr int preferredFolderTreeWidth = 240;
+    int folderTreeWidth = preferredFolderTreeWidth;
+
     std::unique_ptr<ModeRequests> modeRequests;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

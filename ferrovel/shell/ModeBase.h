@@ -51,6 +51,9 @@ public:
 protected:
     bool unsavedChanges = false;
 
+    /** Four words of a mode's own small state, zero until the mode sets them. */
+    uint32 modeWords[4] = {};
+
 private:
     RequestListener* requestListener = nullptr;
 };

@@ -38,6 +38,13 @@ bool ModeRequests::changeCurrentFolder (const File& folder)
     return true;
 }
 
+void ModeRequests::changeCurrentFile (const String& fileName)
+{
+    // Only the function bar shows what the current file is.
+    ApplicationState::setCurrentFileName (fileName);
+    areas.funcButton->currentFileChanged();
+}
+
 void ModeRequests::fromModeThumbnail (int mode)
 {
     if (! mayLeaveVisibleMode (mode))

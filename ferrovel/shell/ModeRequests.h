@@ -2,7 +2,7 @@
 
 #include "shell/AreaBase.h"
 
-/** How requests to change the current folder or mode are carried out: who is asked first, what is
+/** How requests to change the current folder, file or mode are carried out: who is asked first, what is
     stored in ApplicationState, which areas are told in which order, and what is logged. The main
     component runs every such request through here. */
 class ModeRequests
@@ -21,6 +21,7 @@ public:
     explicit ModeRequests (Areas areasToTell);
 
     bool changeCurrentFolder (const File& folder);
+    void changeCurrentFile (const String& fileName);
     void fromModeThumbnail (int mode);
     void fromModeEnlargeView (int mode);
     void fromModeUpload (int mode);

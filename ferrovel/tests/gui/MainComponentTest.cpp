@@ -106,12 +106,9 @@ TEST_F (MainComponentTest, LaysOutBarTreeAndWorkArea)
     const auto tree = main->getAreaFolderCtl()->getBounds();
     const auto bar = main->getResizerBar()->getBounds();
     const auto work = main->getAreaWork()->getBounds();
-    EXPECT_EQ (Rectangle<int> (0, 42, tree.getWidth(), 558), tree);
-    EXPECT_EQ (Rectangle<int> (tree.getRight(), 42, 8, 558), bar);
-    EXPECT_EQ (Rectangle<int> (bar.getRight(), 42, 1000 - bar.getRight(), 558), work);
-    EXPECT_GE (tree.getWidth(), 150);
-    EXPECT_LE (tree.getWidth(), 300);
-    EXPECT_GE (work.getWidth(), 620);
+    EXPECT_EQ (Rectangle<int> (0, 42, 240, 558), tree);
+    EXPECT_EQ (Rectangle<int> (240, 42, 8, 558), bar);
+    EXPECT_EQ (Rectangle<int> (248, 42, 752, 558), work);
     EXPECT_EQ (main->getLocalBounds(), main->getBlackComponent()->getBounds());
     EXPECT_FALSE (main->getBlackComponent()->isVisible());
 
@@ -126,26 +123,55 @@ TEST_F (MainComponentTest, LaysOutBarTreeAndWorkArea)
     EXPECT_GT (main->getIndexOfChildComponent (main->getResizerBar()), dimmer);
 }
 
+/** The tree's width at each width of the main component: 240 where the limits allow it. */
+TEST_F (MainComponentTest, TreeTakesItsPreferredWidthWithinTheLimits)
+{
+    open();
+
+    for (auto [width, expectedTree] : { std::pair { 1000, 240 }, std::pair { 850, 222 }, std::pair { 790, 162 },
+                                        std::pair { 700, 150 }, std::pair { 1920, 240 }, std::pair { 1000, 240 } })
+    {
+        main->setSize (width, 600);
+        const auto tree = main->getAreaFolderCtl()->getBounds();
+        const auto work = main->getAreaWork()->getBounds();
+        EXPECT_EQ (expectedTree, tree.getWidth()) << width;
+        EXPECT_EQ (tree.getRight(), main->getResizerBar()->getX()) << width;
+        EXPECT_EQ (main->getResizerBar()->getRight(), work.getX()) << width;
+        EXPECT_EQ (std::max (width, 778), work.getRight()) << width;
+    }
+}
+
+/** Drags the bar's left edge to x, as the mouse would. */
+void dragResizerBar (StretchableLayoutResizerBar* bar, int x)
+{
+    const Point<float> start (4.0f, 100.0f), end ((float) (x - bar->getX()) + 4.0f, 100.0f);
+    const auto now = Time::getCurrentTime();
+    auto source = Desktop::getInstance().getMainMouseSource();
+    bar->mouseDown (MouseEvent (source, start, ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                bar, bar, now, start, now, 1, false));
+    bar->mouseDrag (MouseEvent (source, end, ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                bar, bar, now, start, now, 1, false));
+}
+
+TEST_F (MainComponentTest, DraggedTreeWidthIsKeptWhenTheWindowIsResized)
+{
+    open();
+    dragResizerBar (main->getResizerBar(), 290);
+    ASSERT_EQ (290, main->getAreaFolderCtl()->getWidth());
+
+    for (auto [width, expectedTree] : { std::pair { 1400, 290 }, std::pair { 850, 222 }, std::pair { 1000, 290 } })
+    {
+        main->setSize (width, 600);
+        EXPECT_EQ (expectedTree, main->getAreaFolderCtl()->getWidth()) << width;
+    }
+}
+
 TEST_F (MainComponentTest, ResizerBarKeepsTheTreeAndWorkAreaWithinLimits)
 {
     open();
-    auto* bar = main->getResizerBar();
-
-    // Drags the bar's left edge to x, as the mouse would.
-    auto dragTo = [bar] (int x)
-    {
-        const Point<float> start (4.0f, 100.0f), end ((float) (x - bar->getX()) + 4.0f, 100.0f);
-        const auto now = Time::getCurrentTime();
-        auto source = Desktop::getInstance().getMainMouseSource();
-        bar->mouseDown (MouseEvent (source, start, ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                    bar, bar, now, start, now, 1, false));
-        bar->mouseDrag (MouseEvent (source, end, ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                    bar, bar, now, start, now, 1, false));
-    };
-
     for (auto [target, expectedTree] : { std::pair { 10, 150 }, std::pair { 290, 290 }, std::pair { 600, 300 } })
     {
-        dragTo (target);
+        dragResizerBar (main->getResizerBar(), target);
         EXPECT_EQ (expectedTree, main->getAreaFolderCtl()->getWidth()) << target;
         EXPECT_GE (main->getAreaWork()->getWidth(), 620);
     }
@@ -195,6 +221,16 @@ TEST_F (MainComponentTest, DimmerAndWindowGeometry)
 
     for (int area : { 0, 1, 2, 3, 4, -1 })
         main->repaintArea (area);
+}
+
+TEST_F (MainComponentTest, KnowsWhenTheMouseIsOverTheResizerBar)
+{
+    open();
+    Desktop::setMousePosition (main->getResizerBar()->getScreenBounds().getCentre());
+    EXPECT_TRUE (main->isMouseOverLayoutResizer());
+
+    Desktop::setMousePosition (main->getAreaWork()->getScreenBounds().getCentre());
+    EXPECT_FALSE (main->isMouseOverLayoutResizer());
 }
 
 TEST_F (MainComponentTest, ClickOnTheOverlayMarginClosesIt)

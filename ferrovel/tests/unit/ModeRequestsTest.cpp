@@ -185,3 +185,17 @@ TEST_F (ModeRequestsTest, RefusedFolderChangeKeepsEverything)
     EXPECT_EQ (5, ApplicationState::getCurrentMode());
 }
 } // namespace
+
+namespace
+{
+TEST_F (ModeRequestsTest, FileChangeTellsTheFunctionBarOnly)
+{
+    ApplicationState::setCurrentMode (2);
+    makeRequests().changeCurrentFile ("next.mov");
+
+    EXPECT_EQ ((Calls { "bar.file" }), calls);
+    EXPECT_EQ (String ("next.mov"), ApplicationState::getCurrentFileName());
+    EXPECT_EQ (File ("/start"), ApplicationState::getCurrentFolder());
+    EXPECT_EQ (2, ApplicationState::getCurrentMode());
+}
+} // namespace
