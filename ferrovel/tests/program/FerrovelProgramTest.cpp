@@ -75,6 +75,12 @@ protected:
     {
         ASSERT_TRUE (X11Windows::openDisplay()) << "no display";
         settingFile().deleteFile();
+
+        // The single-instance lock is shared by the whole machine: a copy started elsewhere (another
+        // test run) would make ours end at once, so wait until none runs.
+        InterProcessLock instanceLock ("juceAppLock_Ferrovel");
+        ASSERT_TRUE (waitFor ([&] { return instanceLock.enter (0) && (instanceLock.exit(), true); }))
+            << "another copy of the program keeps running";
     }
 
     void TearDown() override { X11Windows::closeDisplay(); }
