@@ -166,7 +166,7 @@ void loadToFirstFrame (benchmark::State& state)
         control->setSizingOption (1);
         control->setViewSize (1920, 1080);
         control->setMovie (movie);
-        auto* presenter = control->getMovieObject()->getPresenter();
+        const auto presenter = control->getMovieObject()->getPresenter();
         while (presenter->getFrameSerial() == 0)
             std::this_thread::sleep_for (std::chrono::microseconds (100));
 

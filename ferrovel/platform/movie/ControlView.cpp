@@ -32,10 +32,10 @@ void ControlView::handleAsyncUpdate()
     {
     }
 
-    VideoPresenter* presenter = object != nullptr ? object->getPresenter() : nullptr;
-    if (presenter != shownPresenter)
+    const auto presenter = object != nullptr ? object->getPresenter() : nullptr;
+    if (presenter.get() != shownPresenter)
     {
-        shownPresenter = presenter;
+        shownPresenter = presenter.get();
         shownSerial = 0;
         frame = Image();
     }

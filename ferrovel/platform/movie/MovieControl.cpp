@@ -33,30 +33,40 @@ void MovieControl::setSizingOption (int option)
     if (option != 0 && option != 1)
         throw RuntimeError (paramErr);
     sizing = option;
-    setViewSize (viewWidth, viewHeight);
+    applyViewSize();
 }
 
 void MovieControl::setMovie (Movie newMovie)
 {
     requireInitialised();
-    if (movieObject != nullptr)
-        movieObject->detach();   // holders of the old movie object now get noMovieErr
-    movieObject = nullptr;
-    if (newMovie != movie)
-        disposeMovie (movie);
-    movie = newMovie;
-
-    if (movie != nullptr)
+    MovieObject::Ptr old;
+    Movie oldMovie = nullptr;
     {
-        movieObject = new MovieObject (movie);
-        movieObject->showPictures ([this]
+        std::lock_guard<std::mutex> g (stateLock);
+        old = movieObject;
+        movieObject = nullptr;
+        oldMovie = movie != newMovie ? movie : nullptr;
+        movie = nullptr;
+    }
+    if (old != nullptr)
+        old->detach();   // holders of the old movie object now get noMovieErr
+    old = nullptr;
+    disposeMovie (oldMovie);
+
+    if (newMovie != nullptr)
+    {
+        MovieObject::Ptr made (new MovieObject (newMovie));
+        made->showPictures ([this]
         {
             std::lock_guard<std::mutex> g (callbackLock);
             if (frameCallback)
                 frameCallback();
         });
-        setViewSize (viewWidth, viewHeight);
+        std::lock_guard<std::mutex> g (stateLock);
+        movie = newMovie;
+        movieObject = made;
     }
+    applyViewSize();
     std::lock_guard<std::mutex> g (callbackLock);
     if (frameCallback)
         frameCallback();
@@ -65,12 +75,14 @@ void MovieControl::setMovie (Movie newMovie)
 Movie MovieControl::getMovie() const
 {
     requireInitialised();
+    std::lock_guard<std::mutex> g (stateLock);
     return movie;
 }
 
 MovieObject::Ptr MovieControl::getMovieObject() const
 {
     requireInitialised();
+    std::lock_guard<std::mutex> g (stateLock);
     return movieObject;
 }
 
@@ -85,16 +97,27 @@ void MovieControl::setFrameCallback (std::function<void()> callback)
     frameCallback = std::move (callback);
 }
 
+void MovieControl::applyViewSize()
+{
+    int width = 0, height = 0;
+    {
+        std::lock_guard<std::mutex> g (stateLock);
+        width = viewWidth;
+        height = viewHeight;
+    }
+    setViewSize (width, height);
+}
+
 void MovieControl::setViewSize (int width, int height)
 {
-    viewWidth = width;
-    viewHeight = height;
-    if (movieObject != nullptr)
+    MovieObject::Ptr object;
     {
-        if (sizing == 1)
-            movieObject->setOutputSize (width, height);
-        else
-            movieObject->setOutputSize (0, 0);
+        std::lock_guard<std::mutex> g (stateLock);
+        viewWidth = width;
+        viewHeight = height;
+        object = movieObject;
     }
+    if (object != nullptr)
+        object->setOutputSize (sizing == 1 ? width : 0, sizing == 1 ? height : 0);
 }
 } // namespace Movara

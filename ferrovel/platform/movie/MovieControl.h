@@ -39,7 +39,10 @@ public:
 
 private:
     void requireInitialised() const;
+    void applyViewSize();
 
+    // The viewer reads the movie object from the message thread while a worker may change the movie.
+    mutable std::mutex stateLock;
     bool initialised = false;
     int sizing = 0;
     int viewWidth = 0, viewHeight = 0;

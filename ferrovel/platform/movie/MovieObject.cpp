@@ -23,7 +23,12 @@ void MovieObject::detach()
     if (clock != nullptr)
         clock->setRate (0);
     stopSound();
-    presenter.reset();
+    std::shared_ptr<VideoPresenter> old;
+    {
+        std::lock_guard<std::mutex> g (presenterLock);
+        old.swap (presenter);
+    }
+    old.reset();   // stops its thread, unless the viewer still holds it for a moment
     movie = nullptr;
 }
 
@@ -190,17 +195,25 @@ void MovieObject::showPictures (std::function<void()> onFrame)
         return;
     if (track->source.streamIndex < 0)
         return;
-    presenter = std::make_unique<VideoPresenter> (clock, track->source,
+    auto made = std::make_shared<VideoPresenter> (clock, track->source,
                                                   m->naturalBounds.right - m->naturalBounds.left,
                                                   m->naturalBounds.bottom - m->naturalBounds.top);
-    presenter->setPlayEveryFrame (everyFrame);
-    presenter->setFrameCallback (std::move (onFrame));
+    made->setPlayEveryFrame (everyFrame);
+    made->setFrameCallback (std::move (onFrame));
+    std::lock_guard<std::mutex> g (presenterLock);
+    presenter = std::move (made);
+}
+
+std::shared_ptr<VideoPresenter> MovieObject::getPresenter() const
+{
+    std::lock_guard<std::mutex> g (presenterLock);
+    return presenter;
 }
 
 void MovieObject::setOutputSize (int width, int height)
 {
-    if (presenter != nullptr)
-        presenter->setOutputSize (width, height);
+    if (const auto p = getPresenter())
+        p->setOutputSize (width, height);
 }
 
 void MovieObject::startSoundIfPossible()

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "platform/movie/PlaybackClock.h"
 #include "platform/movie/RuntimeMovie.h"
@@ -59,7 +60,8 @@ public:
     Movie getMovie() const { return movie; }
     void detach();
     void showPictures (std::function<void()> onFrame);
-    VideoPresenter* getPresenter() const { return presenter.get(); }
+    /** The picture presenter, or null; safe to call from the viewer's thread. */
+    std::shared_ptr<VideoPresenter> getPresenter() const;
     void setOutputSize (int width, int height);
 
 private:
@@ -71,7 +73,8 @@ private:
 
     Movie movie;
     std::shared_ptr<PlaybackClock> clock;
-    std::unique_ptr<VideoPresenter> presenter;
+    mutable std::mutex presenterLock;
+    std::shared_ptr<VideoPresenter> presenter;
     std::unique_ptr<MovieSound> sound;
     float volume = 1.0f;
     bool muted = false, everyFrame = true;

@@ -4,6 +4,8 @@
 #include "support/TestEnvironment.h"
 #include "unit/MovieFixtures.h"
 
+#include <thread>
+
 extern "C"
 {
 #include <libavformat/avformat.h>
@@ -263,4 +265,42 @@ TEST (MovaraComponentExport, MakesThumbnailPicturesAndLeavesNoMovie)
     EXPECT_EQ (image.getWidth(), 160);
     EXPECT_EQ (image.getHeight(), 120);
     EXPECT_NEAR (image.getPixelAt (80, 60).getGreen(), MovieFixtures::lumaOfFrame (15), 3);
+}
+
+TEST (MovaraComponentExport, AWorkerThreadMakesPicturesWithAShownComponent)
+{
+    MovieFixtures::Spec spec = clip ({ 30, 1 }, 60);
+    const File movie = fixture ("worker.mov", spec);
+    MovieFixtures::Spec wavSpec;
+    wavSpec.container = "wav";
+    wavSpec.audioCodec = "pcm_s16le";
+    const File wav = fixture ("worker.wav", wavSpec);
+
+    // As the thumbnail field has it: a visible child without size, used only by the worker.
+    Screen screen;
+    screen.movie.setBounds (0, 0, 0, 0);
+    screen.show();
+    ASSERT_TRUE (screen.movie.isControlCreated());
+
+    std::atomic<int> pictures { 0 }, sounds { 0 };
+    std::atomic<bool> done { false };
+    std::thread worker ([&]
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            const File jpeg = folder().getChildFile ("worker" + String (i) + ".jpg");
+            pictures += screen.movie.saveThumbnailJpeg (jpeg.getFullPathName(), movie, 320, 0.5f) ? 1 : 0;
+            sounds += screen.movie.canOpenFile (wav) ? 1 : 0;
+        }
+        done = true;
+    });
+    EXPECT_TRUE (waitFor ([&] { return done.load(); }, 60000));
+    worker.join();
+
+    EXPECT_EQ (pictures.load(), 8);
+    EXPECT_EQ (sounds.load(), 8);
+    EXPECT_FALSE (screen.movie.isMovieOpen());
+    const Image image = ImageFileFormat::loadFrom (folder().getChildFile ("worker7.jpg"));
+    EXPECT_EQ (image.getWidth(), 320);
+    EXPECT_EQ (image.getHeight(), 240);
 }
