@@ -1,11 +1,30 @@
 #include "shell/ModalDialog.h"
 
+#include "shell/FVDialog.h"
+#include "shell/FVDialogWindow.h"
+#include "shell/FVLookAndFeel.h"
+
 namespace
 {
 ModalDialogResponder& responder()
 {
     static ModalDialogResponder answer;
     return answer;
+}
+
+void placeWindow (FVDialogWindow& window, bool centreOnScreen)
+{
+    window.centreAroundComponent (nullptr, window.getWidth(), window.getHeight());
+
+    if (centreOnScreen)
+    {
+        if (const auto* display = Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        {
+            const auto area = display->userArea;
+            window.setTopLeftPosition (area.getX() + area.getWidth() / 2 - window.getWidth() / 2,
+                                       area.getY() + area.getHeight() / 2 - window.getHeight() / 2);
+        }
+    }
 }
 } // namespace
 
@@ -14,33 +33,54 @@ void setModalDialogResponder (ModalDialogResponder newResponder)
     responder() = std::move (newResponder);
 }
 
-int runModalDialog (const String& message, const String&, const String& title,
-                    ModalDialogType type, Component* content, bool)
+bool isModalDialogResponderSet()
+{
+    return responder() != nullptr;
+}
+
+int runModalDialog (const String& message, const String& lookAndFeelTypeface, const String& title,
+                    ModalDialogType type, Component* content, bool centreOnScreen)
 {
     if (responder())
         return responder() (message, title, type);
 
-    switch (type)
+    return runModalDialogWindow (message, lookAndFeelTypeface, title, type, content, centreOnScreen);
+}
+
+int runModalDialogWindow (const String& message, const String& lookAndFeelTypeface, const String& title,
+                          ModalDialogType type, Component* content, bool centreOnScreen)
+{
+    FVLookAndFeel lookAndFeel (lookAndFeelTypeface);
+    std::unique_ptr<FVDialog> box;
+
+    if (type == okBox || type == okCancelBox)
     {
-        case okBox:
-            AlertWindow::showMessageBox (MessageBoxIconType::NoIcon, title, message);
-            return 1;
-
-        case okCancelBox:
-            return AlertWindow::showOkCancelBox (MessageBoxIconType::NoIcon, title, message) ? 1 : 0;
-
-        case customComponent:
-        default:
-        {
-            if (content == nullptr)
-                return 0;
-
-            DialogWindow::LaunchOptions options;
-            options.content.setNonOwned (content);
-            options.dialogTitle = title;
-            options.useNativeTitleBar = false;
-            options.resizable = false;
-            return ignoreEscape (options).runModal();
-        }
+        box = std::make_unique<FVDialog> (message, type == okCancelBox);
+        content = box.get();
     }
+
+    if (content == nullptr)
+        return 0;
+
+    int exitValue = 0;
+
+    {
+        FVDialogWindow window (title);
+        window.setLookAndFeel (&lookAndFeel);
+        window.setTitleBarButtonsRequired (0, true);
+        window.setTitleBarHeight (19);
+        window.setContentNonOwned (content, true);
+        window.setResizable (false, false);
+        placeWindow (window, centreOnScreen);
+        window.setVisible (true);
+        window.toFront (false);
+
+        exitValue = window.runModalLoop();
+
+        window.removeFromDesktop();
+        window.clearContentComponent();
+        window.setLookAndFeel (nullptr);
+    }
+
+    return box != nullptr ? box->getResult() : exitValue;
 }

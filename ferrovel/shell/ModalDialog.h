@@ -2,7 +2,8 @@
 
 #include <JuceHeader.h>
 
-/** The application's modal message boxes. */
+/** The kinds of modal dialog: a message with OK, a message with OK and Cancel, or the caller's
+    own component. */
 enum ModalDialogType
 {
     okBox = 0,
@@ -10,11 +11,23 @@ enum ModalDialogType
     customComponent = 2
 };
 
-/** Runs a modal dialog: for the boxes 1 after OK and 0 after Cancel or a close; for a custom
-    component the value it ended the dialog with. */
+/** Runs a modal dialog titled title in the application's look (lookAndFeelTypeface names the title
+    font; empty means the message file's). For the boxes (content null) the result is 1 after OK and
+    0 after Cancel or a close request; for customComponent it is the value the content ended the
+    dialog with (exitModalState of its DialogWindow), or 0 when the window was closed. The caller
+    keeps its content. With centreOnScreen the dialog is centred on the main monitor, otherwise
+    over the active window. While a responder is set (tests) it answers instead. */
 int runModalDialog (const String& message, const String& lookAndFeelTypeface, const String& title,
                     ModalDialogType type, Component* content, bool centreOnScreen);
 
-/** Answers every dialog in place of the user while set (tests); null restores the real dialogs. */
+/** Runs the dialog as runModalDialog does, always on screen (never answered by a responder). */
+int runModalDialogWindow (const String& message, const String& lookAndFeelTypeface, const String& title,
+                          ModalDialogType type, Component* content, bool centreOnScreen);
+
+/** Answers every dialog of runModalDialog in place of the user while set (tests); null restores
+    the real dialogs. The answer is what runModalDialog returns. */
 using ModalDialogResponder = std::function<int (const String& message, const String& title, ModalDialogType type)>;
 void setModalDialogResponder (ModalDialogResponder responder);
+
+/** True while a responder answers the dialogs. */
+bool isModalDialogResponderSet();

@@ -1,0 +1,76 @@
+#include "shell/SaveFileDialog.h"
+
+#include "shell/LocalizeManager.h"
+#include "shell/ModalDialog.h"
+
+namespace
+{
+SaveFileChooser& chooserOverride()
+{
+    static SaveFileChooser chooser;
+    return chooser;
+}
+
+bool chooseWithToolkit (const String& title, const File& initialFile, const String& filterPattern, File& chosen)
+{
+    // The overwrite question is asked by showSaveFileDialog, once the final name is known.
+    FileChooser chooser (title, initialFile, filterPattern);
+
+    if (! chooser.browseForFileToSave (false))
+        return false;
+
+    chosen = chooser.getResult();
+    return true;
+}
+} // namespace
+
+void setSaveFileChooser (SaveFileChooser chooser)
+{
+    chooserOverride() = std::move (chooser);
+}
+
+String withSaveExtension (const String& path, const String& extension)
+{
+    const auto wanted = "." + extension;
+    return File (path).getFileExtension() == wanted ? path : path + wanted;
+}
+
+bool runSaveFileDialog (Component*, String& chosenPath, const String& title, const String& initialPath,
+                        const String& filterPattern)
+{
+    const File initialFile (initialPath);
+    File chosen;
+    const bool picked = chooserOverride() ? chooserOverride() (title, initialFile, filterPattern, chosen)
+                                          : chooseWithToolkit (title, initialFile, filterPattern, chosen);
+
+    if (! picked || chosen == File() || chosen.getFileName().isEmpty())
+        return false;
+
+    chosenPath = chosen.getFullPathName();
+    return true;
+}
+
+bool showSaveFileDialog (String& chosenPath, const String& initialPath, const String& extension, Component* owner)
+{
+    auto startPath = initialPath;
+
+    for (;;)
+    {
+        String picked;
+
+        if (! runSaveFileDialog (owner, picked, "Ferrovel", startPath, "*." + extension))
+            return false;
+
+        picked = withSaveExtension (picked, extension);
+
+        if (! File (picked).exists()
+            || runModalDialog (LocalizeManager::getInstance()->getMessage ("Other/Dialog/OverwriteConfirm"),
+                               "", "Ferrovel", okCancelBox, nullptr, false) == 1)
+        {
+            chosenPath = picked;
+            return true;
+        }
+
+        startPath = picked;
+    }
+}

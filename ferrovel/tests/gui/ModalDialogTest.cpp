@@ -1,0 +1,195 @@
+#include "gui/DialogTestSupport.h"
+#include "shell/FVDialog.h"
+#include "shell/FVDialogWindow.h"
+#include "shell/LocalizeManager.h"
+#include "shell/ModalDialog.h"
+#include "shell/SaveConfirmDialog.h"
+
+#include <gtest/gtest.h>
+
+using namespace FerrovelTest;
+
+namespace
+{
+String message (const String& path) { return LocalizeManager::getInstance()->getMessage (path); }
+
+/** What the user does in a dialog: an action on the window, then (when the window is still up)
+    a second one. */
+struct Answer
+{
+    const char* name;
+    std::function<void (DialogWindow&)> act;
+};
+
+void pressEscapeThen (DialogWindow& window, const std::function<void (DialogWindow&)>& next)
+{
+    pressKeyThroughPeer (window, KeyPress (KeyPress::escapeKey));
+    EXPECT_TRUE (window.isShowing()) << "Escape closed the dialog";
+    next (window);
+}
+
+int runBox (ModalDialogType type, const std::function<void (DialogWindow&)>& act)
+{
+    WhenDialogShows user (act);
+    const int result = runModalDialog ("Something happened.", "", "Ferrovel", type, nullptr, false);
+    EXPECT_TRUE (user.hasActed());
+    return result;
+}
+
+/** A custom dialog that ends with 7 when its button is clicked. */
+class SevenComponent : public Component, public Button::Listener
+{
+public:
+    SevenComponent()
+    {
+        button.setName ("Seven");
+        button.addListener (this);
+        button.setBounds (10, 10, 80, 24);
+        addAndMakeVisible (button);
+        setSize (200, 100);
+    }
+
+    void buttonClicked (Button*) override
+    {
+        if (auto* window = findParentComponentOfClass<DialogWindow>())
+            window->exitModalState (7);
+    }
+
+    TextButton button { "7" };
+};
+} // namespace
+
+TEST (ModalDialog, OkBoxGivesOneOnlyForOk)
+{
+    EXPECT_EQ (1, runBox (okBox, clickButtonNamed ("DialogOK")));
+    EXPECT_EQ (0, runBox (okBox, requestCloseThroughPeer));
+    EXPECT_EQ (1, runBox (okBox, [] (DialogWindow& w) { pressEscapeThen (w, clickButtonNamed ("DialogOK")); }));
+}
+
+TEST (ModalDialog, OkCancelBoxGivesOneForOkAndZeroOtherwise)
+{
+    const std::pair<Answer, int> cases[] = {
+        { { "ok", clickButtonNamed ("DialogOK") }, 1 },
+        { { "cancel", clickButtonNamed ("DialogCancel") }, 0 },
+        { { "close request", requestCloseThroughPeer }, 0 },
+        { { "escape, then cancel", [] (DialogWindow& w) { pressEscapeThen (w, clickButtonNamed ("DialogCancel")); } }, 0 },
+        { { "escape, then ok", [] (DialogWindow& w) { pressEscapeThen (w, clickButtonNamed ("DialogOK")); } }, 1 },
+    };
+
+    for (const auto& [answer, expected] : cases)
+        EXPECT_EQ (expected, runBox (okCancelBox, answer.act)) << answer.name;
+}
+
+TEST (ModalDialog, TheWindowHasNoTitleBarButtonsStaysOffTheTaskBarAndKeepsTheCallersContent)
+{
+    SevenComponent content;
+    bool checked = false;
+
+    WhenDialogShows user ([&] (DialogWindow& window)
+    {
+        EXPECT_EQ (String ("Seven up"), window.getName());
+        EXPECT_EQ (19, window.getTitleBarHeight());
+        EXPECT_EQ (nullptr, window.getCloseButton());
+        EXPECT_EQ (nullptr, window.getMinimiseButton());
+        EXPECT_FALSE (window.isResizable());
+        EXPECT_EQ (0, window.getDesktopWindowStyleFlags() & ComponentPeer::windowAppearsOnTaskbar);
+        EXPECT_EQ (Colour::greyLevel (128.0f / 255.0f), window.getBackgroundColour());
+        EXPECT_EQ (&content, window.getContentComponent());
+        EXPECT_EQ (content.getWidth(), window.getContentComponent()->getWidth());
+        checked = true;
+        clickButtonNamed ("Seven") (window);
+    });
+
+    EXPECT_EQ (7, runModalDialog ("", "", "Seven up", customComponent, &content, false));
+    EXPECT_TRUE (checked);
+    EXPECT_EQ (nullptr, content.getParentComponent());
+
+    // Closed without an answer: 0; the content is still the caller's.
+    WhenDialogShows closer (requestCloseThroughPeer);
+    EXPECT_EQ (0, runModalDialog ("", "", "Seven up", customComponent, &content, true));
+    EXPECT_EQ (200, content.getWidth());
+}
+
+TEST (ModalDialog, CentredOnScreenWhenAsked)
+{
+    WhenDialogShows user ([] (DialogWindow& window)
+    {
+        const auto area = Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        EXPECT_EQ (area.getWidth() / 2 - window.getWidth() / 2, window.getX());
+        EXPECT_EQ (area.getHeight() / 2 - window.getHeight() / 2, window.getY());
+        clickButtonNamed ("DialogOK") (window);
+    });
+
+    EXPECT_EQ (1, runModalDialog ("Centred", "", "Ferrovel", okBox, nullptr, true));
+}
+
+TEST (FVDialog, SizeFollowsTheMessageWithinBounds)
+{
+    FVDialog shortBox ("OK?", false);
+    EXPECT_EQ (192, shortBox.getWidth());
+    EXPECT_EQ (Rectangle<int> (192 - 80, shortBox.getHeight() - 28, 64, 19), shortBox.getOkButton()->getBounds());
+    EXPECT_EQ (nullptr, shortBox.getCancelButton());
+    EXPECT_EQ (message ("Other/Dialog/BtnCaptionOK"), shortBox.getOkButton()->getButtonText());
+    EXPECT_FALSE (shortBox.getOkButton()->getWantsKeyboardFocus());
+
+    const String longText = String::repeatedString ("This message is long enough to need more than one line of text in the box. ", 4);
+    FVDialog longBox (longText, true);
+    EXPECT_GT (longBox.getWidth(), 192);
+    EXPECT_LE (longBox.getWidth(), 448);
+    EXPECT_GT (longBox.getHeight(), shortBox.getHeight());
+    EXPECT_EQ (longBox.getWidth() - 80, longBox.getCancelButton()->getX());
+    EXPECT_EQ (longBox.getWidth() - 152, longBox.getOkButton()->getX());
+    EXPECT_EQ (String ("DialogCancel"), longBox.getCancelButton()->getName());
+    EXPECT_EQ (message ("Other/Dialog/BtnCaptionCancel"), longBox.getCancelButton()->getButtonText());
+
+    FVDialog plain;
+    EXPECT_EQ (0, plain.getResult());
+    EXPECT_EQ (0, plain.getNumChildComponents());
+}
+
+TEST (SaveConfirmDialog, YesNoCancelAndACloseRequestCountsAsYes)
+{
+    const std::pair<Answer, int> cases[] = {
+        { { "yes", clickButtonNamed ("DialogOK", 0) }, 0 },
+        { { "no", clickButtonNamed ("DialogOK", 1) }, 1 },
+        { { "cancel", clickButtonNamed ("DialogCancel") }, 2 },
+        { { "close request", requestCloseThroughPeer }, 0 },
+        { { "escape, then cancel", [] (DialogWindow& w) { pressEscapeThen (w, clickButtonNamed ("DialogCancel")); } }, 2 },
+    };
+
+    for (const auto& [answer, expected] : cases)
+    {
+        String title;
+        WhenDialogShows user ([&, act = answer.act] (DialogWindow& window)
+        {
+            title = window.getName();
+            EXPECT_EQ (Rectangle<int> (0, 0, 400, 152), window.getContentComponent()->getLocalBounds());
+            act (window);
+        });
+
+        SaveConfirmDialog dialog;
+        EXPECT_EQ (expected, dialog.showDialog()) << answer.name;
+        EXPECT_EQ (message ("Other/Dialog/Title"), title);
+        EXPECT_EQ (0, dialog.getNumChildComponents());
+    }
+}
+
+TEST (ModalDialogResponder, AnswersInsteadOfTheUser)
+{
+    StringArray asked;
+    setModalDialogResponder ([&] (const String& text, const String& title, ModalDialogType type)
+    {
+        asked.add (title + "|" + text + "|" + String ((int) type));
+        return type == customComponent ? 1 : 0;
+    });
+
+    EXPECT_TRUE (isModalDialogResponderSet());
+    EXPECT_EQ (0, runModalDialog ("Broken", "", "ERROR", okCancelBox, nullptr, false));
+
+    SaveConfirmDialog dialog;
+    EXPECT_EQ (1, dialog.showDialog());
+
+    setModalDialogResponder (nullptr);
+    EXPECT_FALSE (isModalDialogResponderSet());
+    EXPECT_EQ (StringArray ("ERROR|Broken|1", message ("Other/Dialog/Title") + "||2"), asked);
+}
