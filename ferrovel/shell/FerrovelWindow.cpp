@@ -88,11 +88,14 @@ void FerrovelWindow::moved()
 {
     DocumentWindow::moved();
 
+    // Until the main component is placed the window is the blank one of start-up, whose place is
+    // not the user's: it would overwrite the saved one (start-up checks may run dialogs meanwhile).
+    if (mainComponent == nullptr)
+        return;
+
     AppSetting::windowX = getScreenX();
     AppSetting::windowY = getScreenY();
-
-    if (mainComponent != nullptr)
-        mainComponent->windowMoved();
+    mainComponent->windowMoved();
 }
 
 void FerrovelWindow::activeWindowStatusChanged()
@@ -118,14 +121,17 @@ void FerrovelWindow::minimiseButtonPressed()
 
 void FerrovelWindow::maximiseButtonPressed()
 {
-    if (! isFullScreen())
-    {
-        AppSetting::windowXBeforeFullScreen = getScreenX();
-        AppSetting::windowYBeforeFullScreen = getScreenY();
-    }
-
+    // The blank window of a start that ends early leaves the saved geometry alone.
     if (mainComponent != nullptr)
+    {
+        if (! isFullScreen())
+        {
+            AppSetting::windowXBeforeFullScreen = getScreenX();
+            AppSetting::windowYBeforeFullScreen = getScreenY();
+        }
+
         mainComponent->rememberSizeBeforeFullScreen (isFullScreen());
+    }
 
     DocumentWindow::maximiseButtonPressed();
 }

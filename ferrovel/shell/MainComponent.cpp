@@ -16,6 +16,7 @@
 #include "shell/RecorderDetection.h"
 #include "shell/RecorderMovieFolders.h"
 #include "media/AreaFolderCtl.h"
+#include "media/ModeEnlargeView.h"
 
 namespace
 {
@@ -241,6 +242,10 @@ void MainComponent::windowMoved()
 void MainComponent::stopEnlargeViewPlayback()
 {
     areaWork->stopEnlargeViewPlayback();
+
+    // The player overlay's view plays the same way: a minimised window plays neither.
+    if (playComponent != nullptr)
+        playComponent->getEnlargeView().stopPlayback();
 }
 
 void MainComponent::rememberSizeBeforeFullScreen (bool isFullScreen)

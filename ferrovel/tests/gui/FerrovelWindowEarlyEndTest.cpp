@@ -17,6 +17,7 @@ TEST (FerrovelWindowEarlyEnd, MissingMovieRuntimeKeepsTheSavedSettings)
     ASSERT_TRUE (file.create().wasOk());
     ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Setting>\n"
                                        "  <WindowX>100</WindowX>\n  <WindowY>100</WindowY>\n"
+                                       "  <WindowXBeforeFullScreen>150</WindowXBeforeFullScreen>\n"
                                        "  <MovieVolume>0.25</MovieVolume>\n  <FullScreenWindow>1</FullScreenWindow>\n"
                                        "</Setting>\n"));
 
@@ -26,6 +27,10 @@ TEST (FerrovelWindowEarlyEnd, MissingMovieRuntimeKeepsTheSavedSettings)
         FerrovelWindow window;
         EXPECT_EQ (nullptr, window.getMainComponent());
         EXPECT_NE (nullptr, window.getContentComponent());
+
+        // The blank window moved or made full screen before the end is not the user's geometry.
+        window.setTopLeftPosition (300, 310);
+        window.maximiseButtonPressed();
     }
     unsetenv ("FERROVEL_MOVIE_RUNTIME_VERSION");
 
@@ -33,5 +38,8 @@ TEST (FerrovelWindowEarlyEnd, MissingMovieRuntimeKeepsTheSavedSettings)
     ASSERT_NE (nullptr, saved);
     EXPECT_EQ (String ("0.25"), saved->getChildElementAllSubText ("MovieVolume", {}));
     EXPECT_EQ (String ("1"), saved->getChildElementAllSubText ("FullScreenWindow", {}));
+    EXPECT_EQ (String ("100"), saved->getChildElementAllSubText ("WindowX", {}));
+    EXPECT_EQ (String ("100"), saved->getChildElementAllSubText ("WindowY", {}));
+    EXPECT_EQ (String ("150"), saved->getChildElementAllSubText ("WindowXBeforeFullScreen", {}));
 }
 } // namespace

@@ -64,6 +64,11 @@ TEST_F (MainComponentTest, FirstStartMakesTheFoldersAndOpensTheMediaFolder)
     EXPECT_EQ (1, ApplicationState::getCurrentMode());
     EXPECT_EQ (String ("ModeThumbnail"), visibleMode (*main));
     EXPECT_EQ (String ("FerrovelWindow"), main->getName());
+
+    // Every mode asks through the main component.
+    for (auto* mode : main->getAreaWork()->getChildren())
+        EXPECT_EQ (static_cast<RequestListener*> (main), &dynamic_cast<ModeBase&> (*mode).getRequestListener())
+            << mode->getName();
 }
 
 TEST_F (MainComponentTest, FirstMediaSubFolderIsCurrent)
