@@ -1,38 +1,11 @@
 #include "platform/fonts/TypefaceNames.h"
 
-#include <fontconfig/fontconfig.h>
+#include "platform/fonts/FontconfigFamily.h"
+
 #include <map>
 
 namespace
 {
-String fontconfigFamilyFor (const String& faceName)
-{
-    String family;
-    FcPattern* pattern = FcPatternCreate();
-
-    if (pattern == nullptr)
-        return family;
-
-    FcPatternAddString (pattern, FC_FAMILY, reinterpret_cast<const FcChar8*> (faceName.toRawUTF8()));
-    FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute (pattern);
-
-    FcResult result = FcResultNoMatch;
-
-    if (FcPattern* match = FcFontMatch (nullptr, pattern, &result))
-    {
-        FcChar8* name = nullptr;
-
-        if (FcPatternGetString (match, FC_FAMILY, 0, &name) == FcResultMatch && name != nullptr)
-            family = String::fromUTF8 (reinterpret_cast<const char*> (name));
-
-        FcPatternDestroy (match);
-    }
-
-    FcPatternDestroy (pattern);
-    return family;
-}
-
 String resolveUncached (const String& faceName)
 {
     static const StringArray installed = Font::findAllTypefaceNames();
@@ -40,7 +13,7 @@ String resolveUncached (const String& faceName)
     if (installed.contains (faceName))
         return faceName;
 
-    const auto substitute = fontconfigFamilyFor (faceName);
+    const auto substitute = findFontconfigFamily (faceName);
     return installed.contains (substitute) ? substitute : Font::getDefaultSansSerifFontName();
 }
 } // namespace
