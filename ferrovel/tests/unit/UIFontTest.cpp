@@ -4,11 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+namespace
+{
+/** Whether the locale this run was started with (uifont.cmake) is one the message files cover:
+    "1" or "0"; unset when the program runs in whatever locale it was given. */
+const char* expectedSupport() { return std::getenv ("EXPECTED_SUPPORTED"); }
+
+const char* const paths[] = { "Main", "Window/TitleName", "Area/Work/Thumbnail/Guide", "" };
+} // namespace
+
 TEST (UIFont, ComesFromTheMessageFileOnASupportedSystemElseIsTheDefaultInterfaceFace)
 {
     auto* localize = LocalizeManager::getInstance();
+    ASSERT_NE (nullptr, localize);
 
-    for (auto* path : { "Main", "Window/TitleName", "Area/Work/Thumbnail/Guide", "" })
+    if (const char* expected = expectedSupport())
+        ASSERT_EQ (String (expected) == "1", localize->isSupportedLocale()) << "language " << localize->getLanguage();
+
+    for (auto* path : paths)
     {
         const auto font = getUIFont (path);
 
