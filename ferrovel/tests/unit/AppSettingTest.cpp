@@ -217,6 +217,16 @@ TEST_F (AppSettingTest, AKeyIsFoundAmongOtherElementsAndTheFirstOneCounts)
     EXPECT_EQ (11, AppSetting::windowX);
 }
 
+TEST_F (AppSettingTest, TheRootElementsNameDoesNotMatter)
+{
+    writeSettingFile ("<?xml version=\"1.0\"?>\n<Preferences><WindowX>9</WindowX><FullScreenWindow>0</FullScreenWindow></Preferences>");
+    AppSetting::load();
+
+    EXPECT_EQ (9, AppSetting::windowX);
+    EXPECT_FALSE (AppSetting::fullScreenWindow);
+    EXPECT_EQ (0, AppSetting::windowY); // read default: the file was read, not ignored
+}
+
 TEST_F (AppSettingTest, AMissingFileKeepsTheValuesSilently)
 {
     AppSetting::windowX = 42;

@@ -71,6 +71,19 @@ TEST_F (ErrorLogTest, ALargeLogIsCutToItsLastBytesFromTheirFirstLineBreak)
     EXPECT_EQ ((std::vector<std::string> { "after the cut" }), messagesOf (text.substr (kept.size())));
 }
 
+TEST_F (ErrorLogTest, ALogThatCannotBeOpenedLosesTheEntryQuietly)
+{
+    // A file where the setting folder should be: neither folder nor log can be made.
+    const File settingFolder (getSettingFolderPath());
+    ASSERT_TRUE (settingFolder.create().wasOk());
+    ASSERT_TRUE (settingFolder.replaceWithText ("not a folder"));
+
+    writeErrorLog ("lost");
+
+    EXPECT_TRUE (settingFolder.existsAsFile());
+    EXPECT_EQ (String ("not a folder"), settingFolder.loadFileAsString());
+}
+
 TEST_F (ErrorLogTest, ASmallLogIsKeptWhole)
 {
     const std::string old = "earlier entries\r\n";
