@@ -1,5 +1,6 @@
 #include "support/TestEnvironment.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -23,8 +24,15 @@ TestEnvironment::TestEnvironment()
     char pattern[4096];
     snprintf (pattern, sizeof (pattern), "%s/ferrovel-test-XXXXXX", base.toRawUTF8());
     const char* made = mkdtemp (pattern);
-    jassert (made != nullptr);
-    root = File (String::fromUTF8 (made != nullptr ? made : "/tmp/ferrovel-test"));
+
+    // Without a folder of its own a test could write into (and at the end delete) shared files.
+    if (made == nullptr)
+    {
+        std::fprintf (stderr, "Cannot make a private test folder below %s\n", base.toRawUTF8());
+        std::abort();
+    }
+
+    root = File (String::fromUTF8 (made));
     home = root.getChildFile ("home");
     temp = root.getChildFile ("tmp");
     home.createDirectory();
