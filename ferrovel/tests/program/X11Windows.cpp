@@ -8,12 +8,26 @@ namespace X11Windows
 namespace
 {
 Display* display = nullptr;
+XErrorHandler previousErrorHandler = nullptr;
+
+// Windows come and go while the test looks at them (the splash closes, a program quits between
+// listing a window and asking for its attributes): a request about a window that has gone fails,
+// and that must not end the test program as Xlib's default handler would.
+int ignoreVanishedWindows (Display*, XErrorEvent*)
+{
+    return 0;
+}
 }
 
 bool openDisplay()
 {
     if (display == nullptr)
+    {
         display = XOpenDisplay (nullptr);
+
+        if (display != nullptr)
+            previousErrorHandler = XSetErrorHandler (ignoreVanishedWindows);
+    }
 
     // A window manager would have made these; the program only speaks the protocols that exist.
     if (display != nullptr)
@@ -29,7 +43,10 @@ bool openDisplay()
 void closeDisplay()
 {
     if (display != nullptr)
+    {
         XCloseDisplay (display);
+        XSetErrorHandler (previousErrorHandler);
+    }
     display = nullptr;
 }
 
