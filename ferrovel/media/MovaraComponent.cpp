@@ -1,6 +1,7 @@
 #include "media/MovaraComponent.h"
 
 #include <cmath>
+#include <sys/stat.h>
 
 using namespace Movara;
 
@@ -212,7 +213,7 @@ Movie MovaraComponent::openStreamAsMovie (InputStream* stream, Handle& dataHandl
 bool MovaraComponent::loadMovie (const File& file, bool visibleController)
 {
     const File target (file);   // the argument may be our own movie file, which the load forgets
-    const bool ok = loadMovieFromStream (target.createInputStream().release(), visibleController);
+    const bool ok = loadMovieFromStream (openMovieFileStream (target).release(), visibleController);
     movieFile = target;
     return ok;
 }
@@ -359,6 +360,14 @@ Movie MovaraComponent::controlMovie() const
     return guarded<Movie> (nullptr, [this] { return internal->control->getMovie(); });
 }
 
+std::unique_ptr<InputStream> openMovieFileStream (const File& file)
+{
+    struct stat info;
+    if (file == File() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return nullptr;
+    return file.createInputStream();
+}
+
 Media findFirstMediaOfType (Movie movie, OSType mediaType)
 {
     const int32_t count = getMovieTrackCount (movie);
@@ -413,7 +422,7 @@ int MovaraComponent::getSoundBitsPerSample() const
 
 bool MovaraComponent::canOpenFile (const File& file)
 {
-    std::unique_ptr<InputStream> stream (file.createInputStream());
+    std::unique_ptr<InputStream> stream (openMovieFileStream (file));
     if (stream == nullptr)
         return false;
 

@@ -99,6 +99,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MovaraComponent)
 };
 
+/** An input stream on a regular file; null for a missing file, a folder, a pipe or a device (which
+    would block the reader). */
+std::unique_ptr<InputStream> openMovieFileStream (const File& file);
+
 /** n for a name whose name part ends in "~(" decimal digits ")", else -1. */
 int parseCopyNumber (const String& name);
 /** The extension in the case of the movie path's own extension: lower case when that is lower case. */

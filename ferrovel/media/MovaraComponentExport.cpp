@@ -26,6 +26,14 @@ bool isMp3Format (OSType format)
     return format == Code::mp3Format || format == msMp3Format;
 }
 
+/** A time truncated to a 32-bit value; out-of-range times are pinned to the range's ends. */
+int32_t toTimeValue32 (double units)
+{
+    if (! std::isfinite (units))
+        return units > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
+    return (int32_t) jlimit (-2147483648.0, 2147483647.0, std::trunc (units));
+}
+
 /** s rounded up to the next 1/100 s, computed exactly from frame / (hundredthsRate / 100). */
 double framesToRoundedSeconds (int64 frame, int64 hundredthsRate)
 {
@@ -168,7 +176,7 @@ bool MovaraComponent::exportRange (const String& destinationPath, bool exactRang
     try
     {
         const double scale = m->getTimeScale();
-        m->setSelection ((int32_t) (scale * startSeconds), (int32_t) (scale * (endSeconds - startSeconds)));
+        m->setSelection (toTimeValue32 (scale * startSeconds), toTimeValue32 (scale * (endSeconds - startSeconds)));
         m->trimToSelection();
         setControllerType (2);
         m->saveToPath (File (destinationPath).getFullPathName().toStdString(), true);
@@ -345,7 +353,7 @@ bool MovaraComponent::extractSoundToWav (const String& moviePath, const File& wa
 
 bool MovaraComponent::replaceSoundTrack (const String& destinationPath, const String& sourceMoviePath, const File& soundFile)
 {
-    const bool ok = loadWithNewSound (soundFile.createInputStream().release(), sourceMoviePath, destinationPath);
+    const bool ok = loadWithNewSound (openMovieFileStream (soundFile).release(), sourceMoviePath, destinationPath);
     movieFile = soundFile;
     return ok;
 }
@@ -433,7 +441,7 @@ bool MovaraComponent::saveFrameAsJpeg (const String& jpegPath, bool atCurrentTim
 
 bool MovaraComponent::saveThumbnailJpeg (const String& jpegPath, const File& movieFileToShow, int width, float fraction)
 {
-    std::unique_ptr<InputStream> stream (movieFileToShow.createInputStream());
+    std::unique_ptr<InputStream> stream (openMovieFileStream (movieFileToShow));
     if (stream == nullptr)
         return false;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <sys/stat.h>
 
 extern "C"
 {
@@ -26,6 +27,12 @@ void quietLibraries()
 {
     static std::once_flag once;
     std::call_once (once, [] { av_log_set_level (AV_LOG_FATAL); });
+}
+
+bool isRegularFile (const std::string& path)
+{
+    struct stat info;
+    return ::stat (path.c_str(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
 bool isAcceptedFormat (const AVInputFormat* f)
@@ -137,6 +144,10 @@ Status MediaInput::openContext (const MediaLocation& location, const AVInputForm
                 return badFormatErr;
             forced = probed;
         }
+    }
+    else if (! isRegularFile (url))
+    {
+        return fnfErr;   // a pipe or device would block the reader, a folder has nothing to read
     }
     else if (forced == nullptr)
     {

@@ -8,6 +8,8 @@
 
 #include "gui/MovieTestScreen.h"
 
+#include <sys/stat.h>
+
 using namespace Movara;
 using namespace MovieTest;
 
@@ -203,7 +205,11 @@ TEST (MovaraComponent, BadInputIsRefusedWithoutCrashOrMovie)
     screen.show();
     ASSERT_TRUE (screen.movie.loadMovie (mjpegMovie(), false));
 
+    const File fifo = fixtureFolder().getChildFile ("pipe.mov");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
     const File files[] = {
+        fifo,
         fixtureFolder().getChildFile ("missing.mov"),
         bytesFile ("empty.mov", {}),
         bytesFile ("text.mov", std::vector<uint8_t> (text.begin(), text.end())),
@@ -221,7 +227,7 @@ TEST (MovaraComponent, BadInputIsRefusedWithoutCrashOrMovie)
         EXPECT_EQ (screen.movie.getPosition(), 0.0);
         EXPECT_FALSE (screen.movie.isPlaying());
 
-        const auto bytes = f.existsAsFile() ? bytesOf (f) : std::vector<uint8_t>();
+        const auto bytes = f.existsAsFile() && f != fifo ? bytesOf (f) : std::vector<uint8_t>();
         EXPECT_FALSE (screen.movie.loadMovieFromStream (new MemoryInputStream (bytes.data(), bytes.size(), true), false));
         EXPECT_FALSE (screen.movie.loadMovieFromStream (new UnknownLengthStream (bytes), false));
     }

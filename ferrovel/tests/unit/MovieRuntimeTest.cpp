@@ -12,6 +12,7 @@ extern "C"
 #include <libavutil/samplefmt.h>
 }
 
+#include <sys/stat.h>
 #include <thread>
 
 using namespace Movara;
@@ -232,9 +233,15 @@ TEST (MovieRuntime, BadInputFailsCleanly)
         EXPECT_EQ (movie, nullptr);
     }
 
-    Status status = noErr;
-    EXPECT_EQ (openPath (folder.getChildFile ("missing.mov"), status), nullptr);
-    EXPECT_NE (status, noErr);
+    // Missing files, folders and pipes (whose reader would wait for a writer forever) are refused.
+    const File fifo = folder.getChildFile ("pipe.mov");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    for (const File& f : { folder.getChildFile ("missing.mov"), folder, fifo })
+    {
+        Status status = noErr;
+        EXPECT_EQ (openPath (f, status), nullptr) << f.getFileName();
+        EXPECT_NE (status, noErr);
+    }
 }
 
 TEST (MovieRuntime, PictureAtTimeShowsThatFrame)
