@@ -1,5 +1,7 @@
 #include "effects/EffectPresets.h"
 #include "effects/ParseDecimalText.h"
+#include "shell/JXMLDocument.h"
+#include "shell/XmlPath.h"
 
 namespace
 {
@@ -7,31 +9,31 @@ namespace
 class PresetValues
 {
 public:
-    explicit PresetValues (const juce::XmlElement& presetElement) : preset (presetElement) {}
+    explicit PresetValues (juce::XmlElement& presetElement) : preset (presetElement) {}
 
-    juce::String text (const juce::String& path) const
-    {
-        const juce::XmlElement* element = &preset;
-
-        for (auto& tag : juce::StringArray::fromTokens (path, "/", {}))
-            if ((element = element->getChildByName (tag)) == nullptr)
-                return {};
-
-        return element->getAllSubText();
-    }
+    juce::String text (const juce::String& path) const { return getTextByPath (path, &preset); }
 
     int integer (const juce::String& path) const { return text (path).getIntValue(); }
     bool flag (const juce::String& path) const { return integer (path) != 0; }
     float decimal (const juce::String& path) const { return parseDecimalText (text (path)); }
 
 private:
-    const juce::XmlElement& preset;
+    juce::XmlElement& preset;
 };
 
-const juce::XmlElement* presetOf (const juce::XmlElement& document, const char* group, int index)
+juce::XmlElement* presetOf (JXMLDocument& document, const char* group, int index)
 {
-    auto* groupElement = document.getChildByName (group);
-    return groupElement != nullptr && index >= 0 ? groupElement->getChildElement (index) : nullptr;
+    auto* groupElement = document.getElementByPath (group);
+
+    if (groupElement == nullptr)
+        return nullptr;
+
+    // Elements only: text between the presets does not count.
+    for (auto* child : groupElement->getChildIterator())
+        if (! child->isTextElement() && index-- == 0)
+            return child;
+
+    return nullptr;
 }
 
 void readReverb (const PresetValues& v, EffectPresets& p)
@@ -102,14 +104,11 @@ void readMastering (const PresetValues& v, EffectPresets& p)
 
 bool readEffectPresets (const juce::File& presetFile, int reverb, int mastering, int normalize, EffectPresets& presets)
 {
-    auto document = juce::XmlDocument::parse (presetFile);
+    JXMLDocument document (presetFile);
 
-    if (document == nullptr)
-        return false;
-
-    auto* reverbPreset = presetOf (*document, "Reverb", reverb);
-    auto* masteringPreset = presetOf (*document, "Mastering", mastering);
-    auto* normalizePreset = presetOf (*document, "Normalize", normalize);
+    auto* reverbPreset = presetOf (document, "Reverb", reverb);
+    auto* masteringPreset = presetOf (document, "Mastering", mastering);
+    auto* normalizePreset = presetOf (document, "Normalize", normalize);
 
     if (reverbPreset == nullptr || masteringPreset == nullptr || normalizePreset == nullptr)
         return false;

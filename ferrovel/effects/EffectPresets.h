@@ -51,7 +51,9 @@ struct EffectPresets
     bool anyBandOn() const { return bands[0].on || bands[1].on || bands[2].on; }
 };
 
-/** Reads preset reverb of "Reverb", mastering of "Mastering" and normalize of "Normalize".
+/** Reads preset reverb of "Reverb", mastering of "Mastering" and normalize of "Normalize" (the
+    index counts child elements only). Values are found by paths of tag names, which compare
+    ignoring case as everywhere the application reads XML; the texts themselves compare exactly.
     Missing values read as empty texts; a file that cannot be parsed, a missing group or a
     missing preset gives false. */
 bool readEffectPresets (const juce::File& presetFile, int reverb, int mastering, int normalize, EffectPresets& presets);

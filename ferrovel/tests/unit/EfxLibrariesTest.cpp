@@ -1,7 +1,11 @@
 #include "effects/DspLoader.h"
 #include "effects/EffectPresets.h"
 #include "effects/JVSTEffect.h"
+#include "effects/MonoSteCtl.h"
 #include "effects/ParseDecimalText.h"
+#include "shell/AppFolders.h"
+#include "shell/JXMLDocument.h"
+#include "shell/XmlPath.h"
 
 #include <gtest/gtest.h>
 
@@ -139,17 +143,43 @@ TEST (EfxLibraries, EachLoadsWithItsParameters)
     }
 }
 
+TEST (EfxLibraries, ShippedPresetsMatchTheMenusOfEveryLanguage)
+{
+    JXMLDocument presets (resources().getChildFile ("PresetEFX.jml"));
+    ASSERT_NE (presets.getRootElement(), nullptr);
+
+    for (auto* name : { "language_data_en.xml", "language_data_jp.xml" })
+    {
+        JXMLDocument messages (juce::File (getLanguageDataFilePath()).getSiblingFile (name));
+
+        for (auto* group : { "Reverb", "Mastering", "Normalize" })
+        {
+            auto* menu = findElementByPath (messages.getRootElement(), juce::String ("Message/Area/Work/Effect/") + group);
+            auto* presetGroup = presets.getElementByPath (group);
+            ASSERT_NE (menu, nullptr) << name << " " << group;
+            ASSERT_NE (presetGroup, nullptr) << group;
+            EXPECT_EQ (presetGroup->getNumChildElements(), menu->getNumChildElements()) << name << " " << group;
+        }
+
+        // The Normalize entries name their levels: "Off", then "-1 dB" and so on.
+        auto* menu = findElementByPath (messages.getRootElement(), "Message/Area/Work/Effect/Normalize");
+        for (int z = 1; z < menu->getNumChildElements(); ++z)
+        {
+            EffectPresets p;
+            ASSERT_TRUE (readEffectPresets (resources().getChildFile ("PresetEFX.jml"), 0, 0, z, p));
+            EXPECT_EQ (p.normalizeLevel, menu->getChildElement (z)->getAllSubText().getIntValue()) << name << " " << z;
+        }
+    }
+}
+
 TEST (EfxLibraries, ShippedPresetsAreNeutralAtZeroAndReachable)
 {
     auto file = resources().getChildFile ("PresetEFX.jml");
-    auto document = juce::XmlDocument::parse (file);
-    ASSERT_NE (document, nullptr);
-    const int reverbs = document->getChildByName ("Reverb")->getNumChildElements();
-    const int masterings = document->getChildByName ("Mastering")->getNumChildElements();
-    const int normalizes = document->getChildByName ("Normalize")->getNumChildElements();
-    EXPECT_EQ (reverbs, 5);
-    EXPECT_EQ (masterings, 6);
-    EXPECT_EQ (normalizes, 4);
+    JXMLDocument document (file);
+    ASSERT_NE (document.getRootElement(), nullptr);
+    const int reverbs = document.getElementByPath ("Reverb")->getNumChildElements();
+    const int masterings = document.getElementByPath ("Mastering")->getNumChildElements();
+    const int normalizes = document.getElementByPath ("Normalize")->getNumChildElements();
 
     EffectPresets neutral;
     ASSERT_TRUE (readEffectPresets (file, 0, 0, 0, neutral));
@@ -178,6 +208,16 @@ TEST (EfxLibraries, ShippedPresetsAreNeutralAtZeroAndReachable)
                 const float shown = t.integer ? (float) juce::String (text).getIntValue() : parseDecimalText (text);
                 EXPECT_EQ (shown, t.value) << t.library << " parameter " << t.index << " preset " << r << "/" << m;
             }
+
+            // The stereo-width stage: percentages exactly, decibels to the step of the search.
+            MonoSteCtl monoSte;
+            char text[kEffectDisplayTextSize] = {};
+            monoSte.setParameter (3, findIntensityForPercent (monoSte, p.monoSteIntensity));
+            monoSte.getParameterDisplay (3, text);
+            EXPECT_EQ (juce::String (text).getIntValue(), p.monoSteIntensity) << "preset " << m;
+            monoSte.setParameter (2, findAttenuationForDecibels (monoSte, p.monoSteAttenuation));
+            monoSte.getParameterDisplay (2, text);
+            EXPECT_NEAR (parseDecimalText (text), p.monoSteAttenuation, 0.002f) << "preset " << m;
         }
 }
 

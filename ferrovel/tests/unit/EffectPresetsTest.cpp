@@ -1,0 +1,95 @@
+#include "effects/EffectPresets.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::File writePresets (const juce::String& name, const juce::String& text)
+{
+    auto file = FerrovelTest::TestEnvironment::get().makeScratchFolder (name).getChildFile ("PresetEFX.jml");
+    EXPECT_TRUE (file.replaceWithText (text));
+    return file;
+}
+
+// Preset 1 of each group is the one looked at; preset 0 is there to prove the index counts elements only.
+const char* const document = R"(<?xml version="1.0"?>
+<Anything>
+  <reverb>
+    <First/>
+    text between presets
+    <Second>
+      <analogdelay><ONOFF>1</ONOFF><Time>350</Time><FB>35,5</FB><Mix>30.0</Mix></analogdelay>
+      <RoomHall><OnOff>0</OnOff><Type>room</Type><Decay> 2.5</Decay></RoomHall>
+      <Total><PatchLevel>-6 dB</PatchLevel></Total>
+    </Second>
+  </reverb>
+  <MASTERING>
+    <First/>
+    <Second>
+      <InputGain><InputGain>mute</InputGain></InputGain>
+      <CompressorLimiter2><OnOff>2</OnOff><Type>Limiter</Type><Pram_1>-12</Pram_1><Pram_5>3,0</Pram_5></CompressorLimiter2>
+      <MixerLow><PanA>0,25</PanA></MixerLow>
+    </Second>
+  </MASTERING>
+  <Normalize><L>off</L><L>Off</L><L>-3</L></Normalize>
+</Anything>)";
+} // namespace
+
+TEST (EffectPresets, ValuesAreReadByTagPathIgnoringTheCaseOfTags)
+{
+    auto file = writePresets ("presets-read", document);
+    EffectPresets p;
+    ASSERT_TRUE (readEffectPresets (file, 1, 1, 0, p));
+
+    EXPECT_TRUE (p.delayOn);
+    EXPECT_EQ (p.delayTime, 350);
+    EXPECT_FLOAT_EQ (p.delayFeedback, 35.5f);
+    EXPECT_FLOAT_EQ (p.delayMix, 30.0f);
+    EXPECT_FLOAT_EQ (p.delayHiDamp, 0.0f); // missing
+    EXPECT_FALSE (p.delayPingPong);        // missing
+    EXPECT_FALSE (p.roomHallOn);
+    EXPECT_EQ (p.roomHallType, "room");    // texts are kept as written
+    EXPECT_FLOAT_EQ (p.roomHallDecay, 2.5f);
+    EXPECT_FALSE (p.plateOn);              // a missing element
+    EXPECT_EQ (p.patchLevel, -6);
+
+    EXPECT_EQ (p.inputGain, EffectPresets::mutedInputGain);
+    EXPECT_FALSE (p.bands[0].on);
+    EXPECT_TRUE (p.bands[1].on);
+    EXPECT_EQ (p.bands[1].type, "Limiter");
+    EXPECT_EQ (p.bands[1].pram1, -12);
+    EXPECT_FLOAT_EQ (p.bands[1].pram5, 3.0f);
+    EXPECT_TRUE (p.bands[2].type.isEmpty());
+    EXPECT_FLOAT_EQ (p.mixerLow.panA, 0.25f);
+    EXPECT_EQ (p.normalizeLevel, EffectPresets::noNormalize);
+}
+
+TEST (EffectPresets, NormalizeLevels)
+{
+    auto file = writePresets ("presets-normalize", document);
+
+    struct Case { int index; int level; };
+    for (auto c : { Case { 0, EffectPresets::noNormalize }, Case { 1, 0 }, Case { 2, -3 } })
+    {
+        EffectPresets p;
+        ASSERT_TRUE (readEffectPresets (file, 1, 1, c.index, p)) << c.index;
+        EXPECT_EQ (p.normalizeLevel, c.level) << c.index; // only "off" itself means no normalisation
+    }
+}
+
+TEST (EffectPresets, MissingDocumentGroupOrPresetIsRefused)
+{
+    auto good = writePresets ("presets-good", document);
+    auto broken = writePresets ("presets-broken", "<Anything><Reverb><P/></Reverb>");
+    auto noGroup = writePresets ("presets-nogroup", "<Anything><Reverb><P/></Reverb><Normalize><L>off</L></Normalize></Anything>");
+
+    struct Case { juce::File file; int reverb, mastering, normalize; };
+    for (auto& c : { Case { good.getSiblingFile ("absent.jml"), 0, 0, 0 }, Case { broken, 0, 0, 0 }, Case { noGroup, 0, 0, 0 },
+                     Case { good, 2, 0, 0 }, Case { good, 0, 2, 0 }, Case { good, 0, 0, 3 }, Case { good, -1, 0, 0 } })
+    {
+        EffectPresets p;
+        EXPECT_FALSE (readEffectPresets (c.file, c.reverb, c.mastering, c.normalize, p))
+            << c.file.getFileName() << " " << c.reverb << "/" << c.mastering << "/" << c.normalize;
+    }
+}
