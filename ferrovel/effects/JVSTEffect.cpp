@@ -1,4 +1,5 @@
 #include "effects/JVSTEffect.h"
+#include "effects/DisplaySearch.h"
 #include "effects/FpuReset.h"
 #include "effects/ParseDecimalText.h"
 
@@ -59,10 +60,10 @@ float JVSTEffect::findValue (int index, Number target, float step, Parse parse)
     if (effect == nullptr || index < 0 || index >= numParameters)
         return 0.0f;
 
-    char text[kEffectDisplayTextSize];
-
-    for (float v = step; v <= 1.0f; v += step)
+    return searchDisplayedValue (step, target, [&] (float v)
     {
+        char text[kEffectDisplayTextSize];
+
         {
             ScopedFpuReset fpu;
             text[0] = 0;
@@ -70,15 +71,8 @@ float JVSTEffect::findValue (int index, Number target, float step, Parse parse)
         }
 
         text[kEffectDisplayTextSize - 1] = 0;
-        const auto shown = parse (text);
-
-        if (shown > target)
-            return v - step;
-        if (shown == target)
-            return v;
-    }
-
-    return 1.0f;
+        return parse (text);
+    });
 }
 
 float JVSTEffect::findValueForInt (int target, int index)

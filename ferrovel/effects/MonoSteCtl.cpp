@@ -1,4 +1,5 @@
 #include "effects/MonoSteCtl.h"
+#include "effects/DisplaySearch.h"
 
 #include <JuceHeader.h>
 
@@ -107,22 +108,13 @@ namespace
 template <typename Parse, typename Number>
 float searchDisplay (MonoSteCtl& effect, int32_t index, Number target, Parse parse)
 {
-    constexpr float step = 0.0001f;
-    char text[kEffectDisplayTextSize];
-
-    for (float v = step; v <= 1.0f; v += step)
+    return searchDisplayedValue (0.0001f, target, [&] (float v)
     {
+        char text[kEffectDisplayTextSize];
         effect.setParameter (index, v);
         effect.getParameterDisplay (index, text);
-        const auto shown = parse (text);
-
-        if (shown > target)
-            return v - step;
-        if (shown == target)
-            return v;
-    }
-
-    return 1.0f;
+        return parse (text);
+    });
 }
 } // namespace
 

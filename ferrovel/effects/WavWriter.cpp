@@ -9,7 +9,8 @@ WavWriter::WavWriter (juce::File file, int rate, int channels, int bits)
     file.create();
     auto out = std::make_unique<juce::FileOutputStream> (file, 32768);
 
-    if (! out->openedOk())
+    // A file that could not be deleted is opened at its end: start it again from its beginning.
+    if (! out->openedOk() || ! out->setPosition (0) || out->truncate().failed())
         return;
 
     juce::WavAudioFormat wav;

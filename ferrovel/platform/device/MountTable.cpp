@@ -101,6 +101,16 @@ MountTable MountTable::read()
     return parse (decodeEightBitText (static_cast<const char*> (contents.getData()), contents.getSize()));
 }
 
+std::optional<MountEntry> MountTable::findCurrentMount (const String& systemPath)
+{
+    const auto table = read();
+
+    if (auto* mount = table.findMountContaining (systemPath))
+        return *mount;
+
+    return std::nullopt;
+}
+
 const MountEntry* MountTable::findMountContaining (const String& systemPath) const
 {
     const MountEntry* best = nullptr;

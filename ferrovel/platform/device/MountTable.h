@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include <optional>
 #include <vector>
 
 namespace DeviceLayer
@@ -33,6 +34,10 @@ public:
     /** The mount that holds the system path: the longest mount point that is the path or one of its
         parents, the topmost one when several are mounted on the same point. Null when none. */
     const MountEntry* findMountContaining (const String& systemPath) const;
+
+    /** Reads the table and gives the mount that holds the system path; none when the table cannot
+        be read or no mount holds it. */
+    static std::optional<MountEntry> findCurrentMount (const String& systemPath);
 
     /** Undoes the octal escapes ("\040" for a blank) that the kernel writes into paths. */
     static String unescape (const String& field);

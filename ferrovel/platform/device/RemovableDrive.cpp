@@ -47,10 +47,9 @@ bool isOnRemovableDrive (const File& file)
     if (systemPath.isEmpty())
         return false;
 
-    auto table = MountTable::read();
-    auto* mount = table.findMountContaining (systemPath);
+    auto mount = MountTable::findCurrentMount (systemPath);
 
-    if (mount == nullptr)
+    if (! mount)
         return false;
 
     if (isNetworkFileSystem (mount->fileSystemType) || isOpticalFileSystem (mount->fileSystemType))

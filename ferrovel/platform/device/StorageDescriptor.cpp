@@ -51,10 +51,9 @@ bool queryStorageDescriptor (const File& root, StorageDescriptor& descriptor)
     if (systemPath.isEmpty())
         return false;
 
-    auto table = MountTable::read();
-    auto* mount = table.findMountContaining (systemPath);
+    auto mount = MountTable::findCurrentMount (systemPath);
 
-    if (mount == nullptr)
+    if (! mount)
         return false;
 
     auto volume = findBlockVolume (*mount);

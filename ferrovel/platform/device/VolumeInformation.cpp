@@ -25,9 +25,7 @@ int64 getVolumeTotalSize (const File& root)
 
     if (systemPath.isNotEmpty())
     {
-        auto table = MountTable::read();
-
-        if (auto* mount = table.findMountContaining (systemPath))
+        if (auto mount = MountTable::findCurrentMount (systemPath))
         {
             if (auto volume = findBlockVolume (*mount))
             {
