@@ -29,7 +29,7 @@ const std::string& movie1080()
     {
         char folder[] = "/tmp/bench_movie_XXXXXX";
         std::string p = std::string (mkdtemp (folder)) + "/hd.mov";
-        MovieFixtures::Spec s;
+        MovieFixtures::Recipe s;
         s.videoCodec = "libx264";
         s.width = 1920;
         s.height = 1080;

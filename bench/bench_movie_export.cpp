@@ -34,7 +34,7 @@ const std::string& source()
     static const std::string path = []
     {
         std::string p = folder() + "/source.mov";
-        MovieFixtures::Spec s;
+        MovieFixtures::Recipe s;
         s.videoCodec = "libx264";
         s.audioCodec = "aac";
         s.width = 1920;

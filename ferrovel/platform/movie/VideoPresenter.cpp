@@ -91,12 +91,6 @@ uint64_t VideoPresenter::getFrameSerial() const
     return serial;
 }
 
-double VideoPresenter::getShownFrameTime() const
-{
-    std::lock_guard<std::mutex> g (frameLock);
-    return shownTime;
-}
-
 void VideoPresenter::publish()
 {
     int w = outputWidth, h = outputHeight;
@@ -112,7 +106,6 @@ void VideoPresenter::publish()
     {
         std::lock_guard<std::mutex> g (frameLock);
         std::swap (latest, scratch);
-        shownTime = reader.getFrameTime();
         ++serial;
         callback = onFrame;
     }

@@ -37,8 +37,6 @@ public:
     /** Copies the latest frame when it is newer than the serial given; updates the serial. */
     bool takeFrame (uint64_t& serial, Picture& out) const;
     uint64_t getFrameSerial() const;
-    /** The presentation time of the latest frame in the source, in seconds (-1 before the first). */
-    double getShownFrameTime() const;
 
 private:
     void run();
@@ -64,7 +62,6 @@ private:
     mutable std::mutex frameLock;
     Picture latest;
     uint64_t serial = 0;
-    double shownTime = -1;
     std::function<void()> onFrame;
 
     VideoFrameReader reader;

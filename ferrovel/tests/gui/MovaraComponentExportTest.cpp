@@ -22,17 +22,17 @@ File folder()
     return f;
 }
 
-File fixture (const String& name, const MovieFixtures::Spec& spec)
+File fixture (const String& name, const MovieFixtures::Recipe& recipe)
 {
     File f = folder().getChildFile (name);
     if (! f.existsAsFile())
-        EXPECT_TRUE (MovieFixtures::write (f.getFullPathName().toStdString(), spec)) << name;
+        EXPECT_TRUE (MovieFixtures::write (f.getFullPathName().toStdString(), recipe)) << name;
     return f;
 }
 
-MovieFixtures::Spec clip (AVRational rate, int frames, const std::string& sound = "pcm_s16le", const std::string& video = "mjpeg")
+MovieFixtures::Recipe clip (AVRational rate, int frames, const std::string& sound = "pcm_s16le", const std::string& video = "mjpeg")
 {
-    MovieFixtures::Spec s;
+    MovieFixtures::Recipe s;
     s.videoCodec = video;
     s.frameRate = rate;
     s.frames = frames;
@@ -90,14 +90,14 @@ std::vector<std::vector<uint8_t>> videoPackets (const File& file)
 
 TEST (MovaraComponentExport, SavesTheSnappedRangeByStreamCopy)
 {
-    MovieFixtures::Spec large = clip ({ 30, 1 }, 60);
+    MovieFixtures::Recipe large = clip ({ 30, 1 }, 60);
     large.width = 640;
     large.height = 480;
 
     const struct
     {
         const char* name;
-        MovieFixtures::Spec spec;
+        MovieFixtures::Recipe recipe;
         bool exact;
         double start, end;
         int firstFrame;
@@ -118,7 +118,7 @@ TEST (MovaraComponentExport, SavesTheSnappedRangeByStreamCopy)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (String (c.name) + (c.exact ? " exact" : ""));
-        const File source = fixture (c.name, c.spec);
+        const File source = fixture (c.name, c.recipe);
         ASSERT_TRUE (screen.movie.loadMovie (source, false));
         const File saved = folder().getChildFile ("export-" + String (c.name));
         ASSERT_TRUE (screen.movie.exportRange (saved.getFullPathName(), c.exact, c.start, c.end));
@@ -155,12 +155,12 @@ TEST (MovaraComponentExport, ExportFailuresLeaveNoFile)
 TEST (MovaraComponentExport, ReplacesTheSoundKeepingThePicturePackets)
 {
     const File source = fixture ("h264-source.mov", clip ({ 30000, 1001 }, 60, "aac", "libx264"));
-    MovieFixtures::Spec wavSpec;
-    wavSpec.container = "wav";
-    wavSpec.audioCodec = "pcm_s16le";
-    wavSpec.sampleRate = 44100;
-    wavSpec.audioSeconds = 2.0;
-    const File wav = fixture ("new-sound.wav", wavSpec);
+    MovieFixtures::Recipe wavRecipe;
+    wavRecipe.container = "wav";
+    wavRecipe.audioCodec = "pcm_s16le";
+    wavRecipe.sampleRate = 44100;
+    wavRecipe.audioSeconds = 2.0;
+    const File wav = fixture ("new-sound.wav", wavRecipe);
     const File destination = folder().getChildFile ("replaced.mov");
 
     Screen screen;
@@ -192,7 +192,7 @@ TEST (MovaraComponentExport, CopiesTheFirstPictureTrackOnly)
 {
     // A movie whose first picture track is not its first track.
     const File soundFirst = fixture ("sound-first.mov", clip ({ 30, 1 }, 30, "pcm_s16le", "mjpeg"));
-    Movie target = openMovieFile (fixture ("new-sound.wav", [] { MovieFixtures::Spec s; s.container = "wav"; s.audioCodec = "pcm_s16le"; s.audioSeconds = 1.0; return s; }()).getFullPathName().toRawUTF8());
+    Movie target = openMovieFile (fixture ("new-sound.wav", [] { MovieFixtures::Recipe s; s.container = "wav"; s.audioCodec = "pcm_s16le"; s.audioSeconds = 1.0; return s; }()).getFullPathName().toRawUTF8());
     ASSERT_NE (target, nullptr);
     ASSERT_TRUE (copyVideoTrack (soundFirst.getFullPathName(), target));
     int pictures = 0;
@@ -206,10 +206,10 @@ TEST (MovaraComponentExport, CopiesTheFirstPictureTrackOnly)
 
 TEST (MovaraComponentExport, SavesFramesAsJpegPictures)
 {
-    MovieFixtures::Spec spec = clip ({ 30, 1 }, 60);
-    spec.width = 640;
-    spec.height = 480;
-    const File movie = fixture ("frames.mov", spec);
+    MovieFixtures::Recipe recipe = clip ({ 30, 1 }, 60);
+    recipe.width = 640;
+    recipe.height = 480;
+    const File movie = fixture ("frames.mov", recipe);
     Screen screen;
     screen.show();
     ASSERT_TRUE (screen.movie.loadMovie (movie, false));
@@ -238,21 +238,21 @@ TEST (MovaraComponentExport, SavesFramesAsJpegPictures)
 
     // Sound only: no picture, no file, no crash.
     const File none = folder().getChildFile ("none.jpg");
-    MovieFixtures::Spec wavSpec;
-    wavSpec.container = "wav";
-    wavSpec.audioCodec = "pcm_s16le";
-    ASSERT_TRUE (screen.movie.loadMovie (fixture ("plain.wav", wavSpec), false));
+    MovieFixtures::Recipe wavRecipe;
+    wavRecipe.container = "wav";
+    wavRecipe.audioCodec = "pcm_s16le";
+    ASSERT_TRUE (screen.movie.loadMovie (fixture ("plain.wav", wavRecipe), false));
     EXPECT_FALSE (screen.movie.saveFrameAsJpeg (none.getFullPathName(), false, 0.5f, false, 160));
-    EXPECT_FALSE (screen.movie.saveThumbnailJpeg (none.getFullPathName(), fixture ("plain.wav", wavSpec), 160, 0.5f));
+    EXPECT_FALSE (screen.movie.saveThumbnailJpeg (none.getFullPathName(), fixture ("plain.wav", wavRecipe), 160, 0.5f));
     EXPECT_FALSE (none.exists());
 }
 
 TEST (MovaraComponentExport, MakesThumbnailPicturesAndLeavesNoMovie)
 {
-    MovieFixtures::Spec spec = clip ({ 30, 1 }, 60);
-    spec.width = 640;
-    spec.height = 480;
-    const File movie = fixture ("frames.mov", spec);
+    MovieFixtures::Recipe recipe = clip ({ 30, 1 }, 60);
+    recipe.width = 640;
+    recipe.height = 480;
+    const File movie = fixture ("frames.mov", recipe);
     Screen screen;
     screen.show();
     ASSERT_TRUE (screen.movie.loadMovie (movie, false));
@@ -269,12 +269,12 @@ TEST (MovaraComponentExport, MakesThumbnailPicturesAndLeavesNoMovie)
 
 TEST (MovaraComponentExport, AWorkerThreadMakesPicturesWithAShownComponent)
 {
-    MovieFixtures::Spec spec = clip ({ 30, 1 }, 60);
-    const File movie = fixture ("worker.mov", spec);
-    MovieFixtures::Spec wavSpec;
-    wavSpec.container = "wav";
-    wavSpec.audioCodec = "pcm_s16le";
-    const File wav = fixture ("worker.wav", wavSpec);
+    MovieFixtures::Recipe recipe = clip ({ 30, 1 }, 60);
+    const File movie = fixture ("worker.mov", recipe);
+    MovieFixtures::Recipe wavRecipe;
+    wavRecipe.container = "wav";
+    wavRecipe.audioCodec = "pcm_s16le";
+    const File wav = fixture ("worker.wav", wavRecipe);
 
     // As the thumbnail field has it: a visible child without size, used only by the worker.
     Screen screen;

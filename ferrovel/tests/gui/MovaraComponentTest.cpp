@@ -21,17 +21,17 @@ File fixtureFolder()
     return folder;
 }
 
-File fixture (const String& name, const MovieFixtures::Spec& spec)
+File fixture (const String& name, const MovieFixtures::Recipe& recipe)
 {
     File f = fixtureFolder().getChildFile (name);
     if (! f.existsAsFile())
-        EXPECT_TRUE (MovieFixtures::write (f.getFullPathName().toStdString(), spec)) << name;
+        EXPECT_TRUE (MovieFixtures::write (f.getFullPathName().toStdString(), recipe)) << name;
     return f;
 }
 
 File h264Movie()
 {
-    MovieFixtures::Spec s;
+    MovieFixtures::Recipe s;
     s.videoCodec = "libx264";
     s.audioCodec = "aac";
     return fixture ("h264-aac.mov", s);
@@ -39,7 +39,7 @@ File h264Movie()
 
 File mjpegMovie (const std::string& pcm = "pcm_s16le")
 {
-    MovieFixtures::Spec s;
+    MovieFixtures::Recipe s;
     s.videoCodec = "mjpeg";
     s.audioCodec = pcm;
     s.frameRate = { 30, 1 };
@@ -49,7 +49,7 @@ File mjpegMovie (const std::string& pcm = "pcm_s16le")
 
 File soundFile (const std::string& container, const std::string& codec, const String& name)
 {
-    MovieFixtures::Spec s;
+    MovieFixtures::Recipe s;
     s.container = container;
     s.audioCodec = codec;
     s.sampleRate = 44100;
@@ -293,7 +293,7 @@ TEST (MovaraComponent, PositionAndVolumeRules)
 
 TEST (MovaraComponent, SetPositionTruncatesInTimeScale600)
 {
-    MovieFixtures::Spec s;
+    MovieFixtures::Recipe s;
     s.videoCodec = "mjpeg";
     s.frameRate = { 30, 1 };
     s.frames = 75;

@@ -19,7 +19,7 @@ extern "C"
 
 namespace MovieFixtures
 {
-struct Spec
+struct Recipe
 {
     std::string container = "mov";   // FFmpeg muxer: "mov", "ipod" (m4a), "mp3", "wav", "avi"
     std::string videoCodec;          // "libx264", "mjpeg", "rawvideo" or empty for none
@@ -91,39 +91,39 @@ inline void putSample (AVFrame* f, int ch, int i, int16_t v, int channels)
 } // namespace detail
 
 /** Writes the file; false when a codec or muxer is missing or writing fails. */
-inline bool write (const std::string& path, const Spec& spec)
+inline bool write (const std::string& path, const Recipe& recipe)
 {
     using namespace detail;
     AVFormatContext* out = nullptr;
-    if (avformat_alloc_output_context2 (&out, nullptr, spec.container.c_str(), path.c_str()) < 0)
+    if (avformat_alloc_output_context2 (&out, nullptr, recipe.container.c_str(), path.c_str()) < 0)
         return false;
 
     Encoder video, audio;
     bool ok = true;
-    if (! spec.videoCodec.empty())
+    if (! recipe.videoCodec.empty())
     {
-        const AVCodec* codec = avcodec_find_encoder_by_name (spec.videoCodec.c_str());
+        const AVCodec* codec = avcodec_find_encoder_by_name (recipe.videoCodec.c_str());
         ok = codec != nullptr;
         if (ok)
         {
             video.context = avcodec_alloc_context3 (codec);
-            video.context->width = spec.width;
-            video.context->height = spec.height;
-            video.context->time_base = av_inv_q (spec.frameRate);
-            video.context->framerate = spec.frameRate;
-            video.context->gop_size = spec.gop;
+            video.context->width = recipe.width;
+            video.context->height = recipe.height;
+            video.context->time_base = av_inv_q (recipe.frameRate);
+            video.context->framerate = recipe.frameRate;
+            video.context->gop_size = recipe.gop;
             video.context->max_b_frames = 0;
-            video.context->pix_fmt = spec.videoCodec == "mjpeg" ? AV_PIX_FMT_YUVJ420P
-                                   : spec.videoCodec == "rawvideo" ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_YUV420P;
+            video.context->pix_fmt = recipe.videoCodec == "mjpeg" ? AV_PIX_FMT_YUVJ420P
+                                   : recipe.videoCodec == "rawvideo" ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_YUV420P;
             video.context->thread_count = 1;
             if (out->oformat->flags & AVFMT_GLOBALHEADER)
                 video.context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
             AVDictionary* options = nullptr;
-            if (spec.videoCodec == "libx264")
+            if (recipe.videoCodec == "libx264")
             {
                 av_dict_set (&options, "preset", "ultrafast", 0);
-                if (spec.videoBitRate > 0)
-                    video.context->bit_rate = spec.videoBitRate;
+                if (recipe.videoBitRate > 0)
+                    video.context->bit_rate = recipe.videoBitRate;
                 else
                     av_dict_set (&options, "crf", "18", 0);
             }
@@ -135,17 +135,17 @@ inline bool write (const std::string& path, const Spec& spec)
                 video.stream->time_base = video.context->time_base;
         }
     }
-    if (ok && ! spec.audioCodec.empty())
+    if (ok && ! recipe.audioCodec.empty())
     {
-        const AVCodec* codec = avcodec_find_encoder_by_name (spec.audioCodec.c_str());
+        const AVCodec* codec = avcodec_find_encoder_by_name (recipe.audioCodec.c_str());
         ok = codec != nullptr;
         if (ok)
         {
             audio.context = avcodec_alloc_context3 (codec);
-            audio.context->sample_rate = spec.sampleRate;
-            av_channel_layout_default (&audio.context->ch_layout, spec.channels);
+            audio.context->sample_rate = recipe.sampleRate;
+            av_channel_layout_default (&audio.context->ch_layout, recipe.channels);
             audio.context->sample_fmt = codec->sample_fmts != nullptr ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-            audio.context->time_base = AVRational { 1, spec.sampleRate };
+            audio.context->time_base = AVRational { 1, recipe.sampleRate };
             audio.context->bit_rate = 128000;
             if (out->oformat->flags & AVFMT_GLOBALHEADER)
                 audio.context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -158,9 +158,9 @@ inline bool write (const std::string& path, const Spec& spec)
     }
 
     AVDictionary* muxOptions = nullptr;
-    if (spec.container == "mov" || spec.container == "ipod" || spec.container == "mp4")
-        av_dict_set_int (&muxOptions, "movie_timescale", spec.movieTimeScale, 0);
-    if (spec.container == "mp3")
+    if (recipe.container == "mov" || recipe.container == "ipod" || recipe.container == "mp4")
+        av_dict_set_int (&muxOptions, "movie_timescale", recipe.movieTimeScale, 0);
+    if (recipe.container == "mp3")
     {
         av_dict_set_int (&muxOptions, "write_xing", 0, 0);
         av_dict_set_int (&muxOptions, "id3v2_version", 0, 0);
@@ -172,32 +172,32 @@ inline bool write (const std::string& path, const Spec& spec)
     AVFrame* frame = av_frame_alloc();
     if (ok && video.context != nullptr)
     {
-        for (int i = 0; ok && i < spec.frames; ++i)
+        for (int i = 0; ok && i < recipe.frames; ++i)
         {
             av_frame_unref (frame);
             frame->format = video.context->pix_fmt;
-            frame->width = spec.width;
-            frame->height = spec.height;
+            frame->width = recipe.width;
+            frame->height = recipe.height;
             ok = av_frame_get_buffer (frame, 0) >= 0;
             const bool rgb = video.context->pix_fmt == AV_PIX_FMT_RGB24;
-            for (int y = 0; ok && y < spec.height; ++y)
-                std::fill_n (frame->data[0] + y * frame->linesize[0], spec.width * (rgb ? 3 : 1), uint8_t (lumaOfFrame (i)));
-            for (int y = 0; ok && spec.textured && y < spec.height; ++y)
+            for (int y = 0; ok && y < recipe.height; ++y)
+                std::fill_n (frame->data[0] + y * frame->linesize[0], recipe.width * (rgb ? 3 : 1), uint8_t (lumaOfFrame (i)));
+            for (int y = 0; ok && recipe.textured && y < recipe.height; ++y)
             {
                 // Rows of a fixed noise pattern that drift from frame to frame: cheap to make, real work to code.
                 static std::vector<uint8_t> noise;
-                if (noise.size() != size_t (spec.width + 64) * 64)
+                if (noise.size() != size_t (recipe.width + 64) * 64)
                 {
-                    noise.resize (size_t (spec.width + 64) * 64);
+                    noise.resize (size_t (recipe.width + 64) * 64);
                     for (size_t k = 0; k < noise.size(); ++k)
                         noise[k] = uint8_t (((k * 2654435761u) >> 24) / 2 + (k % 97));
                 }
-                const uint8_t* row = noise.data() + size_t ((y + i) % 64) * size_t (spec.width + 64) + size_t ((i * 3) % 64);
-                std::copy_n (row, spec.width, frame->data[0] + y * frame->linesize[0]);
+                const uint8_t* row = noise.data() + size_t ((y + i) % 64) * size_t (recipe.width + 64) + size_t ((i * 3) % 64);
+                std::copy_n (row, recipe.width, frame->data[0] + y * frame->linesize[0]);
             }
             for (int p = 1; ok && ! rgb && p < 3; ++p)
-                for (int y = 0; y < (spec.height + 1) / 2; ++y)
-                    std::fill_n (frame->data[p] + y * frame->linesize[p], (spec.width + 1) / 2, uint8_t (128));
+                for (int y = 0; y < (recipe.height + 1) / 2; ++y)
+                    std::fill_n (frame->data[p] + y * frame->linesize[p], (recipe.width + 1) / 2, uint8_t (128));
             frame->pts = i;
             ok = ok && drain (out, video, frame, 1);
         }
@@ -205,23 +205,23 @@ inline bool write (const std::string& path, const Spec& spec)
     }
     if (ok && audio.context != nullptr)
     {
-        const double seconds = spec.audioSeconds > 0 ? spec.audioSeconds
-                             : video.context != nullptr ? spec.frames / av_q2d (spec.frameRate) : 1.0;
-        const int64_t total = int64_t (std::llround (seconds * spec.sampleRate));
+        const double seconds = recipe.audioSeconds > 0 ? recipe.audioSeconds
+                             : video.context != nullptr ? recipe.frames / av_q2d (recipe.frameRate) : 1.0;
+        const int64_t total = int64_t (std::llround (seconds * recipe.sampleRate));
         const int chunk = audio.context->frame_size > 0 ? audio.context->frame_size : 1024;
         for (int64_t n = 0; ok && n < total; n += chunk)
         {
             av_frame_unref (frame);
             frame->format = audio.context->sample_fmt;
-            frame->sample_rate = spec.sampleRate;
+            frame->sample_rate = recipe.sampleRate;
             av_channel_layout_copy (&frame->ch_layout, &audio.context->ch_layout);
             frame->nb_samples = int (std::min<int64_t> (chunk, total - n));
             if (audio.context->frame_size > 0 && ! (audio.context->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
                 frame->nb_samples = chunk;   // fixed-size encoders take whole frames (the tail is padded)
             ok = av_frame_get_buffer (frame, 0) >= 0;
             for (int i = 0; ok && i < frame->nb_samples; ++i)
-                for (int ch = 0; ch < spec.channels; ++ch)
-                    detail::putSample (frame, ch, i, n + i < total ? rampSample (n + i, ch) : int16_t (0), spec.channels);
+                for (int ch = 0; ch < recipe.channels; ++ch)
+                    detail::putSample (frame, ch, i, n + i < total ? rampSample (n + i, ch) : int16_t (0), recipe.channels);
             frame->pts = n;
             ok = ok && drain (out, audio, frame, chunk);
         }

@@ -26,25 +26,25 @@ File fixtureFolder()
 }
 
 /** Makes the fixture once per test program. */
-File fixture (const String& name, const MovieFixtures::Spec& spec)
+File fixture (const String& name, const MovieFixtures::Recipe& recipe)
 {
     File f = fixtureFolder().getChildFile (name);
     if (! f.existsAsFile())
-        EXPECT_TRUE (MovieFixtures::write (f.getFullPathName().toStdString(), spec)) << name;
+        EXPECT_TRUE (MovieFixtures::write (f.getFullPathName().toStdString(), recipe)) << name;
     return f;
 }
 
-MovieFixtures::Spec h264WithAac()
+MovieFixtures::Recipe h264WithAac()
 {
-    MovieFixtures::Spec s;
+    MovieFixtures::Recipe s;
     s.videoCodec = "libx264";
     s.audioCodec = "aac";
     return s;
 }
 
-MovieFixtures::Spec mjpegWithPcm (const std::string& pcm = "pcm_s16le")
+MovieFixtures::Recipe mjpegWithPcm (const std::string& pcm = "pcm_s16le")
 {
-    MovieFixtures::Spec s;
+    MovieFixtures::Recipe s;
     s.videoCodec = "mjpeg";
     s.audioCodec = pcm;
     s.frameRate = { 30, 1 };
@@ -52,9 +52,9 @@ MovieFixtures::Spec mjpegWithPcm (const std::string& pcm = "pcm_s16le")
     return s;
 }
 
-MovieFixtures::Spec soundOnly (const std::string& container, const std::string& codec, double seconds = 1.0)
+MovieFixtures::Recipe soundOnly (const std::string& container, const std::string& codec, double seconds = 1.0)
 {
-    MovieFixtures::Spec s;
+    MovieFixtures::Recipe s;
     s.container = container;
     s.audioCodec = codec;
     s.sampleRate = 44100;
@@ -104,7 +104,7 @@ int soundBitsOf (Movie movie)
 struct OpenCase
 {
     const char* name;
-    MovieFixtures::Spec spec;
+    MovieFixtures::Recipe recipe;
     TimeScale timeScale;
     TimeValue duration;
     double frameRate;
@@ -127,7 +127,7 @@ TEST (MovieRuntime, OpensEachKindOfFileAndMeasuresIt)
     {
         SCOPED_TRACE (c.name);
         Status status = -1;
-        Movie movie = openPath (fixture (c.name, c.spec), status);
+        Movie movie = openPath (fixture (c.name, c.recipe), status);
         ASSERT_EQ (status, noErr);
         ASSERT_NE (movie, nullptr);
 
@@ -192,7 +192,7 @@ TEST (MovieRuntime, BadInputFailsCleanly)
     const File folder = fixtureFolder();
     const auto good = MovieFixtures::readBytes (fixture ("mjpeg-pcm16.mov", mjpegWithPcm()).getFullPathName().toStdString());
 
-    MovieFixtures::Spec raw;
+    MovieFixtures::Recipe raw;
     raw.videoCodec = "rawvideo";
     raw.width = raw.height = 16;
     raw.frames = 3;

@@ -17,17 +17,17 @@ File folder()
     return f;
 }
 
-File fixture (const String& name, const MovieFixtures::Spec& spec)
+File fixture (const String& name, const MovieFixtures::Recipe& recipe)
 {
     File f = folder().getChildFile (name);
     if (! f.existsAsFile())
-        EXPECT_TRUE (MovieFixtures::write (f.getFullPathName().toStdString(), spec)) << name;
+        EXPECT_TRUE (MovieFixtures::write (f.getFullPathName().toStdString(), recipe)) << name;
     return f;
 }
 
-MovieFixtures::Spec movieWithSound (const std::string& codec, int channels = 2)
+MovieFixtures::Recipe movieWithSound (const std::string& codec, int channels = 2)
 {
-    MovieFixtures::Spec s;
+    MovieFixtures::Recipe s;
     s.videoCodec = "mjpeg";
     s.frameRate = { 30, 1 };
     s.frames = 30;
@@ -63,7 +63,7 @@ TEST (MovieSoundSave, NamesTheSoundExtension)
 {
     EXPECT_EQ (MovaraComponent().getSoundExtension (fixture ("mp3.mov", movieWithSound ("libmp3lame")).getFullPathName()), "mp3");
     EXPECT_EQ (MovaraComponent().getSoundExtension (fixture ("pcm.mov", movieWithSound ("pcm_s16le")).getFullPathName()), "wav");
-    MovieFixtures::Spec silent = movieWithSound ("");
+    MovieFixtures::Recipe silent = movieWithSound ("");
     EXPECT_EQ (MovaraComponent().getSoundExtension (fixture ("silent.mov", silent).getFullPathName()), "");
     EXPECT_EQ (MovaraComponent().getSoundExtension (folder().getChildFile ("missing.mov").getFullPathName()), "");
 }

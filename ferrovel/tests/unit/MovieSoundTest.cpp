@@ -38,12 +38,12 @@ bool holdsRamp (const AudioBuffer<float>& b, int channel, float gain)
 TEST (MovieSound, PlaysTheSoundAtTheClocksPositionWithTheGain)
 {
     const File wav = FerrovelTest::TestEnvironment::get().makeScratchFolder ("movie-sound").getChildFile ("ramp.wav");
-    MovieFixtures::Spec spec;
-    spec.container = "wav";
-    spec.audioCodec = "pcm_s16le";
-    spec.sampleRate = 44100;
-    spec.audioSeconds = 30.0;
-    ASSERT_TRUE (MovieFixtures::write (wav.getFullPathName().toStdString(), spec));
+    MovieFixtures::Recipe recipe;
+    recipe.container = "wav";
+    recipe.audioCodec = "pcm_s16le";
+    recipe.sampleRate = 44100;
+    recipe.audioSeconds = 30.0;
+    ASSERT_TRUE (MovieFixtures::write (wav.getFullPathName().toStdString(), recipe));
 
     TrackSource source;
     source.location.path = wav.getFullPathName().toStdString();
