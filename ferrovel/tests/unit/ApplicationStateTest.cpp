@@ -62,3 +62,45 @@ TEST (ApplicationState, LastSavedFileBaseNameIsTheNameBeforeTheFirstDot)
 
     ApplicationState::setLastSavedFileName ({});
 }
+
+TEST (ApplicationState, EachFieldKeepsItsOwnValue)
+{
+    const File folder ("/media/current"), savedFolder ("/media/saved");
+
+    ApplicationState::setCurrentFolder (folder);
+    ApplicationState::setCurrentFileName ("current.mov");
+    ApplicationState::setCurrentMode (3);
+    ApplicationState::setMovieVolume (0.25f);
+    ApplicationState::setMuted (true);
+    ApplicationState::setSelectFolderInTree (true);
+    ApplicationState::setLastSavedFolder (savedFolder);
+    ApplicationState::setLastSavedFileName ("saved.mov");
+    ApplicationState::setPlayerFilePath ("/media/player.mov");
+
+    EXPECT_EQ (folder, ApplicationState::getCurrentFolder());
+    EXPECT_EQ (String ("current.mov"), ApplicationState::getCurrentFileName());
+    EXPECT_EQ (3, ApplicationState::getCurrentMode());
+    EXPECT_FLOAT_EQ (0.25f, ApplicationState::getMovieVolume());
+    EXPECT_TRUE (ApplicationState::isMuted());
+    EXPECT_TRUE (ApplicationState::shouldSelectFolderInTree());
+    EXPECT_FALSE (ApplicationState::isCurrentFileInTempFolder());
+    EXPECT_EQ (savedFolder, ApplicationState::getLastSavedFolder());
+    EXPECT_EQ (String ("saved.mov"), ApplicationState::getLastSavedFileName());
+
+    ApplicationState::setMuted (false);
+    ApplicationState::setSelectFolderInTree (false);
+    EXPECT_FALSE (ApplicationState::isMuted());
+    EXPECT_FALSE (ApplicationState::shouldSelectFolderInTree());
+    EXPECT_EQ (folder, ApplicationState::getCurrentFolder());
+
+    ApplicationState::clearCurrentFileInTempFolder();
+    EXPECT_FALSE (ApplicationState::isCurrentFileInTempFolder());
+
+    ApplicationState::setCurrentFolder (File());
+    ApplicationState::setCurrentFileName ({});
+    ApplicationState::setCurrentMode (0);
+    ApplicationState::setMovieVolume (1.0f);
+    ApplicationState::setLastSavedFolder (File (getMediaFolderPath()));
+    ApplicationState::setLastSavedFileName ({});
+    ApplicationState::setPlayerFilePath ({});
+}
