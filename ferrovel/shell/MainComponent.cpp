@@ -196,6 +196,10 @@ int MainComponent::getMainWindowHeight()
 
 void MainComponent::openPlayComponent()
 {
+    // One overlay at a time: a second one would be left behind, unreachable, when the first closes.
+    if (playComponent != nullptr)
+        return;
+
     playComponent = new PlayComponent();
     addAndMakeVisible (playComponent);
     playComponent->toFront (true);

@@ -248,6 +248,12 @@ TEST_F (MainComponentTest, ClickOnTheOverlayMarginClosesIt)
     EXPECT_GT (main->getIndexOfChildComponent (overlay), main->getIndexOfChildComponent (main->getResizerBar()));
     EXPECT_EQ (Rectangle<int> (150, 90, 700, 420), overlay->getEnlargeView().getBounds());
 
+    // Opening again while it is open keeps the one overlay.
+    const int children = main->getNumChildComponents();
+    main->openPlayComponent();
+    EXPECT_EQ (overlay, main->getPlayComponent());
+    EXPECT_EQ (children, main->getNumChildComponents());
+
     // A click inside the view does not close the overlay.
     auto& view = overlay->getEnlargeView();
     view.mouseDown (MouseEvent (Desktop::getInstance().getMainMouseSource(), { 10.0f, 10.0f }, {}, 0.0f, 0.0f, 0.0f,

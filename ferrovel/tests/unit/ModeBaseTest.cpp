@@ -133,6 +133,23 @@ TEST_F (ModeBaseTest, SaveErrorIsAnOkBoxTitledFerrovel)
     EXPECT_EQ (StringArray (okBoxText ("Other/Dialog/ErrSave_movie"), okBoxText ("Other/Dialog/ErrSave_audio")), boxes);
 }
 
+TEST_F (ModeBaseTest, SaveQuestionGivesTheUsersAnswer)
+{
+    for (int answer : { 0, 1, 2 })
+    {
+        StringArray asked;
+        setModalDialogResponder ([&] (const String& message, const String& title, ModalDialogType type)
+        {
+            asked.add (title + "|" + message + "|" + String ((int) type));
+            return answer;
+        });
+
+        EXPECT_EQ (answer, ModeBase::confirmSave());
+        ASSERT_EQ (1, asked.size());
+        EXPECT_TRUE (asked[0].endsWith ("|" + String ((int) customComponent))) << asked[0];
+    }
+}
+
 TEST_F (ModeBaseTest, UploadLimits)
 {
     EXPECT_EQ (900, ModeBase::getUploadDurationLimit());
