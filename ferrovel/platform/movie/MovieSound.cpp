@@ -36,8 +36,22 @@ void MovieSound::getNextAudioBlock (const AudioSourceChannelInfo& info)
     if (! g.owns_lock())
         return;
 
-    const int n = jmin (info.numSamples, filled);
+    // The device's clock and the movie's drift apart slowly: beyond 40 ms the sound catches up by
+    // dropping samples, or waits with silence.
     const int size = ring.getNumSamples();
+    const double drift = clock->getSeconds() - readTime;
+    constexpr double tolerance = 0.04;
+    if (drift < -tolerance)
+        return;
+    if (drift > tolerance)
+    {
+        const int skip = jmin (filled, (int) (drift * deviceRate));
+        readPos = (readPos + skip) % size;
+        filled -= skip;
+        readTime += skip / deviceRate;
+    }
+
+    const int n = jmin (info.numSamples, filled);
     const float gain = targetGain;
     for (int ch = 0; ch < info.buffer->getNumChannels(); ++ch)
     {
@@ -49,6 +63,7 @@ void MovieSound::getNextAudioBlock (const AudioSourceChannelInfo& info)
     }
     readPos = (readPos + n) % size;
     filled -= n;
+    readTime += n / deviceRate;
     g.unlock();
     wake.notify_all();
 }
@@ -69,10 +84,12 @@ void MovieSound::run()
         {
             // Refill from the clock's new position; the callback stays silent until the buffer matches.
             generation = now;
-            reader.seekTo (source.start + clock->getSeconds());
+            const double from = clock->getSeconds();
+            reader.seekTo (source.start + from);
             ended = false;
             std::lock_guard<std::mutex> g (bufferLock);
             readPos = filled = 0;
+            readTime = from;
             bufferGeneration = generation;
         }
 

@@ -44,6 +44,7 @@ private:
     std::mutex bufferLock;
     AudioBuffer<float> ring { 2, 1 << 15 };
     int readPos = 0, filled = 0;
+    double readTime = 0;   // the movie time of the sample at readPos, in seconds
 
     std::mutex wakeLock;
     std::condition_variable wake;

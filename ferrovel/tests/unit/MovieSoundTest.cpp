@@ -71,6 +71,19 @@ TEST (MovieSound, PlaysTheSoundAtTheClocksPositionWithTheGain)
     EXPECT_TRUE (holdsRamp (block, 1, 0.5f));
     EXPECT_LE (block.getMagnitude (0, 512), 0.5f * 20000.0f / 32768.0f + 1e-4f);
 
+    // Left unheard for a while (as when the device lags), the sound catches up with the clock.
+    while (clock->getSeconds() < 0.6 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    const double expected = clock->getSeconds();
+    block = pull (sound, 64);
+    const int value = (int) std::lround (block.getSample (0, 0) * 32768.0f / 0.5f) + 20000;   // (n x 37) mod 40000
+    int n = 0;
+    while (n < 40000 && (n * 37) % 40000 != value)
+        ++n;
+    const double heard = n / 44100.0, period = 40000 / 44100.0;
+    const double apart = std::fmod (std::abs (heard - std::fmod (expected, period)), period);
+    EXPECT_LT (std::min (apart, period - apart), 0.06) << heard << " " << expected;
+
     clock->setRate (0);
     EXPECT_EQ (pull (sound, 256).getMagnitude (0, 256), 0.0f);
 }
