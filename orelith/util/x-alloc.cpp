@@ -65,6 +65,38 @@ struct x_depot {
 
 constexpr uint64_t never = ~uint64_t(0);
 
+inline void cpu_relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Holds the allocator lock. The lock is usually held for a few hundred cycles, so a thread that
+// finds it taken first watches it for a while: yielding at once (as x_spin_lock does) hands the
+// processor to another process on a busy machine, and the thread then waits a whole time slice
+// for a lock that was free again within a microsecond.
+class AllocatorLockGuard {
+public:
+    explicit AllocatorLockGuard(x_spin_lock_t *word) : _word(word)
+    {
+        if (__builtin_expect(x_spin_try_lock(word), 1))
+            return;
+        for (int attempt = 0; attempt < 256; ++attempt) {
+            cpu_relax();
+            if (__atomic_load_n(word, __ATOMIC_RELAXED) == 0 && x_spin_try_lock(word))
+                return;
+        }
+        x_spin_lock(word);
+    }
+    ~AllocatorLockGuard() { x_spin_unlock(_word); }
+    AllocatorLockGuard(const AllocatorLockGuard &) = delete;
+    AllocatorLockGuard &operator=(const AllocatorLockGuard &) = delete;
+
+private:
+    x_spin_lock_t *_word;
+};
+
 } // namespace
 
 struct x_allocator {
@@ -328,7 +360,7 @@ void x_alloc_cache_dispose(void *value)
     if (x_alloc_tls_cache == cache)
         x_alloc_tls_cache = &x_alloc_bootstrap_cache;
     {
-        X::SpinLockGuard guard(&allocator->lock);
+        AllocatorLockGuard guard(&allocator->lock);
         list_unlink(cache);
         for (unsigned c = 0; c < X_ALLOC_CLASSES; ++c) {
             magazine_unload(cache, c);
@@ -401,7 +433,7 @@ x_alloc_cache *x_alloc_cache_create(x_allocator *allocator)
     x_thread_slot_set(allocator->slot_a, cache);
     x_thread_slot_set(allocator->slot_b, cache);
     x_alloc_tls_cache = cache;
-    X::SpinLockGuard guard(&allocator->lock);
+    AllocatorLockGuard guard(&allocator->lock);
     list_prepend(&allocator->caches, cache);
     return cache;
 }
@@ -445,7 +477,7 @@ void swap_active_and_spare(x_alloc_cache *cache, unsigned size_class)
 __attribute__((noinline)) void *refill_from_depot(x_alloc_cache *cache, unsigned size_class)
 {
     x_allocator *allocator = cache->allocator;
-    X::SpinLockGuard guard(&allocator->lock);
+    AllocatorLockGuard guard(&allocator->lock);
     x_depot *depot = &allocator->depots[size_class];
     if (depot->full_count == 0)
         return x_slab_alloc(allocator, size_class);
@@ -470,7 +502,7 @@ __attribute__((noinline)) void *refill_from_depot(x_alloc_cache *cache, unsigned
 __attribute__((noinline)) void flush_to_depot(x_alloc_cache *cache, unsigned size_class)
 {
     x_allocator *allocator = cache->allocator;
-    X::SpinLockGuard guard(&allocator->lock);
+    AllocatorLockGuard guard(&allocator->lock);
     x_depot *depot = &allocator->depots[size_class];
     x_magazine *empty;
     if (depot->empty_count) {
@@ -624,7 +656,7 @@ x_allocator *x_allocator_get()
 
 void x_allocator_get_statistics(x_allocator *allocator, x_alloc_class_statistics rows[X_ALLOC_CLASSES])
 {
-    X::SpinLockGuard guard(&allocator->lock);
+    AllocatorLockGuard guard(&allocator->lock);
     for (unsigned c = 0; c < X_ALLOC_CLASSES; ++c) {
         x_alloc_class_statistics &row = rows[c];
         row = x_alloc_class_statistics{int(class_size(c)), 0, 0, 0, 0, 0};
