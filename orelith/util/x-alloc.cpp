@@ -9,12 +9,12 @@
 namespace {
 
 // The bootstrap cache's one magazine: count and capacity 0, no object, never changed.
-x_magazine bootstrap_magazine = {&bootstrap_magazine, &bootstrap_magazine, nullptr, 0, 0, 0};
+x_magazine bootstrap_magazine = {&bootstrap_magazine, &bootstrap_magazine, 0, 0, 0, {}};
 
 template <size_t... I>
 constexpr x_alloc_cache make_bootstrap_cache(std::index_sequence<I...>)
 {
-    return x_alloc_cache{{}, {}, {}, nullptr, nullptr, nullptr, 0, {((void)I, &bootstrap_magazine)...},
+    return x_alloc_cache{{}, {}, nullptr, nullptr, nullptr, 0, {((void)I, &bootstrap_magazine)...},
                          {((void)I, &bootstrap_magazine)...}};
 }
 
@@ -39,11 +39,14 @@ struct x_slab {
 static_assert(sizeof(x_slab) == 24, "slab header");
 
 constexpr uint32_t slab_tag = 0xdeafbe00u;
-// A magazine's count and first object change on every allocation and free of its thread, so
-// each magazine takes a 64-byte block of its own: two threads' magazines never share a cache line.
+// A magazine changes on every allocation and free of its thread, so it takes a block of whole
+// cache lines (a class whose size is a multiple of 64, so its objects lie on line boundaries):
+// two threads' magazines never share a line.
 constexpr size_t cache_line = 64;
-constexpr unsigned magazine_class = (cache_line - 1) / 8;
-static_assert(sizeof(x_magazine) <= cache_line, "magazine record");
+constexpr size_t magazine_bytes = (sizeof(x_magazine) + cache_line - 1) / cache_line * cache_line;
+constexpr unsigned magazine_class = (magazine_bytes - 1) / 8;
+static_assert(magazine_bytes <= X_ALLOC_MAX_SMALL && 8 * (magazine_class + 1) == magazine_bytes,
+              "magazine record");
 
 constexpr unsigned class_size(unsigned size_class) { return 8 * (size_class + 1); }
 constexpr unsigned class_capacity(unsigned size_class)
@@ -264,7 +267,6 @@ void magazine_unload(x_alloc_cache *cache, unsigned size_class)
     if (cache->capacity[size_class] == 0)
         return;
     x_magazine *magazine = cache->active[size_class];
-    magazine->first = cache->first[size_class];
     magazine->count = cache->count[size_class];
 }
 
@@ -272,7 +274,6 @@ void magazine_unload(x_alloc_cache *cache, unsigned size_class)
 void magazine_load(x_alloc_cache *cache, unsigned size_class, x_magazine *magazine)
 {
     cache->active[size_class] = magazine;
-    cache->first[size_class] = magazine->first;
     cache->count[size_class] = magazine->count;
     cache->capacity[size_class] = magazine->capacity;
 }
@@ -282,11 +283,8 @@ void x_magazine_free(x_allocator *allocator, unsigned size_class, x_magazine *ma
 {
     if (magazine == &allocator->shared_empty)
         return;
-    for (void *object = magazine->first; object;) {
-        void *next = *static_cast<void **>(object);
-        x_slab_free(allocator, size_class, object);
-        object = next;
-    }
+    for (unsigned i = magazine->count; i-- > 0;)
+        x_slab_free(allocator, size_class, magazine->rounds[i]);
     x_slab_free(allocator, magazine_class, magazine);
 }
 
@@ -512,7 +510,6 @@ __attribute__((noinline)) void flush_to_depot(x_alloc_cache *cache, unsigned siz
     } else {
         empty = static_cast<x_magazine *>(x_slab_alloc(allocator, magazine_class));
         empty->next = empty->prev = empty;
-        empty->first = nullptr;
         empty->count = 0;
         empty->capacity = X_MAGAZINE_CAPACITY;
     }
@@ -536,12 +533,8 @@ void *x_alloc_refill(x_alloc_cache *cache, unsigned size_class)
     if (__builtin_expect(cache == &x_alloc_bootstrap_cache, 0))
         cache = slow_path_cache();
     for (;;) {
-        if (cache->count[size_class]) {
-            void *block = cache->first[size_class];
-            cache->first[size_class] = *static_cast<void **>(block);
-            --cache->count[size_class];
-            return block;
-        }
+        if (cache->count[size_class])
+            return cache->active[size_class]->rounds[--cache->count[size_class]];
         if (cache->spare[size_class]->count)
             swap_active_and_spare(cache, size_class);
         else if (void *block = refill_from_depot(cache, size_class))
@@ -555,9 +548,7 @@ void x_free_flush(x_alloc_cache *cache, unsigned size_class, void *block)
         cache = slow_path_cache();
     for (;;) {
         if (cache->count[size_class] != cache->capacity[size_class]) {
-            *static_cast<void **>(block) = cache->first[size_class];
-            cache->first[size_class] = block;
-            ++cache->count[size_class];
+            cache->active[size_class]->rounds[cache->count[size_class]++] = block;
             return;
         }
         const x_magazine *spare = cache->spare[size_class];
@@ -636,9 +627,7 @@ void x_free_chain_slow(void *first, size_t size, size_t link_offset)
             std::free(first);
         } else {
             if (cache->count[size_class] != cache->capacity[size_class]) {
-                *static_cast<void **>(first) = cache->first[size_class];
-                cache->first[size_class] = first;
-                ++cache->count[size_class];
+                cache->active[size_class]->rounds[cache->count[size_class]++] = first;
             } else {
                 x_free_flush(cache, size_class, first);
             }

@@ -22,20 +22,23 @@ enum {
 
 struct x_allocator;
 
+// A magazine holds its objects in an array rather than chaining them through their first words:
+// the allocator then never reads or writes a block's memory, so a block handed from one thread to
+// another, or sharing a cache line with another thread's blocks, costs no miss in the allocator.
 struct x_magazine {
     x_magazine *next;
     x_magazine *prev;
-    void *first;               // objects chained through their first word
     uint8_t count;
     uint8_t capacity;
     uint32_t stamp;
+    void *rounds[X_MAGAZINE_CAPACITY];   // last in, first out
 };
 
 struct x_alloc_cache {
-    // The state of each class's active magazine while it is active: kept here, so that the fast
-    // paths reach it with one load fewer and the classes' states share a few cache lines, and
-    // written back to the magazine record whenever the magazine leaves the active place.
-    void *first[X_ALLOC_CLASSES];
+    // The count and capacity of each class's active magazine while it is active: kept here, so
+    // that the fast paths test them without reaching the magazine and those of all classes share
+    // one cache line; the count is written back to the magazine record when the magazine leaves
+    // the active place.
     uint8_t count[X_ALLOC_CLASSES];
     uint8_t capacity[X_ALLOC_CLASSES];
     x_alloc_cache *next;
@@ -88,12 +91,10 @@ inline void *x_alloc(size_t size)
         return x_alloc_slow(size);
     const size_t size_class = (size - 1) >> 3;
     x_alloc_cache *cache = x_alloc_tls_cache;
-    // An empty magazine (the shared empty one among them) has no first object.
-    void *block = cache->first[size_class];
-    if (__builtin_expect(block != nullptr, 1)) {
-        cache->first[size_class] = *static_cast<void **>(block);
-        --cache->count[size_class];
-        return block;
+    unsigned count = cache->count[size_class];
+    if (__builtin_expect(count != 0, 1)) {
+        cache->count[size_class] = static_cast<uint8_t>(--count);
+        return cache->active[size_class]->rounds[count];
     }
     return x_alloc_refill(cache, static_cast<unsigned>(size_class));
 #endif
@@ -127,10 +128,10 @@ inline void x_free(void *block, size_t size)
         return;
     const size_t size_class = (size - 1) >> 3;
     x_alloc_cache *cache = x_alloc_tls_cache;
-    if (__builtin_expect(cache->count[size_class] != cache->capacity[size_class], 1)) {
-        *static_cast<void **>(block) = cache->first[size_class];
-        cache->first[size_class] = block;
-        ++cache->count[size_class];
+    const unsigned count = cache->count[size_class];
+    if (__builtin_expect(count != cache->capacity[size_class], 1)) {
+        cache->active[size_class]->rounds[count] = block;
+        cache->count[size_class] = static_cast<uint8_t>(count + 1);
         return;
     }
     x_free_flush(cache, static_cast<unsigned>(size_class), block);
