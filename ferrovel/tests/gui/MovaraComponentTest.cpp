@@ -395,3 +395,33 @@ TEST (MovaraComponent, RuntimeVersionAndAbsentRuntime)
     }
     unsetenv ("FERROVEL_MOVIE_RUNTIME_VERSION");
 }
+
+TEST (MovaraComponent, AMovieCutShortPlaysToItsEndWithoutHarm)
+{
+    MovieFixtures::Recipe recipe;
+    recipe.videoCodec = "libx264";
+    recipe.audioCodec = "aac";
+    recipe.frameRate = { 30, 1 };
+    recipe.frames = 45;
+    recipe.indexFirst = true;
+    const File whole = fixture ("index-first.mov", recipe);
+    auto bytes = bytesOf (whole);
+    bytes.resize (bytes.size() / 2);   // the index survives, half of the media data does not
+    for (size_t i = bytes.size() / 2; i < bytes.size(); i += 97)
+        bytes[i] ^= 0x5A;              // and some of what is left is damaged
+    const File cut = bytesFile ("cut-short.mov", bytes);
+
+    Screen screen;
+    screen.show();
+    ASSERT_TRUE (screen.movie.loadMovie (cut, false));
+    EXPECT_NEAR (screen.movie.getMovieDuration(), 1.5, 0.05);
+    screen.movie.play();
+    ASSERT_TRUE (waitFor ([&] { return ! screen.movie.isPlaying(); }));
+    EXPECT_EQ (screen.movie.getPosition(), screen.movie.getMovieDuration());
+
+    // Pictures and an export of the damaged movie answer true or false; they neither crash nor hang.
+    for (float fraction : { 0.1f, 0.9f })
+        screen.movie.saveFrameAsJpeg (fixtureFolder().getChildFile ("cut.jpg").getFullPathName(), false, fraction, true, 0);
+    screen.movie.exportRange (fixtureFolder().getChildFile ("cut-export.mov").getFullPathName(), true, 0.2, 1.2);
+    EXPECT_TRUE (screen.movie.isMovieOpen());
+}

@@ -34,6 +34,7 @@ struct Recipe
     int movieTimeScale = 600;
     bool textured = false;           // a moving pattern instead of flat grey (for realistic decoding)
     int64_t videoBitRate = 0;        // H.264 at this average rate instead of constant quality
+    bool indexFirst = false;         // QuickTime index before the media data (a cut file still opens)
 };
 
 /** Luma of frame i: frames are told apart by their brightness. */
@@ -160,6 +161,8 @@ inline bool write (const std::string& path, const Recipe& recipe)
     AVDictionary* muxOptions = nullptr;
     if (recipe.container == "mov" || recipe.container == "ipod" || recipe.container == "mp4")
         av_dict_set_int (&muxOptions, "movie_timescale", recipe.movieTimeScale, 0);
+    if (recipe.indexFirst)
+        av_dict_set (&muxOptions, "movflags", "faststart", 0);
     if (recipe.container == "mp3")
     {
         av_dict_set_int (&muxOptions, "write_xing", 0, 0);
