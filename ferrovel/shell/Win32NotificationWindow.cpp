@@ -48,13 +48,17 @@ Win32NotificationWindow::Win32NotificationWindow()
         if (state->pending.exchange (true))
             return;
 
-        MessageManager::callAsync ([state]
+        const bool posted = MessageManager::callAsync ([state]
         {
             state->pending = false;
 
             if (state->window != nullptr)
                 state->window->dispatchMessage (WM_DEVICECHANGE, 0, 0);
         });
+
+        // Without a message loop to carry it, a later notice must be free to try again.
+        if (! posted)
+            state->pending = false;
     });
 }
 
