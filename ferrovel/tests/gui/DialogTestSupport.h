@@ -19,11 +19,13 @@ inline Component* findByName (Component& parent, const String& name)
     return nullptr;
 }
 
-/** Clicks the component through the window's peer, as the mouse would: move, press, release. */
+/** Clicks the component through the window's peer, as the mouse would: move, press, release. The
+    pointer itself is moved there too, for code that asks where the mouse is. */
 inline void clickThroughPeer (Component& target)
 {
     auto* peer = target.getPeer();
     jassert (peer != nullptr);
+    Desktop::getInstance().setMousePosition (target.getScreenBounds().getCentre());
     const auto position = peer->globalToLocal (target.getScreenBounds().getCentre().toFloat());
     const auto now = Time::currentTimeMillis();
 

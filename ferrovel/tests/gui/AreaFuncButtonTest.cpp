@@ -1,0 +1,317 @@
+#include "gui/DialogTestSupport.h"
+#include "support/TestEnvironment.h"
+#include "shell/AppFolders.h"
+#include "shell/AppSetting.h"
+#include "shell/ApplicationState.h"
+#include "shell/AreaFuncButton.h"
+#include "shell/LocalizeManager.h"
+#include "shell/ModalDialog.h"
+
+#include <BinaryData.h>
+#include <gtest/gtest.h>
+
+using namespace FerrovelTest;
+
+namespace
+{
+/** The main component's part in a mode change: records the requests and carries them out unless
+    told to refuse. */
+class RecordingRequests : public RequestListener
+{
+public:
+    bool requestChangeCurrentFolder (const File&) override { return true; }
+    void requestChangeCurrentFile (const String&) override {}
+    void requestChangeCurrentMode_fromModeThumbnail (int) override {}
+    void requestChangeCurrentMode_fromModeEnlargeView (int) override {}
+    void requestChangeCurrentMode_fromModeUpload (int) override {}
+    void requestChangeCurrentMode_fromAreaFuncButton (int mode) override
+    {
+        requests.add (mode);
+
+        if (! refuse)
+            ApplicationState::setCurrentMode (mode);
+    }
+    int requestManageFile (int) override { return 2; }
+    void setUploadButtonEnabled (bool) override {}
+    void repaintArea (int) override {}
+    void setBlackComponentVisible (bool) override {}
+    int getMainWindowScreenX() override { return 0; }
+    int getMainWindowScreenY() override { return 0; }
+    int getMainWindowWidth() override { return 0; }
+    int getMainWindowHeight() override { return 0; }
+    void openPlayComponent() override {}
+    void closePlayComponent() override {}
+    bool isMouseOverLayoutResizer() override { return false; }
+
+    Array<int> requests;
+    bool refuse = false;
+};
+
+/** The state of one mode button: "e" enabled, "t" toggled on, "-" neither. */
+String stateOf (Button* button)
+{
+    String state;
+    if (button->isEnabled()) state << "e";
+    if (button->getToggleState()) state << "t";
+    return state.isEmpty() ? String ("-") : state;
+}
+
+class AreaFuncButtonTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = TestEnvironment::get().makeScratchFolder ("current");
+        ApplicationState::setCurrentFolder (folder);
+        ApplicationState::setCurrentFileName ({});
+        ApplicationState::setCurrentMode (1);
+    }
+
+    void TearDown() override
+    {
+        AreaFuncButton::setHelpMenuRunner (nullptr);
+        AreaFuncButton::setDocumentOpener (nullptr);
+        setModalDialogResponder (nullptr);
+    }
+
+    /** View, Edit, Effect, Upload states after the state is set and the bar told. */
+    String states (AreaFuncButton& bar, int mode, const String& fileName)
+    {
+        ApplicationState::setCurrentMode (mode);
+        ApplicationState::setCurrentFileName (fileName);
+        bar.currentFileChanged();
+        return stateOf (bar.getViewButton()) + " " + stateOf (bar.getEditButton()) + " "
+             + stateOf (bar.getEffectButton()) + " " + stateOf (bar.getUploadButton());
+    }
+
+    /** The bar in a window of its own, as wide as the main window's bar. */
+    void openWindow()
+    {
+        window = std::make_unique<DocumentWindow> ("Bar", Colours::grey, 0);
+        window->setContentNonOwned (&bar, false);
+        bar.setBounds (0, 0, 1000, 42);
+        window->setBounds (50, 50, 1000, 60);
+        window->setVisible (true);
+        bar.setRequestListener (&requests);
+    }
+
+    File folder;
+    RecordingRequests requests;
+    AreaFuncButton bar;
+    std::unique_ptr<DocumentWindow> window;
+};
+} // namespace
+
+TEST_F (AreaFuncButtonTest, ButtonsAreEnabledAndMarkedByModeAndFileType)
+{
+    folder.getChildFile ("clip.mov").create();
+    folder.getChildFile ("song.WAV").create();
+    folder.getChildFile ("voice.m4a").create();
+    folder.getChildFile ("a.mp3").create();
+    folder.getChildFile ("notes.txt").create();
+    folder.getChildFile ("inner.mov").createDirectory();
+
+    struct Case { int mode; const char* file; const char* expected; };   // View Edit Effect Upload
+    const Case cases[] = {
+        { 1, "",          "t - - -" },
+        { 1, "clip.mov",  "t e e e" },
+        { 1, "song.WAV",  "t e e -" },
+        { 1, "voice.m4a", "t e e -" },
+        { 1, "notes.txt", "t e e e" },
+        { 1, "inner.mov", "t e e e" },
+        { 2, "clip.mov",  "e e e e" },
+        { 2, "",          "e - - -" },
+        { 3, "clip.mov",  "e e e t" },
+        { 4, "clip.mov",  "e e t e" },
+        { 5, "a.mp3",     "e t e -" },
+        { 6, "clip.mov",  "e e e t" },
+        { 7, "clip.mov",  "e e e t" },
+        { 8, "clip.mov",  "e e e t" },
+        { 0, "clip.mov",  "e e e e" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (String (c.expected), states (bar, c.mode, c.file)) << c.mode << " " << c.file;
+}
+
+TEST_F (AreaFuncButtonTest, AFolderNamedLikeAMovieIsNoCurrentFile)
+{
+    const auto trip = folder.getChildFile ("Trip.mov");
+    trip.createDirectory();
+    ApplicationState::setCurrentFolder (trip);
+    EXPECT_EQ (String ("t - - -"), states (bar, 1, ""));
+}
+
+TEST_F (AreaFuncButtonTest, UploadIsNeverEnabledForASoundFile)
+{
+    ApplicationState::setCurrentFileName ("a.MP3");
+    bar.setUploadButtonEnabled (true);
+    EXPECT_FALSE (bar.getUploadButton()->isEnabled());
+
+    ApplicationState::setCurrentFileName ("clip.mov");
+    bar.setUploadButtonEnabled (true);
+    EXPECT_TRUE (bar.getUploadButton()->isEnabled());
+    bar.setUploadButtonEnabled (false);
+    EXPECT_FALSE (bar.getUploadButton()->isEnabled());
+}
+
+TEST_F (AreaFuncButtonTest, ButtonsArePlacedNamedAndTipped)
+{
+    bar.setBounds (0, 0, 1000, 42);
+
+    EXPECT_EQ (Rectangle<int> (258, 5, 121, 32), bar.getViewButton()->getBounds());
+    EXPECT_EQ (Rectangle<int> (379, 5, 121, 32), bar.getEditButton()->getBounds());
+    EXPECT_EQ (Rectangle<int> (500, 5, 121, 32), bar.getEffectButton()->getBounds());
+    EXPECT_EQ (Rectangle<int> (621, 5, 121, 32), bar.getUploadButton()->getBounds());
+    EXPECT_EQ (Rectangle<int> (954, 9, 28, 24), bar.getHelpButton()->getBounds());
+    EXPECT_TRUE (bar.getWantsKeyboardFocus());
+
+    auto* localize = LocalizeManager::getInstance();
+    const std::pair<Button*, const char*> buttons[] = {
+        { bar.getViewButton(), "View" }, { bar.getEffectButton(), "Effect" }, { bar.getEditButton(), "Edit" },
+        { bar.getUploadButton(), "Upload" }, { bar.getHelpButton(), "Help" },
+    };
+
+    for (const auto& [button, name] : buttons)
+    {
+        EXPECT_EQ (String (name), button->getName());
+        EXPECT_EQ (localize->getMessage ("Area/FuncButton/ToolTip" + String (name)), button->getTooltip()) << name;
+        EXPECT_TRUE (button->getTooltip().isNotEmpty()) << name;
+        EXPECT_FALSE (button->getWantsKeyboardFocus()) << name;
+        EXPECT_EQ (button != bar.getHelpButton(), button->getClickingTogglesState()) << name;
+    }
+}
+
+TEST_F (AreaFuncButtonTest, PicturesAreTheSetOfTheInterfaceLanguage)
+{
+    const String language = LocalizeManager::getInstance()->getLanguage();
+    int index = 0;
+
+    for (const auto* mode : { "view", "effect", "edit", "upload" })
+    {
+        for (const auto* state : { "normal", "pressed", "current" })
+        {
+            int size = 0;
+            const auto name = String ("func_") + mode + "_" + language + "_" + state + "_png";
+            const auto* data = BinaryData::getNamedResource (name.toRawUTF8(), size);
+            ASSERT_NE (nullptr, data) << name;
+            const auto& picture = bar.getPicture (index++);
+            EXPECT_EQ (ImageCache::getFromMemory (data, size), picture) << name;
+            EXPECT_EQ (121, picture.getWidth());
+            EXPECT_EQ (32, picture.getHeight());
+        }
+    }
+
+    for (; index < AreaFuncButton::pictureCount; ++index)
+    {
+        EXPECT_EQ (28, bar.getPicture (index).getWidth());
+        EXPECT_EQ (24, bar.getPicture (index).getHeight());
+    }
+}
+
+TEST_F (AreaFuncButtonTest, ClicksAskForTheModeAndARefusalKeepsTheMarks)
+{
+    folder.getChildFile ("clip.mov").create();
+    ApplicationState::setCurrentFileName ("clip.mov");
+    ApplicationState::setCurrentMode (2);
+    openWindow();
+    bar.currentModeChanged();
+
+    clickThroughPeer (*bar.getViewButton());
+    EXPECT_EQ (Array<int> (1), requests.requests);
+    EXPECT_EQ (String ("t"), stateOf (bar.getViewButton()));
+
+    // The edit mode refuses to be entered (unsaved work elsewhere): the click's toggle is undone.
+    requests.refuse = true;
+    clickThroughPeer (*bar.getEditButton());
+    EXPECT_EQ (Array<int> (1, 5), requests.requests);
+    EXPECT_EQ (String ("e"), stateOf (bar.getEditButton()));
+    EXPECT_EQ (String ("t"), stateOf (bar.getViewButton()));
+
+    requests.refuse = false;
+    clickThroughPeer (*bar.getEffectButton());
+    clickThroughPeer (*bar.getUploadButton());
+    EXPECT_EQ (Array<int> (1, 5, 4, 3), requests.requests);
+    EXPECT_EQ (String ("t"), stateOf (bar.getUploadButton()));
+    EXPECT_EQ (String ("e"), stateOf (bar.getEffectButton()));
+
+    // A button of the current mode is disabled: clicking it asks nothing.
+    clickThroughPeer (*bar.getUploadButton());
+    EXPECT_EQ (4, requests.requests.size());
+}
+
+TEST_F (AreaFuncButtonTest, AClickedButtonKeepsItsTooltipHiddenUntilTheMouseLeavesIt)
+{
+    ApplicationState::setCurrentMode (2);
+    openWindow();
+    bar.currentModeChanged();
+    requests.refuse = true;
+
+    auto* view = bar.getViewButton();
+    clickThroughPeer (*view);
+    EXPECT_EQ (String(), view->getTooltip());
+
+    // The mouse moves on to the bar's empty part.
+    auto* peer = bar.getPeer();
+    Desktop::getInstance().setMousePosition (bar.localPointToGlobal (Point<int> (20, 20)));
+    const auto elsewhere = peer->globalToLocal (bar.localPointToGlobal (Point<int> (20, 20)).toFloat());
+    peer->handleMouseEvent (MouseInputSource::InputSourceType::mouse, elsewhere, {}, MouseInputSource::defaultPressure,
+                            MouseInputSource::defaultOrientation, Time::currentTimeMillis());
+    EXPECT_EQ (LocalizeManager::getInstance()->getMessage ("Area/FuncButton/ToolTipView"), view->getTooltip());
+}
+
+TEST_F (AreaFuncButtonTest, TheHelpMenuTogglesTheStartUpChecksAndOpensHelpAndVersion)
+{
+    auto* localize = LocalizeManager::getInstance();
+    AppSetting::showSysVerupDialog = true;
+    AppSetting::showFirmVerupDialog = false;
+
+    int choice = 1;
+    StringArray items;
+    AreaFuncButton::setHelpMenuRunner ([&] (PopupMenu& menu)
+    {
+        items.clear();
+        for (PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            items.add (item.isSeparator ? String ("-")
+                                        : String (item.itemID) + (item.isTicked ? "+" : "") + item.text);
+        }
+        return choice;
+    });
+
+    bar.showHelpMenu();
+    EXPECT_EQ (StringArray ("1+" + localize->getMessage ("Area/FuncButton/Menu/SysVerupDialog"),
+                            "2" + localize->getMessage ("Area/FuncButton/Menu/FirmVerupDialog"),
+                            "-",
+                            "3" + localize->getMessage ("Area/FuncButton/Menu/Help"),
+                            "4" + localize->getMessage ("Area/FuncButton/Menu/Version")), items);
+    EXPECT_FALSE (AppSetting::showSysVerupDialog);
+
+    choice = 2;
+    bar.showHelpMenu();
+    EXPECT_TRUE (AppSetting::showFirmVerupDialog);
+    EXPECT_TRUE (items[1].startsWith ("2" + localize->getMessage ("Area/FuncButton/Menu/FirmVerupDialog")));
+
+    choice = 0;   // dismissed
+    bar.showHelpMenu();
+    EXPECT_FALSE (AppSetting::showSysVerupDialog);
+    EXPECT_TRUE (AppSetting::showFirmVerupDialog);
+
+    File opened;
+    AreaFuncButton::setDocumentOpener ([&] (const File& document) { opened = document; });
+    choice = 3;
+    bar.showHelpMenu();
+    EXPECT_EQ (File (getApplicationFolderPath()).getChildFile (localize->getDocumentationPath()), opened);
+    EXPECT_TRUE (opened.existsAsFile());
+
+    StringArray dialogs;
+    setModalDialogResponder ([&] (const String&, const String& title, ModalDialogType type)
+    {
+        dialogs.add (title + "|" + String ((int) type));
+        return 0;
+    });
+    choice = 4;
+    bar.showHelpMenu();
+    EXPECT_EQ (StringArray ("Version Information|2"), dialogs);
+}
