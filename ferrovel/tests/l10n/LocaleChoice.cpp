@@ -18,3 +18,14 @@ TEST (LocaleChoice, TheUsersLocalePicksTheShippedMessageFile)
     EXPECT_EQ (manager->getLanguage() == "jp" ? String (CharPointer_UTF8 ("\xe3\x82\xad\xe3\x83\xa3\xe3\x83\xb3\xe3\x82\xbb\xe3\x83\xab")) : String ("Cancel"),
                manager->getMessage ("Other/Dialog/BtnCaptionCancel"));
 }
+
+TEST (LocaleChoice, JapaneseTextsAreInTheJapaneseFaceAndAddressesInTheLatinOne)
+{
+    auto* manager = LocalizeManager::getInstance();
+    ASSERT_NE (nullptr, manager);
+
+    const auto expectedBase = manager->getLanguage() == "jp" ? String ("IPAGothic") : String ("Arial");
+    EXPECT_EQ (expectedBase, manager->getTypefaceName ("Other/Dialog/Title"));
+    EXPECT_EQ (String ("Arial"), manager->getTypefaceName ("Lib/SelfUpGrade/FerrovelHyperLinkUrl"));
+    EXPECT_TRUE (Font::findAllTypefaceNames().contains (manager->getFont ("Other/Dialog/Title").getTypefaceName()));
+}

@@ -39,6 +39,20 @@ StringArray messagePathsInSources()
     return paths;
 }
 
+/** The paths of every element below start, each with the text it holds. */
+void collectPaths (XmlElement& start, const String& prefix, StringPairArray& paths)
+{
+    for (auto* child : start.getChildIterator())
+    {
+        if (child->isTextElement())
+            continue;
+
+        const auto path = prefix.isEmpty() ? child->getTagName() : prefix + "/" + child->getTagName();
+        paths.set (path, child->getAllSubText().trim());
+        collectPaths (*child, path, paths);
+    }
+}
+
 /** "kind path [count]" lines of the path list. */
 std::vector<StringArray> pathList()
 {
@@ -91,6 +105,25 @@ TEST (MessageFiles, EveryPathTheApplicationLooksUpIsInBothFiles)
                 EXPECT_EQ (entry[2].getIntValue(), element->getNumChildElements()) << name << ": " << entry[1];
         }
     }
+}
+
+TEST (MessageFiles, BothLanguagesHoldTheSameTextsUnderTheSamePaths)
+{
+    MessageFile english ("language_data_en.xml"), japanese ("language_data_jp.xml");
+    ASSERT_NE (nullptr, english.messages());
+    ASSERT_NE (nullptr, japanese.messages());
+
+    StringPairArray englishPaths, japanesePaths;
+    collectPaths (*english.messages(), {}, englishPaths);
+    collectPaths (*japanese.messages(), {}, japanesePaths);
+
+    auto englishKeys = englishPaths.getAllKeys(), japaneseKeys = japanesePaths.getAllKeys();
+    englishKeys.sort (false);
+    japaneseKeys.sort (false);
+    EXPECT_EQ (englishKeys, japaneseKeys);
+
+    for (const auto& path : englishPaths.getAllKeys())
+        EXPECT_EQ (englishPaths[path].isEmpty(), japanesePaths[path].isEmpty()) << path;
 }
 
 TEST (MessageFiles, TheDocumentationOfEachLanguageIsShipped)
