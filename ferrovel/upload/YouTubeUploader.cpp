@@ -13,7 +13,7 @@ constexpr int responseReadSize = 2048;
 constexpr int64 maxDrainedBodyBytes = 16 * 1024 * 1024; // an answer that never ends is cut here
 constexpr int maxAnswerTextBytes = 1024 * 1024;          // login answers and category documents
 
-YouTubeUploader* instance = nullptr;
+std::atomic<YouTubeUploader*> instance { nullptr };
 
 CriticalSection& uploadLock()
 {
@@ -78,20 +78,19 @@ const char* const YouTubeUploader::developerKey =
 
 YouTubeUploader* YouTubeUploader::getInstance()
 {
-    if (instance == nullptr)
-    {
-        const ScopedLock sl (uploadLock());
-        if (instance == nullptr)
-            instance = new YouTubeUploader();
-    }
-    return instance;
+    if (auto* existing = instance.load())
+        return existing;
+
+    const ScopedLock sl (uploadLock());
+    if (instance.load() == nullptr)
+        instance = new YouTubeUploader();
+    return instance.load();
 }
 
 void YouTubeUploader::deleteInstance()
 {
     const ScopedLock sl (uploadLock());
-    delete instance;
-    instance = nullptr;
+    delete instance.exchange (nullptr);
 }
 
 YouTubeUploader::YouTubeUploader() : transferBuffer ((size_t) transferBufferSize) {}
