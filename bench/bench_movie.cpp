@@ -34,7 +34,7 @@ const std::string& movie1080()
         s.width = 1920;
         s.height = 1080;
         s.frameRate = { 30, 1 };
-        s.frames = 90;
+        s.frames = 150;
         s.textured = true;
         if (! MovieFixtures::write (p, s))
             std::fprintf (stderr, "could not make the 1080p movie\n");
@@ -50,9 +50,10 @@ Movara::MediaLocation location()
     return l;
 }
 
-void layerDecodeAndConvert (benchmark::State& state)
+/** Decode and convert to BGRA at the given size (the natural size, or a player's view). */
+void layerDecodeAndConvertTo (benchmark::State& state, int width, int height)
 {
-    std::vector<uint8_t> pixels (size_t (1920) * 1080 * 4);
+    std::vector<uint8_t> pixels (size_t (width) * size_t (height) * 4);
     int64_t frames = 0;
     for (auto _ : state)
     {
@@ -64,12 +65,15 @@ void layerDecodeAndConvert (benchmark::State& state)
         }
         while (reader.decodeNext())
         {
-            reader.convertInto (1920, 1080, pixels.data(), 1920 * 4);
+            reader.convertInto (width, height, pixels.data(), width * 4);
             ++frames;
         }
     }
     state.counters["fps"] = benchmark::Counter (double (frames), benchmark::Counter::kIsRate);
 }
+
+void layerDecodeAndConvert (benchmark::State& state) { layerDecodeAndConvertTo (state, 1920, 1080); }
+void layerDecodeAndConvertToView (benchmark::State& state) { layerDecodeAndConvertTo (state, 960, 540); }
 
 /** FFmpeg alone: demux and decode, and with convert set the same conversion to BGRA through plain
     libswscale calls. */
@@ -184,11 +188,12 @@ class RatioReporter : public benchmark::ConsoleReporter
 public:
     void ReportRuns (const std::vector<Run>& runs) override
     {
+        // The median of the repetitions: a shared machine makes single runs noisy.
         for (const auto& run : runs)
         {
             auto it = run.counters.find ("fps");
-            if (it != run.counters.end())
-                fps[run.benchmark_name()] = it->second.value;
+            if (it != run.counters.end() && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                fps[run.run_name.function_name] = it->second.value;
         }
         ConsoleReporter::ReportRuns (runs);
     }
@@ -197,9 +202,10 @@ public:
 };
 } // namespace
 
-BENCHMARK (layerDecodeAndConvert)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);
-BENCHMARK (ffmpegDecodeAndConvert)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);
-BENCHMARK (ffmpegDecodeOnly)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);
+BENCHMARK (layerDecodeAndConvert)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0)->Repetitions (5)->ReportAggregatesOnly();
+BENCHMARK (layerDecodeAndConvertToView)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0)->Repetitions (5)->ReportAggregatesOnly();
+BENCHMARK (ffmpegDecodeAndConvert)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0)->Repetitions (5)->ReportAggregatesOnly();
+BENCHMARK (ffmpegDecodeOnly)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0)->Repetitions (5)->ReportAggregatesOnly();
 BENCHMARK (loadToFirstFrame)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (1.0);
 
 int main (int argc, char** argv)
@@ -209,15 +215,17 @@ int main (int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
 
-    double layer = 0, peer = 0, decodeOnly = 0;
+    double layer = 0, peer = 0, decodeOnly = 0, view = 0;
     for (const auto& [name, value] : reporter.fps)
     {
-        if (name.rfind ("layerDecodeAndConvert", 0) == 0)
+        if (name == "layerDecodeAndConvert")
             layer = value;
-        if (name.rfind ("ffmpegDecodeAndConvert", 0) == 0)
+        if (name == "ffmpegDecodeAndConvert")
             peer = value;
-        if (name.rfind ("ffmpegDecodeOnly", 0) == 0)
+        if (name == "ffmpegDecodeOnly")
             decodeOnly = value;
+        if (name == "layerDecodeAndConvertToView")
+            view = value;
     }
     if (layer > 0 && peer > 0 && decodeOnly > 0)
     {
@@ -225,6 +233,8 @@ int main (int argc, char** argv)
                      layer / peer, layer, peer);
         std::printf ("layer / FFmpeg decoding without conversion: %.3f (%.1f frames per second)\n",
                      layer / decodeOnly, decodeOnly);
+        std::printf ("layer converting to a 960x540 view / FFmpeg decoding without conversion: %.3f (%.1f frames per second)\n",
+                     view / decodeOnly, view);
     }
     benchmark::Shutdown();
     return 0;
