@@ -1,5 +1,6 @@
 // The band merge behind union, intersection and subtraction of shapes.
 #include "geometry/shape.h"
+#include "geometry/shape-band-step.h"
 
 #include "x-alloc.h"
 #include "x-log.h"
@@ -295,21 +296,8 @@ TN::Shape *merge(const TN::Shape *a, const TN::Shape *b)
         else if (top_b < top_a)
             skip_leading_bands(builder, band_b, next_b, top_a, operation == TN::ShapeOperation::Union);
     }
-    for (;;) {
-        const int32_t ya = *next_a, yb = *next_b;
-        if (ya == INT_MAX || yb == INT_MAX)
-            break;
-        const int32_t y = ya < yb ? ya : yb;
-        if (ya <= yb) {
-            band_a = next_a;
-            next_a += next_a[1];
-        }
-        if (yb <= ya) {
-            band_b = next_b;
-            next_b += next_b[1];
-        }
+    for (int32_t y; (y = TN::shape_step_bands(band_a, next_a, band_b, next_b)) != INT_MAX;)
         merge_band<operation>(builder, y, band_a, band_b);
-    }
     if (operation == TN::ShapeOperation::Union) {
         if (*next_a == INT_MAX)
             append_rest<operation>(builder, next_b, band_a, false);

@@ -1,5 +1,6 @@
 // Shapes: construction, reference counts, set operations with their fast paths, queries, iteration.
 #include "geometry/shape.h"
+#include "geometry/shape-band-step.h"
 
 #include "x-alloc.h"
 
@@ -322,18 +323,7 @@ bool TN::shape_intersects(const Shape *a, const Shape *b)
         return false;
     const int32_t *band_a = shape_words(a) + 2, *band_b = shape_words(b) + 2;
     const int32_t *next_a = band_a + band_a[1], *next_b = band_b + band_b[1];
-    for (;;) {
-        const int32_t ya = *next_a, yb = *next_b;
-        if (ya == INT_MAX || yb == INT_MAX)
-            return false;
-        if (ya <= yb) {
-            band_a = next_a;
-            next_a += next_a[1];
-        }
-        if (yb <= ya) {
-            band_b = next_b;
-            next_b += next_b[1];
-        }
+    while (shape_step_bands(band_a, next_a, band_b, next_b) != INT_MAX) {
         const int32_t *xa = band_a + 2, *end_a = band_a + band_a[1];
         const int32_t *xb = band_b + 2, *end_b = band_b + band_b[1];
         while (xa != end_a && xb != end_b) {
@@ -345,6 +335,7 @@ bool TN::shape_intersects(const Shape *a, const Shape *b)
                 return true;
         }
     }
+    return false;
 }
 
 bool TN::shape_intersects_rect(const Shape *shape, const IntRect &rect)
