@@ -23,16 +23,12 @@ public:
 
     void processDoubleReplacing (double** inputs, double** outputs, int32_t frames) override
     {
+        if (passedThroughWhileOff (inputs, outputs, frames))
+            return;
+
         for (int32_t i = 0; i < frames; ++i)
         {
             const double l = inputs[0][i], r = inputs[1][i];
-
-            if (! isOn())
-            {
-                outputs[0][i] = l;
-                outputs[1][i] = r;
-                continue;
-            }
 
             const double echoL = left.read (delay), echoR = right.read (delay);
             dampL = echoL * (1.0 - damp) + dampL * damp;
@@ -49,8 +45,8 @@ public:
                 right.write (r + feedback * dampR);
             }
 
-            outputs[0][i] = (1.0 - mix) * l + mix * echoL;
-            outputs[1][i] = (1.0 - mix) * r + mix * echoR;
+            outputs[0][i] = efx::dryWetMix (l, echoL, mix);
+            outputs[1][i] = efx::dryWetMix (r, echoR, mix);
         }
     }
 

@@ -127,6 +127,12 @@ inline double timeCoefficient (double milliseconds, double sampleRate)
     return milliseconds <= 0.0 ? 0.0 : std::exp (-1.0 / (milliseconds * 0.001 * sampleRate));
 }
 
+/** The dry signal and the effect's output blended: mix 0 is all dry, 1 all wet. */
+inline double dryWetMix (double dry, double wet, double mix)
+{
+    return (1.0 - mix) * dry + mix * wet;
+}
+
 inline int samplesFor (double milliseconds, double sampleRate)
 {
     const int n = (int) std::lround (milliseconds * 0.001 * sampleRate);

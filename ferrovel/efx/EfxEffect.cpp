@@ -121,6 +121,20 @@ void EfxEffect::setSampleRate (float rate)
     update();
 }
 
+bool EfxEffect::passedThroughWhileOff (double** inputs, double** outputs, int32_t frames) const
+{
+    if (isOn())
+        return false;
+
+    for (int32_t i = 0; i < frames; ++i)
+    {
+        outputs[0][i] = inputs[0][i];
+        outputs[1][i] = inputs[1][i];
+    }
+
+    return true;
+}
+
 void EfxEffect::processReplacing (float** inputs, float** outputs, int32_t frames)
 {
     constexpr int32_t chunk = 256;

@@ -51,6 +51,9 @@ protected:
     /** Called after the sample rate or a parameter changed, outside processing. */
     virtual void update() = 0;
 
+    /** Switched off, an effect hands its two inputs on unchanged: copies them and says true. */
+    bool passedThroughWhileOff (double** inputs, double** outputs, int32_t frames) const;
+
 private:
     double unitsFor (int32_t index, float value) const;
 

@@ -22,16 +22,12 @@ public:
 
     void processDoubleReplacing (double** inputs, double** outputs, int32_t frames) override
     {
+        if (passedThroughWhileOff (inputs, outputs, frames))
+            return;
+
         for (int32_t i = 0; i < frames; ++i)
         {
             const double a = inputs[0][i], b = inputs[1][i];
-
-            if (! isOn())
-            {
-                outputs[0][i] = a;
-                outputs[1][i] = b;
-                continue;
-            }
 
             outputs[0][i] = a * aLeft + b * bLeft;
             outputs[1][i] = a * aRight + b * bRight;

@@ -86,23 +86,19 @@ double ReverbEffect::Channel::process (double input, int delay, double tiltAmoun
 
 void ReverbEffect::processDoubleReplacing (double** inputs, double** outputs, int32_t frames)
 {
+    if (passedThroughWhileOff (inputs, outputs, frames))
+        return;
+
     const double wetGain = voicing.wetGain / (double) voicing.combMs.size();
 
     for (int32_t i = 0; i < frames; ++i)
     {
         const double l = inputs[0][i], r = inputs[1][i];
 
-        if (! isOn())
-        {
-            outputs[0][i] = l;
-            outputs[1][i] = r;
-            continue;
-        }
-
         const double mono = 0.5 * (l + r);
         const double wetL = channels[0].process (mono, preDelaySamples, tilt) * wetGain;
         const double wetR = channels[1].process (mono, preDelaySamples, tilt) * wetGain;
-        outputs[0][i] = (1.0 - mix) * l + mix * wetL;
-        outputs[1][i] = (1.0 - mix) * r + mix * wetR;
+        outputs[0][i] = efx::dryWetMix (l, wetL, mix);
+        outputs[1][i] = efx::dryWetMix (r, wetR, mix);
     }
 }
