@@ -20,29 +20,12 @@ bool FadeOut::run()
     if (! rewrite.openWriter (rate, (int) rewrite.getReader().bitsPerSample))
         return false;
 
-    constexpr int blockSize = 1000;
-    int left[blockSize] = {}, right[blockSize] = {}; // a mono file leaves the right one unused
-    int* channels[] = { left, right };
-
     // A file shorter than the fade is faded whole rather than padded.
     const auto fadeLength = juce::jmin (length, (juce::int64) (rate * 0.1));
     const auto fadeStart = length - fadeLength;
 
-    for (juce::int64 position = 0; position < fadeStart; position += blockSize)
+    const auto fade = [fadeLength] (int* left, int* right, juce::int64 offset, int n)
     {
-        const int n = (int) juce::jmin ((juce::int64) blockSize, fadeStart - position);
-
-        if (! rewrite.read (channels, position, n) || ! rewrite.write (channels, n))
-            return false;
-    }
-
-    for (juce::int64 offset = 0; offset < fadeLength; offset += blockSize)
-    {
-        const int n = (int) juce::jmin ((juce::int64) blockSize, fadeLength - offset);
-
-        if (! rewrite.read (channels, fadeStart + offset, n))
-            return false;
-
         for (int i = 0; i < n; ++i)
         {
             const double remaining = 1.0 - (double) (offset + i) / (double) fadeLength;
@@ -50,10 +33,8 @@ bool FadeOut::run()
             left[i] = clampToInt32 (left[i] * factor);
             right[i] = clampToInt32 (right[i] * factor);
         }
+    };
 
-        if (! rewrite.write (channels, n))
-            return false;
-    }
-
-    return rewrite.commit();
+    return rewrite.rewriteFrames (0, fadeStart) && rewrite.rewriteFrames (fadeStart, fadeLength, fade)
+           && rewrite.commit();
 }

@@ -74,26 +74,14 @@ bool Normalizer::apply (double gain)
     if (! rewrite.openWriter (rewrite.getReader().sampleRate, (int) rewrite.getReader().bitsPerSample))
         return false;
 
-    constexpr int blockSize = 1000;
-    int left[blockSize] = {}, right[blockSize] = {}; // a mono file leaves the right one unused
-    int* channels[] = { left, right };
-
-    for (juce::int64 position = 0; position < length; position += blockSize)
+    const auto scale = [gain] (int* left, int* right, juce::int64, int n)
     {
-        const int n = (int) juce::jmin ((juce::int64) blockSize, length - position);
-
-        if (! rewrite.read (channels, position, n))
-            return false;
-
         for (int i = 0; i < n; ++i)
         {
             left[i] = clampToInt32 (left[i] * gain);
             right[i] = clampToInt32 (right[i] * gain);
         }
+    };
 
-        if (! rewrite.write (channels, n))
-            return false;
-    }
-
-    return rewrite.commit();
+    return rewrite.rewriteFrames (0, length, scale) && rewrite.commit();
 }

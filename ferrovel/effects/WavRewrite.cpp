@@ -91,6 +91,29 @@ bool WavRewrite::write (const int* const* channels, int numFrames)
     return ! failed;
 }
 
+bool WavRewrite::rewriteFrames (juce::int64 start, juce::int64 count, const BlockChange& change)
+{
+    constexpr int blockSize = 1000;
+    int left[blockSize] = {}, right[blockSize] = {}; // a mono file leaves the right one unused
+    int* channels[] = { left, right };
+
+    for (juce::int64 offset = 0; offset < count; offset += blockSize)
+    {
+        const int n = (int) juce::jmin ((juce::int64) blockSize, count - offset);
+
+        if (! read (channels, start + offset, n))
+            return false;
+
+        if (change)
+            change (left, right, offset, n);
+
+        if (! write (channels, n))
+            return false;
+    }
+
+    return true;
+}
+
 bool WavRewrite::closeWriter()
 {
     if (writer == nullptr)

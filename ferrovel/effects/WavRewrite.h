@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include <functional>
 #include <memory>
 
 /** Reads a WAV file and writes its processed form to a temporary file beside it. The temporary
@@ -26,6 +27,14 @@ public:
     /** Reads the source's channels (one or two) into the buffers. */
     bool read (int* const* channels, juce::int64 start, int numFrames);
     bool write (const int* const* channels, int numFrames);
+
+    /** Changes the samples of one block in place; offset counts the block's first frame from the
+        start of the run (right is all zeros for a mono file). */
+    using BlockChange = std::function<void (int* left, int* right, juce::int64 offset, int numFrames)>;
+
+    /** Carries frames [start, start + count) from the source to the writer a block at a time,
+        through change when one is given. */
+    bool rewriteFrames (juce::int64 start, juce::int64 count, const BlockChange& change = {});
 
     /** Completes the temporary file and renames it over the source. */
     bool commit();
