@@ -50,10 +50,14 @@ void unlink(Observer **link)
     __atomic_store_n(link, (*link)->next, __ATOMIC_RELAXED);
 }
 
-// Drops one hold; the last holder of an unlinked observer frees it. Under observer_lock.
-bool drop_hold_locked(Observer *observer)
+// Drops one hold, called under observer_lock, which it releases; the last holder of an unlinked
+// observer frees it (outside the lock).
+void drop_hold_and_unlock(Observer *observer)
 {
-    return --observer->use_count == 0 && observer->removed;
+    const bool last = --observer->use_count == 0 && observer->removed;
+    x_spin_unlock(&observer_lock);
+    if (last)
+        x_free(observer, sizeof(Observer));
 }
 
 // Unlinks an observer for a removal call, which holds it from then on; under observer_lock.
@@ -80,10 +84,7 @@ void finish_removal(Observer *observer)
         x_spin_unlock(&observer_lock);
         sched_yield();
     }
-    const bool last = drop_hold_locked(observer);
-    x_spin_unlock(&observer_lock);
-    if (last)
-        x_free(observer, sizeof(Observer));
+    drop_hold_and_unlock(observer);
 }
 
 // Calls one observer of a post's call list unless a removal withdrew it, then drops the post's
@@ -104,10 +105,7 @@ void call_held(Observer *observer, void *object, void *value)
     x_spin_lock(&observer_lock);
     if (call)
         --observer->calling;
-    const bool last = drop_hold_locked(observer);
-    x_spin_unlock(&observer_lock);
-    if (last)
-        x_free(observer, sizeof(Observer));
+    drop_hold_and_unlock(observer);
 }
 
 } // namespace
