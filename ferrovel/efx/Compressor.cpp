@@ -22,13 +22,8 @@ public:
 
     void processDoubleReplacing (double** inputs, double** outputs, int32_t frames) override
     {
-        for (int32_t i = 0; i < frames; ++i)
-        {
-            const double l = inputs[0][i], r = inputs[1][i];
-            const double gain = isOn() ? computer.next (l, r) : 1.0;
-            outputs[0][i] = l * gain;
-            outputs[1][i] = r * gain;
-        }
+        if (! passedThroughWhileOff (inputs, outputs, frames))
+            computer.process (inputs, outputs, frames);
     }
 
 protected:

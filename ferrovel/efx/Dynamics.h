@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 namespace efx
 {
@@ -30,6 +31,18 @@ public:
 
         // (envelope / threshold) ^ -slope: the level above the threshold, in dB, times the slope.
         return std::exp (-slope * (std::log (envelope) - logThreshold));
+    }
+
+    /** Both channels turned down together, each frame by its gain times the make-up gain. */
+    void process (double** inputs, double** outputs, int32_t frames, double makeUp = 1.0)
+    {
+        for (int32_t i = 0; i < frames; ++i)
+        {
+            const double l = inputs[0][i], r = inputs[1][i];
+            const double gain = next (l, r) * makeUp;
+            outputs[0][i] = l * gain;
+            outputs[1][i] = r * gain;
+        }
     }
 
     double getEnvelope() const { return envelope; }
