@@ -137,8 +137,11 @@ TEST (ProgressWindowTicks, WithoutWorkThePanelClosesOnTheFirstTick)
     EXPECT_EQ (149, panel.getHeight());
     EXPECT_EQ (Rectangle<int> (220, 121, 64, 19), panel.getCancelButton()->getBounds());
     EXPECT_EQ (String ("cancel"), panel.getCancelButton()->getName());
+    EXPECT_TRUE (panel.isTimerRunning());
+    EXPECT_EQ (40, panel.getTimerInterval());
     tick (panel);
     EXPECT_TRUE (panel.isClosed());
+    EXPECT_FALSE (panel.isTimerRunning());
 }
 
 TEST (ProgressWindowTicks, LongLinesAreShortenedNotWrapped)
@@ -154,7 +157,42 @@ TEST (ProgressWindowTicks, LongLinesAreShortenedNotWrapped)
     for (int y = 73; y < 92; ++y)
         for (int x = 0; x < 300; ++x)
             ASSERT_EQ (Colour (52, 52, 52), picture.getPixelAt (x, y)) << x << "," << y;
+}
 
-    // The empty bar is dark; a full one shows the tiles.
-    EXPECT_EQ (Colour (36, 36, 36), picture.getPixelAt (100, 100));
+TEST (ProgressWindowTicks, TheBarShowsTilesUpToTheShownProgressAndNothingBeyondItsEnds)
+{
+    ScriptedWork work;
+    FVProgressWindow panel (&work, false, false);
+    work.progress = 1.0f;
+    const auto bar = [] (int x) { return FVProgressWindow::barX + x; };
+    const int middle = FVProgressWindow::barY + FVProgressWindow::barHeight / 2;
+    const Colour panelColour (52, 52, 52), emptyColour (36, 36, 36);
+
+    struct Case { int ticks; int filledUpTo; };   // shown = ticks * 0.005 while below 1
+    const Case cases[] = { { 0, 0 }, { 100, 121 }, { 260, FVProgressWindow::barWidth } };
+    int ticked = 0;
+
+    for (const auto& c : cases)
+    {
+        tick (panel, c.ticks - ticked);
+        ticked = c.ticks;
+
+        Image picture (Image::ARGB, 300, 149, true);
+        Graphics g (picture);
+        panel.paint (g);
+
+        for (int x = 0; x < FVProgressWindow::barWidth; ++x)
+        {
+            const auto pixel = picture.getPixelAt (bar (x), middle);
+
+            if (x < c.filledUpTo - 1)
+                EXPECT_TRUE (pixel != emptyColour && pixel != panelColour) << c.ticks << " x " << x;
+            else if (x > c.filledUpTo + 1)
+                EXPECT_EQ (emptyColour, pixel) << c.ticks << " x " << x;
+        }
+
+        // Tiles that overhang the bar are painted over on both sides.
+        for (int x : { 0, FVProgressWindow::barX - 1, bar (FVProgressWindow::barWidth), 299 })
+            EXPECT_EQ (panelColour, picture.getPixelAt (x, middle)) << c.ticks << " x " << x;
+    }
 }
