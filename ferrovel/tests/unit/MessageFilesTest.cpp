@@ -1,5 +1,6 @@
 #include "shell/AppFolders.h"
 #include "shell/JXMLDocument.h"
+#include "shell/RecorderModelTable.h"
 #include "shell/XmlPath.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,27 @@ TEST (MessageFiles, EveryPathTheApplicationLooksUpIsInBothFiles)
                 EXPECT_TRUE (element->getAllSubText().trim().isNotEmpty()) << name << ": " << entry[1];
             else if (entry[0] == "items")
                 EXPECT_EQ (entry[2].getIntValue(), element->getNumChildElements()) << name << ": " << entry[1];
+        }
+    }
+}
+
+TEST (MessageFiles, EveryRecorderModelHasItsFirmwareAddressesUnderItsProductIdInDecimal)
+{
+    for (const auto* name : { "language_data_en.xml", "language_data_jp.xml" })
+    {
+        MessageFile messageFile (name);
+        ASSERT_NE (nullptr, messageFile.messages()) << name;
+
+        for (const auto& model : recorderModels)
+        {
+            for (const auto* prefix : { "Lib/SelfUpGrade/TargetVersion/", "Lib/SelfUpGrade/FirmwareUpgradeUrl/" })
+            {
+                const auto path = prefix + String (model.usbProductId);
+                const auto address = getTextByPath (path, messageFile.messages()).trim();
+                EXPECT_TRUE (address.startsWith ("https://") || address.startsWith ("http://"))
+                    << name << ": " << path << " " << address;
+                EXPECT_TRUE (address.contains (model.modelName)) << name << ": " << path << " " << address;
+            }
         }
     }
 }
