@@ -175,13 +175,14 @@ void YouTubeUploader::makeMovieFile()
 
 void YouTubeUploader::escapeTexts()
 {
+    // Characters first, then the entities: a removed character may have split an entity apart.
     auto dropMarkup = [] (const String& s) {
-        return s.replace ("&lt;", "").replace ("&gt;", "").removeCharacters ("<>");
+        return s.removeCharacters ("<>").replace ("&lt;", "").replace ("&gt;", "");
     };
 
     title = dropMarkup (title);
     description = dropMarkup (description);
-    keywords = dropMarkup (keywords).replace ("&quot;", "").removeCharacters ("\"");
+    keywords = dropMarkup (keywords).removeCharacters ("\"").replace ("&quot;", "");
 
     auto escapeText = [] (const String& s) {
         return s.replace ("&", "&amp;").replace ("\"", "&quot;").replace ("'", "&apos;");
@@ -252,7 +253,7 @@ bool YouTubeUploader::addRequestHeaders()
         return false;
 
     const auto service = YouTubeService::current();
-    const int64 contentLength = getMovieFileSize() + (int64) requestTrailer.getSize() + (int64) requestPrefix.getSize();
+    contentLength = getMovieFileSize() + (int64) requestTrailer.getSize() + (int64) requestPrefix.getSize();
 
     // A file name may hold line breaks on this system: they must not start header lines of their own.
     const StringArray lines {
@@ -272,10 +273,9 @@ bool YouTubeUploader::addRequestHeaders()
 
 bool YouTubeUploader::sendRequestHeaders()
 {
-    if (request == nullptr)
-        return false;
-    const int64 total = (int64) requestPrefix.getSize() + getMovieFileSize() + (int64) requestTrailer.getSize();
-    return request->sendRequest (total);
+    // The body is announced with the length its header gave, even if the movie changed since: a
+    // movie that is no longer that long then fails on the write instead of misleading the peer.
+    return request != nullptr && request->sendRequest (contentLength);
 }
 
 bool YouTubeUploader::writeInPieces (const MemoryBlock& block, int pieceSize)
@@ -322,6 +322,9 @@ bool YouTubeUploader::writeNextMovieChunk()
     }
 
     const int64 movieSize = getMovieFileSize();
+    if (movieSize != contentLength - (int64) requestPrefix.getSize() - (int64) requestTrailer.getSize())
+        return failTransfer();  // the movie changed since its length was announced
+
     const int chunk = (int) jmin (movieSize - bytesSent, (int64) transferBufferSize);
     if (chunk <= 0)
     {
@@ -393,6 +396,7 @@ void YouTubeUploader::reset()
     movieStream.reset();
     boundary = {};
     bytesSent = 0;
+    contentLength = -1;
     movieSent = false;
     cancelRequested = false;
 }

@@ -106,6 +106,7 @@ private:
     std::unique_ptr<FileInputStream> movieStream;
     String boundary;
     int64 bytesSent = 0;
+    int64 contentLength = -1;  // the body length the request's header announced; -1 before
     HeapBlock<char> transferBuffer;
     File movieFile;
     bool movieSent = false;

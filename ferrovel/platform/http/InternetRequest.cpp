@@ -1,8 +1,11 @@
 #include "platform/http/InternetRequest.h"
 
+#include "platform/http/ScopedBrokenPipeGuard.h"
+
 #include <curl/curl.h>
 #include <poll.h>
 
+#include <cmath>
 #include <mutex>
 
 namespace
@@ -113,7 +116,7 @@ bool InternetRequest::sendRequest (int64 totalLength)
 
 int InternetRequest::write (const void* data, int numBytes)
 {
-    if (! requestStarted || answerEnded || numBytes < 0 || bodyWritten + numBytes > bodyLength)
+    if (! requestStarted || sendFailed || answerEnded || numBytes < 0 || bodyWritten + numBytes > bodyLength)
         return -1;
     if (! sendAll (static_cast<const char*> (data), (size_t) numBytes))
         return -1;
@@ -123,7 +126,7 @@ int InternetRequest::write (const void* data, int numBytes)
 
 bool InternetRequest::endRequest()
 {
-    if (! requestStarted || answerEnded || bodyWritten != bodyLength)
+    if (! requestStarted || sendFailed || answerEnded || bodyWritten != bodyLength)
         return false;
 
     answerEnded = true;
@@ -191,7 +194,7 @@ void InternetRequest::close()
     headerLines.reset();
     responseHeaders.reset();
     pendingBody.reset();
-    requestStarted = answerEnded = false;
+    requestStarted = sendFailed = answerEnded = false;
     bodyLength = bodyWritten = 0;
 }
 
@@ -201,41 +204,51 @@ InternetRequest::Wait InternetRequest::waitForSocket (bool forWriting) const
     if (curl_easy_getinfo (asCurl (handle), CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD)
         return Wait::failed;
 
-    for (int waited = 0; waited < timeouts.stallMs; waited += pollSliceMs)
+    // Measured on the clock: slices cut short by signals or stretched by a busy machine still add
+    // up to the stall time-out, never more.
+    const auto deadline = Time::getMillisecondCounterHiRes() + timeouts.stallMs;
+    for (;;)
     {
         if (cancelled)
             return Wait::cancelled;
 
+        const auto left = deadline - Time::getMillisecondCounterHiRes();
+        if (left <= 0)
+            return Wait::timedOut;
+
         pollfd entry { socket, (short) (forWriting ? POLLOUT : POLLIN), 0 };
-        const int result = ::poll (&entry, 1, pollSliceMs);
+        const int result = ::poll (&entry, 1, (int) jmin ((double) pollSliceMs, std::ceil (left)));
         if (result > 0)
             return Wait::ready;  // also on an error or hang-up: the next call reports it
         if (result < 0 && errno != EINTR)
             return Wait::failed;
     }
-    return Wait::timedOut;
 }
 
 bool InternetRequest::sendAll (const char* data, size_t size)
 {
-    while (size > 0)
+    // A send that stops half-way leaves the peer somewhere inside the request: nothing may follow.
+    while (size > 0 && ! sendFailed)
     {
         if (cancelled || handle == nullptr)
-            return false;
-
-        size_t sent = 0;
-        const auto result = curl_easy_send (asCurl (handle), data, size, &sent);
-        if (result == CURLE_AGAIN)
-        {
-            if (waitForSocket (true) != Wait::ready)
-                return false;
-            continue;
-        }
-        if (result != CURLE_OK)
-            return false;
-        data += sent;
-        size -= sent;
+            sendFailed = true;
+        else
+            sendFailed = ! sendSome (data, size);
     }
+    return ! sendFailed;
+}
+
+bool InternetRequest::sendSome (const char*& data, size_t& size)
+{
+    const ScopedBrokenPipeGuard guard;  // a TLS layer may write without MSG_NOSIGNAL
+    size_t sent = 0;
+    const auto result = curl_easy_send (asCurl (handle), data, size, &sent);
+    if (result == CURLE_AGAIN)
+        return waitForSocket (true) == Wait::ready;
+    if (result != CURLE_OK)
+        return false;
+    data += sent;
+    size -= sent;
     return true;
 }
 

@@ -39,7 +39,8 @@ public:
     bool sendRequest (int64 totalLength);
 
     /** Writes body bytes; returns how many were written, -1 when the write failed. Writing more
-        than the total length given to sendRequest fails. */
+        than the total length given to sendRequest fails. Once a write has failed (possibly after
+        part of it went out), every later write fails too: the peer's view of the body is lost. */
     int write (const void* data, int numBytes);
 
     /** Completes the request and waits for the answer's header block. False when the body was not
@@ -71,6 +72,7 @@ private:
 
     Wait waitForSocket (bool forWriting) const;
     bool sendAll (const char* data, size_t size);
+    bool sendSome (const char*& data, size_t& size);
     int receiveSome (char* buffer, size_t size);
 
     Timeouts timeouts;
@@ -79,7 +81,7 @@ private:
 
     String verb, version, path;
     MemoryOutputStream headerLines;
-    bool requestStarted = false;
+    bool requestStarted = false, sendFailed = false;
     int64 bodyLength = 0, bodyWritten = 0;
 
     MemoryBlock responseHeaders, pendingBody;

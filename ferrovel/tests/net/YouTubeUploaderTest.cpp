@@ -213,6 +213,8 @@ struct LoginFailureCase
     const char* name;
     int status;
     const char* answer;
+
+    friend void PrintTo (const LoginFailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LoginFailure : public ServiceFixture, public ::testing::WithParamInterface<LoginFailureCase> {};
@@ -389,6 +391,52 @@ TEST_F (ServiceFixture, ErrorStatusAfterTheBodyStillCountsAsSentAndIsLogged)
     auto server = startServer (LoopbackHttpServer::Response::http (500, "<error/>"));
     EXPECT_TRUE (upload (makeMovie ("a.mov", 300)).ended);
     EXPECT_TRUE (logFile().loadFileAsString().contains ("HTTP/1.1 500 Status"));
+}
+
+TEST_F (ServiceFixture, LongResponseHeaderBlockIsLoggedCutAt1999Bytes)
+{
+    const std::string longHeader = "X-Long: " + std::string (4000, 'a') + "\r\nX-After: yes\r\n";
+    auto server = startServer (LoopbackHttpServer::Response::http (201, "<entry/>", longHeader));
+    EXPECT_TRUE (upload (makeMovie ("a.mov", 300)).ended);
+
+    // "HTTP/1.1 201 Status\r\nContent-Length: 8\r\nX-Long: " is 48 bytes of the 1,999.
+    const auto log = logFile().loadFileAsString();
+    EXPECT_TRUE (log.contains ("HTTP/1.1 201 Status\nContent-Length: 8\nX-Long: " + String::repeatedString ("a", 1951)));
+    EXPECT_FALSE (log.contains (String::repeatedString ("a", 1952)));
+    EXPECT_FALSE (log.contains ("X-After"));
+}
+
+TEST_F (ServiceFixture, MovieThatGrowsAfterItsLengthWasAnnouncedFailsInsteadOfOverrunning)
+{
+    auto server = startServer (created());
+    const auto movie = makeMovie ("growing.mov", 1000);
+    auto& u = *YouTubeUploader::getInstance();
+    u.setMovieFolder (movie.getParentDirectory());
+    u.setMovieFileName ("growing.mov");
+    ASSERT_TRUE (u.login());
+    u.makeUploadUrl();
+    ASSERT_TRUE (u.openRequest());
+    u.makeMovieFile();
+    u.buildRequestPrefix();
+    u.buildRequestTrailer();
+    u.addRequestHeaders();
+    movie.appendText ("more bytes");  // written by another program meanwhile
+    ASSERT_TRUE (u.sendRequestHeaders());
+    u.writeRequestPrefix();
+    EXPECT_FALSE (u.writeNextMovieChunk());
+    EXPECT_FALSE (u.endRequest());
+    finish ({});
+}
+
+TEST_F (ServiceFixture, RequestStartedWithoutItsHeadersFails)
+{
+    auto server = startServer (created());
+    auto& u = *YouTubeUploader::getInstance();
+    ASSERT_TRUE (u.login());
+    u.makeUploadUrl();
+    ASSERT_TRUE (u.openRequest());
+    EXPECT_FALSE (u.sendRequestHeaders());
+    finish ({});
 }
 
 TEST_F (ServiceFixture, CategoryErrorPageOrGarbageIsStillAnAnswer)

@@ -36,7 +36,9 @@ INSTANTIATE_TEST_SUITE_P (Table, EscapeTexts, ::testing::Values (
     EscapeCase { "a<b>&\"c'", "d&lt;e&gt;f", "x\"y&'z", "ab&amp;&quot;c&apos;", "def", "xy&amp;&apos;z" },
     EscapeCase { "&amp;", "<<>>", "k&quot;w<>", "&amp;amp;", "", "kw" },
     EscapeCase { "Plain title", "Line one\nline two", "tag1, tag2", "Plain title", "Line one\nline two", "tag1, tag2" },
-    EscapeCase { "夏の海", "説明", "キーワード", "夏の海", "説明", "キーワード" }));
+    EscapeCase { "夏の海", "説明", "キーワード", "夏の海", "説明", "キーワード" },
+    // characters go before entities: what a removed character joined is removed as well
+    EscapeCase { "&l<t;x", "y&g>t;", "&qu\"ot;z&l<t;", "x", "y", "z" }));
 
 struct LoginCase
 {
@@ -44,6 +46,8 @@ struct LoginCase
     bool ok;
     const char* token;
     const char* user;
+
+    friend void PrintTo (const LoginCase& c, std::ostream* os) { *os << c.answer; }
 };
 
 class LoginAnswer : public ::testing::TestWithParam<LoginCase> {};
