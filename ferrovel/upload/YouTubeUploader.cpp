@@ -123,6 +123,10 @@ bool YouTubeUploader::parseLoginAnswer (const String& answer, String& token, Str
 
 bool YouTubeUploader::login()
 {
+    // Every upload starts here: a cancel that came after the previous upload had ended is not
+    // meant for this one.
+    cancelRequested = false;
+
     // The credentials go in as typed: the service reads the form text as it stands.
     const String form = "Email=" + account + "&Passwd=" + password + "&service=youtube&source=test";
     const auto url = URL (YouTubeService::current().loginUrl).withPOSTData (form);

@@ -80,7 +80,11 @@ bool InternetRequest::open (const String& url, const String& requestVerb, const 
                       +[] (void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int
                       { return static_cast<InternetRequest*> (self)->isCancelled() ? 1 : 0; });
 
-    if (curl_easy_perform (curl) != CURLE_OK || cancelled)
+    const bool connected = [curl] {
+        const ScopedBrokenPipeGuard guard;  // the TLS handshake writes too
+        return curl_easy_perform (curl) == CURLE_OK;
+    }();
+    if (! connected || cancelled)
     {
         close();
         return false;
@@ -188,7 +192,10 @@ int InternetRequest::read (void* buffer, int numBytes)
 void InternetRequest::close()
 {
     if (handle != nullptr)
+    {
+        const ScopedBrokenPipeGuard guard;  // a TLS layer says goodbye to a peer that may be gone
         curl_easy_cleanup (asCurl (handle));
+    }
 
     handle = nullptr;
     headerLines.reset();

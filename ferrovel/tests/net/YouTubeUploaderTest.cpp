@@ -361,13 +361,33 @@ TEST_F (ServiceFixture, CancelFromAnotherThreadStopsAWaitingUpload)
     EXPECT_FALSE (outcome.ended);
 }
 
-TEST_F (ServiceFixture, MovieThatCannotBeReadFailsTheUpload)
+TEST_F (ServiceFixture, CancelThatCameAfterAnUploadEndedDoesNotStopTheNextOne)
 {
     auto server = startServer (created());
-    const auto movie = makeMovie ("gone.mov", 100);
+    const auto movie = makeMovie ("a.mov", 10);
+    ASSERT_TRUE (upload (movie).ended);
+    YouTubeUploader::getInstance()->cancelTransfer();  // clicked as the first upload finished
+    EXPECT_TRUE (upload (movie).ended);
+}
+
+struct MovieChangeCase
+{
+    const char* name;
+    bool beforeTheRequestStarts;     // after the headers were made, or after the prefix was written
+    void (*change) (const File&);
+
+    friend void PrintTo (const MovieChangeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MovieChange : public ServiceFixture, public ::testing::WithParamInterface<MovieChangeCase> {};
+
+TEST_P (MovieChange, DuringTheUploadFailsItInsteadOfSendingOtherBytes)
+{
+    auto server = startServer (created());
+    const auto movie = makeMovie ("changing.mov", 1000);
     auto& u = *YouTubeUploader::getInstance();
     u.setMovieFolder (movie.getParentDirectory());
-    u.setMovieFileName ("gone.mov");
+    u.setMovieFileName ("changing.mov");
     ASSERT_TRUE (u.login());
     u.makeUploadUrl();
     ASSERT_TRUE (u.openRequest());
@@ -375,13 +395,24 @@ TEST_F (ServiceFixture, MovieThatCannotBeReadFailsTheUpload)
     u.buildRequestPrefix();
     u.buildRequestTrailer();
     u.addRequestHeaders();
+    if (GetParam().beforeTheRequestStarts)
+        GetParam().change (movie);
     ASSERT_TRUE (u.sendRequestHeaders());
     u.writeRequestPrefix();
-    movie.deleteFile();
+    if (! GetParam().beforeTheRequestStarts)
+        GetParam().change (movie);
     EXPECT_FALSE (u.writeNextMovieChunk());
     EXPECT_FALSE (u.endRequest());
     finish ({});
 }
+
+// Another program may write or remove the movie meanwhile.
+INSTANTIATE_TEST_SUITE_P (Changes, MovieChange, ::testing::Values (
+    MovieChangeCase { "Removed", false, [] (const File& f) { f.deleteFile(); } },
+    MovieChangeCase { "GrownBeforeTheStart", true, [] (const File& f) { f.appendText ("more bytes"); } },
+    MovieChangeCase { "Grown", false, [] (const File& f) { f.appendText ("more bytes"); } },
+    MovieChangeCase { "Shrunk", false, [] (const File& f) { f.replaceWithText ("short"); } }),
+    [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
 
 namespace
@@ -404,28 +435,6 @@ TEST_F (ServiceFixture, LongResponseHeaderBlockIsLoggedCutAt1999Bytes)
     EXPECT_TRUE (log.contains ("HTTP/1.1 201 Status\nContent-Length: 8\nX-Long: " + String::repeatedString ("a", 1951)));
     EXPECT_FALSE (log.contains (String::repeatedString ("a", 1952)));
     EXPECT_FALSE (log.contains ("X-After"));
-}
-
-TEST_F (ServiceFixture, MovieThatGrowsAfterItsLengthWasAnnouncedFailsInsteadOfOverrunning)
-{
-    auto server = startServer (created());
-    const auto movie = makeMovie ("growing.mov", 1000);
-    auto& u = *YouTubeUploader::getInstance();
-    u.setMovieFolder (movie.getParentDirectory());
-    u.setMovieFileName ("growing.mov");
-    ASSERT_TRUE (u.login());
-    u.makeUploadUrl();
-    ASSERT_TRUE (u.openRequest());
-    u.makeMovieFile();
-    u.buildRequestPrefix();
-    u.buildRequestTrailer();
-    u.addRequestHeaders();
-    movie.appendText ("more bytes");  // written by another program meanwhile
-    ASSERT_TRUE (u.sendRequestHeaders());
-    u.writeRequestPrefix();
-    EXPECT_FALSE (u.writeNextMovieChunk());
-    EXPECT_FALSE (u.endRequest());
-    finish ({});
 }
 
 TEST_F (ServiceFixture, RequestStartedWithoutItsHeadersFails)
