@@ -28,7 +28,8 @@ DR_EXPORT size_t DRImageSourceGetCount(DRImageSourceRef source);
 /* Decodes image `index` (only 0 exists); null on failure, with the reason in the status and message. */
 DR_EXPORT DRImageRef DRImageSourceCreateImageAtIndex(DRImageSourceRef source, size_t index, OBDictionaryRef options);
 DR_EXPORT DRImageSourceStatus DRImageSourceGetStatus(DRImageSourceRef source);
-/* A sentence saying what went wrong with the last decode, or null when nothing did. */
+/* A sentence saying what went wrong with the last decode, or null when nothing did; valid until the source
+ * decodes again or goes. */
 DR_EXPORT const char *DRImageSourceGetErrorMessage(DRImageSourceRef source);
 
 DR_EXTERN_C_END
