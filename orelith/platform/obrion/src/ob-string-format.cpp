@@ -15,7 +15,7 @@ namespace
 
 enum class Length { None, Char, Short, Long, LongLong, Size, Max, PtrDiff, LongDouble };
 
-struct Spec
+struct Conversion
 {
     std::string flags;
     int width = -1;
@@ -25,16 +25,16 @@ struct Spec
 };
 
 template <class T>
-void append_printf(std::string& out, const Spec& spec, T value)
+void append_printf(std::string& out, const Conversion& conv, T value)
 {
     // Rebuild the conversion with explicit numbers in place of '*' and without the length letters,
     // then add the letters that match T.
-    std::string pattern = "%" + spec.flags;
-    if (spec.width >= 0)
-        pattern += std::to_string(spec.width);
-    if (spec.precision >= 0)
-        pattern += "." + std::to_string(spec.precision);
-    switch (spec.length)
+    std::string pattern = "%" + conv.flags;
+    if (conv.width >= 0)
+        pattern += std::to_string(conv.width);
+    if (conv.precision >= 0)
+        pattern += "." + std::to_string(conv.precision);
+    switch (conv.length)
     {
     case Length::Long: pattern += "l"; break;
     case Length::LongLong: pattern += "ll"; break;
@@ -46,7 +46,7 @@ void append_printf(std::string& out, const Spec& spec, T value)
     case Length::Short: pattern += "h"; break;
     case Length::None: break;
     }
-    pattern += spec.conversion;
+    pattern += conv.conversion;
     char small[128];
     int n = std::snprintf(small, sizeof small, pattern.c_str(), value);
     if (n < 0)
@@ -61,60 +61,60 @@ void append_printf(std::string& out, const Spec& spec, T value)
     out.append(large.data(), static_cast<size_t>(n));
 }
 
-void append_signed(std::string& out, const Spec& spec, va_list* ap)
+void append_signed(std::string& out, const Conversion& conv, va_list* ap)
 {
-    switch (spec.length)
+    switch (conv.length)
     {
-    case Length::Long: append_printf(out, spec, va_arg(*ap, long)); break;
-    case Length::LongLong: append_printf(out, spec, va_arg(*ap, long long)); break;
-    case Length::Size: append_printf(out, spec, va_arg(*ap, ptrdiff_t)); break;
-    case Length::Max: append_printf(out, spec, va_arg(*ap, intmax_t)); break;
-    case Length::PtrDiff: append_printf(out, spec, va_arg(*ap, ptrdiff_t)); break;
-    default: append_printf(out, spec, va_arg(*ap, int)); break;
+    case Length::Long: append_printf(out, conv, va_arg(*ap, long)); break;
+    case Length::LongLong: append_printf(out, conv, va_arg(*ap, long long)); break;
+    case Length::Size: append_printf(out, conv, va_arg(*ap, ptrdiff_t)); break;
+    case Length::Max: append_printf(out, conv, va_arg(*ap, intmax_t)); break;
+    case Length::PtrDiff: append_printf(out, conv, va_arg(*ap, ptrdiff_t)); break;
+    default: append_printf(out, conv, va_arg(*ap, int)); break;
     }
 }
 
-void append_unsigned(std::string& out, const Spec& spec, va_list* ap)
+void append_unsigned(std::string& out, const Conversion& conv, va_list* ap)
 {
-    switch (spec.length)
+    switch (conv.length)
     {
-    case Length::Long: append_printf(out, spec, va_arg(*ap, unsigned long)); break;
-    case Length::LongLong: append_printf(out, spec, va_arg(*ap, unsigned long long)); break;
-    case Length::Size: append_printf(out, spec, va_arg(*ap, size_t)); break;
-    case Length::Max: append_printf(out, spec, va_arg(*ap, uintmax_t)); break;
-    case Length::PtrDiff: append_printf(out, spec, va_arg(*ap, size_t)); break;
-    default: append_printf(out, spec, va_arg(*ap, unsigned int)); break;
+    case Length::Long: append_printf(out, conv, va_arg(*ap, unsigned long)); break;
+    case Length::LongLong: append_printf(out, conv, va_arg(*ap, unsigned long long)); break;
+    case Length::Size: append_printf(out, conv, va_arg(*ap, size_t)); break;
+    case Length::Max: append_printf(out, conv, va_arg(*ap, uintmax_t)); break;
+    case Length::PtrDiff: append_printf(out, conv, va_arg(*ap, size_t)); break;
+    default: append_printf(out, conv, va_arg(*ap, unsigned int)); break;
     }
 }
 
-void append_wide_string(std::string& out, const Spec& spec, const wchar_t* text)
+void append_wide_string(std::string& out, const Conversion& conv, const wchar_t* text)
 {
     std::string utf8;
     if (!text)
         utf8 = "(null)";
     else
-        for (size_t i = 0; text[i] && (spec.precision < 0 || i < static_cast<size_t>(spec.precision)); ++i)
+        for (size_t i = 0; text[i] && (conv.precision < 0 || i < static_cast<size_t>(conv.precision)); ++i)
             OB::utf8_append(utf8, static_cast<uint32_t>(text[i]) <= 0x10ffff ? static_cast<uint32_t>(text[i]) : OB::kReplacementCharacter);
-    Spec plain = spec;
+    Conversion plain = conv;
     plain.length = Length::None;
     plain.precision = -1;
     append_printf(out, plain, utf8.c_str());
 }
 
 // Reads one conversion after '%'; false when the text there is no conversion.
-bool parse_spec(const char*& p, Spec& spec, va_list* ap)
+bool parse_spec(const char*& p, Conversion& conv, va_list* ap)
 {
     while (*p && std::strchr("-+ #0'", *p))
-        spec.flags += *p++;
+        conv.flags += *p++;
     if (*p == '*')
     {
         int width = va_arg(*ap, int);
         if (width < 0)
         {
-            spec.flags += '-';
+            conv.flags += '-';
             width = width == INT32_MIN ? 0 : -width;
         }
-        spec.width = width;
+        conv.width = width;
         ++p;
     }
     else if (*p >= '0' && *p <= '9')
@@ -122,7 +122,7 @@ bool parse_spec(const char*& p, Spec& spec, va_list* ap)
         long width = 0;
         while (*p >= '0' && *p <= '9')
             width = width < 100000 ? width * 10 + (*p++ - '0') : (++p, width);
-        spec.width = static_cast<int>(width);
+        conv.width = static_cast<int>(width);
     }
     if (*p == '.')
     {
@@ -130,7 +130,7 @@ bool parse_spec(const char*& p, Spec& spec, va_list* ap)
         if (*p == '*')
         {
             int precision = va_arg(*ap, int);
-            spec.precision = precision < 0 ? -1 : precision;
+            conv.precision = precision < 0 ? -1 : precision;
             ++p;
         }
         else
@@ -138,83 +138,83 @@ bool parse_spec(const char*& p, Spec& spec, va_list* ap)
             long precision = 0;
             while (*p >= '0' && *p <= '9')
                 precision = precision < 100000 ? precision * 10 + (*p++ - '0') : (++p, precision);
-            spec.precision = static_cast<int>(precision);
+            conv.precision = static_cast<int>(precision);
         }
     }
     if (p[0] == 'h' && p[1] == 'h')
-        spec.length = Length::Char, p += 2;
+        conv.length = Length::Char, p += 2;
     else if (p[0] == 'l' && p[1] == 'l')
-        spec.length = Length::LongLong, p += 2;
+        conv.length = Length::LongLong, p += 2;
     else if (*p == 'h')
-        spec.length = Length::Short, ++p;
+        conv.length = Length::Short, ++p;
     else if (*p == 'l')
-        spec.length = Length::Long, ++p;
+        conv.length = Length::Long, ++p;
     else if (*p == 'q')
-        spec.length = Length::LongLong, ++p;
+        conv.length = Length::LongLong, ++p;
     else if (*p == 'z')
-        spec.length = Length::Size, ++p;
+        conv.length = Length::Size, ++p;
     else if (*p == 'j')
-        spec.length = Length::Max, ++p;
+        conv.length = Length::Max, ++p;
     else if (*p == 't')
-        spec.length = Length::PtrDiff, ++p;
+        conv.length = Length::PtrDiff, ++p;
     else if (*p == 'L')
-        spec.length = Length::LongDouble, ++p;
+        conv.length = Length::LongDouble, ++p;
     if (!*p)
         return false;
-    spec.conversion = *p++;
+    conv.conversion = *p++;
     return true;
 }
 
-void append_conversion(std::string& out, Spec& spec, va_list* ap)
+void append_conversion(std::string& out, Conversion& conv, va_list* ap)
 {
-    switch (spec.conversion)
+    switch (conv.conversion)
     {
     case 'd':
     case 'i':
-        append_signed(out, spec, ap);
+        append_signed(out, conv, ap);
         break;
     case 'u':
     case 'o':
     case 'x':
     case 'X':
-        append_unsigned(out, spec, ap);
+        append_unsigned(out, conv, ap);
         break;
     case 'c':
     case 'C':
     {
         int c = va_arg(*ap, int);
-        if (spec.length == Length::Long || spec.conversion == 'C')
+        if (conv.length == Length::Long || conv.conversion == 'C')
         {
             std::string utf8;
             OB::utf8_append(utf8, c >= 0 && c <= 0x10ffff ? static_cast<uint32_t>(c) : OB::kReplacementCharacter);
-            spec.conversion = 's';
-            spec.length = Length::None;
-            append_printf(out, spec, utf8.c_str());
+            conv.conversion = 's';
+            conv.length = Length::None;
+            append_printf(out, conv, utf8.c_str());
         }
         else
         {
-            spec.length = Length::None;
-            append_printf(out, spec, c);
+            conv.length = Length::None;
+            append_printf(out, conv, c);
         }
         break;
     }
     case 's':
     case 'S':
-        if (spec.length == Length::Long || spec.conversion == 'S')
+        if (conv.length == Length::Long || conv.conversion == 'S')
         {
-            spec.conversion = 's';
-            append_wide_string(out, spec, va_arg(*ap, const wchar_t*));
+            conv.conversion = 's';
+            append_wide_string(out, conv, va_arg(*ap, const wchar_t*));
         }
         else
         {
             const char* text = va_arg(*ap, const char*);
-            spec.length = Length::None;
-            append_printf(out, spec, text ? text : "(null)");
+            conv.length = Length::None;
+            append_printf(out, conv, text ? text : "(null)");
         }
         break;
     case 'p':
-        spec.length = Length::None;
-        append_printf(out, spec, va_arg(*ap, void*));
+        conv.length = Length::None;
+        append_printf(out, conv, va_arg(*ap, void*));
         break;
     case 'f':
     case 'F':
@@ -224,12 +224,12 @@ void append_conversion(std::string& out, Spec& spec, va_list* ap)
     case 'G':
     case 'a':
     case 'A':
-        if (spec.length == Length::LongDouble)
-            append_printf(out, spec, va_arg(*ap, long double));
+        if (conv.length == Length::LongDouble)
+            append_printf(out, conv, va_arg(*ap, long double));
         else
         {
-            spec.length = Length::None;
-            append_printf(out, spec, va_arg(*ap, double));
+            conv.length = Length::None;
+            append_printf(out, conv, va_arg(*ap, double));
         }
         break;
     case '@':
@@ -245,8 +245,8 @@ void append_conversion(std::string& out, Spec& spec, va_list* ap)
     default:
         // Unknown conversion: its text stays as it is and no argument is read.
         out += '%';
-        out += spec.flags;
-        out += spec.conversion;
+        out += conv.flags;
+        out += conv.conversion;
         break;
     }
 }
@@ -272,13 +272,13 @@ void append_format(std::string& out, const char* format, va_list arguments)
             continue;
         }
         const char* start = p++;
-        Spec spec;
-        if (!parse_spec(p, spec, &ap))
+        Conversion conv;
+        if (!parse_spec(p, conv, &ap))
         {
             text.append(start);
             break;
         }
-        append_conversion(text, spec, &ap);
+        append_conversion(text, conv, &ap);
     }
     va_end(ap);
     // Arguments given as bytes (%s) may be in any encoding: the result stays valid UTF-8.
