@@ -228,6 +228,29 @@ TEST_F (MainComponentTest, DimmerAndWindowGeometry)
         main->repaintArea (area);
 }
 
+/** The dimmer and the player overlay's margin let 40 % of what lies behind them show through. */
+TEST_F (MainComponentTest, DimmerAndOverlayDarkenWhatLiesBehindThem)
+{
+    open();
+    main->openPlayComponent();
+
+    for (Component* layer : { static_cast<Component*> (main->getBlackComponent()),
+                              static_cast<Component*> (main->getPlayComponent()) })
+    {
+        Image behind (Image::ARGB, 16, 16, true);
+        {
+            Graphics g (behind);
+            g.fillAll (Colours::white);
+            layer->paint (g);
+        }
+
+        const auto pixel = behind.getPixelAt (3, 3);
+        EXPECT_EQ (255, pixel.getAlpha());
+        EXPECT_NEAR (102, pixel.getRed(), 2);
+        EXPECT_EQ (pixel.getRed(), pixel.getBlue());
+    }
+}
+
 TEST_F (MainComponentTest, KnowsWhenTheMouseIsOverTheResizerBar)
 {
     open();
