@@ -195,9 +195,17 @@ OBNumberRef OBNumberCreate(OBAllocatorRef allocator, OBNumberType type, const vo
 
 bool OBNumberGetValue(OBNumberRef number, OBNumberType type, void* valuePtr)
 {
-    if (!OB::is_a(number, OB::kNumberType) || !valuePtr)
+    if (!valuePtr)
         return false;
-    const NumberBody* n = body(number);
+    // A boolean reads as the number 1 or 0, so values that may be either convert alike.
+    NumberBody truth{false, 0, 0};
+    const NumberBody* n = &truth;
+    if (OB::is_a(number, OB::kBooleanType))
+        truth.integer = OBBooleanGetValue(reinterpret_cast<OBBooleanRef>(number)) ? 1 : 0;
+    else if (OB::is_a(number, OB::kNumberType))
+        n = body(number);
+    else
+        return false;
     switch (type)
     {
     case kOBNumberSInt8Type:

@@ -153,3 +153,25 @@ TEST(ObNumber, BooleansAndNull)
     EXPECT_NE(OBBooleanGetTypeID(), OBNumberGetTypeID());
     EXPECT_NE(OBNullGetTypeID(), OBBooleanGetTypeID());
 }
+
+// A value that may be a number or a boolean is read the same way.
+TEST(ObNumber, BooleansReadAsOneOrZero)
+{
+    const struct {
+        OBBooleanRef boolean;
+        float real;
+        int32_t integer;
+    } cases[] = {{kOBBooleanTrue, 1.0f, 1}, {kOBBooleanFalse, 0.0f, 0}};
+    for (const auto &c : cases) {
+        float real = -1;
+        int32_t integer = -1;
+        auto as_number = reinterpret_cast<OBNumberRef>(c.boolean);
+        EXPECT_TRUE(OBNumberGetValue(as_number, kOBNumberFloatType, &real));
+        EXPECT_TRUE(OBNumberGetValue(as_number, kOBNumberSInt32Type, &integer));
+        EXPECT_EQ(real, c.real);
+        EXPECT_EQ(integer, c.integer);
+    }
+    double untouched = 7;
+    EXPECT_FALSE(OBNumberGetValue(reinterpret_cast<OBNumberRef>(kOBNull), kOBNumberDoubleType, &untouched));
+    EXPECT_EQ(untouched, 7);
+}

@@ -32,7 +32,8 @@ enum
 
 OB_EXPORT OBTypeID OBNumberGetTypeID(void);
 OB_EXPORT OBNumberRef OBNumberCreate(OBAllocatorRef allocator, OBNumberType type, const void* valuePtr);
-/* Stores the number converted to type (integers saturate; NaN gives 0); true when exact. */
+/* Stores the number converted to type (integers saturate; NaN gives 0); true when exact. A
+ * boolean reads as the number 1 or 0. */
 OB_EXPORT bool OBNumberGetValue(OBNumberRef number, OBNumberType type, void* valuePtr);
 
 OB_EXPORT OBTypeID OBBooleanGetTypeID(void);
