@@ -96,6 +96,19 @@ TEST_F (AutorunFile, MissingFileIsNotCreated)
     EXPECT_FALSE (autorun.exists());
 }
 
+// The superuser writes into read-only folders: a replacement that cannot be opened stands in for a
+// volume that refuses the write.
+TEST_F (AutorunFile, ReplacementThatCannotBeWrittenKeepsTheFile)
+{
+    write ("[autorun]\r\nopen=JEXAFerrovel.exe\r\n");
+    const auto blocker = root.getChildFile ("autorun.new.inf");
+    ASSERT_TRUE (blocker.getChildFile ("inside").create().wasOk());
+
+    EXPECT_FALSE (AutorunInf::neutralise (root));
+    EXPECT_EQ ("[autorun]\r\nopen=JEXAFerrovel.exe\r\n", read());
+    EXPECT_TRUE (blocker.getChildFile ("inside").existsAsFile());
+}
+
 TEST_F (AutorunFile, ReadOnlyVolumeKeepsTheFile)
 {
     write ("open=JEXAFerrovel.exe\r\n");
