@@ -113,7 +113,7 @@ void MainComponent::prepareRecorder()
     if (! isRecorderWritable())
         return;
 
-    root.getChildFile ("DCIM").createDirectory();
+    File (getRecorderDcimPath()).createDirectory();
     AutorunInf::neutralise (root);
 }
 
