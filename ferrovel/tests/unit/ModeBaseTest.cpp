@@ -4,6 +4,8 @@
 #include "shell/LocalizeManager.h"
 #include "shell/ModalDialog.h"
 #include "shell/ModeBase.h"
+#include "shell/TargetDriveAcquire.h"
+#include "unit/FakeDeviceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,30 @@ TEST_F (ModeBaseTest, ExistingPictureIsReplacedNotNumbered)
     ASSERT_TRUE (first.create().wasOk());
 
     EXPECT_EQ (first, ModeBase::getLastSavedThumbnailFile());
+}
+
+// A movie saved into one of the recorder's movie folders has its picture where the thumbnail page
+// of that folder looks for it: below "RECORDER", named after the folder alone.
+TEST_F (ModeBaseTest, FileSavedOnTheRecorderHasItsPictureInTheRecorderCache)
+{
+    FerrovelTest::FakeDeviceTree tree ("saved-on-recorder");
+    const auto scsi = FerrovelTest::FakeDeviceTree::usbDevicePath ("2-3") + "/2-3:1.0/host7/target7:0:0/7:0:0:0";
+    tree.addUsbDevice ("2-3", "2e4b", "0c53", "0120");
+    tree.addDisk ({ "sdx", scsi, "JEXA    ", "R7VX            ", "0100", "1", "8:81", "15523840" });
+    tree.setMountTable ({ FerrovelTest::FakeDeviceTree::mountLine (22, "0:25", "/", "tmpfs", "tmpfs"),
+                          FerrovelTest::FakeDeviceTree::mountLine (95, "8:81", "/media/user/REC", "vfat", "/dev/sdx1") });
+    const auto movieFolder = tree.file ("/media/user/REC/DCIM/101_JEXA");
+    movieFolder.createDirectory();
+
+    TargetDriveAcquire::deleteInstance();
+    ASSERT_TRUE (TargetDriveAcquire::getInstance()->isConnected());
+
+    ModeBase::setLastSavedFile (movieFolder.getChildFile ("trim.MOV"));
+    const auto picture = ModeBase::getLastSavedThumbnailFile();
+    TargetDriveAcquire::deleteInstance();
+
+    EXPECT_EQ (thumbnails.getChildFile ("RECORDER/101_JEXA/trim.jpg"), picture);
+    EXPECT_TRUE (picture.getParentDirectory().isDirectory());
 }
 
 TEST_F (ModeBaseTest, FolderOutsideTheMediaFolderMakesNothingOutsideTheCache)
