@@ -55,7 +55,14 @@ TN::Shape *TN::shape_new_from_region(DRSRegionRef region)
         return shape_empty();
     const int32_t *data = nullptr;
     size_t length = 0;
-    if (!DRSGetRegionData(region, &data, &length) || !data || length % sizeof(int32_t) != 0)
+    if (!DRSGetRegionData(region, &data, &length))
+        return shape_empty();
+    return shape_new_from_band_words(data, length);
+}
+
+TN::Shape *TN::shape_new_from_band_words(const int32_t *data, size_t length)
+{
+    if (!data || length % sizeof(int32_t) != 0)
         return shape_empty();
     const size_t count = length / sizeof(int32_t);
     if (!well_formed(data, count) || count == 3 || count > size_t(INT_MAX) - 2)

@@ -130,6 +130,9 @@ bool shape_next_rect(ShapeIterator *iterator, IntRect *rect);
 DRSRegionRef shape_create_region(const Shape *shape);
 // The empty shape for an empty region and for data that is not a well-formed band list.
 Shape *shape_new_from_region(DRSRegionRef region);
+// A counted shape of `length` bytes of band words (a region's data); the empty shape unless they form a
+// canonical band list that ends exactly at the end of the data.
+Shape *shape_new_from_band_words(const int32_t *data, size_t length);
 
 } // namespace TN
 

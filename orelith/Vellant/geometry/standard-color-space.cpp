@@ -3,10 +3,12 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
 std::atomic<DRColorSpaceRef> standard_spaces[7];
+std::once_flag standard_space_made[7];
 
 DRColorSpaceRef create_standard_space(int index)
 {
@@ -30,14 +32,11 @@ DRColorSpaceRef TN::get_standard_color_space(int index)
     DRColorSpaceRef space = standard_spaces[index].load(std::memory_order_acquire);
     if (space)
         return space;
-    // Threads that race here each make one; the first stored is the one everybody keeps.
-    DRColorSpaceRef made = create_standard_space(index);
-    if (!made)
-        return nullptr;
-    if (standard_spaces[index].compare_exchange_strong(space, made, std::memory_order_acq_rel))
-        return made;
-    DRColorSpaceRelease(made);
-    return space;
+    // Made exactly once, by whichever thread comes first; racing threads wait for it.
+    std::call_once(standard_space_made[index], [index] {
+        standard_spaces[index].store(create_standard_space(index), std::memory_order_release);
+    });
+    return standard_spaces[index].load(std::memory_order_acquire);
 }
 
 bool TN::color_space_is_native(DRColorSpaceRef space)

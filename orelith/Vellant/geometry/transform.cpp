@@ -123,7 +123,7 @@ void TNTransform3DMakeRotation_(TNTransform3D *out, double angle, float x, float
 
     const float q = x * x + y * y + z * z;
     const float n = q == 1 ? 1.0f : std::sqrt(q);
-    if (!(std::fabs(n) >= 1e-6f))
+    if (std::fabs(n) < 1e-6)
         return;
     if (n != 1) {
         x /= n;

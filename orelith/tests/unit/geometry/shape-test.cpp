@@ -311,6 +311,48 @@ TEST(Shape, ConvertsToAndFromRegions)
     EXPECT_EQ(TN::shape_new_from_region(DRSNewRegionWithData(no_end, sizeof(no_end))), TN::shape_empty());
 }
 
+// Band words from outside (a region's data) become a shape only when they are a canonical band list that
+// ends exactly where the data ends: anything else would be read past its end or taken for a rectangle.
+TEST(Shape, BandWordsAreCheckedAgainstTheirLength)
+{
+    const int32_t M = INT_MIN, T = INT_MAX;
+    const std::vector<int32_t> holed = {M, 2, 0, 4, 0, 6, 2, 6, 0, 2, 4, 6, 4, 4, 0, 6, 6, 2, T};
+    Shape *from_words = TN::shape_new_from_band_words(holed.data(), holed.size() * sizeof(int32_t));
+    Shape *square = TN::shape_new_rect(IntRect{0, 0, 6, 6});
+    Shape *made = TN::shape_subtract_rect(square, IntRect{2, 2, 2, 2});
+    EXPECT_TRUE(TN::shape_equal(from_words, made));
+    EXPECT_EQ(TN::shape_words(from_words)[0], 1);
+    for (Shape *s : {from_words, square, made})
+        TN::shape_release(s);
+
+    const std::vector<int32_t> malformed[] = {
+        {M, 2, T},                                   // no band: the empty shape
+        {M, 2, 0, 8, 0, 5, 5, 2, T},                 // a band longer than the data
+        {M, 2, 0, 3, 0, 5, 2, T},                    // an odd band size
+        {M, 2, 0, 0, 5, 2, T},                       // a band of no words
+        {M, 2, 0, -4, 0, 5, 5, 2, T},                // a negative band size
+        {M, 2, 0, 4, 0, 5, T},                       // spans in the last band (9 words: a false rectangle)
+        {M, 4, 0, 5, 0, 4, 0, 5, 5, 2, T},           // spans above the first row
+        {M, 2, 5, 4, 0, 5, 3, 2, T},                 // rows going up
+        {M, 2, 0, 6, 0, 5, 4, 8, 5, 2, T},           // spans overlapping
+        {M, 2, 0, 6, 0, 5, 5, 8, 5, 2, T},           // spans touching
+        {M, 2, 0, 4, 0, 5, 3, 4, 0, 5, 6, 2, T},     // two equal bands
+        {M, 2, 0, 4, 0, 5, 5, 2, T, 2, T},           // a terminator before the end
+        {0, 4, 0, 5, 5, 2, T},                       // no INT_MIN start
+        {M, 2, 0, 4, 0, 5, 5, 2},                    // no INT_MAX end
+        {M, 2},                                      // too short for anything
+    };
+    for (size_t i = 0; i < sizeof(malformed) / sizeof(malformed[0]); ++i) {
+        const std::vector<int32_t> &words = malformed[i];
+        EXPECT_EQ(TN::shape_new_from_band_words(words.data(), words.size() * sizeof(int32_t)), TN::shape_empty())
+            << i;
+    }
+    // A length that cuts a word, or no data at all.
+    EXPECT_EQ(TN::shape_new_from_band_words(holed.data(), holed.size() * sizeof(int32_t) - 1), TN::shape_empty());
+    EXPECT_EQ(TN::shape_new_from_band_words(holed.data(), (holed.size() - 1) * sizeof(int32_t)), TN::shape_empty());
+    EXPECT_EQ(TN::shape_new_from_band_words(nullptr, 12), TN::shape_empty());
+}
+
 // The pixel model: a small grid, one byte a pixel.
 constexpr int kLow = -8, kHigh = 56, kSide = kHigh - kLow;
 

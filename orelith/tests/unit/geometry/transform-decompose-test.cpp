@@ -85,6 +85,17 @@ TEST(TransformDecompose, MirrorTurnsAllScalesNegative)
         EXPECT_EQ(d.scale_x, -1);
         EXPECT_EQ(d.scale_y, -1);
         EXPECT_EQ(d.scale_z, -1);
+        // The rest is a half turn about x.
+        if (quaternion) {
+            EXPECT_EQ(d.rotation_x, 1);
+            EXPECT_EQ(d.rotation_y, 0);
+            EXPECT_EQ(d.rotation_z, 0);
+            EXPECT_EQ(d.rotation_w, 0);
+        } else {
+            EXPECT_NEAR(std::fabs(d.rotation_x), kPi, 1e-12);
+            EXPECT_EQ(d.rotation_y, 0);
+            EXPECT_EQ(d.rotation_z, 0);
+        }
         TNTransform3D back;
         TN::transform_recompose(&back, d);
         EXPECT_TRUE(near(back, mirror, 1e-6f));
