@@ -234,9 +234,10 @@ TNTransform3D TNTransform3DRotate(TNTransform3D t, float angle, float x, float y
 bool TNTransform3DInvert_(TNTransform3D *out, const TNTransform3D *t)
 {
     if (TNTransform3DIsAffine_(t)) {
-        // A 2-D transform without inverse is reported, not passed on as its own "inverse".
+        // A 2-D transform without inverse (singular, or too large or NaN to invert) is reported, not
+        // passed on as its own "inverse".
         const double det = double(t->m11) * t->m22 - double(t->m12) * t->m21;
-        if (det == 0)
+        if (det == 0 || !std::isfinite(det))
             return false;
         DRAffineTransform affine;
         TNTransform3DGetAffineTransform_(&affine, t);

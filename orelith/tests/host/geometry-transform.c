@@ -201,6 +201,15 @@ static void inversion(void)
     CHECK(!TNTransform3DInvert_(&out, &nothing));
     CHECK(same(out, untouched));
     CHECK(same(TNTransform3DInvert(nothing), nothing));
+
+    /* Affine but not invertible in floats (an infinite or NaN 2-D part): reported the same way. */
+    const DRAffineTransform unbounded[] = {{INFINITY, 0, 0, 1, 0, 0}, {1, NAN, 0, 1, 0, 0}};
+    for (size_t i = 0; i < sizeof(unbounded) / sizeof(unbounded[0]); ++i) {
+        const TNTransform3D t = TNTransform3DMakeAffineTransform(unbounded[i]);
+        out = untouched;
+        CHECK(!TNTransform3DInvert_(&out, &t));
+        CHECK(same(out, untouched));
+    }
 }
 
 static void affine_bridges(void)
