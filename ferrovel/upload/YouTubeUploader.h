@@ -16,7 +16,10 @@
     makeMovieFile, escapeTexts, buildRequestPrefix, buildRequestTrailer, addRequestHeaders,
     sendRequestHeaders, writeRequestPrefix, writeNextMovieChunk until isMovieSent,
     writeRequestTrailer, endRequest, readResponse, closeConnection, reset. On a failure or a cancel
-    the driving thread calls closeConnection and reset instead. */
+    the driving thread calls closeConnection and reset instead.
+
+    A write that fails ends the request: the writer returns false, every later write and endRequest
+    fail too, and isMovieSent stays false, so the chunk loop must stop on false. */
 class YouTubeUploader
 {
 public:

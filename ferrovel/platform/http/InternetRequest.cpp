@@ -166,14 +166,6 @@ MemoryBlock InternetRequest::getRawResponseHeaders (size_t maxBytes) const
     return MemoryBlock (responseHeaders.getData(), jmin (maxBytes, responseHeaders.getSize()));
 }
 
-String InternetRequest::getStatusLine() const
-{
-    const auto text = String::fromUTF8 (static_cast<const char*> (responseHeaders.getData()),
-                                        (int) jmin (responseHeaders.getSize(), (size_t) 1024));
-    const auto line = text.upToFirstOccurrenceOf ("\r\n", false, false);
-    return line.startsWith ("HTTP/") ? line : String();
-}
-
 int InternetRequest::read (void* buffer, int numBytes)
 {
     if (! answerEnded || numBytes < 0)

@@ -51,9 +51,6 @@ public:
     /** The answer's header block as received (CR LF line ends), at most maxBytes long. */
     MemoryBlock getRawResponseHeaders (size_t maxBytes) const;
 
-    /** The answer's status line (without CR LF), or empty when it was not HTTP. */
-    String getStatusLine() const;
-
     /** Reads answer body bytes: the count read, 0 at the end of the answer, -1 on failure. */
     int read (void* buffer, int numBytes);
 

@@ -46,14 +46,14 @@ protected:
         return server;
     }
 
-    static void pointServiceAt (const std::string& base, int stallMs = 30000)
+    static void pointServiceAt (const std::string& base, int stallMs = 30000, int connectMs = 5000)
     {
         auto service = YouTubeService::makeDefault();
         service.loginUrl = String (base) + loginPath;
         service.uploadUrlBase = base;
         service.uploadHost = "uploads.example.test";
         service.categoriesUrl = String (base) + "/schemas/2007/categories.cat";
-        service.timeouts.connectMs = 5000;
+        service.timeouts.connectMs = connectMs;
         service.timeouts.stallMs = stallMs;
         YouTubeService::setCurrent (service);
     }
@@ -460,5 +460,75 @@ TEST_F (ServiceFixture, CategoryErrorPageOrGarbageIsStillAnAnswer)
         EXPECT_TRUE (YouTubeUploader::getInstance()->getCategories (document, "en"));
         EXPECT_EQ (String (body), document);
     }
+}
+} // namespace
+
+namespace
+{
+struct MisbehaviourCase
+{
+    const char* name;
+    LoopbackHttpServer::Response response;
+    bool categoriesAnswered;  // whether what came still counts as a category document
+
+    friend void PrintTo (const MisbehaviourCase& c, std::ostream* os) { *os << c.name; }
+};
+
+LoopbackHttpServer::Response misbehaving (Action action, std::string bytes = {})
+{
+    LoopbackHttpServer::Response r;
+    r.action = action;
+    r.bytes = std::move (bytes);
+    return r;
+}
+
+class LoginAndCategoriesAgainst : public ServiceFixture, public ::testing::WithParamInterface<MisbehaviourCase> {};
+
+TEST_P (LoginAndCategoriesAgainst, AMisbehavingServerEndWithinTheirTimeOut)
+{
+    LoopbackHttpServer server ([] (const LoopbackHttpServer::Request&) { return GetParam().response; });
+    pointServiceAt (server.getBaseUrl(), 30000, 1000);
+    auto& u = *YouTubeUploader::getInstance();
+    u.setAccount ("typed");
+
+    const auto started = Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE (u.login());
+    EXPECT_EQ (String ("typed"), u.getAccount());
+
+    String document = "unchanged";
+    EXPECT_EQ (GetParam().categoriesAnswered, u.getCategories (document, "en"));
+    if (GetParam().categoriesAnswered)
+        EXPECT_TRUE (document.isNotEmpty() && document.length() <= 1024 * 1024);
+    else
+        EXPECT_EQ (String ("unchanged"), document);
+
+    // The silent server holds its connection for as long as the client waits: without time-outs
+    // this test hangs. The bound only names the fault when a time-out is far too long.
+    EXPECT_LT (Time::getMillisecondCounterHiRes() - started, 60000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Servers, LoginAndCategoriesAgainst, ::testing::Values (
+    MisbehaviourCase { "NeverAnswers", misbehaving (Action::silent), false },
+    MisbehaviourCase { "ResetsAtOnce", misbehaving (Action::resetMidBody), false },
+    MisbehaviourCase { "ClosesWithoutAByte", misbehaving (Action::answer), false },
+    MisbehaviourCase { "StreamsWithoutEnd", misbehaving (Action::endless, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n"), true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (ServiceFixture, ServerThatClosesAfterTheBodyWithoutAnAnswerFailsTheUpload)
+{
+    auto server = startServer (misbehaving (Action::answer));
+    const auto outcome = upload (makeMovie ("a.mov", 500));
+    EXPECT_TRUE (outcome.sent);
+    EXPECT_FALSE (outcome.ended);
+    const auto request = findUpload (*server);
+    EXPECT_EQ (std::to_string (request.body.size()), request.header ("Content-Length"));
+    EXPECT_FALSE (logFile().exists());
+}
+
+TEST_F (ServiceFixture, TheServicesUserNameIsPercentEncodedInTheUploadPath)
+{
+    auto server = startServer (created(), "Auth=tok42\nYouTubeUser=a b/../" + String::fromUTF8 ("é").toStdString() + "?x\n");
+    ASSERT_TRUE (upload (makeMovie ("a.mov", 10)).ended);
+    EXPECT_EQ ("POST /feeds/api/users/a%20b%2F%2E%2E%2F%C3%A9%3Fx/uploads HTTP/1.0", findUpload (*server).requestLine());
 }
 } // namespace

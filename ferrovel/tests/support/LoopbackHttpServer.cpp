@@ -210,10 +210,12 @@ void LoopbackHttpServer::serve (int connection)
         }
 
         case Response::Action::silent:
+            // Held until the client gives up or the server stops: a client without a time-out hangs.
             while (! stopping)
             {
-                std::string ignored;
-                if (! readSome (connection, ignored, stopping))
+                char ignored[4096];
+                pollfd entry { connection, POLLIN, 0 };
+                if (::poll (&entry, 1, sliceMs) > 0 && ::recv (connection, ignored, sizeof (ignored), 0) <= 0)
                     break;
             }
             break;

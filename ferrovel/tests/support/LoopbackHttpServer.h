@@ -29,7 +29,7 @@ public:
         {
             answer,        // read the body, send `bytes`, close
             resetMidBody,  // read `bodyBytesBeforeReset` body bytes, then reset the connection
-            silent,        // read the body, never answer (the connection stays open until stop)
+            silent,        // read the body, never answer (held open until the client closes or stop)
             endless        // read the body, send `bytes` then stream filler until the client goes
         };
 
