@@ -21,7 +21,8 @@ public:
         update();
     }
 
-    void processDoubleReplacing (double** inputs, double** outputs, int32_t frames) override
+protected:
+    void processStereo (double** inputs, double** outputs, int32_t frames) override
     {
         if (passedThroughWhileOff (inputs, outputs, frames))
             return;
@@ -50,7 +51,6 @@ public:
         }
     }
 
-protected:
     void update() override
     {
         const double rate = getSampleRate();

@@ -20,13 +20,13 @@ public:
         update();
     }
 
-    void processDoubleReplacing (double** inputs, double** outputs, int32_t frames) override
+protected:
+    void processStereo (double** inputs, double** outputs, int32_t frames) override
     {
         if (! passedThroughWhileOff (inputs, outputs, frames))
             computer.process (inputs, outputs, frames);
     }
 
-protected:
     void update() override
     {
         const double rate = getSampleRate();

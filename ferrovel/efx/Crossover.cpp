@@ -17,7 +17,8 @@ public:
         update();
     }
 
-    void processDoubleReplacing (double** inputs, double** outputs, int32_t frames) override
+protected:
+    void processStereo (double** inputs, double** outputs, int32_t frames) override
     {
         for (int32_t i = 0; i < frames; ++i)
         {
@@ -37,7 +38,6 @@ public:
         }
     }
 
-protected:
     void update() override
     {
         const double rate = getSampleRate();

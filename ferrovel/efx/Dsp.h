@@ -6,9 +6,30 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+ #include <xmmintrin.h>
+#endif
+
 namespace efx
 {
 constexpr double pi = 3.14159265358979323846;
+
+/** Treats denormal numbers as zero while a block is processed. Recursive filters, reverb loops
+    and envelopes fed with silence decay into denormals, and can stay there for good; arithmetic
+    on them is many times slower. The host resets the floating-point state after each call; the
+    previous state is put back here as well. */
+class ScopedDenormalFlush
+{
+public:
+#if defined(__SSE2__)
+    ScopedDenormalFlush() : saved (_mm_getcsr()) { _mm_setcsr (saved | flushToZero | denormalsAreZero); }
+    ~ScopedDenormalFlush() { _mm_setcsr (saved); }
+
+private:
+    static constexpr unsigned int flushToZero = 0x8000, denormalsAreZero = 0x0040;
+    unsigned int saved;
+#endif
+};
 
 /** A delay line read at a fixed or varying distance behind the write position. */
 class DelayLine

@@ -1,4 +1,5 @@
 #include "EfxEffect.h"
+#include "Dsp.h"
 
 #include <cmath>
 #include <cstdio>
@@ -133,6 +134,12 @@ bool EfxEffect::passedThroughWhileOff (double** inputs, double** outputs, int32_
     }
 
     return true;
+}
+
+void EfxEffect::processDoubleReplacing (double** inputs, double** outputs, int32_t frames)
+{
+    efx::ScopedDenormalFlush flush;
+    processStereo (inputs, outputs, frames);
 }
 
 void EfxEffect::processReplacing (float** inputs, float** outputs, int32_t frames)

@@ -40,6 +40,7 @@ public:
     bool getVendorString (char* text) override;
     void setSampleRate (float rate) override;
     void processReplacing (float** inputs, float** outputs, int32_t frames) override;
+    void processDoubleReplacing (double** inputs, double** outputs, int32_t frames) final;
     void displayForValue (int32_t index, float value, char* text) override;
 
     /** The value in display units, exactly as the display shows it. */
@@ -50,6 +51,9 @@ public:
 protected:
     /** Called after the sample rate or a parameter changed, outside processing. */
     virtual void update() = 0;
+
+    /** The effect's own processing of two channels; outputs may be the inputs. */
+    virtual void processStereo (double** inputs, double** outputs, int32_t frames) = 0;
 
     /** Switched off, an effect hands its two inputs on unchanged: copies them and says true. */
     bool passedThroughWhileOff (double** inputs, double** outputs, int32_t frames) const;

@@ -21,13 +21,13 @@ public:
         update();
     }
 
-    void processDoubleReplacing (double** inputs, double** outputs, int32_t frames) override
+protected:
+    void processStereo (double** inputs, double** outputs, int32_t frames) override
     {
         if (! passedThroughWhileOff (inputs, outputs, frames))
             computer.process (inputs, outputs, frames, level);
     }
 
-protected:
     void update() override
     {
         computer.set (displayed (1), displayed (2), 0.0, efx::timeCoefficient (50.0, getSampleRate()));

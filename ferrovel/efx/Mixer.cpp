@@ -20,7 +20,8 @@ public:
         update();
     }
 
-    void processDoubleReplacing (double** inputs, double** outputs, int32_t frames) override
+protected:
+    void processStereo (double** inputs, double** outputs, int32_t frames) override
     {
         if (passedThroughWhileOff (inputs, outputs, frames))
             return;
@@ -34,7 +35,6 @@ public:
         }
     }
 
-protected:
     void update() override
     {
         const double levelA = decibelsToGain (displayed (1)), levelB = decibelsToGain (displayed (2));

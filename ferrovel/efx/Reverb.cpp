@@ -84,7 +84,7 @@ double ReverbEffect::Channel::process (double input, int delay, double tiltAmoun
     return sum + tiltAmount * (sum - toneState) - tiltAmount * 0.5 * toneState;
 }
 
-void ReverbEffect::processDoubleReplacing (double** inputs, double** outputs, int32_t frames)
+void ReverbEffect::processStereo (double** inputs, double** outputs, int32_t frames)
 {
     if (passedThroughWhileOff (inputs, outputs, frames))
         return;

@@ -25,10 +25,9 @@ class ReverbEffect : public EfxEffect
 public:
     ReverbEffect (HostCallback host, ReverbVoicing voicing, const char* name);
 
-    void processDoubleReplacing (double** inputs, double** outputs, int32_t frames) override;
-
 protected:
     void update() override;
+    void processStereo (double** inputs, double** outputs, int32_t frames) override;
 
 private:
     struct Channel

@@ -252,6 +252,36 @@ TEST (EfxLibraries, ReverbsLeaveADecayingTail)
     EXPECT_NE (tails[1], tails[2]);
 }
 
+TEST (EfxLibraries, TailsEndInZerosNotDenormals)
+{
+    // Fed silence after a sound, feedback loops and filters decay towards the denormal range,
+    // where arithmetic is many times slower; the libraries flush such values to zero.
+    auto count = [] (const Signal& s)
+    {
+        int n = 0;
+        for (int i = 0; i < s.size(); ++i)
+            n += (std::fpclassify (s.left[(size_t) i]) == FP_SUBNORMAL) + (std::fpclassify (s.right[(size_t) i]) == FP_SUBNORMAL);
+        return n;
+    };
+
+    for (auto* name : { "EFX8", "EFX3", "EFX7" })
+    {
+        auto s = reverb (name, 0.1f);
+        Signal x ((int) (14.0 * rate));
+        x.left[0] = x.right[0] = 1.0;
+        run (*s, x);
+        EXPECT_EQ (count (x), 0) << name;
+        EXPECT_EQ (x.left.back(), 0.0) << name;
+    }
+
+    auto crossover = stage ("EFX4");
+    crossover->setParameter (crossover->findValueForInt (20, 1), 1);
+    Signal in ((int) (10.0 * rate)), out (in.size());
+    in.left[0] = 1.0;
+    run (*crossover, in, &out);
+    EXPECT_EQ (count (out), 0);
+}
+
 TEST (EfxLibraries, CompressorTurnsDownWhatIsAboveTheThreshold)
 {
     auto s = stage ("EFX2");
