@@ -232,8 +232,8 @@ void processBlock (Stages& s, Buffers& b, const EffectPresets& p, double inputGa
     {
         for (int i = 0; i < n; ++i)
         {
-            b.floatL[(size_t) i] = (float) b.intL[(size_t) i] / (float) fullScale;
-            b.floatR[(size_t) i] = (float) b.intR[(size_t) i] / (float) fullScale;
+            b.floatL[(size_t) i] = (float) (b.intL[(size_t) i] / fullScale);
+            b.floatR[(size_t) i] = (float) (b.intR[(size_t) i] / fullScale);
         }
 
         float* floats[] = { b.floatL.data(), b.floatR.data() };

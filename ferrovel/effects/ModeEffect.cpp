@@ -1,4 +1,6 @@
 #include "effects/ModeEffect.h"
+#include "effects/EffectChain.h"
+#include "shell/AppFolders.h"
 #include "shell/FileOperationType.h"
 
 ModeEffect::ModeEffect()
@@ -14,4 +16,14 @@ int ModeEffect::manageFile (int, const String&)
 void ModeEffect::paint (Graphics& g)
 {
     g.fillAll (Colour::greyLevel (38.0f / 255.0f));
+}
+
+bool ModeEffect::applyEffectChain (const String& wavPath, bool skipNormalize)
+{
+    EffectChain::Selection selection;
+    selection.reverb = selectedPresets[0];
+    selection.mastering = selectedPresets[1];
+    selection.normalize = selectedPresets[2];
+    selection.soundBitsPerSample = soundBitsPerSample;
+    return EffectChain (File (getResourcesFolderPath())).run (wavPath, skipNormalize, selection);
 }

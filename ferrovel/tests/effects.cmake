@@ -39,3 +39,10 @@ foreach(test JVSTEffectTest EffectChainTest)
             FAKE_FX_DIR="${FAKE_FX_DIR}" FAKE_FX_BINDING_DIR="${FAKE_FX_BINDING_DIR}")
     endif()
 endforeach()
+
+# The effect mode finds the shipped presets and libraries in "resources" beside its program.
+if(TARGET ferrovel_EffectChainTest)
+    add_custom_command(TARGET ferrovel_EffectChainTest POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E create_symlink ${PROJECT_BINARY_DIR}/ferrovel/resources
+                $<TARGET_FILE_DIR:ferrovel_EffectChainTest>/resources)
+endif()

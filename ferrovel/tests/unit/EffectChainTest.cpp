@@ -1,4 +1,6 @@
 #include "effects/EffectChain.h"
+#include "effects/ModeEffect.h"
+#include "effects/MonoSteCtl.h"
 #include "shell/AppFolders.h"
 #include "support/TestEnvironment.h"
 #include "unit/WavFixture.h"
@@ -256,6 +258,38 @@ TEST (EffectChain, RoutesTheThreeBandsAndTheSerialStages)
                  || limiters[1].contains (" 0.0750 0.0000 0.0000 sr=44100 bs=2000")) << limiters.joinIntoString ("\n");
 }
 
+TEST (EffectChain, AMonoFileFeedsBothChannelsAndNoStageGetsMoreThanItsBlock)
+{
+    auto mastering = neutralMastering();
+    mastering["MonoSteCtl/OnOff"] = "1";
+    mastering["MonoSteCtl/Type"] = "0"; // each channel blended into the other
+    mastering["MonoSteCtl/Intensity"] = "100";
+    mastering["CompressorLimiter1/OnOff"] = "1";
+    auto resources = makeResources ("chain-mono", { neutralReverb() }, { mastering }, { "off" });
+    auto sound = ramp (5000, 44100.0, 16, 1);
+    auto file = inputFile (resources, sound);
+    CloseLog log;
+
+    ASSERT_TRUE (EffectChain (resources).run (file.getFullPathName(), false, {}));
+
+    // Left out = a + b x k with b the copy of a: twice the sound, as far as the searches reach.
+    MonoSteCtl searcher;
+    const double g = findAttenuationForDecibels (searcher, 0.0f), k = findIntensityForPercent (searcher, 100);
+    // The band section is on, with unit gains: its splits sum back to what went in.
+    expectScaled (sound, read (file), g * (1.0 + k), 0.0, 1 << 16);
+
+    // Priming runs 4,800 frames a pass, blocks are 2,000: no stage is handed more than 2,000 at once.
+    juce::StringArray lines;
+    lines.addLines (log.file.loadFileAsString());
+    lines.removeEmptyStrings();
+    ASSERT_EQ (lines.size(), 15);
+    for (auto& line : lines)
+    {
+        const int most = line.fromLastOccurrenceOf ("most=", false, false).getIntValue();
+        EXPECT_TRUE (most > 0 && most <= 2000) << line;
+    }
+}
+
 TEST (EffectChain, BandsOffLeaveTheInputGainOut)
 {
     auto mastering = neutralMastering();
@@ -393,4 +427,21 @@ TEST (EffectChain, NormalisesUnlessSkippedOrSilent)
     selection.normalize = 1;
     ASSERT_TRUE (EffectChain (resources).run (file.getFullPathName(), false, selection));
     EXPECT_EQ (read (file).channels, silence.channels);
+}
+
+TEST (EffectChain, TheEffectModeRunsItWithTheShippedPresetsAndSaysWhetherItWorked)
+{
+    auto scratch = FerrovelTest::TestEnvironment::get().makeScratchFolder ("chain-mode");
+    auto sound = ramp (3000, 48000.0, 16);
+    auto file = scratch.getChildFile ("sound.wav");
+    ASSERT_TRUE (write (file, sound));
+    auto text = scratch.getChildFile ("text.wav");
+    text.replaceWithText ("not audio");
+
+    ModeEffect mode;
+    EXPECT_TRUE (mode.applyEffectChain (file.getFullPathName(), false));
+    expectScaled (sound, read (file), 1.0, 1.0, 0);
+
+    EXPECT_FALSE (mode.applyEffectChain (text.getFullPathName(), false));
+    EXPECT_EQ (text.loadFileAsString(), "not audio");
 }

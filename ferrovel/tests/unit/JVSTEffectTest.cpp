@@ -101,8 +101,8 @@ TEST (DspLibraryHost, StagesGetEffectsOfTheirOwnAndCloseThem)
     auto lines = log.lines();
     ASSERT_EQ (lines.size(), 2);
     // Destroyed in reverse order of construction.
-    EXPECT_EQ (lines[1], "bothEntries 1.0000 0.2500 0.0000 0.0000 0.0000 0.0000 sr=48000 bs=2000");
-    EXPECT_EQ (lines[0], "bothEntries 1.0000 0.0000 0.0000 0.0000 0.0000 0.5000 sr=48000 bs=2000");
+    EXPECT_EQ (lines[1], "bothEntries 1.0000 0.2500 0.0000 0.0000 0.0000 0.0000 sr=48000 bs=2000 most=5");
+    EXPECT_EQ (lines[0], "bothEntries 1.0000 0.0000 0.0000 0.0000 0.0000 0.5000 sr=48000 bs=2000 most=0");
 }
 
 TEST (DspLibraryHost, DisplaySearches)

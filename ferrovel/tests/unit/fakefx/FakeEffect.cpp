@@ -2,7 +2,8 @@
 // be computed exactly, and libraries that are broken in the ways a host must survive.
 // FAKE_ROLE: 0 in place (gain 1 + p1 when on), 1 splitter, 2 mixer.
 // Each parameter displays v x 100 with one decimal and acts with the displayed value / 100.
-// On close, "NAME p0 p1 ..." is appended to the file named by FV_FAKE_FX_LOG, when set.
+// On close, "NAME p0 p1 ... sr= bs= most=" (most: the longest block processed) is appended to
+// the file named by FV_FAKE_FX_LOG, when set.
 
 #include "EfxEffect.h"
 
@@ -42,7 +43,7 @@ public:
                 std::fprintf (f, "%s", FAKE_NAME);
                 for (float v : values)
                     std::fprintf (f, " %.4f", (double) v);
-                std::fprintf (f, " sr=%g bs=%d\n", (double) getSampleRate(), (int) getBlockSize());
+                std::fprintf (f, " sr=%g bs=%d most=%d\n", (double) getSampleRate(), (int) getBlockSize(), (int) mostFrames);
                 std::fclose (f);
             }
         }
@@ -67,6 +68,8 @@ public:
 
     void processDoubleReplacing (double** in, double** out, int32_t frames) override
     {
+        mostFrames = frames > mostFrames ? frames : mostFrames;
+
         for (int32_t i = 0; i < frames; ++i)
         {
             const double a = in[0][i], b = in[1][i];
@@ -90,6 +93,7 @@ private:
     double shown (int index) const { return std::round ((double) values[index] * 1000.0) / 1000.0; }
 
     float values[numParameters] = {};
+    int32_t mostFrames = 0; // the longest block asked for
     EffectInterface face;
 };
 
