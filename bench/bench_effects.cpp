@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -28,7 +29,9 @@ juce::int64 frames() { return (juce::int64) (minutes() * 60.0 * rate); }
 
 juce::File folder()
 {
-    static const juce::File f = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("fv-bench-effects");
+    // One folder per run: several runs may share the machine.
+    static const juce::File f = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                    .getChildFile ("fv-bench-effects-" + juce::String ((int) getpid()));
     return f;
 }
 
