@@ -23,8 +23,7 @@ public:
 protected:
     void processStereo (double** inputs, double** outputs, int32_t frames) override
     {
-        if (! passedThroughWhileOff (inputs, outputs, frames))
-            computer.process (inputs, outputs, frames);
+        computer.process (inputs, outputs, frames);
     }
 
     void update() override

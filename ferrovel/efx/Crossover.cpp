@@ -23,18 +23,20 @@ protected:
         for (int32_t i = 0; i < frames; ++i)
         {
             const double x = inputs[0][i];
-
-            if (! isOn())
-            {
-                outputs[0][i] = x;
-                outputs[1][i] = 0.0;
-                continue;
-            }
-
             const double high = high2.process (high1.process (x));
             const double low = low2.process (low1.process (x));
             outputs[0][i] = high;
             outputs[1][i] = low;
+        }
+    }
+
+    /** Switched off, everything goes to the first output. */
+    void processWhileOff (double** inputs, double** outputs, int32_t frames) override
+    {
+        for (int32_t i = 0; i < frames; ++i)
+        {
+            outputs[0][i] = inputs[0][i];
+            outputs[1][i] = 0.0;
         }
     }
 

@@ -122,24 +122,23 @@ void EfxEffect::setSampleRate (float rate)
     update();
 }
 
-bool EfxEffect::passedThroughWhileOff (double** inputs, double** outputs, int32_t frames) const
+void EfxEffect::processWhileOff (double** inputs, double** outputs, int32_t frames)
 {
-    if (isOn())
-        return false;
-
     for (int32_t i = 0; i < frames; ++i)
     {
         outputs[0][i] = inputs[0][i];
         outputs[1][i] = inputs[1][i];
     }
-
-    return true;
 }
 
 void EfxEffect::processDoubleReplacing (double** inputs, double** outputs, int32_t frames)
 {
     efx::ScopedDenormalFlush flush;
-    processStereo (inputs, outputs, frames);
+
+    if (isOn())
+        processStereo (inputs, outputs, frames);
+    else
+        processWhileOff (inputs, outputs, frames);
 }
 
 void EfxEffect::processReplacing (float** inputs, float** outputs, int32_t frames)

@@ -52,11 +52,11 @@ protected:
     /** Called after the sample rate or a parameter changed, outside processing. */
     virtual void update() = 0;
 
-    /** The effect's own processing of two channels; outputs may be the inputs. */
+    /** The effect's own processing of two channels while it is on; outputs may be the inputs. */
     virtual void processStereo (double** inputs, double** outputs, int32_t frames) = 0;
 
-    /** Switched off, an effect hands its two inputs on unchanged: copies them and says true. */
-    bool passedThroughWhileOff (double** inputs, double** outputs, int32_t frames) const;
+    /** Switched off, an effect hands its two inputs on unchanged. */
+    virtual void processWhileOff (double** inputs, double** outputs, int32_t frames);
 
 private:
     double unitsFor (int32_t index, float value) const;

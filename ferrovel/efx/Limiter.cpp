@@ -24,8 +24,7 @@ public:
 protected:
     void processStereo (double** inputs, double** outputs, int32_t frames) override
     {
-        if (! passedThroughWhileOff (inputs, outputs, frames))
-            computer.process (inputs, outputs, frames, level);
+        computer.process (inputs, outputs, frames, level);
     }
 
     void update() override

@@ -23,9 +23,6 @@ public:
 protected:
     void processStereo (double** inputs, double** outputs, int32_t frames) override
     {
-        if (passedThroughWhileOff (inputs, outputs, frames))
-            return;
-
         for (int32_t i = 0; i < frames; ++i)
         {
             const double a = inputs[0][i], b = inputs[1][i];

@@ -86,9 +86,6 @@ double ReverbEffect::Channel::process (double input, int delay, double tiltAmoun
 
 void ReverbEffect::processStereo (double** inputs, double** outputs, int32_t frames)
 {
-    if (passedThroughWhileOff (inputs, outputs, frames))
-        return;
-
     const double wetGain = voicing.wetGain / (double) voicing.combMs.size();
 
     for (int32_t i = 0; i < frames; ++i)
