@@ -48,6 +48,69 @@ private:
     int* deathCounter;
 };
 
+/** Notes the slot of every operation the dispatcher reaches. */
+class SlotEffect : public AudioEffectX
+{
+public:
+    SlotEffect() : AudioEffectX (nullptr, 0, 0) {}
+
+    void processReplacing (float**, float**, int32_t) override {}
+    void open() override { reached.push_back (2); }
+    void close() override { reached.push_back (3); }
+    int32_t getProgram() override { reached.push_back (13); return 0; }
+    void setProgramName (char*) override { reached.push_back (15); }
+    void getProgramName (char*) override { reached.push_back (16); }
+    void getParameterLabel (int32_t, char*) override { reached.push_back (17); }
+    void getParameterDisplay (int32_t, char*) override { reached.push_back (18); }
+    void getParameterName (int32_t, char*) override { reached.push_back (19); }
+    void setSampleRate (float) override { reached.push_back (6); }
+    void setBlockSize (int32_t) override { reached.push_back (7); }
+    int32_t getChunk (void**, bool) override { reached.push_back (20); return 0; }
+    int32_t setChunk (void*, int32_t, bool) override { reached.push_back (21); return 0; }
+    int32_t processEvents (void*) override { reached.push_back (77); return 0; }
+    bool canParameterBeAutomated (int32_t) override { reached.push_back (50); return true; }
+    bool string2parameter (int32_t, char*) override { reached.push_back (51); return true; }
+    bool getProgramNameIndexed (int32_t, int32_t, char*) override { reached.push_back (55); return true; }
+    bool getInputProperties (int32_t, void*) override { reached.push_back (65); return true; }
+    bool getOutputProperties (int32_t, void*) override { reached.push_back (66); return true; }
+    int32_t getPlugCategory() override { reached.push_back (99); return 0; }
+    bool offlineNotify (void*, int32_t, bool) override { reached.push_back (119); return true; }
+    bool offlinePrepare (void*, int32_t) override { reached.push_back (120); return true; }
+    bool offlineRun (void*, int32_t) override { reached.push_back (121); return true; }
+    bool processVariableIo (void*) override { reached.push_back (80); return true; }
+    bool setSpeakerArrangement (EffectSpeakerArrangement*, EffectSpeakerArrangement*) override { reached.push_back (67); return true; }
+    bool setBypass (bool) override { reached.push_back (69); return true; }
+    bool getEffectName (char*) override { reached.push_back (92); return true; }
+    bool getVendorString (char*) override { reached.push_back (93); return true; }
+    bool getProductString (char*) override { reached.push_back (94); return true; }
+    int32_t getVendorVersion() override { reached.push_back (95); return 0; }
+    intptr_t vendorSpecific (int32_t, intptr_t, void*, float) override { reached.push_back (96); return 0; }
+    int32_t canDo (char*) override { reached.push_back (97); return 0; }
+    int32_t getGetTailSize() override { reached.push_back (90); return 0; }
+    bool getParameterProperties (int32_t, EffectParameterProperties*) override { reached.push_back (52); return true; }
+    int32_t getVstVersion() override { reached.push_back (98); return 0; }
+    int32_t getMidiProgramName (int32_t, void*) override { reached.push_back (100); return 0; }
+    int32_t getCurrentMidiProgram (int32_t, void*) override { reached.push_back (101); return 0; }
+    int32_t getMidiProgramCategory (int32_t, void*) override { reached.push_back (102); return 0; }
+    bool hasMidiProgramsChanged (int32_t) override { reached.push_back (103); return true; }
+    bool getMidiKeyName (int32_t, void*) override { reached.push_back (104); return true; }
+    bool beginSetProgram() override { reached.push_back (56); return true; }
+    bool endSetProgram() override { reached.push_back (57); return true; }
+    bool getSpeakerArrangement (EffectSpeakerArrangement**, EffectSpeakerArrangement**) override { reached.push_back (68); return true; }
+    int32_t getNextShellPlugin (char*) override { reached.push_back (109); return 0; }
+    int32_t startProcess() override { reached.push_back (78); return 0; }
+    int32_t stopProcess() override { reached.push_back (79); return 0; }
+    int32_t setTotalSampleToProcess (int32_t) override { reached.push_back (81); return 0; }
+    bool setPanLaw (int32_t, float) override { reached.push_back (70); return true; }
+    int32_t beginLoadBank (void*) override { reached.push_back (58); return 0; }
+    int32_t beginLoadProgram (void*) override { reached.push_back (59); return 0; }
+    bool setProcessPrecision (int32_t) override { reached.push_back (71); return true; }
+    int32_t getNumMidiInputChannels() override { reached.push_back (72); return 0; }
+    int32_t getNumMidiOutputChannels() override { reached.push_back (73); return 0; }
+
+    std::vector<int> reached;
+};
+
 std::string floatText (float value, int32_t maxLength = 63)
 {
     ProbeEffect effect;
@@ -125,6 +188,28 @@ TEST (EffectFramework, DispatcherReachesTheOperations)
     EXPECT_EQ (send (51, 0, 0, name, 0.0f), 0);
     effect.isSynth (true);
     EXPECT_EQ (send (35, 0, 0, nullptr, 0.0f), 2);
+}
+
+TEST (EffectFramework, EveryOpcodeReachesItsOperation)
+{
+    struct Route { int32_t opcode; int slot; };
+    const Route routes[] = { { 0, 2 }, { 1, 3 }, { 3, 13 }, { 4, 15 }, { 5, 16 }, { 6, 17 }, { 7, 18 }, { 8, 19 }, { 10, 6 }, { 11, 7 }, { 23, 20 }, { 24, 21 }, { 25, 77 }, { 26, 50 }, { 27, 51 }, { 29, 55 }, { 33, 65 }, { 34, 66 }, { 35, 99 }, { 38, 119 }, { 39, 120 }, { 40, 121 }, { 41, 80 }, { 42, 67 }, { 44, 69 }, { 45, 92 }, { 47, 93 }, { 48, 94 }, { 49, 95 }, { 50, 96 }, { 51, 97 }, { 52, 90 }, { 56, 52 }, { 58, 98 }, { 62, 100 }, { 63, 101 }, { 64, 102 }, { 65, 103 }, { 66, 104 }, { 67, 56 }, { 68, 57 }, { 69, 68 }, { 70, 109 }, { 71, 78 }, { 72, 79 }, { 73, 81 }, { 74, 70 }, { 75, 58 }, { 76, 59 }, { 77, 71 }, { 78, 72 }, { 79, 73 } };
+    char text[64] = {};
+
+    for (auto route : routes)
+    {
+        SlotEffect effect; // the dispatcher itself: the record's close would delete the effect
+        effect.dispatcher (route.opcode, 0, 0, text, 0.0f);
+        EXPECT_EQ (effect.reached, std::vector<int> { route.slot }) << "opcode " << route.opcode;
+    }
+
+    // Opcodes no operation answers to reach none of them.
+    for (int32_t opcode : { 9, 16, 17, 18, 20, 21, 28, 30, 31, 32, 36, 37, 43, 46, 53, 54, 55, 57, 80, 200 })
+    {
+        SlotEffect effect;
+        EXPECT_EQ (effect.dispatcher (opcode, 0, 0, text, 0.0f), 0) << opcode;
+        EXPECT_TRUE (effect.reached.empty()) << opcode;
+    }
 }
 
 TEST (EffectFramework, WithoutAHostRequestsAnswerTheDefaults)
