@@ -10,6 +10,7 @@
 #include <cstring>
 #include <jpeglib.h>
 #include <png.h>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -214,6 +215,43 @@ TEST_F(DraviaImageSource, BrokenFilesGiveAClearStatus)
     EXPECT_EQ(DRImageSourceCreateWithURL(missing, nullptr), nullptr);
     EXPECT_EQ(DRImageSourceCreateWithURL(nullptr, nullptr), nullptr);
     OBRelease(missing);
+}
+
+// Damaged files of every sort (bytes changed, cut, grown): each decodes to a whole picture of a size the
+// decoder allows, or gives no picture with a failure status and a message. A run under the address
+// sanitizer also proves that no damage makes the decoders read or write outside their buffers.
+TEST_F(DraviaImageSource, DamagedFilesGiveAPictureOrAFailure)
+{
+    const Bytes fixtures[] = {png_fixture(), jpeg_fixture()};
+    std::mt19937 random(20261212);
+    for (int round = 0; round < 600; ++round) {
+        Bytes bytes = fixtures[round % 2];
+        for (int change = 1 + int(random() % 6); change > 0; --change) {
+            const size_t at = random() % bytes.size();
+            switch (random() % 4) {
+            case 0: bytes[at] = uint8_t(random()); break;
+            case 1: bytes[at] ^= uint8_t(1u << (random() % 8)); break;
+            case 2: bytes.resize(at + 1); break;
+            default: bytes.insert(bytes.begin() + long(at), random() % 16, uint8_t(random())); break;
+            }
+        }
+        SCOPED_TRACE(round);
+        OBURLRef url = write(round % 2 ? "damaged.jpg" : "damaged.png", bytes);
+        DRImageSourceRef source = DRImageSourceCreateWithURL(url, nullptr);
+        ASSERT_NE(source, nullptr);
+        if (DRImageRef image = DRImageSourceCreateImageAtIndex(source, 0, nullptr)) {
+            EXPECT_EQ(DRImageSourceGetStatus(source), kDRImageStatusComplete);
+            EXPECT_GE(DRImageGetBytesPerRow(image), DRImageGetWidth(image) * 4);
+            EXPECT_LE(DRImageGetWidth(image), 32767u);
+            EXPECT_NE(DRDataProviderGetBytePointer(DRImageGetDataProvider(image)), nullptr);
+            DRImageRelease(image);
+        } else {
+            EXPECT_NE(DRImageSourceGetStatus(source), kDRImageStatusComplete);
+            EXPECT_NE(DRImageSourceGetErrorMessage(source), nullptr);
+        }
+        DRImageSourceRelease(source);
+        OBRelease(url);
+    }
 }
 
 TEST_F(DraviaImageSource, PdfDocumentsNeedHeaderAndEnd)

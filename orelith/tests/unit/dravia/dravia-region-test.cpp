@@ -146,6 +146,55 @@ TEST(DraviaRegion, MalformedDataIsRefused)
     EXPECT_FALSE(DRSGetRegionData(nullptr, nullptr, nullptr));
 }
 
+// Words that merely look like band data: each list gives no region or a canonical one that holds the
+// same pixels as the bands it was read from.
+TEST(DraviaRegion, RandomWordsGiveNothingOrTheirCanonicalRegion)
+{
+    std::mt19937 random(7);
+    int drawn = 0;
+    for (int round = 0; round < 20000; ++round) {
+        // Bands of small coordinates (so that their pixels can be listed), often out of order, touching,
+        // overlapping or repeated, and now and then one word changed at random.
+        Words w = {INT_MIN, 2};
+        int32_t top = int32_t(random() % 4) - 2;
+        for (int band = int(random() % 4); band > 0; --band) {
+            w.push_back(top);
+            const size_t spans = random() % 4;
+            w.push_back(int32_t(2 + 2 * spans));
+            int32_t x = int32_t(random() % 6) - 2;
+            for (size_t k = 0; k < 2 * spans; ++k) {
+                w.push_back(x);
+                x += int32_t(random() % 5) - 1;
+            }
+            top += int32_t(random() % 4);
+        }
+        w.push_back(top);
+        w.push_back(2);
+        w.push_back(INT_MAX);
+        if (random() % 4 == 0)
+            w[random() % w.size()] = int32_t(random() % 12) - 2;
+        SCOPED_TRACE(round);
+        RegionPtr r(region_from(w));
+        if (!r.r)
+            continue;
+        expect_canonical(words_of(r.r));
+        // The bands read straight from the words, row by row.
+        Pixels expected;
+        for (size_t pos = 2; pos + 1 < w.size() && w[pos + 1] >= 2; pos += size_t(w[pos + 1])) {
+            const size_t next = pos + size_t(w[pos + 1]);
+            if (next >= w.size() || w[next] == INT_MAX)
+                break;
+            for (int32_t y = w[pos]; y < w[next]; ++y)
+                for (size_t k = pos + 2; k + 1 < next; k += 2)
+                    for (int32_t x = w[k]; x < w[k + 1]; ++x)
+                        expected.insert({x, y});
+        }
+        EXPECT_EQ(pixels_of(r.r), expected);
+        drawn += !expected.empty();
+    }
+    EXPECT_GT(drawn, 1000);
+}
+
 TEST(DraviaRegion, RandomOperationsMatchPixelSets)
 {
     std::mt19937 random(1234);
