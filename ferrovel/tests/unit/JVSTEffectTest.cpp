@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cstdlib>
 #include <cstring>
 
@@ -117,6 +118,22 @@ TEST (DspLibraryHost, DisplaySearches)
     EXPECT_EQ (stage.findValueForFloat (1, 150.0f), 1.0f);
     EXPECT_EQ (stage.findValueForInt (150, 1), 1.0f);
     EXPECT_NEAR (stage.findValueForFloat (1, -3.0f), 0.0f, 1.0e-6f);
+}
+
+TEST (DspLibraryHost, ALibraryIsCalledInTheDefaultFloatingPointStateAndCannotChangeOurs)
+{
+    JVSTEffect stage (bindingLibrary ("fpuMeddler"), 2000, 44100.0);
+    ASSERT_TRUE (stage.hasEffect());
+
+    double left[2] = {}, right[2] = {};
+    double* io[] = { left, right };
+    std::fesetround (FE_DOWNWARD);
+    stage.process (2, io, io);
+    const int after = std::fegetround();
+    std::fesetround (FE_TONEAREST);
+
+    EXPECT_EQ (left[0], (double) FE_TONEAREST); // what the library found
+    EXPECT_EQ (after, FE_TONEAREST);             // what it left to us
 }
 
 TEST (DspLibraryHost, HostCallbackAnswers)

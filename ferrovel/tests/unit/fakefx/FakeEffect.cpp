@@ -1,5 +1,6 @@
 // Deterministic stand-ins for the DSP libraries, for the tests: linear stages whose results can
 // be computed exactly, and libraries that are broken in the ways a host must survive.
+// FAKE_FPU: processing reports the rounding mode it found in out[0][0] and leaves another behind.
 // FAKE_ROLE: 0 in place (gain 1 + p1 when on), 1 splitter, 2 mixer.
 // Each parameter displays v x 100 with one decimal and acts with the displayed value / 100.
 // On close, "NAME p0 p1 ... sr= bs= most=" (most: the longest block processed) is appended to
@@ -7,6 +8,7 @@
 
 #include "EfxEffect.h"
 
+#include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +71,12 @@ public:
     void processDoubleReplacing (double** in, double** out, int32_t frames) override
     {
         mostFrames = frames > mostFrames ? frames : mostFrames;
+
+#ifdef FAKE_FPU
+        out[0][0] = (double) std::fegetround();
+        std::fesetround (FE_UPWARD);
+        return;
+#endif
 
         for (int32_t i = 0; i < frames; ++i)
         {
