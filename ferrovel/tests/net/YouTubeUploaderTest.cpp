@@ -448,9 +448,9 @@ TEST_F (ServiceFixture, RequestStartedWithoutItsHeadersFails)
     finish ({});
 }
 
-TEST_F (ServiceFixture, CategoryErrorPageOrGarbageIsStillAnAnswer)
+TEST_F (ServiceFixture, CategoryErrorPageGarbageOrNothingIsStillAnAnswer)
 {
-    for (auto [status, body] : { std::pair { 500, "<html>down</html>" }, std::pair { 200, "\x01<<garbage" } })
+    for (auto [status, body] : { std::pair { 500, "<html>down</html>" }, std::pair { 200, "\x01<<garbage" }, std::pair { 200, "" } })
     {
         LoopbackHttpServer server ([status = status, body = body] (const LoopbackHttpServer::Request&) {
             return LoopbackHttpServer::Response::http (status, body);
