@@ -445,3 +445,47 @@ TEST (EffectChain, TheEffectModeRunsItWithTheShippedPresetsAndSaysWhetherItWorke
     EXPECT_FALSE (mode.applyEffectChain (text.getFullPathName(), false));
     EXPECT_EQ (text.loadFileAsString(), "not audio");
 }
+
+TEST (EffectChain, EveryShippedMenuEntryProcessesTheSound)
+{
+    // A tone burst, then silence in which the reverbs and the delay leave their tails.
+    Sound burst;
+    burst.sampleRate = 44100.0;
+    burst.bitsPerSample = 16;
+    burst.channels.assign (2, std::vector<int> (22050, 0));
+    for (int i = 0; i < 8820; ++i)
+        for (auto& channel : burst.channels)
+            channel[(size_t) i] = (int) (0.5 * std::sin (2.0 * M_PI * 440.0 * i / 44100.0) * 32767.0) * 65536;
+
+    auto scratch = FerrovelTest::TestEnvironment::get().makeScratchFolder ("chain-shipped");
+    auto file = scratch.getChildFile ("sound.wav");
+    const int reverbs = 5, masterings = 6; // the entries of the effect mode's menus
+
+    for (int r = 0; r < reverbs; ++r)
+        for (int m = 0; m < masterings; ++m)
+        {
+            ASSERT_TRUE (write (file, burst));
+            EffectChain::Selection selection;
+            selection.reverb = r;
+            selection.mastering = m;
+            ASSERT_TRUE (EffectChain (shippedResources()).run (file.getFullPathName(), true, selection)) << r << "/" << m;
+
+            auto out = read (file);
+            ASSERT_EQ (out.length(), burst.length());
+            double tail = 0.0;
+            bool changed = false;
+            for (size_t c = 0; c < 2; ++c)
+                for (size_t i = 0; i < (size_t) out.length(); ++i)
+                {
+                    changed = changed || (i < 17640 && out.channels[c][i] != burst.channels[c][i]);
+                    if (i >= 9261 && i < 17640) // from 10 ms after the burst, before the fade
+                        tail += std::fabs ((double) out.channels[c][i]);
+                }
+
+            EXPECT_EQ (changed, r != 0 || m != 0) << r << "/" << m;
+            // Only the reverbs and the delay ring on audibly; the crossovers' own ringing stays below
+            // one step of 16 bits on average.
+            const double steps = tail / (2.0 * (17640 - 9261)) / 65536.0;
+            EXPECT_EQ (steps > 1.0, r != 0) << r << "/" << m << " tail " << steps;
+        }
+}
