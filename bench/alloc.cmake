@@ -2,8 +2,10 @@
 find_package(mimalloc CONFIG QUIET)
 if(TARGET mimalloc)
     add_executable(bench_alloc ${CMAKE_CURRENT_LIST_DIR}/bench_alloc.cpp)
-    # mimalloc through its own mi_ calls only: it must not replace malloc for the glibc peer.
-    target_link_libraries(bench_alloc PRIVATE orelith_core benchmark::benchmark mimalloc)
+    # mimalloc's shared library replaces the process's malloc and free once linked: the glibc
+    # peer looks glibc's allocator up in libc itself (the slab allocator's 4096-byte pages come
+    # from mimalloc in this program).
+    target_link_libraries(bench_alloc PRIVATE orelith_core benchmark::benchmark mimalloc ${CMAKE_DL_LIBS})
 else()
     message(WARNING "mimalloc not found: bench_alloc is not built")
 endif()

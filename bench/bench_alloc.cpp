@@ -4,15 +4,40 @@
 #include "x-alloc.h"
 
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <mimalloc.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Linking mimalloc's shared library makes it the process's malloc and free (under glibc's other
+// names too), so the glibc peer takes glibc's own definitions from libc itself.
+struct GlibcLibrary {
+    void *(*malloc)(size_t) = nullptr;
+    void (*free)(void *) = nullptr;
+
+    GlibcLibrary()
+    {
+        if (void *library = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD)) {
+            malloc = reinterpret_cast<void *(*)(size_t)>(dlsym(library, "malloc"));
+            free = reinterpret_cast<void (*)(void *)>(dlsym(library, "free"));
+        }
+    }
+
+    bool is_glibc() const
+    {
+        Dl_info info{};
+        return malloc && free && dladdr(reinterpret_cast<void *>(malloc), &info) && info.dli_fname &&
+               std::strstr(info.dli_fname, "libc.so");
+    }
+};
+const GlibcLibrary glibc;
 
 struct XAlloc {
     static void *alloc(size_t size) { return x_alloc(size); }
@@ -20,8 +45,8 @@ struct XAlloc {
 };
 
 struct Glibc {
-    static void *alloc(size_t size) { return std::malloc(size); }
-    static void release(void *block, size_t) { std::free(block); }
+    static void *alloc(size_t size) { return glibc.malloc(size); }
+    static void release(void *block, size_t) { glibc.free(block); }
 };
 
 struct Mimalloc {
@@ -144,6 +169,11 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    // The glibc peer must be glibc's allocator, or its ratio means nothing.
+    if (!glibc.is_glibc()) {
+        std::fprintf(stderr, "glibc's malloc cannot be found\n");
+        return 1;
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratios();
