@@ -172,6 +172,17 @@ void x_thread_record_free(x_thread *record)
     std::free(record);
 }
 
+int x_thread_record_count()
+{
+    X::SpinLockGuard guard(&x_global_lock);
+    if (!thread_key_made.load(std::memory_order_relaxed))
+        return 0;
+    int count = 0;
+    for (const x_thread *record = thread_list.next; record != &thread_list; record = record->next)
+        ++count;
+    return count;
+}
+
 x_thread *x_thread_create(x_thread_routine routine, void *argument)
 {
     auto *record = static_cast<x_thread *>(std::calloc(1, sizeof(x_thread)));

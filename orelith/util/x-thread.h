@@ -118,6 +118,9 @@ void x_thread_slot_set(int slot, void *value);
 // Runs the slot destructors of a record in slot order, unlinks it and frees it.
 void x_thread_record_free(x_thread *record);
 
+// The number of records alive (threads that have used the library and not ended), for tests.
+int x_thread_record_count();
+
 // Starts a detached thread with its own record; the record belongs to that thread and is freed
 // when the routine returns. Null when the record or the thread cannot be made.
 x_thread *x_thread_create(x_thread_routine routine, void *argument);

@@ -229,12 +229,14 @@ TEST(XAlloc, ChainsAreFreedThroughTheirLinkOffset)
     x_free_chain(chain, sizeof(Node), offsetof(Node, link));
 }
 
-TEST(XAlloc, EveryClassFromManyThreadsWithCrossThreadFreesReturnsEverySlab)
+namespace {
+
+// Each thread allocates blocks of every size, checks its pattern, frees half itself and hands the
+// other half to the next thread, which frees them. Returns the number of blocks found changed.
+int exercise_every_class_across_threads()
 {
     constexpr int kThreads = 8;
     constexpr int kRounds = 40;
-    // Each thread allocates blocks of every size, checks its pattern, frees half itself and
-    // hands the other half to the next thread.
     std::vector<std::vector<std::pair<unsigned char *, size_t>>> handed(kThreads);
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
@@ -268,7 +270,14 @@ TEST(XAlloc, EveryClassFromManyThreadsWithCrossThreadFreesReturnsEverySlab)
         });
     for (std::thread &thread : threads)
         thread.join();
-    EXPECT_EQ(failures.load(), 0);
+    return failures.load();
+}
+
+} // namespace
+
+TEST(XAlloc, EveryClassFromManyThreadsWithCrossThreadFreesReturnsEverySlab)
+{
+    EXPECT_EQ(exercise_every_class_across_threads(), 0);
 
 #ifndef ORELITH_SYSTEM_MALLOC
     retire_aged_magazines();
@@ -282,6 +291,30 @@ TEST(XAlloc, EveryClassFromManyThreadsWithCrossThreadFreesReturnsEverySlab)
             EXPECT_EQ(row.slabs, 0) << row.size;
     }
 #endif
+}
+
+TEST(XAlloc, EverySlabIsReturnedOnceAllThreadsHaveEnded)
+{
+    SKIP_WITHOUT_SLABS();
+    // In a process of its own, whose main thread never allocates: once the workers have ended
+    // and their parked magazines have aged, no class may keep a slab, an object or a magazine.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const int failures = exercise_every_class_across_threads();
+            retire_aged_magazines();
+            x_alloc_class_statistics rows[X_ALLOC_CLASSES];
+            x_allocator_get_statistics(x_allocator_get(), rows);
+            int kept = 0;
+            for (const auto &row : rows)
+                if (row.slabs || row.used || row.full || row.cache) {
+                    std::fprintf(stderr, "class %d: %d slabs, %d used, %d full, %d cached\n", row.size,
+                                 row.slabs, row.used, row.full, row.cache);
+                    ++kept;
+                }
+            std::exit(failures || kept ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(XAlloc, IdleThreadMagazinesAreFreedAfterASecond)

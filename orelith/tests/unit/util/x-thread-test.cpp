@@ -122,6 +122,35 @@ TEST(XThread, RecordWithEmptySlotsCallsNoDestructor)
     EXPECT_TRUE(take_log().empty());
 }
 
+TEST(XThread, RecordsAreMadeOnFirstUseAndFreedWhenTheirThreadsEnd)
+{
+    const Slots &s = slots();
+    take_log();
+    x_thread_current();
+    const int before = x_thread_record_count();
+    static char value[] = "v";
+    std::atomic<int> started{0};
+    std::atomic<bool> finish{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            // Half use a slot; the others never touch the library and so never get a record.
+            if (t % 2 == 0)
+                x_thread_slot_set(s.first, value);
+            ++started;
+            while (!finish.load())
+                std::this_thread::yield();
+        });
+    while (started.load() < 6)
+        std::this_thread::yield();
+    EXPECT_EQ(x_thread_record_count(), before + 3);
+    finish = true;
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(x_thread_record_count(), before);
+    EXPECT_EQ(take_log(), (std::vector<std::string>{"first:v", "first:v", "first:v"}));
+}
+
 TEST(XThread, ValueHeldInTwoSlotsIsDestroyedOnce)
 {
     slots();
