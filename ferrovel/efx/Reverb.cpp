@@ -19,7 +19,20 @@ void ReverbEffect::allocate (double rate)
     {
         auto& channel = channels[c];
         const double spread = c == 0 ? 0.0 : voicing.stereoSpreadMs;
+        double latestReflection = 0.0;
+        channel.earlyTaps.clear();
+        channel.earlyGains.clear();
+        for (auto& reflection : voicing.early)
+        {
+            // The right channel hears each wall a little later.
+            const double ms = reflection.ms + spread * 0.5;
+            channel.earlyTaps.push_back (efx::samplesFor (ms, rate));
+            channel.earlyGains.push_back (reflection.gain);
+            latestReflection = std::fmax (latestReflection, ms);
+        }
+
         channel.preDelay.resize (efx::samplesFor (201.0, rate));
+        channel.diffused.resize (efx::samplesFor (latestReflection + 1.0, rate));
 
         channel.diffusers.assign (voicing.diffuserMs.size(), {});
         for (size_t i = 0; i < voicing.diffuserMs.size(); ++i)
@@ -64,7 +77,7 @@ void ReverbEffect::update()
     tilt = tone / 20.0; // -0.5 .. 0.5: below zero darker, above brighter
 }
 
-double ReverbEffect::Channel::process (double input, int delay, double tiltAmount)
+double ReverbEffect::Channel::process (double input, int delay, double tiltAmount, double lateGain)
 {
     preDelay.write (input);
     double x = preDelay.read (delay);
@@ -72,12 +85,20 @@ double ReverbEffect::Channel::process (double input, int delay, double tiltAmoun
     for (auto& d : diffusers)
         x = d.process (x);
 
+    diffused.write (x);
+    double early = 0.0;
+
+    for (size_t i = 0; i < earlyTaps.size(); ++i)
+        early += earlyGains[i] * diffused.read (earlyTaps[i]);
+
     double sum = 0.0;
     for (auto& comb : combs)
         sum += comb.process (x);
 
     for (auto& a : allpasses)
         sum = a.process (sum);
+
+    sum = sum * lateGain + early;
 
     // A gentle tilt around a one-pole split keeps the tone control audible on the tail.
     toneState += 0.2 * (sum - toneState);
@@ -93,8 +114,8 @@ void ReverbEffect::processStereo (double** inputs, double** outputs, int32_t fra
         const double l = inputs[0][i], r = inputs[1][i];
 
         const double mono = 0.5 * (l + r);
-        const double wetL = channels[0].process (mono, preDelaySamples, tilt) * wetGain;
-        const double wetR = channels[1].process (mono, preDelaySamples, tilt) * wetGain;
+        const double wetL = channels[0].process (mono, preDelaySamples, tilt, wetGain);
+        const double wetR = channels[1].process (mono, preDelaySamples, tilt, wetGain);
         outputs[0][i] = efx::dryWetMix (l, wetL, mix);
         outputs[1][i] = efx::dryWetMix (r, wetR, mix);
     }

@@ -9,6 +9,12 @@
 /** The character of a reverb: its echo densities and colour. */
 struct ReverbVoicing
 {
+    struct Reflection
+    {
+        double ms, gain;
+    };
+
+    std::vector<Reflection> early;   // first reflections, after the pre-delay and the input diffusion
     std::vector<double> combMs;      // parallel decaying combs
     std::vector<double> allpassMs;   // diffusion after the combs
     std::vector<double> diffuserMs;  // diffusion before the combs (dense onset)
@@ -18,8 +24,8 @@ struct ReverbVoicing
     double wetGain;
 };
 
-/** A Schroeder-Moorer reverb (pre-delay, input diffusion, damped combs, all-passes) whose combs
-    are tuned to the decay time. Parameters: on, decay (s), pre-delay (ms), tone, mix (%). */
+/** A Schroeder-Moorer reverb (pre-delay, early reflections, input diffusion, damped combs,
+    all-passes) whose combs are tuned to the decay time. Parameters: on, decay (s), pre-delay (ms), tone, mix (%). */
 class ReverbEffect : public EfxEffect
 {
 public:
@@ -33,12 +39,15 @@ private:
     struct Channel
     {
         efx::DelayLine preDelay;
+        efx::DelayLine diffused;         // the signal entering the combs, for the reflections
+        std::vector<int> earlyTaps;      // samples behind it
+        std::vector<double> earlyGains;
         std::vector<efx::Allpass> diffusers;
         std::vector<efx::DampedComb> combs;
         std::vector<efx::Allpass> allpasses;
         double toneState = 0.0;
 
-        double process (double input, int preDelaySamples, double tilt);
+        double process (double input, int preDelaySamples, double tilt, double lateGain);
     };
 
     void allocate (double rate);

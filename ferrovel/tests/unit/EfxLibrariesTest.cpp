@@ -224,6 +224,7 @@ TEST (EfxLibraries, ShippedPresetsAreNeutralAtZeroAndReachable)
 TEST (EfxLibraries, ReverbsLeaveADecayingTail)
 {
     std::vector<std::vector<double>> tails;
+    std::vector<double> onsets; // milliseconds until the space first answers (no pre-delay)
 
     for (auto* name : { "EFX8", "EFX3", "EFX7" })
     {
@@ -241,11 +242,25 @@ TEST (EfxLibraries, ReverbsLeaveADecayingTail)
             EXPECT_LT (late[k], early) << name;
             EXPECT_GT (energy (x.right, (int) (0.05 * rate), (int) (0.25 * rate)), 1.0e-3) << name;
             if (k == 1)
+            {
                 tails.push_back (x.left);
+                int first = 1;
+                while (first < x.size() && std::fabs (x.left[(size_t) first]) < 1.0e-3)
+                    ++first;
+                onsets.push_back (first * 1000.0 / rate);
+            }
         }
         // A longer decay keeps far more sound late.
         EXPECT_GT (late[1], 20.0 * late[0]) << name;
     }
+
+    // The first reflections come early, without the gap of a bare comb reverb: a plate at
+    // once, a room's near walls next, a hall's distant ones last.
+    EXPECT_LT (onsets[2], 3.0);
+    EXPECT_LT (onsets[0], 8.0);
+    EXPECT_LT (onsets[1], 15.0);
+    EXPECT_LT (onsets[2], onsets[0]);
+    EXPECT_LT (onsets[0], onsets[1]);
 
     // Room, hall and plate are different spaces.
     EXPECT_NE (tails[0], tails[1]);
