@@ -24,8 +24,11 @@ TEST (LocaleChoice, JapaneseTextsAreInTheJapaneseFaceAndAddressesInTheLatinOne)
     auto* manager = LocalizeManager::getInstance();
     ASSERT_NE (nullptr, manager);
 
-    const auto expectedBase = manager->getLanguage() == "jp" ? String ("IPAGothic") : String ("Arial");
+    const auto expectedBase = manager->getLanguage() == "jp" ? String ("IPAPGothic") : String ("Arial");
     EXPECT_EQ (expectedBase, manager->getTypefaceName ("Other/Dialog/Title"));
     EXPECT_EQ (String ("Arial"), manager->getTypefaceName ("Lib/SelfUpGrade/FerrovelHyperLinkUrl"));
+    // Both faces are installed: the Japanese one under its own name, Arial through its stand-in.
+    const auto expectedInstalled = manager->getLanguage() == "jp" ? String ("IPAPGothic") : String ("Liberation Sans");
+    EXPECT_EQ (expectedInstalled, manager->getFont ("Other/Dialog/Title").getTypefaceName());
     EXPECT_TRUE (Font::findAllTypefaceNames().contains (manager->getFont ("Other/Dialog/Title").getTypefaceName()));
 }

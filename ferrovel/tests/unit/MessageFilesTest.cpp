@@ -1,5 +1,6 @@
 #include "shell/AppFolders.h"
 #include "shell/JXMLDocument.h"
+#include "shell/LocalizeManager.h"
 #include "shell/RecorderModelTable.h"
 #include "shell/XmlPath.h"
 
@@ -20,11 +21,22 @@ struct MessageFile
     JXMLDocument document;
 };
 
-/** Every string literal in the application's sources that looks like a message path. */
-StringArray messagePathsInSources()
+/** Every message path written out in the application's sources, as "kind path" entries of the
+    path list: each string literal that looks like a text path, wherever it stands (tables,
+    helpers), and the literal first argument of every text or font look-up, whatever it looks like. */
+std::vector<StringArray> messagePathsInSources()
 {
     const std::regex literal (R"re("((Area|Other|Lib|Window)/[A-Za-z0-9_/]*[A-Za-z0-9_])")re");
-    StringArray paths;
+    const std::regex lookUp (R"re(\b(getMessage|message|getFont|getUIFont|getTypefaceName)\s*\(\s*"([^"]+)")re");
+    std::vector<StringArray> entries;
+
+    const auto add = [&entries] (const char* kind, const std::string& path)
+    {
+        StringArray entry { kind, path.c_str() };
+
+        if (std::find (entries.begin(), entries.end(), entry) == entries.end())
+            entries.push_back (entry);
+    };
 
     for (const auto* folder : { "shell", "media", "effects", "upload", "platform" })
     {
@@ -33,11 +45,14 @@ StringArray messagePathsInSources()
             const auto text = entry.getFile().loadFileAsString().toStdString();
 
             for (std::sregex_iterator match (text.begin(), text.end(), literal), end; match != end; ++match)
-                paths.addIfNotAlreadyThere ((*match)[1].str());
+                add ("text", (*match)[1].str());
+
+            for (std::sregex_iterator match (text.begin(), text.end(), lookUp), end; match != end; ++match)
+                add ((*match)[1].str().find ("Font") != std::string::npos ? "font" : "text", (*match)[2].str());
         }
     }
 
-    return paths;
+    return entries;
 }
 
 /** The paths of every element below start, each with the text it holds. */
@@ -52,6 +67,23 @@ void collectPaths (XmlElement& start, const String& prefix, StringPairArray& pat
         paths.set (path, child->getAllSubText().trim());
         collectPaths (*child, path, paths);
     }
+}
+
+/** Whether the face draws the character with a glyph of its own rather than its box for missing
+    characters (the toolkit does not fall back to another face). */
+bool drawsCharacter (Typeface& face, juce_wchar character)
+{
+    const auto outlineOf = [&face] (juce_wchar c)
+    {
+        Array<int> glyphs;
+        Array<float> offsets;
+        face.getGlyphPositions (String::charToString (c), glyphs, offsets);
+        Path outline;
+        face.getOutlineForGlyph (glyphs[0], outline);
+        return outline.toString();
+    };
+
+    return outlineOf (character) != outlineOf ((juce_wchar) 0x10fffd);
 }
 
 /** "kind path [count]" lines of the path list. */
@@ -82,8 +114,14 @@ TEST (MessageFiles, EveryPathTheApplicationLooksUpIsInBothFiles)
     auto entries = pathList();
     ASSERT_GT (entries.size(), 100u);
 
-    for (const auto& path : messagePathsInSources())
-        entries.push_back (StringArray { "text", path });
+    // The scan must see the look-ups of every kind, or it checks nothing.
+    const auto scanned = messagePathsInSources();
+    const StringArray known[] = { { "text", "Area/FuncButton/ToolTipView" }, { "text", "Other/Dialog/BtnCaptionCancel" },
+                                  { "text", "Other/HelpFileName" }, { "font", "Main" }, { "font", "Other" } };
+    for (const auto& entry : known)
+        ASSERT_NE (scanned.end(), std::find (scanned.begin(), scanned.end(), entry)) << entry.joinIntoString (" ");
+
+    entries.insert (entries.end(), scanned.begin(), scanned.end());
 
     for (const auto* name : { "language_data_en.xml", "language_data_jp.xml" })
     {
@@ -153,4 +191,47 @@ TEST (MessageFiles, TheDocumentationOfEachLanguageIsShipped)
     for (const auto* language : { "English", "Japanese" })
         EXPECT_TRUE (File (getApplicationFolderPath()).getChildFile ("Documentation").getChildFile (language)
                          .getChildFile ("Ferrovel_Help.html").existsAsFile()) << language;
+}
+
+TEST (MessageFiles, EveryTextIsDrawnWithGlyphsOfTheFaceItIsShownIn)
+{
+    const std::pair<int32, const char*> languages[] = { { 1033, "language_data_en.xml" }, { 1041, "language_data_jp.xml" } };
+
+    for (const auto& [localeId, name] : languages)
+    {
+        LocalizeManager manager (localeId, File (getLanguageDataFilePath()));
+        ASSERT_TRUE (manager.getMessageFilePath().endsWith (name));
+        MessageFile messageFile (name);
+        ASSERT_NE (nullptr, messageFile.messages()) << name;
+
+        StringPairArray paths;
+        collectPaths (*messageFile.messages(), {}, paths);
+        int checked = 0;
+
+        for (const auto& path : paths.getAllKeys())
+        {
+            // Texts lie in the innermost elements; an outer one only names a font for its part.
+            auto* element = findElementByPath (messageFile.messages(), path);
+
+            if (std::any_of (element->getChildIterator().begin(), element->getChildIterator().end(),
+                             [] (XmlElement* child) { return ! child->isTextElement(); }))
+                continue;
+
+            const auto face = manager.getFont (path).getTypefacePtr();
+            ASSERT_TRUE (face != nullptr) << name << ": " << path;
+            const auto text = manager.getMessage (path);
+            String missing;
+
+            for (auto c = text.getCharPointer(); ! c.isEmpty();)
+                if (const auto character = c.getAndAdvance(); ! CharacterFunctions::isWhitespace (character)
+                                                              && ! drawsCharacter (*face, character))
+                    missing << String::charToString (character);
+
+            EXPECT_EQ (String(), missing) << name << ": " << path << " in " << face->getName();
+
+            ++checked;
+        }
+
+        EXPECT_GT (checked, 100) << name;
+    }
 }
