@@ -89,6 +89,63 @@ private:
     int polls = 0;
 };
 
+/** Acts on the modal windows that come up one after the other: each step is given the modal
+    component and says whether it was the window it waits for (and acted on it). Bounded like
+    WhenDialogShows: a window that never comes up ends the running modal loop with -99. */
+class ModalScript : private Timer
+{
+public:
+    using Step = std::function<bool (Component& modal)>;
+
+    explicit ModalScript (std::vector<Step> stepsToRun) : steps (std::move (stepsToRun))
+    {
+        startTimer (10);
+    }
+
+    ~ModalScript() override { stopTimer(); }
+
+    bool isDone() const { return next == steps.size(); }
+
+private:
+    void timerCallback() override
+    {
+        auto* modal = Component::getCurrentlyModalComponent();
+
+        if (next < steps.size() && modal != nullptr && modal->isShowing() && steps[next] (*modal))
+        {
+            ++next;
+            polls = 0;
+            return;
+        }
+
+        if (++polls > 1000 && modal != nullptr)
+        {
+            polls = 0;
+            modal->exitModalState (-99);
+        }
+    }
+
+    std::vector<Step> steps;
+    size_t next = 0;
+    int polls = 0;
+};
+
+/** The first component below parent (depth first) of type T for which the test holds. */
+template <typename T>
+T* findChild (Component& parent, const std::function<bool (T&)>& test)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* candidate = dynamic_cast<T*> (child); candidate != nullptr && test (*candidate))
+            return candidate;
+
+        if (auto* found = findChild<T> (*child, test))
+            return found;
+    }
+
+    return nullptr;
+}
+
 /** Clicks the named button of the dialog that comes up. */
 inline std::function<void (DialogWindow&)> clickButtonNamed (const String& name, int which = 0)
 {

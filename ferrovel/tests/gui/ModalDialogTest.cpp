@@ -4,6 +4,8 @@
 #include "shell/LocalizeManager.h"
 #include "shell/ModalDialog.h"
 #include "shell/SaveConfirmDialog.h"
+#include "shell/SaveFileDialog.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -192,4 +194,88 @@ TEST (ModalDialogResponder, AnswersInsteadOfTheUser)
     setModalDialogResponder (nullptr);
     EXPECT_FALSE (isModalDialogResponderSet());
     EXPECT_EQ (StringArray ("ERROR|Broken|1", message ("Other/Dialog/Title") + "||2"), asked);
+}
+
+namespace
+{
+/** In the toolkit's own save dialog: types name over the offered one and clicks the button with
+    the given caption. */
+ModalScript::Step inFileChooser (const String& name, const String& buttonText, StringArray& seen)
+{
+    return [=, &seen] (Component& modal)
+    {
+        auto* chooser = dynamic_cast<FileChooserDialogBox*> (&modal);
+
+        if (chooser == nullptr)
+            return false;
+
+        auto* browser = findChild<FileBrowserComponent> (*chooser, [] (FileBrowserComponent&) { return true; });
+        auto* nameBox = findChild<TextEditor> (*chooser, [] (TextEditor& box) { return ! box.isReadOnly() && box.isVisible(); });
+        auto* button = findChild<TextButton> (*chooser, [&] (TextButton& b) { return b.getButtonText() == buttonText; });
+
+        if (browser == nullptr || nameBox == nullptr || button == nullptr)
+            return false;
+
+        seen.add (chooser->getName() + "|" + browser->getRoot().getFullPathName() + "|" + nameBox->getText());
+
+        if (name.isNotEmpty())
+            nameBox->setText (name, true);
+
+        clickThroughPeer (*button);
+        return true;
+    };
+}
+
+/** In one of the application's dialogs: clicks the named button. */
+ModalScript::Step inDialog (const String& buttonName, StringArray& seen)
+{
+    return [=, &seen] (Component& modal)
+    {
+        auto* window = dynamic_cast<DialogWindow*> (&modal);
+
+        if (window == nullptr)
+            return false;
+
+        seen.add (window->getName());
+        clickButtonNamed (buttonName) (*window);
+        return true;
+    };
+}
+} // namespace
+
+TEST (SaveFileDialog, TheToolkitsDialogAddsTheExtensionAndAsksBeforeReplacingAFile)
+{
+    // Where the desktop's own dialog programs are installed the toolkit runs them instead.
+    for (const auto* program : { "zenity", "kdialog" })
+        if (File ("/usr/bin").getChildFile (program).existsAsFile())
+            GTEST_SKIP() << program << " would be shown instead of the toolkit's dialog";
+
+    const auto folder = TestEnvironment::get().makeScratchFolder ("save-dialog");
+    const auto initial = folder.getChildFile ("clip.jpg").getFullPathName();
+    const auto offered = "Ferrovel|" + folder.getFullPathName() + "|clip.jpg";
+
+    // A name typed without its extension gets it.
+    StringArray seen;
+    String chosen ("unchanged");
+    {
+        ModalScript user ({ inFileChooser ("shot", "Save", seen) });
+        EXPECT_TRUE (showSaveFileDialog (chosen, initial, "jpg", nullptr));
+        EXPECT_TRUE (user.isDone());
+    }
+    EXPECT_EQ (folder.getChildFile ("shot.jpg").getFullPathName(), chosen);
+    EXPECT_EQ (StringArray (offered), seen);
+
+    // The final name is taken: the user is asked, declines, and then cancels the dialog.
+    folder.getChildFile ("shot.jpg").replaceWithText ("keep");
+    seen.clear();
+    chosen = "unchanged";
+    {
+        ModalScript user ({ inFileChooser ("shot", "Save", seen), inDialog ("DialogCancel", seen),
+                            inFileChooser ({}, "Cancel", seen) });
+        EXPECT_FALSE (showSaveFileDialog (chosen, initial, "jpg", nullptr));
+        EXPECT_TRUE (user.isDone());
+    }
+    EXPECT_EQ (String ("unchanged"), chosen);
+    EXPECT_EQ (String ("keep"), folder.getChildFile ("shot.jpg").loadFileAsString());
+    EXPECT_EQ (StringArray (offered, "Ferrovel", "Ferrovel|" + folder.getFullPathName() + "|shot.jpg"), seen);
 }
