@@ -75,6 +75,43 @@ bool exportJpeg (const Picture& picture, const String& jpegPath)
     closeGraphicsExporter (exporter);
     return ok;
 }
+
+/** Fills slices of up to sliceFrames frames (totalFrames in all) and writes their values in blocks,
+    each split into left and right pairs. */
+bool writeExtractedSlices (AudioExtraction session, const AudioStreamBasicDescription& d, double totalFrames, WavWriter& writer)
+{
+    const int channels = (int) d.channelsPerFrame;
+    std::vector<int> left (blockValues / 2), right (blockValues / 2);
+    for (int64 done = 0;; done += sliceFrames)
+    {
+        const int64 frames = jlimit<int64> (0, sliceFrames, (int64) (totalFrames - (double) done));
+        std::vector<int32_t> buffer ((size_t) (frames * channels), 0);
+        AudioBufferList list;
+        list.numberBuffers = 1;
+        list.buffers[0].numberChannels = (uint32_t) channels;
+        list.buffers[0].dataByteSize = (uint32_t) (buffer.size() * 4);
+        list.buffers[0].data = buffer.data();
+        uint32_t filled = (uint32_t) frames, flags = 0;
+        if (frames > 0 && movieAudioExtractionFillBuffer (session, filled, &list, flags) != noErr)
+            return false;
+
+        const size_t values = frames > 0 ? list.buffers[0].dataByteSize / 4 : 0;
+        for (size_t at = 0; at < values; at += blockValues)
+        {
+            const size_t n = std::min<size_t> (blockValues, values - at) / 2 * 2;
+            for (size_t i = 0; i < n / 2; ++i)
+            {
+                left[i] = buffer[at + 2 * i];
+                right[i] = buffer[at + 2 * i + 1];
+            }
+            const int* pair[2] = { left.data(), right.data() };
+            if (n > 0 && ! writer.write (pair, (int) (n / 2)))
+                return false;
+        }
+        if (frames < sliceFrames)
+            return true;
+    }
+}
 } // namespace
 
 int parseCopyNumber (const String& name)
@@ -308,47 +345,19 @@ bool MovaraComponent::extractSoundToWav (const String& moviePath, const File& wa
                                               sizeof (d), &d) == noErr;
     }
 
+    // Written beside the destination and moved into place only when whole: a failed extraction
+    // leaves whatever the destination held.
+    TemporaryFile temporary (wavFile, TemporaryFile::useHiddenFile);
     if (ok)
     {
-        const int channels = (int) d.channelsPerFrame;
-        WavWriter writer (wavFile, (int) d.sampleRate, channels, 16);
+        WavWriter writer (temporary.getFile(), (int) d.sampleRate, (int) d.channelsPerFrame, 16);
         const double total = (double) Movara::getMovieDuration (movie) / (double) getMovieTimeScale (movie) * d.sampleRate;
-        std::vector<int> left (blockValues / 2), right (blockValues / 2);
-        for (int64 done = 0; ok; done += sliceFrames)
-        {
-            const int64 frames = jlimit<int64> (0, sliceFrames, (int64) (total - (double) done));
-            std::vector<int32_t> buffer ((size_t) (frames * channels), 0);
-            AudioBufferList list;
-            list.numberBuffers = 1;
-            list.buffers[0].numberChannels = (uint32_t) channels;
-            list.buffers[0].dataByteSize = (uint32_t) (buffer.size() * 4);
-            list.buffers[0].data = buffer.data();
-            uint32_t filled = (uint32_t) frames, flags = 0;
-            if (frames > 0 && movieAudioExtractionFillBuffer (session, filled, &list, flags) != noErr)
-            {
-                ok = false;
-                break;
-            }
-            const size_t values = frames > 0 ? list.buffers[0].dataByteSize / 4 : 0;
-            for (size_t at = 0; at < values && ok; at += blockValues)
-            {
-                const size_t n = std::min<size_t> (blockValues, values - at) / 2 * 2;
-                for (size_t i = 0; i < n / 2; ++i)
-                {
-                    left[i] = buffer[at + 2 * i];
-                    right[i] = buffer[at + 2 * i + 1];
-                }
-                const int* pair[2] = { left.data(), right.data() };
-                ok = n == 0 || writer.write (pair, (int) (n / 2));
-            }
-            if (frames < sliceFrames)
-                break;
-        }
+        ok = writeExtractedSlices (session, d, total, writer);
     }
     if (session != nullptr)
         ok = movieAudioExtractionEnd (session) == noErr && ok;
     disposeMovie (movie);
-    return ok;
+    return ok && temporary.getFile().existsAsFile() && temporary.overwriteTargetFileWithTemporary();
 }
 
 bool MovaraComponent::replaceSoundTrack (const String& destinationPath, const String& sourceMoviePath, const File& soundFile)

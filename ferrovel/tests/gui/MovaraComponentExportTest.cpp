@@ -186,20 +186,45 @@ TEST (MovaraComponentExport, ReplacesTheSoundKeepingThePicturePackets)
     EXPECT_FALSE (screen.movie.replaceSoundTrack (none.getFullPathName(), wav.getFullPathName(), wav));
     EXPECT_FALSE (screen.movie.replaceSoundTrack (none.getFullPathName(), source.getFullPathName(), folder().getChildFile ("missing.wav")));
     EXPECT_FALSE (none.exists());
+
+    // A destination that cannot be written fails the save, and what stood in its way stays.
+    const File blocker = folder().getChildFile ("in-the-way");
+    ASSERT_TRUE (blocker.replaceWithText ("user's file"));
+    EXPECT_FALSE (screen.movie.replaceSoundTrack (blocker.getChildFile ("x.mov").getFullPathName(), source.getFullPathName(), wav));
+    EXPECT_EQ (blocker.loadFileAsString(), "user's file");
 }
 
 TEST (MovaraComponentExport, CopiesTheFirstPictureTrackOnly)
 {
-    // A movie whose first picture track is not its first track.
-    const File soundFirst = fixture ("sound-first.mov", clip ({ 30, 1 }, 30, "pcm_s16le", "mjpeg"));
-    Movie target = openMovieFile (fixture ("new-sound.wav", [] { MovieFixtures::Recipe s; s.container = "wav"; s.audioCodec = "pcm_s16le"; s.audioSeconds = 1.0; return s; }()).getFullPathName().toRawUTF8());
+    // Tracks 1 and 2 are sound, 3 is the first picture (64 by 48), 4 a second one (32 by 24).
+    const File first = fixture ("first-picture.mov", clip ({ 30, 1 }, 30));
+    MovieFixtures::Recipe smallRecipe = clip ({ 30, 1 }, 15);
+    smallRecipe.width = 32;
+    smallRecipe.height = 24;
+    const File second = fixture ("second-picture.mov", smallRecipe);
+    const File joined = folder().getChildFile ("picture-third.mov");
+    const std::string a = first.getFullPathName().toStdString(), b = second.getFullPathName().toStdString();
+    ASSERT_TRUE (MovieFixtures::joinStreams (joined.getFullPathName().toStdString(), { { a, 1 }, { a, 1 }, { a, 0 }, { b, 0 } }));
+    Movie source = openMovieFile (joined.getFullPathName().toRawUTF8());
+    ASSERT_NE (source, nullptr);
+    EXPECT_EQ (getMovieTrackCount (source), 4);
+    EXPECT_EQ (getMovieIndTrackType (source, 1, Code::video), getMovieIndTrack (source, 3));
+    disposeMovie (source);
+
+    MovieFixtures::Recipe soundRecipe;
+    soundRecipe.container = "wav";
+    soundRecipe.audioCodec = "pcm_s16le";
+    soundRecipe.audioSeconds = 1.0;
+    Movie target = openMovieFile (fixture ("new-sound.wav", soundRecipe).getFullPathName().toRawUTF8());
     ASSERT_NE (target, nullptr);
-    ASSERT_TRUE (copyVideoTrack (soundFirst.getFullPathName(), target));
-    int pictures = 0;
-    for (int i = 1; i <= getMovieTrackCount (target); ++i)
-        pictures += getMediaHandlerType (getTrackMedia (getMovieIndTrack (target, i))) == Code::video ? 1 : 0;
-    EXPECT_EQ (pictures, 1);
-    EXPECT_EQ (getMovieTrackCount (target), 2);
+    ASSERT_TRUE (copyVideoTrack (joined.getFullPathName(), target));
+    ASSERT_EQ (getMovieTrackCount (target), 2);
+    const Track copied = getMovieIndTrack (target, 2);
+    EXPECT_EQ (getMediaHandlerType (getTrackMedia (copied)), Code::video);
+    EXPECT_EQ (copied->width, 64);
+    EXPECT_EQ (copied->height, 48);
+    EXPECT_EQ (getMovieTimeScale (target), 600);
+    EXPECT_EQ (getTrackDuration (copied), 600);
     EXPECT_FALSE (copyVideoTrack (folder().getChildFile ("missing.mov").getFullPathName(), target));
     disposeMovie (target);
 }

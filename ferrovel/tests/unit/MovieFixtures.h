@@ -264,6 +264,60 @@ inline long find (const std::vector<uint8_t>& bytes, const char* type)
     return -1;
 }
 
+/** One stream of an existing QuickTime file. */
+struct StreamOf
+{
+    std::string path;
+    int stream = 0;
+};
+
+/** Copies the given streams, in this order, into a new QuickTime file (track i + 1 is streams[i]). */
+inline bool joinStreams (const std::string& path, const std::vector<StreamOf>& streams)
+{
+    AVFormatContext* out = nullptr;
+    if (avformat_alloc_output_context2 (&out, nullptr, "mov", path.c_str()) < 0)
+        return false;
+    std::vector<AVFormatContext*> inputs (streams.size(), nullptr);
+    bool ok = true;
+    for (size_t i = 0; ok && i < streams.size(); ++i)
+    {
+        ok = avformat_open_input (&inputs[i], streams[i].path.c_str(), nullptr, nullptr) >= 0
+             && avformat_find_stream_info (inputs[i], nullptr) >= 0 && streams[i].stream < int (inputs[i]->nb_streams);
+        AVStream* st = ok ? avformat_new_stream (out, nullptr) : nullptr;
+        ok = st != nullptr && avcodec_parameters_copy (st->codecpar, inputs[i]->streams[streams[i].stream]->codecpar) >= 0;
+        if (ok)
+            st->time_base = inputs[i]->streams[streams[i].stream]->time_base;
+    }
+    AVDictionary* options = nullptr;
+    av_dict_set_int (&options, "movie_timescale", 600, 0);
+    ok = ok && avio_open (&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header (out, &options) >= 0;
+    av_dict_free (&options);
+
+    AVPacket* packet = av_packet_alloc();
+    for (size_t i = 0; ok && i < streams.size(); ++i)
+        while (ok && av_read_frame (inputs[i], packet) >= 0)
+        {
+            if (packet->stream_index == streams[i].stream)
+            {
+                av_packet_rescale_ts (packet, inputs[i]->streams[streams[i].stream]->time_base, out->streams[i]->time_base);
+                packet->stream_index = int (i);
+                packet->pos = -1;
+                ok = av_interleaved_write_frame (out, packet) >= 0;
+            }
+            av_packet_unref (packet);
+        }
+    av_packet_free (&packet);
+    ok = ok && av_write_trailer (out) >= 0;
+    for (auto* in : inputs)
+        avformat_close_input (&in);
+    if (out->pb != nullptr)
+        avio_closep (&out->pb);
+    avformat_free_context (out);
+    if (! ok)
+        std::remove (path.c_str());
+    return ok;
+}
+
 /** A QuickTime file with a movie header and no track at all. */
 inline std::vector<uint8_t> movieWithoutTracks()
 {

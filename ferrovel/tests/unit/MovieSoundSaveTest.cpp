@@ -119,18 +119,45 @@ TEST (MovieSoundSave, ExtractsPcmSoundToWavSampleExactly)
             ASSERT_EQ (samples.getReadPointer (ch)[n] >> 16, MovieFixtures::rampSample (n, ch)) << n << " " << ch;
 }
 
-TEST (MovieSoundSave, MonoSoundBecomesBothSidesAtItsOwnRate)
+TEST (MovieSoundSave, ExtractsEveryFrameAsTwoSidesWhateverTheChannelCount)
 {
-    const File movie = fixture ("mono.mov", movieWithSound ("pcm_s16le", 1));
-    const File wav = folder().getChildFile ("mono.wav");
-    ASSERT_TRUE (MovaraComponent::extractSoundToWav (movie.getFullPathName(), wav));
+    // The length follows the movie's duration in seconds, fractions included; one or more than two
+    // channels come out as a pair of sides at the movie's own rate.
+    const struct { const char* name; int channels, frames; juce::int64 length; } cases[] = {
+        { "stereo-1.5s.mov", 2, 45, 66150 },
+        { "mono.mov", 1, 30, 44100 },
+        { "six.mov", 6, 30, 44100 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MovieFixtures::Recipe recipe = movieWithSound ("pcm_s16le", c.channels);
+        recipe.frames = c.frames;
+        const File wav = folder().getChildFile (String (c.name) + ".wav");
+        ASSERT_TRUE (MovaraComponent::extractSoundToWav (fixture (c.name, recipe).getFullPathName(), wav));
 
-    AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<AudioFormatReader> reader (formats.createReaderFor (wav));
-    ASSERT_NE (reader, nullptr);
-    EXPECT_EQ (reader->numChannels, 2u);
-    EXPECT_EQ (reader->lengthInSamples, 44100);
+        AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<AudioFormatReader> reader (formats.createReaderFor (wav));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->sampleRate, 44100.0);
+        EXPECT_EQ (reader->numChannels, 2u);
+        ASSERT_EQ (reader->lengthInSamples, c.length);
+
+        AudioBuffer<int> samples (2, (int) c.length);
+        ASSERT_TRUE (reader->read (samples.getArrayOfWritePointers(), 2, 0, (int) c.length, false));
+        const int last = (int) c.length - 1;
+        if (c.channels == 2)
+            for (int n : { 0, 1, 44100, last })
+                for (int ch = 0; ch < 2; ++ch)
+                    EXPECT_EQ (samples.getReadPointer (ch)[n] >> 16, MovieFixtures::rampSample (n, ch)) << n;
+        if (c.channels == 1)
+            for (int n : { 1, 777, last })
+            {
+                EXPECT_EQ (samples.getReadPointer (0)[n], samples.getReadPointer (1)[n]) << n;
+                EXPECT_NE (samples.getReadPointer (0)[n], 0) << n;
+            }
+    }
 }
 
 TEST (MovieSoundSave, FailuresAreReported)
@@ -144,4 +171,7 @@ TEST (MovieSoundSave, FailuresAreReported)
 
     const File mp3Movie = fixture ("mp3.mov", movieWithSound ("libmp3lame"));
     EXPECT_FALSE (component.saveSoundTrack (mp3Movie.getFullPathName(), mp3Movie.getChildFile ("a.mp3")));
+
+    // Sound is written beside its destination first; nothing of that is left behind.
+    EXPECT_TRUE (folder().findChildFiles (File::findFiles, false, "*_temp*").isEmpty());
 }
