@@ -11,6 +11,11 @@ SaveFileChooser& chooserOverride()
     return chooser;
 }
 
+String message (const String& path)
+{
+    return LocalizeManager::getInstance()->getMessage (path);
+}
+
 bool chooseWithToolkit (const String& title, const File& initialFile, const String& filterPattern, File& chosen)
 {
     // The overwrite question is asked by showSaveFileDialog, once the final name is known.
@@ -61,16 +66,29 @@ bool showSaveFileDialog (String& chosenPath, const String& initialPath, const St
         if (! runSaveFileDialog (owner, picked, "Ferrovel", startPath, "*." + extension))
             return false;
 
-        picked = withSaveExtension (picked, extension);
+        const File file (withSaveExtension (picked, extension));
 
-        if (! File (picked).exists()
-            || runModalDialog (LocalizeManager::getInstance()->getMessage ("Other/Dialog/OverwriteConfirm"),
-                               "", "Ferrovel", okCancelBox, nullptr, false) == 1)
+        // A name in a folder that does not exist, or the name of a folder, cannot be written: the
+        // dialog asks again, as the system's dialog does.
+        if (! file.getParentDirectory().isDirectory())
         {
-            chosenPath = picked;
+            runModalDialog (message ("Other/Dialog/SaveFolderNotFound"), "", "Ferrovel", okBox, nullptr, false);
+            startPath = File (initialPath).getParentDirectory().getChildFile (file.getFileName()).getFullPathName();
+            continue;
+        }
+
+        if (file.isDirectory())
+        {
+            startPath = file.getChildFile (File (initialPath).getFileName()).getFullPathName();
+            continue;
+        }
+
+        if (! file.exists() || runModalDialog (message ("Other/Dialog/OverwriteConfirm"), "", "Ferrovel", okCancelBox, nullptr, false) == 1)
+        {
+            chosenPath = file.getFullPathName();
             return true;
         }
 
-        startPath = picked;
+        startPath = file.getFullPathName();
     }
 }

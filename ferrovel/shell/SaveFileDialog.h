@@ -4,8 +4,10 @@
 
 /** Asks for the name of a file to save, of the type extension ("jpg"). The extension is added to a
     name typed without it before anything else, so a file that exists under the final name is never
-    replaced without asking (Cancel there asks for another name). True when a name was chosen, with
-    chosenPath set; false when the user cancelled, with chosenPath untouched. */
+    replaced without asking (Cancel there asks for another name). A name in a folder that does not
+    exist is refused with a message, and a folder's name opens that folder; both ask again. True
+    when a name was chosen, with chosenPath set; false when the user cancelled, with chosenPath
+    untouched. */
 bool showSaveFileDialog (String& chosenPath, const String& initialPath, const String& extension, Component* owner);
 
 /** The system's save dialog itself, starting in the folder of initialPath with its file name,

@@ -96,3 +96,22 @@ TEST_F (SaveFileDialogTest, AnExistingFileUnderTheFinalNameIsNeverReplacedWithou
     EXPECT_EQ (folder.getChildFile ("shot.jpg").getFullPathName(), chosen);
     EXPECT_EQ (2, questions.size());
 }
+
+TEST_F (SaveFileDialogTest, ANameThatCannotBeWrittenIsAskedForAgain)
+{
+    folder.getChildFile ("album.jpg").createDirectory();
+    const auto initial = folder.getChildFile ("clip.jpg").getFullPathName();
+
+    // A folder that does not exist: told, then asked again from the starting folder.
+    // The name of a folder: asked again inside that folder.
+    typed.addArray ({ "missing/shot", "album", "shot" });
+    String chosen ("unchanged");
+    EXPECT_TRUE (showSaveFileDialog (chosen, initial, "jpg", nullptr));
+    EXPECT_EQ (folder.getChildFile ("shot.jpg").getFullPathName(), chosen);
+    EXPECT_EQ (StringArray (LocalizeManager::getInstance()->getMessage ("Other/Dialog/SaveFolderNotFound")), questions);
+    EXPECT_EQ (StringArray ("Ferrovel|" + initial + "|*.jpg",
+                            "Ferrovel|" + folder.getChildFile ("shot.jpg").getFullPathName() + "|*.jpg",
+                            "Ferrovel|" + folder.getChildFile ("album.jpg").getChildFile ("clip.jpg").getFullPathName() + "|*.jpg"),
+               shown);
+    EXPECT_FALSE (folder.getChildFile ("missing").exists());
+}
