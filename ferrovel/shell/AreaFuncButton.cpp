@@ -129,6 +129,15 @@ String AreaFuncButton::currentFileExtension() const
     return file.isDirectory() ? String() : file.getFileExtension().toLowerCase();
 }
 
+bool AreaFuncButton::currentFileCannotBeUploaded() const
+{
+    // Sound files are never uploaded, and neither is a folder, whatever it is called.
+    const auto& name = ApplicationState::getCurrentFileName();
+
+    return isSoundExtension (currentFileExtension())
+        || (name.isNotEmpty() && ApplicationState::getCurrentFolder().getChildFile (name).isDirectory());
+}
+
 void AreaFuncButton::currentModeChanged()
 {
     for (auto* button : { viewButton.get(), effectButton.get(), editButton.get(), uploadButton.get() })
@@ -140,11 +149,9 @@ void AreaFuncButton::currentModeChanged()
     editButton->setEnabled (hasFile);
     uploadButton->setEnabled (hasFile);
 
-    const auto extension = currentFileExtension();
-
-    if (isSoundExtension (extension))
+    if (currentFileCannotBeUploaded())
         uploadButton->setEnabled (false);
-    else if (extension == ".mov")
+    else if (currentFileExtension() == ".mov")
         uploadButton->setEnabled (true);
 
     DrawableButton* current = nullptr;
@@ -170,10 +177,7 @@ void AreaFuncButton::currentModeChanged()
 
 void AreaFuncButton::setUploadButtonEnabled (bool enabled)
 {
-    uploadButton->setEnabled (enabled);
-
-    if (isSoundExtension (currentFileExtension()))
-        uploadButton->setEnabled (false);
+    uploadButton->setEnabled (enabled && ! currentFileCannotBeUploaded());
 }
 
 void AreaFuncButton::buttonClicked (Button* button)

@@ -17,7 +17,7 @@ public:
     void currentFileChanged() override;
     void currentModeChanged() override;
 
-    /** Upload as asked, but never for a sound file. */
+    /** Upload as asked, but never for a sound file or a folder. */
     void setUploadButtonEnabled (bool enabled);
 
     void buttonClicked (Button* button) override;
@@ -55,6 +55,7 @@ private:
     String tooltipFor (Button* button) const;
     bool isModeButton (Button* button) const;
     String currentFileExtension() const;
+    bool currentFileCannotBeUploaded() const;
 
     std::array<Image, pictureCount> pictures;
     std::array<std::unique_ptr<DrawableImage>, pictureCount> drawables;

@@ -118,7 +118,7 @@ TEST_F (AreaFuncButtonTest, ButtonsAreEnabledAndMarkedByModeAndFileType)
         { 1, "song.WAV",  "t e e -" },
         { 1, "voice.m4a", "t e e -" },
         { 1, "notes.txt", "t e e e" },
-        { 1, "inner.mov", "t e e e" },
+        { 1, "inner.mov", "t e e -" },
         { 2, "clip.mov",  "e e e e" },
         { 2, "",          "e - - -" },
         { 3, "clip.mov",  "e e e t" },
@@ -142,9 +142,14 @@ TEST_F (AreaFuncButtonTest, AFolderNamedLikeAMovieIsNoCurrentFile)
     EXPECT_EQ (String ("t - - -"), states (bar, 1, ""));
 }
 
-TEST_F (AreaFuncButtonTest, UploadIsNeverEnabledForASoundFile)
+TEST_F (AreaFuncButtonTest, UploadIsNeverEnabledForASoundFileOrAFolder)
 {
     ApplicationState::setCurrentFileName ("a.MP3");
+    bar.setUploadButtonEnabled (true);
+    EXPECT_FALSE (bar.getUploadButton()->isEnabled());
+
+    folder.getChildFile ("album.mov").createDirectory();
+    ApplicationState::setCurrentFileName ("album.mov");
     bar.setUploadButtonEnabled (true);
     EXPECT_FALSE (bar.getUploadButton()->isEnabled());
 
