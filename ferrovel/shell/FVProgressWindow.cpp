@@ -187,8 +187,8 @@ bool FVProgressWindow::dialogCloseRequested()
 {
     // Closing the window must not abandon running work: it asks the work to stop, and the panel
     // closes when the work says it has ended. Work that cannot be cancelled (no Cancel button) is
-    // waited for.
-    if (closed)
+    // waited for; once the work has ended the window may go at once.
+    if (closed || finished)
         return false;
 
     if (cancelButton->isVisible())

@@ -128,6 +128,15 @@ TEST (ProgressWindowTicks, ACloseRequestActsAsCancelAndNeverEndsRunningWork)
     tick (noCancel);
     EXPECT_TRUE (noCancel.isClosed());
     EXPECT_FALSE (noCancel.dialogCloseRequested());
+
+    // Ended work that lingers on a full bar is neither cancelled nor waited for.
+    ScriptedWork done;
+    done.finished = true;
+    FVProgressWindow lingering (&done, false, true);
+    tick (lingering);
+    EXPECT_FALSE (lingering.isClosed());
+    EXPECT_FALSE (lingering.dialogCloseRequested());
+    EXPECT_EQ (0, done.cancels);
 }
 
 TEST (ProgressWindowTicks, WithoutWorkThePanelClosesOnTheFirstTick)
