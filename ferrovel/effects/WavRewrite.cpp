@@ -8,6 +8,18 @@ bool replaceFileAtomically (const juce::File& source, const juce::File& target)
     return std::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
 }
 
+namespace
+{
+/** False for a file cut short: the toolkit would read the frames its header announces beyond the
+    file's end as silence, and the rewrite would put that silence in place of nothing. */
+bool holdsAnnouncedFrames (const juce::AudioFormatReader& reader, juce::int64 fileSize)
+{
+    constexpr juce::int64 smallestHeader = 44; // RIFF, fmt and data chunk headers
+    const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) ((reader.bitsPerSample + 7) / 8);
+    return reader.lengthInSamples <= (fileSize - smallestHeader) / juce::jmax ((juce::int64) 1, bytesPerFrame);
+}
+} // namespace
+
 WavRewrite::WavRewrite (const juce::File& sourceFile) : source (sourceFile) {}
 
 WavRewrite::~WavRewrite()
@@ -30,7 +42,8 @@ bool WavRewrite::openReader()
                         && (reader->numChannels == 1 || reader->numChannels == 2)
                         && ! reader->usesFloatingPointData
                         && reader->bitsPerSample <= 24
-                        && reader->lengthInSamples >= 0;
+                        && reader->lengthInSamples >= 0
+                        && holdsAnnouncedFrames (*reader, source.getSize());
 
     if (! usable)
         reader.reset();

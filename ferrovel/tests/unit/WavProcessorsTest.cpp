@@ -264,7 +264,14 @@ INSTANTIATE_TEST_SUITE_P (Inputs, WavProcessorsRefuse, ::testing::Values (
                        auto sound = ramp (3000, 44100.0, 32);
                        return write (f, sound);
                    } },
-    RefusedInput { "garbage", [] (const juce::File& f) { return f.replaceWithText ("RIFF nothing here"); } }),
+    RefusedInput { "garbage", [] (const juce::File& f) { return f.replaceWithText ("RIFF nothing here"); } },
+    RefusedInput { "cut-short", [] (const juce::File& f)
+                   {
+                       // The header announces 3,000 frames; the last 100 are gone.
+                       juce::MemoryBlock bytes;
+                       return write (f, ramp (3000, 44100.0, 16)) && f.loadFileAsData (bytes)
+                              && f.replaceWithData (bytes.getData(), bytes.getSize() - 400);
+                   } }),
     [] (const auto& info) { return juce::String (info.param.name).replaceCharacter ('-', '_').toStdString(); });
 
 TEST (TemporaryName, TakesTheFirstFreeNumberAndGivesUpAfterTenThousand)
