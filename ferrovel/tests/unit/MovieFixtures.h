@@ -89,6 +89,17 @@ inline void putSample (AVFrame* f, int ch, int i, int16_t v, int channels)
         default: break;
     }
 }
+/** Completes the file when all went well, closes it, and removes it when not. */
+inline bool finish (AVFormatContext* out, const std::string& path, bool ok)
+{
+    ok = ok && av_write_trailer (out) >= 0;
+    if (out->pb != nullptr)
+        avio_closep (&out->pb);
+    avformat_free_context (out);
+    if (! ok)
+        std::remove (path.c_str());
+    return ok;
+}
 } // namespace detail
 
 /** Writes the file; false when a codec or muxer is missing or writing fails. */
@@ -231,15 +242,7 @@ inline bool write (const std::string& path, const Recipe& recipe)
         ok = ok && drain (out, audio, nullptr, chunk);
     }
     av_frame_free (&frame);
-
-    if (ok)
-        ok = av_write_trailer (out) >= 0;
-    if (out->pb != nullptr)
-        avio_closep (&out->pb);
-    avformat_free_context (out);
-    if (! ok)
-        std::remove (path.c_str());
-    return ok;
+    return finish (out, path, ok);
 }
 
 inline std::vector<uint8_t> readBytes (const std::string& path)
@@ -307,15 +310,9 @@ inline bool joinStreams (const std::string& path, const std::vector<StreamOf>& s
             av_packet_unref (packet);
         }
     av_packet_free (&packet);
-    ok = ok && av_write_trailer (out) >= 0;
     for (auto* in : inputs)
         avformat_close_input (&in);
-    if (out->pb != nullptr)
-        avio_closep (&out->pb);
-    avformat_free_context (out);
-    if (! ok)
-        std::remove (path.c_str());
-    return ok;
+    return detail::finish (out, path, ok);
 }
 
 /** A QuickTime file with a movie header and no track at all. */

@@ -37,6 +37,31 @@ MovieFixtures::Recipe movieWithSound (const std::string& codec, int channels = 2
     return s;
 }
 
+/** A WAV file's format and its samples, left-justified in 32 bits. */
+struct WavContents
+{
+    double rate = 0;
+    unsigned channels = 0, bits = 0;
+    AudioBuffer<int> samples;
+};
+
+WavContents readWav (const File& file)
+{
+    WavContents wav;
+    AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return wav;
+    wav.rate = reader->sampleRate;
+    wav.channels = reader->numChannels;
+    wav.bits = reader->bitsPerSample;
+    AudioBuffer<int> samples ((int) wav.channels, (int) reader->lengthInSamples);
+    if (reader->read (samples.getArrayOfWritePointers(), (int) wav.channels, 0, samples.getNumSamples(), false))
+        wav.samples = std::move (samples);
+    return wav;
+}
+
 /** The audio packets of the file's first sound stream, concatenated. */
 std::vector<uint8_t> soundPackets (const File& file)
 {
@@ -103,27 +128,21 @@ TEST (MovieSoundSave, ExtractsPcmSoundToWavSampleExactly)
     MovaraComponent component;
     ASSERT_TRUE (component.saveSoundTrack (movie.getFullPathName(), destination));
 
-    AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<AudioFormatReader> reader (formats.createReaderFor (destination));
-    ASSERT_NE (reader, nullptr);
-    EXPECT_EQ (reader->sampleRate, 44100.0);
-    EXPECT_EQ (reader->numChannels, 2u);
-    EXPECT_EQ (reader->bitsPerSample, 16u);
-    EXPECT_EQ (reader->lengthInSamples, 44100);
-
-    AudioBuffer<int> samples (2, (int) reader->lengthInSamples);
-    ASSERT_TRUE (reader->read (samples.getArrayOfWritePointers(), 2, 0, (int) reader->lengthInSamples, false));
-    for (int n = 0; n < samples.getNumSamples(); ++n)
+    const WavContents wav = readWav (destination);
+    EXPECT_EQ (wav.rate, 44100.0);
+    ASSERT_EQ (wav.channels, 2u);
+    EXPECT_EQ (wav.bits, 16u);
+    ASSERT_EQ (wav.samples.getNumSamples(), 44100);
+    for (int n = 0; n < wav.samples.getNumSamples(); ++n)
         for (int ch = 0; ch < 2; ++ch)
-            ASSERT_EQ (samples.getReadPointer (ch)[n] >> 16, MovieFixtures::rampSample (n, ch)) << n << " " << ch;
+            ASSERT_EQ (wav.samples.getReadPointer (ch)[n] >> 16, MovieFixtures::rampSample (n, ch)) << n << " " << ch;
 }
 
 TEST (MovieSoundSave, ExtractsEveryFrameAsTwoSidesWhateverTheChannelCount)
 {
     // The length follows the movie's duration in seconds, fractions included; one or more than two
     // channels come out as a pair of sides at the movie's own rate.
-    const struct { const char* name; int channels, frames; juce::int64 length; } cases[] = {
+    const struct { const char* name; int channels, frames; int length; } cases[] = {
         { "stereo-1.5s.mov", 2, 45, 66150 },
         { "mono.mov", 1, 30, 44100 },
         { "six.mov", 6, 30, 44100 },
@@ -136,16 +155,11 @@ TEST (MovieSoundSave, ExtractsEveryFrameAsTwoSidesWhateverTheChannelCount)
         const File wav = folder().getChildFile (String (c.name) + ".wav");
         ASSERT_TRUE (MovaraComponent::extractSoundToWav (fixture (c.name, recipe).getFullPathName(), wav));
 
-        AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<AudioFormatReader> reader (formats.createReaderFor (wav));
-        ASSERT_NE (reader, nullptr);
-        EXPECT_EQ (reader->sampleRate, 44100.0);
-        EXPECT_EQ (reader->numChannels, 2u);
-        ASSERT_EQ (reader->lengthInSamples, c.length);
-
-        AudioBuffer<int> samples (2, (int) c.length);
-        ASSERT_TRUE (reader->read (samples.getArrayOfWritePointers(), 2, 0, (int) c.length, false));
+        const WavContents contents = readWav (wav);
+        EXPECT_EQ (contents.rate, 44100.0);
+        ASSERT_EQ (contents.channels, 2u);
+        ASSERT_EQ (contents.samples.getNumSamples(), c.length);
+        const AudioBuffer<int>& samples = contents.samples;
         const int last = (int) c.length - 1;
         if (c.channels == 2)
             for (int n : { 0, 1, 44100, last })
