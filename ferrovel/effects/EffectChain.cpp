@@ -308,12 +308,12 @@ void processBlock (Stages& s, Buffers& b, const EffectPresets& p, double inputGa
     }
 }
 
-std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
+/** A reader on the file when the chain can process it: the WAV processors' rule (a whole WAV file
+    of one or two channels of integer samples). */
+std::unique_ptr<WavRewrite> openInput (const juce::File& file)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    // By content, not by extension: the down-sampled copy has none.
-    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file.createInputStream()));
+    auto input = std::make_unique<WavRewrite> (file);
+    return input->openReader() ? std::move (input) : nullptr;
 }
 
 /** A file that is removed when the run ends, unless it was handed over. */
@@ -323,14 +323,72 @@ struct ScopedTemporary
     juce::File file;
 };
 
-bool makeTemporary (const juce::File& beside, ScopedTemporary& temporary)
+/** Down-samples a copy of input to 44,100 Hz, so that the input stays as it was until the
+    processed result replaces it. */
+std::unique_ptr<WavRewrite> downSampledCopy (const juce::File& input, ScopedTemporary& copy)
 {
-    const auto name = makeTemporaryName (beside.getParentDirectory().getFullPathName());
+    const auto name = makeTemporaryName (input.getParentDirectory().getFullPathName());
 
-    if (name.isEmpty() || ! juce::File (name).create())
+    if (name.isEmpty())
+        return nullptr;
+
+    copy.file = juce::File (name);
+
+    if (! input.copyFileTo (copy.file))
+        return nullptr;
+
+    return DownSampling (name, 44100).run() ? openInput (copy.file) : nullptr;
+}
+
+/** Streams the sound through the stages in blocks into the rewrite's temporary file. */
+bool processFile (WavRewrite& rewrite, Stages& stages, const EffectPresets& p)
+{
+    const double inputGain = std::pow (10.0, p.inputGain / 20.0);
+    const double outputGain = std::pow (10.0, p.patchLevel / 20.0);
+    Buffers buffers;
+    auto& reader = rewrite.getReader();
+    const auto length = reader.lengthInSamples;
+
+    for (juce::int64 position = 0; position < length; position += EffectChain::blockSize)
+    {
+        const int n = (int) juce::jmin ((juce::int64) EffectChain::blockSize, length - position);
+        int* channels[] = { buffers.intL.data(), buffers.intR.data() };
+
+        // A mono file is read into both channels; its writer keeps the first.
+        if (! reader.read (channels, 2, position, n, true))
+            return false;
+
+        processBlock (stages, buffers, p, inputGain, outputGain, n);
+
+        if (! rewrite.write (channels, n))
+            return false;
+    }
+
+    return true;
+}
+
+/** Normalises (unless skipped, muted or "off") and fades out the processed file. */
+bool finish (const juce::String& wavPath, bool skipNormalize, const EffectPresets& p)
+{
+    if (! skipNormalize && p.inputGain != EffectPresets::mutedInputGain && p.normalizeLevel != EffectPresets::noNormalize)
+    {
+        Normalizer normalizer (wavPath);
+
+        // A silent result stays silent.
+        if (! normalizer.analyse()
+            || (normalizer.getPeakLevel() > 0 && ! normalizer.apply (normalizer.gainForLevel (p.normalizeLevel))))
+        {
+            logFailure ("cannot normalise " + wavPath);
+            return false;
+        }
+    }
+
+    if (! FadeOut (wavPath).run())
+    {
+        logFailure ("cannot fade out " + wavPath);
         return false;
+    }
 
-    temporary.file = juce::File (name);
     return true;
 }
 } // namespace
@@ -350,20 +408,18 @@ bool EffectChain::run (const juce::String& wavPath, bool skipNormalize, const Se
         return false;
     }
 
-    auto reader = openReader (input);
+    auto rewrite = openInput (input);
 
-    if (reader == nullptr || reader->getFormatName() != "WAV file" || reader->numChannels < 1
-        || reader->numChannels > 2 || reader->usesFloatingPointData || reader->bitsPerSample > 24)
+    if (rewrite == nullptr)
     {
-        logFailure ("not a WAV file of one or two channels: " + wavPath);
+        logFailure ("not a whole WAV file of one or two channels: " + wavPath);
         return false;
     }
 
     // Everything that can refuse the run is checked before the sound is touched.
-    const bool downSample = reader->sampleRate > 48000.0;
-    const double rate = downSample ? 44100.0 : reader->sampleRate;
+    const bool downSample = rewrite->getReader().sampleRate > 48000.0;
     Stages stages;
-    buildStages (stages, StageBuilder (resources, rate), p);
+    buildStages (stages, StageBuilder (resources, downSample ? 44100.0 : rewrite->getReader().sampleRate), p);
 
     if (! stages.allPresent())
     {
@@ -371,39 +427,24 @@ bool EffectChain::run (const juce::String& wavPath, bool skipNormalize, const Se
         return false;
     }
 
-    // Down-sampling works on a copy, so the input stays as it was until the result replaces it.
-    ScopedTemporary work;
+    ScopedTemporary downSampled;
 
     if (downSample)
     {
-        reader.reset();
+        rewrite.reset(); // the down-sampled copy is read instead
+        rewrite = downSampledCopy (input, downSampled);
 
-        if (! makeTemporary (input, work) || ! input.copyFileTo (work.file)
-            || ! DownSampling (work.file.getFullPathName(), 44100).run()
-            || (reader = openReader (work.file)) == nullptr)
+        if (rewrite == nullptr)
         {
             logFailure ("cannot down-sample " + wavPath);
             return false;
         }
     }
 
-    ScopedTemporary output;
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    juce::FileOutputStream* stream = nullptr;
+    const auto& reader = rewrite->getReader();
+    const int bits = selection.soundBitsPerSample == 24 ? 24 : (int) reader.bitsPerSample;
 
-    if (makeTemporary (input, output))
-    {
-        auto out = std::make_unique<juce::FileOutputStream> (output.file, 32768);
-        const int bits = selection.soundBitsPerSample == 24 ? 24 : (int) reader->bitsPerSample;
-
-        if (out->openedOk())
-            writer.reset (juce::WavAudioFormat().createWriterFor (out.get(), reader->sampleRate, reader->numChannels,
-                                                                   bits, reader->metadataValues, 0));
-        if (writer != nullptr)
-            stream = out.release();
-    }
-
-    if (writer == nullptr)
+    if (! rewrite->openWriter (reader.sampleRate, bits))
     {
         logFailure ("cannot create the output beside " + wavPath);
         return false;
@@ -411,64 +452,15 @@ bool EffectChain::run (const juce::String& wavPath, bool skipNormalize, const Se
 
     prime (stages);
 
-    const double inputGain = std::pow (10.0, p.inputGain / 20.0);
-    const double outputGain = std::pow (10.0, p.patchLevel / 20.0);
-    Buffers buffers;
-    const auto length = reader->lengthInSamples;
-    bool ok = true;
-
-    for (juce::int64 position = 0; position < length && ok; position += blockSize)
-    {
-        const int n = (int) juce::jmin ((juce::int64) blockSize, length - position);
-        int* channels[] = { buffers.intL.data(), buffers.intR.data() };
-
-        // A mono file is read into both channels; its writer keeps the first.
-        ok = reader->read (channels, 2, position, n, true);
-
-        if (ok)
-        {
-            processBlock (stages, buffers, p, inputGain, outputGain, n);
-            ok = writer->write (const_cast<const int**> (channels), n);
-        }
-    }
-
-    ok = ok && writer->flush();
-    stream->flush();
-    ok = ok && stream->getStatus().wasOk();
-    writer.reset();
-    reader.reset();
-
-    if (! ok || ! replaceFileAtomically (output.file, input))
+    // The result takes the place of the file read (the input, or its down-sampled copy, which
+    // then takes the input's place).
+    if (! processFile (*rewrite, stages, p) || ! rewrite->commit()
+        || (downSample && ! replaceFileAtomically (downSampled.file, input)))
     {
         logFailure ("cannot write the processed sound of " + wavPath);
         return false;
     }
 
-    output.file = juce::File();
-
-    if (! skipNormalize && p.inputGain != EffectPresets::mutedInputGain && p.normalizeLevel != EffectPresets::noNormalize)
-    {
-        Normalizer normalizer (wavPath);
-
-        if (! normalizer.analyse())
-        {
-            logFailure ("cannot normalise " + wavPath);
-            return false;
-        }
-
-        // A silent result stays silent.
-        if (normalizer.getPeakLevel() > 0 && ! normalizer.apply (normalizer.gainForLevel (p.normalizeLevel)))
-        {
-            logFailure ("cannot normalise " + wavPath);
-            return false;
-        }
-    }
-
-    if (! FadeOut (wavPath).run())
-    {
-        logFailure ("cannot fade out " + wavPath);
-        return false;
-    }
-
-    return true;
+    downSampled.file = juce::File();
+    return finish (wavPath, skipNormalize, p);
 }

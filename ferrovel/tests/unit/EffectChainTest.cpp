@@ -344,7 +344,14 @@ TEST (EffectChain, RefusesWhatItCannotReadUnchanged)
     auto text = folder.getChildFile ("text.wav");
     text.replaceWithText ("not audio");
 
-    for (auto& file : { four, text })
+    // Cut short: its header announces frames the file does not hold.
+    auto cut = folder.getChildFile ("cut.wav");
+    ASSERT_TRUE (write (cut, ramp (4000, 44100.0, 16)));
+    juce::MemoryBlock bytes;
+    cut.loadFileAsData (bytes);
+    cut.replaceWithData (bytes.getData(), bytes.getSize() / 2);
+
+    for (auto& file : { four, text, cut })
     {
         const auto before = bytesOf (file);
         EXPECT_FALSE (EffectChain (resources).run (file.getFullPathName(), false, {}));
