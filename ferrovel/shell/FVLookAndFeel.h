@@ -2,7 +2,8 @@
 
 #include <JuceHeader.h>
 
-/** The application's look: for now the toolkit's own. The typeface names the font of window titles;
+/** The application's look: the toolkit's own, with menus and combo boxes in the message file's "Main"
+    font so that every interface language has its glyphs. The typeface names the font of window titles;
     empty means the message file's font. */
 class FVLookAndFeel : public LookAndFeel_V2
 {
@@ -10,6 +11,9 @@ public:
     explicit FVLookAndFeel (const String& titleTypeface);
 
     const String& getTitleTypeface() const { return titleTypeface; }
+
+    Font getPopupMenuFont() override;
+    Font getComboBoxFont (ComboBox&) override;
 
 private:
     String titleTypeface;

@@ -1,4 +1,5 @@
 #include "shell/DefaultGuiFont.h"
+#include "shell/FVLookAndFeel.h"
 #include "shell/LocalizeManager.h"
 #include "shell/UIFont.h"
 
@@ -38,4 +39,20 @@ TEST (UIFont, ComesFromTheMessageFileOnASupportedSystemElseIsTheDefaultInterface
             EXPECT_EQ ((int) Font::plain, font.getStyleFlags()) << path;
         }
     }
+}
+
+TEST (UIFont, MenusAndComboBoxesAreDrawnInTheMainFontOfTheInterfaceLanguage)
+{
+    const auto main = LocalizeManager::getInstance()->getFont ("Main");
+    FVLookAndFeel look ({});
+    ComboBox box;
+
+    const auto menu = look.getPopupMenuFont();
+    EXPECT_EQ (main.getTypefaceName(), menu.getTypefaceName());
+    EXPECT_EQ (14.0f, menu.getHeight());
+    EXPECT_EQ ((int) Font::plain, menu.getStyleFlags());
+
+    const auto combo = look.getComboBoxFont (box);
+    EXPECT_EQ (main.getTypefaceName(), combo.getTypefaceName());
+    EXPECT_EQ (12.0f, combo.getHeight());
 }
