@@ -2,8 +2,8 @@
 
 #include <JuceHeader.h>
 
-/** The application's look: the toolkit's own, with menus and combo boxes in the message file's "Main"
-    font so that every interface language has its glyphs. The typeface names the font of window titles;
+/** The application's look: the toolkit's own, with menus, combo boxes and tooltips in the message
+    file's "Main" font so that every interface language has its glyphs. The typeface names the font of window titles;
     empty means the message file's font. */
 class FVLookAndFeel : public LookAndFeel_V2
 {
@@ -14,6 +14,9 @@ public:
 
     Font getPopupMenuFont() override;
     Font getComboBoxFont (ComboBox&) override;
+
+    Rectangle<int> getTooltipBounds (const String& text, Point<int> screenPos, Rectangle<int> parentArea) override;
+    void drawTooltip (Graphics&, const String& text, int width, int height) override;
 
 private:
     String titleTypeface;

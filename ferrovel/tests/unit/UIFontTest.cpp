@@ -56,3 +56,20 @@ TEST (UIFont, MenusAndComboBoxesAreDrawnInTheMainFontOfTheInterfaceLanguage)
     EXPECT_EQ (main.getTypefaceName(), combo.getTypefaceName());
     EXPECT_EQ (12.0f, combo.getHeight());
 }
+
+TEST (UIFont, TooltipsAreSizedForTheirTextAndWrapWithin400Pixels)
+{
+    FVLookAndFeel look ({});
+    const Rectangle<int> screen (0, 0, 4000, 3000);
+    const Point<int> pointer (100, 100);
+
+    const auto shortTip = look.getTooltipBounds ("Play", pointer, screen);
+    const auto mainFont = LocalizeManager::getInstance()->getFont ("Main").withHeight (12.0f);
+    EXPECT_GE (shortTip.getWidth(), (int) mainFont.getStringWidthFloat ("Play") + 16);
+    EXPECT_LE (shortTip.getWidth(), (int) mainFont.getStringWidthFloat ("Play") + 18);
+    EXPECT_EQ (Point<int> (124, 106), shortTip.getPosition());
+
+    const auto longTip = look.getTooltipBounds (String::repeatedString ("recording ", 80), pointer, screen);
+    EXPECT_LE (longTip.getWidth(), 416);
+    EXPECT_GT (longTip.getHeight(), 4 * shortTip.getHeight() - 32);
+}
