@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <thread>
 
@@ -131,26 +133,45 @@ void ffmpegAlone (benchmark::State& state, bool convert)
 void ffmpegDecodeAndConvert (benchmark::State& state) { ffmpegAlone (state, true); }
 void ffmpegDecodeOnly (benchmark::State& state) { ffmpegAlone (state, false); }
 
-long residentKilobytes()
+/** A field of /proc/self/status in kilobytes ("VmRSS:", "VmHWM:"), or 0. */
+long statusKilobytes (const char* field)
 {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen ("/proc/self/statm", "r"))
+    long value = 0;
+    if (FILE* f = std::fopen ("/proc/self/status", "r"))
     {
-        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
+        char line[256];
+        const size_t n = std::strlen (field);
+        while (std::fgets (line, sizeof (line), f) != nullptr)
+            if (std::strncmp (line, field, n) == 0)
+                value = std::atol (line + n);
         std::fclose (f);
     }
-    return resident * (sysconf (_SC_PAGESIZE) / 1024);
+    return value;
+}
+
+/** Starts the peak resident size again from the present resident size. */
+void resetPeakResident()
+{
+    if (FILE* f = std::fopen ("/proc/self/clear_refs", "w"))
+    {
+        std::fputs ("5", f);
+        std::fclose (f);
+    }
 }
 
 /** Load to first picture: the movie is made from its file and handed to a control, whose presenter
-    decodes and converts the first frame; the time ends when that frame is ready to draw. */
+    decodes and converts the first frame; the time ends when that frame is ready to draw. Memory: the
+    resident size the open movie holds then, and the peak above the size before the load. */
 void loadToFirstFrame (benchmark::State& state)
 {
-    long addedKilobytes = 0;
+    long heldKilobytes = 0, peakKilobytes = 0;
     for (auto _ : state)
     {
-        const long before = residentKilobytes();
+        state.PauseTiming();
+        resetPeakResident();
+        const long before = statusKilobytes ("VmRSS:");
+        state.ResumeTiming();
+
         Movara::RuntimeString path = Movara::newStringFromUtf8 (movie1080().c_str());
         Movara::Handle ref = nullptr;
         Movara::OSType type = 0;
@@ -175,11 +196,13 @@ void loadToFirstFrame (benchmark::State& state)
             std::this_thread::sleep_for (std::chrono::microseconds (100));
 
         state.PauseTiming();
-        addedKilobytes = std::max (addedKilobytes, residentKilobytes() - before);
+        heldKilobytes = std::max (heldKilobytes, statusKilobytes ("VmRSS:") - before);
+        peakKilobytes = std::max (peakKilobytes, statusKilobytes ("VmHWM:") - before);
         control->setMovie (nullptr);
         state.ResumeTiming();
     }
-    state.counters["resident_kB"] = double (addedKilobytes);
+    state.counters["resident_kB"] = double (heldKilobytes);
+    state.counters["peak_kB"] = double (peakKilobytes);
 }
 
 /** Keeps each benchmark's frames per second so that the ratio can be printed. */
@@ -210,7 +233,12 @@ BENCHMARK (loadToFirstFrame)->Unit (benchmark::kMillisecond)->UseRealTime()->Min
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
+    // Repetitions interleaved in random order: a shared machine makes single runs noisy.
+    std::vector<char*> args (argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert (args.begin() + 1, interleave);   // flags given on the command line still win
+    int count = int (args.size());
+    benchmark::Initialize (&count, args.data());
     movie1080();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);

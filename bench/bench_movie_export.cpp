@@ -4,10 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
+#include <thread>
 
 #include "platform/movie/MovieControl.h"
+#include "platform/movie/VideoPresenter.h"
 #include "unit/MovieFixtures.h"
 
 extern "C"
@@ -75,11 +78,21 @@ void layerExport (benchmark::State& state)
         control->initialise();
         control->setMovie (movie);
         auto object = control->getMovieObject();
+        // As in the application, the movie is on screen before the export starts.
+        if (const auto presenter = object->getPresenter())
+            while (presenter->getFrameSerial() == 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
         state.ResumeTiming();
         const double scale = object->getTimeScale();
         object->setSelection ((int32_t) (scale * rangeStart), (int32_t) (scale * (rangeEnd - rangeStart)));
         object->trimToSelection();
         object->saveToPath (out, true);
+
+        // Closing the movie (its picture thread and decoder) is not part of the export.
+        state.PauseTiming();
+        object = nullptr;
+        control = nullptr;
+        state.ResumeTiming();
     }
 }
 
@@ -104,8 +117,14 @@ void ffmpegStreamCopy (benchmark::State& state)
             avcodec_parameters_copy (st->codecpar, in->streams[i]->codecpar);
             st->time_base = in->streams[i]->time_base;
         }
-        avio_open (&mux->pb, out.c_str(), AVIO_FLAG_WRITE);
-        avformat_write_header (mux, nullptr);
+        if (avio_open (&mux->pb, out.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header (mux, nullptr) < 0)
+        {
+            state.SkipWithError ("cannot write the copy");
+            avio_closep (&mux->pb);
+            avformat_free_context (mux);
+            avformat_close_input (&in);
+            return;
+        }
         av_seek_frame (in, -1, int64_t (rangeStart * AV_TIME_BASE), AVSEEK_FLAG_BACKWARD);
         AVPacket* p = av_packet_alloc();
         while (av_read_frame (in, p) >= 0)
@@ -130,38 +149,45 @@ void ffmpegStreamCopy (benchmark::State& state)
     }
 }
 
+/** Keeps the median time of each benchmark's repetitions so that the ratio can be printed. */
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns (const std::vector<Run>& runs) override
     {
         for (const auto& run : runs)
-            seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (! run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns (runs);
     }
     std::map<std::string, double> seconds;
 };
 } // namespace
 
-BENCHMARK (layerExport)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
-BENCHMARK (ffmpegStreamCopy)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+// Repetitions of both, interleaved in random order: a shared machine makes single runs noisy.
+BENCHMARK (layerExport)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3)->Repetitions (5)->ReportAggregatesOnly();
+BENCHMARK (ffmpegStreamCopy)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3)->Repetitions (5)->ReportAggregatesOnly();
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
+    std::vector<char*> args (argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert (args.begin() + 1, interleave);   // flags given on the command line still win
+    int count = int (args.size());
+    benchmark::Initialize (&count, args.data());
     source();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     double layer = 0, peer = 0;
     for (const auto& [name, time] : reporter.seconds)
     {
-        if (name.rfind ("layerExport", 0) == 0)
+        if (name == "layerExport")
             layer = time;
-        if (name.rfind ("ffmpegStreamCopy", 0) == 0)
+        if (name == "ffmpegStreamCopy")
             peer = time;
     }
     if (layer > 0 && peer > 0)
-        std::printf ("exportRange path / FFmpeg stream copy: %.3f times its time (%.1f ms vs %.1f ms)\n", layer / peer, layer, peer);
+        std::printf ("exportRange path / FFmpeg stream copy, medians: %.3f times its time (%.1f ms vs %.1f ms)\n", layer / peer, layer, peer);
     std::printf ("source %s: %lld bytes\n", source().c_str(), (long long) juce::File (source()).getSize());
     std::remove ((folder() + "/layer.mov").c_str());
     std::remove ((folder() + "/ffmpeg.mov").c_str());
