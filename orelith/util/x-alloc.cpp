@@ -9,7 +9,7 @@
 namespace {
 
 // The bootstrap cache's one magazine: count and capacity 0, no object, never changed.
-x_magazine bootstrap_magazine = {&bootstrap_magazine, &bootstrap_magazine, 0, 0, 0, {}};
+x_magazine bootstrap_magazine = {&bootstrap_magazine, &bootstrap_magazine, 0, 0, 0, 0, {}};
 
 template <size_t... I>
 constexpr x_alloc_cache make_bootstrap_cache(std::index_sequence<I...>)
@@ -23,8 +23,6 @@ constexpr x_alloc_cache make_bootstrap_cache(std::index_sequence<I...>)
 x_alloc_cache x_alloc_bootstrap_cache = make_bootstrap_cache(std::make_index_sequence<X_ALLOC_CLASSES>());
 __thread x_alloc_cache *x_alloc_tls_cache __attribute__((tls_model("initial-exec"))) = &x_alloc_bootstrap_cache;
 
-namespace {
-
 // A 4096-byte page: this header, then objects of one class packed against the page's end.
 // The free chain's head is kept as a page offset (0 = none) so that the header stays at 24 bytes
 // and every class keeps the capacity (4096 - 24) / size; the capacity itself follows from the
@@ -37,6 +35,8 @@ struct x_slab {
     uint32_t tag;
 };
 static_assert(sizeof(x_slab) == 24, "slab header");
+
+namespace {
 
 constexpr uint32_t slab_tag = 0xdeafbe00u;
 // A magazine changes on every allocation and free of its thread, so it takes a block of whole
@@ -208,15 +208,40 @@ x_slab *slab_make(unsigned size_class)
     return slab;
 }
 
-// Allocator lock held.
-void *x_slab_alloc(x_allocator *allocator, unsigned size_class)
+bool slab_kept_by_another(x_allocator *allocator, unsigned size_class, const x_slab *slab,
+                          const x_alloc_cache *taker)
+{
+    for (const x_alloc_cache *cache = allocator->caches.next; cache != &allocator->caches; cache = cache->next)
+        if (cache != taker && cache->slab[size_class] == slab)
+            return true;
+    return false;
+}
+
+// Allocator lock held. The taker takes from the last slab unless another thread keeps to it; then
+// from the slab it keeps to itself while that has free objects, else from a new slab. Threads
+// that take objects at the same time thus each fill a slab of their own, and their blocks share
+// cache lines with their own blocks rather than with those of other threads, which would make
+// every write to a block a transfer of its line between processors.
+x_slab *slab_to_take_from(x_allocator *allocator, unsigned size_class, x_alloc_cache *taker)
 {
     x_slab *head = &allocator->depots[size_class].slabs;
     x_slab *slab = head->prev;
-    if (slab == head || !slab->first_free) {
-        slab = slab_make(size_class);
-        list_append(head, slab);
+    if (slab == head || !slab->first_free || slab_kept_by_another(allocator, size_class, slab, taker)) {
+        slab = taker->slab[size_class];
+        if (!slab || !slab->first_free) {
+            slab = slab_make(size_class);
+            list_append(head, slab);
+        }
     }
+    taker->slab[size_class] = slab;
+    return slab;
+}
+
+// Allocator lock held.
+void *x_slab_alloc(x_allocator *allocator, unsigned size_class, x_alloc_cache *taker)
+{
+    x_slab *head = &allocator->depots[size_class].slabs;
+    x_slab *slab = slab_to_take_from(allocator, size_class, taker);
     void *object = slab_object(slab, slab->first_free);
     slab->first_free = slab_offset(slab, *static_cast<void **>(object));
     if (++slab->in_use == class_capacity(size_class)) {
@@ -234,6 +259,9 @@ void x_slab_free(x_allocator *allocator, unsigned size_class, void *block)
     *static_cast<void **>(block) = slab_object(slab, slab->first_free);
     slab->first_free = slab_offset(slab, block);
     if (--slab->in_use == 0) {
+        for (x_alloc_cache *cache = allocator->caches.next; cache != &allocator->caches; cache = cache->next)
+            if (cache->slab[size_class] == slab)
+                cache->slab[size_class] = nullptr;
         list_unlink(slab);
         std::free(slab);
     } else if (was_full) {
@@ -426,6 +454,7 @@ x_alloc_cache *x_alloc_cache_create(x_allocator *allocator)
     cache->trim_epoch = never;
     for (unsigned c = 0; c < X_ALLOC_CLASSES; ++c) {
         cache->spare[c] = &allocator->shared_empty;
+        cache->slab[c] = nullptr;
         magazine_load(cache, c, &allocator->shared_empty);
     }
     x_thread_slot_set(allocator->slot_a, cache);
@@ -461,6 +490,32 @@ x_alloc_cache *x_alloc_thread_cache()
 
 namespace {
 
+// Allocator lock held. Takes the magazine of a depot list that the taker parked itself, among the
+// last few, else the last one: a thread then gets back its own blocks rather than another
+// thread's, whose neighbours in their slabs belong to that other thread.
+x_magazine *depot_take(x_magazine *head, int32_t *count, const x_alloc_cache *taker)
+{
+    constexpr int search = 8;
+    const uintptr_t own = reinterpret_cast<uintptr_t>(taker);
+    x_magazine *magazine = head->prev;
+    for (int i = 0; i < search && magazine != head; ++i, magazine = magazine->prev)
+        if (magazine->parked_by == own)
+            break;
+    if (magazine == head || magazine->parked_by != own)
+        magazine = head->prev;
+    list_unlink(magazine);
+    --*count;
+    return magazine;
+}
+
+// Allocator lock held.
+void depot_park(x_allocator *allocator, x_magazine *head, int32_t *count, x_magazine *magazine,
+                const x_alloc_cache *parker)
+{
+    magazine->parked_by = reinterpret_cast<uintptr_t>(parker);
+    depot_append(allocator, head, count, magazine);
+}
+
 void swap_active_and_spare(x_alloc_cache *cache, unsigned size_class)
 {
     x_magazine *active = cache->active[size_class];
@@ -478,16 +533,14 @@ __attribute__((noinline)) void *refill_from_depot(x_alloc_cache *cache, unsigned
     AllocatorLockGuard guard(&allocator->lock);
     x_depot *depot = &allocator->depots[size_class];
     if (depot->full_count == 0)
-        return x_slab_alloc(allocator, size_class);
-    x_magazine *full = depot->full.prev;
-    list_unlink(full);
-    --depot->full_count;
+        return x_slab_alloc(allocator, size_class, cache);
+    x_magazine *full = depot_take(&depot->full, &depot->full_count, cache);
     const uint32_t now = x_allocator_timestamp(allocator);
     full->stamp = now;
     x_magazine *spare = cache->spare[size_class];
     if (spare != &allocator->shared_empty) {
         spare->stamp = now;
-        depot_append(allocator, &depot->empty, &depot->empty_count, spare);
+        depot_park(allocator, &depot->empty, &depot->empty_count, spare, cache);
     }
     magazine_unload(cache, size_class);
     cache->spare[size_class] = cache->active[size_class];
@@ -504,21 +557,20 @@ __attribute__((noinline)) void flush_to_depot(x_alloc_cache *cache, unsigned siz
     x_depot *depot = &allocator->depots[size_class];
     x_magazine *empty;
     if (depot->empty_count) {
-        empty = depot->empty.prev;
-        list_unlink(empty);
-        --depot->empty_count;
+        empty = depot_take(&depot->empty, &depot->empty_count, cache);
     } else {
-        empty = static_cast<x_magazine *>(x_slab_alloc(allocator, magazine_class));
+        empty = static_cast<x_magazine *>(x_slab_alloc(allocator, magazine_class, cache));
         empty->next = empty->prev = empty;
         empty->count = 0;
         empty->capacity = X_MAGAZINE_CAPACITY;
+        empty->parked_by = 0;
     }
     const uint32_t now = x_allocator_timestamp(allocator);
     empty->stamp = now;
     x_magazine *spare = cache->spare[size_class];
     if (spare != &allocator->shared_empty) {
         spare->stamp = now;
-        depot_append(allocator, &depot->full, &depot->full_count, spare);
+        depot_park(allocator, &depot->full, &depot->full_count, spare, cache);
     }
     magazine_unload(cache, size_class);
     cache->spare[size_class] = cache->active[size_class];

@@ -21,6 +21,7 @@ enum {
 };
 
 struct x_allocator;
+struct x_slab;
 
 // A magazine holds its objects in an array rather than chaining them through their first words:
 // the allocator then never reads or writes a block's memory, so a block handed from one thread to
@@ -31,6 +32,7 @@ struct x_magazine {
     uint8_t count;
     uint8_t capacity;
     uint32_t stamp;
+    uintptr_t parked_by;                 // address of the cache that last put it in the depot
     void *rounds[X_MAGAZINE_CAPACITY];   // last in, first out
 };
 
@@ -47,6 +49,9 @@ struct x_alloc_cache {
     uint64_t trim_epoch;       // clock epoch of this cache's last trim (see x_alloc_cache_trim)
     x_magazine *active[X_ALLOC_CLASSES];
     x_magazine *spare[X_ALLOC_CLASSES];
+    // The slab each class last took an object from straight from the slabs: the thread keeps
+    // to it while it has free objects (see x_slab_alloc).
+    x_slab *slab[X_ALLOC_CLASSES];
 };
 
 // Stands in for the cache of a thread that has none yet (or whose cache has been disposed):

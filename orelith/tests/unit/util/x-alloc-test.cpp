@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +46,54 @@ template <typename F> void on_new_thread(F body)
     thread.join();
 }
 
+// A thread that stays alive and runs the functions given to it one at a time, each to its end
+// before run returns, so that a test can interleave the work of several living threads.
+class Worker {
+public:
+    Worker() : _thread([this] { serve(); }) {}
+    ~Worker()
+    {
+        run(nullptr);
+        _thread.join();
+    }
+    Worker(const Worker &) = delete;
+    Worker &operator=(const Worker &) = delete;
+
+    void run(std::function<void()> task)
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _task = std::move(task);
+        _pending = true;
+        _changed.notify_all();
+        _changed.wait(lock, [this] { return !_pending; });
+    }
+
+private:
+    void serve()
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        for (;;) {
+            _changed.wait(lock, [this] { return _pending; });
+            std::function<void()> task = std::move(_task);
+            if (task) {
+                lock.unlock();
+                task();
+                lock.lock();
+            }
+            _pending = false;
+            _changed.notify_all();
+            if (!task)
+                return;
+        }
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::function<void()> _task;
+    bool _pending = false;
+    std::thread _thread;
+};
+
 // Ends enough short-lived threads that one of them reads the (advanced) clock while trimming
 // the depots at its end.
 void retire_aged_magazines()
@@ -58,6 +110,8 @@ constexpr size_t kMagazineSize = 88;      // class 10
 constexpr size_t kDepotSize = 104;        // class 12
 constexpr size_t kSlabMoveSize = 200;     // class 24
 constexpr size_t kCallocSize = 24;        // class 2
+constexpr size_t kOwnSlabSize = 120;      // class 14
+constexpr size_t kOwnMagazineSize = 136;  // class 16
 
 } // namespace
 
@@ -180,6 +234,63 @@ TEST(XAlloc, FullSlabRegainingAnObjectMovesToTheBackAndIsAllocatedFrom)
     });
     retire_aged_magazines();
     EXPECT_EQ(class_row(kSlabMoveSize).slabs, 0);
+}
+
+TEST(XAlloc, ThreadsTakingFromTheSlabsAtOnceEachKeepToASlabOfTheirOwn)
+{
+    SKIP_WITHOUT_SLABS();
+    Worker first, second;
+    void *blocks[4] = {};
+    first.run([&] { blocks[0] = x_alloc(kOwnSlabSize); });
+    second.run([&] { blocks[1] = x_alloc(kOwnSlabSize); });
+    first.run([&] { blocks[2] = x_alloc(kOwnSlabSize); });
+    second.run([&] { blocks[3] = x_alloc(kOwnSlabSize); });
+    EXPECT_NE(page_of(blocks[1]), page_of(blocks[0]));
+    EXPECT_EQ(page_of(blocks[2]), page_of(blocks[0]));
+    EXPECT_EQ(page_of(blocks[3]), page_of(blocks[1]));
+    // Still eight objects apart within each slab.
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[2]), reinterpret_cast<uintptr_t>(blocks[0]) - 8 * kOwnSlabSize);
+    first.run([&] {
+        x_free(blocks[0], kOwnSlabSize);
+        x_free(blocks[2], kOwnSlabSize);
+    });
+    second.run([&] {
+        x_free(blocks[1], kOwnSlabSize);
+        x_free(blocks[3], kOwnSlabSize);
+    });
+}
+
+TEST(XAlloc, ARefillTakesBackAMagazineTheThreadParkedBeforeOneOfAnotherThread)
+{
+    SKIP_WITHOUT_SLABS();
+    constexpr int kCount = 2 * X_MAGAZINE_CAPACITY + 1;   // the last free parks a full magazine
+    Worker first, second;
+    std::vector<void *> firsts, seconds;
+    auto allocate = [](std::vector<void *> &blocks) {
+        for (int i = 0; i < kCount; ++i)
+            blocks.push_back(x_alloc(kOwnMagazineSize));
+    };
+    auto release = [](const std::vector<void *> &blocks) {
+        for (void *block : blocks)
+            x_free(block, kOwnMagazineSize);
+    };
+    // Both allocate before either frees, so that neither takes the other's magazine.
+    first.run([&] { allocate(firsts); });
+    second.run([&] { allocate(seconds); });
+    first.run([&] { release(firsts); });
+    second.run([&] { release(seconds); });
+    EXPECT_EQ(class_row(kOwnMagazineSize).full, 2 * X_MAGAZINE_CAPACITY);
+    first.run([&] {
+        // The active and the spare magazine hold 17 blocks; the 18th allocation refills.
+        std::vector<void *> again;
+        for (int i = 0; i < X_MAGAZINE_CAPACITY + 2; ++i)
+            again.push_back(x_alloc(kOwnMagazineSize));
+        EXPECT_NE(std::find(firsts.begin(), firsts.begin() + X_MAGAZINE_CAPACITY, again.back()),
+                  firsts.begin() + X_MAGAZINE_CAPACITY);
+        EXPECT_EQ(class_row(kOwnMagazineSize).full, X_MAGAZINE_CAPACITY);
+        for (void *block : again)
+            x_free(block, kOwnMagazineSize);
+    });
 }
 
 TEST(XAlloc, CallocClearsExactlyTheRequestedBytes)
