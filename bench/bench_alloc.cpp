@@ -1,6 +1,7 @@
 // x_alloc/x_free of 8 to 200-byte blocks beside glibc malloc/free and mimalloc, with one and
 // four threads, in two patterns: batches allocated and then freed, and a ring of live blocks
 // replaced one at a time. Prints the time ratios at the end.
+#include "ratio_reporter.h"
 #include "x-alloc.h"
 
 #include <benchmark/benchmark.h>
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -122,45 +122,22 @@ template <typename A> void Ring(benchmark::State &state)
 ALLOC_BENCHMARKS(Batch)
 ALLOC_BENCHMARKS(Ring)
 
-// Keeps each run's time per operation so that the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            // With repetitions the median stands for the run; otherwise the run itself.
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.error_occurred || !(median || run.run_type == Run::RT_Iteration))
-                continue;
-            auto items = run.counters.find("items_per_second");
-            if (items != run.counters.end() && items->second.value > 0)
-                _nanoseconds[run.run_name.str()] = 1e9 / items->second.value;
+// Prints x_alloc's time per operation relative to its peers, from the runs the reporter kept.
+void print_ratios(const RatioReporter &reporter)
+{
+    std::printf("\nx_alloc time per operation relative to its peers (below 1 = faster):\n");
+    for (const char *pattern : {"Batch", "Ring"})
+        for (int threads : {1, 4}) {
+            auto find = [&](const char *allocator) {
+                return reporter.nanoseconds(std::string(pattern) + "<" + allocator + ">/real_time/threads:" +
+                                            std::to_string(threads));
+            };
+            const double ours = find("XAlloc"), glibc = find("Glibc"), mimalloc = find("Mimalloc");
+            if (ours > 0 && glibc > 0 && mimalloc > 0)
+                std::printf("  %-5s %d thread%s: %.2f ns per op; vs glibc %.2f, vs mimalloc %.2f\n", pattern,
+                            threads, threads == 1 ? " " : "s", ours, ours / glibc, ours / mimalloc);
         }
-    }
-
-    void print_ratios() const
-    {
-        std::printf("\nx_alloc time per operation relative to its peers (below 1 = faster):\n");
-        for (const char *pattern : {"Batch", "Ring"})
-            for (int threads : {1, 4}) {
-                auto find = [&](const char *allocator) {
-                    std::string name = std::string(pattern) + "<" + allocator + ">/real_time/threads:" +
-                                       std::to_string(threads);
-                    auto it = _nanoseconds.find(name);
-                    return it == _nanoseconds.end() ? 0.0 : it->second;
-                };
-                const double ours = find("XAlloc"), glibc = find("Glibc"), mimalloc = find("Mimalloc");
-                if (ours > 0 && glibc > 0 && mimalloc > 0)
-                    std::printf("  %-5s %d thread%s: %.2f ns per op; vs glibc %.2f, vs mimalloc %.2f\n",
-                                pattern, threads, threads == 1 ? " " : "s", ours, ours / glibc,
-                                ours / mimalloc);
-            }
-    }
-
-private:
-    std::map<std::string, double> _nanoseconds;
-};
+}
 
 } // namespace
 
@@ -176,7 +153,7 @@ int main(int argc, char **argv)
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
+    print_ratios(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,7 @@
 // on the same inputs: two regions, each the union of 10, 100 or 1,000 random rectangles, combined once
 // per iteration (the result made and freed). Prints the time ratios at the end.
 #include "geometry/shape.h"
+#include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -98,41 +99,21 @@ REGION_BENCHMARKS(Op::Union)
 REGION_BENCHMARKS(Op::Intersect)
 REGION_BENCHMARKS(Op::Subtract)
 
-// Keeps each run's time per operation so that the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.error_occurred || !(median || run.run_type == Run::RT_Iteration))
-                continue;
-            auto items = run.counters.find("items_per_second");
-            if (items != run.counters.end() && items->second.value > 0)
-                _nanoseconds[run.run_name.str()] = 1e9 / items->second.value;
+// Prints Shape's time per operation relative to pixman_region32, from the runs the reporter kept.
+void print_ratios(const RatioReporter &reporter)
+{
+    std::printf("\nShape time per operation relative to pixman_region32 (below 1 = faster):\n");
+    for (const char *op : {"Op::Union", "Op::Intersect", "Op::Subtract"})
+        for (int count : {10, 100, 1000}) {
+            auto find = [&](const char *library) {
+                return reporter.nanoseconds(std::string(library) + "<" + op + ">/" + std::to_string(count));
+            };
+            const double ours = find("Shape"), pixman = find("Pixman");
+            if (ours > 0 && pixman > 0)
+                std::printf("  %-13s %4d rectangles: %9.0f ns against %9.0f ns, ratio %.2f\n", op + 4, count,
+                            ours, pixman, ours / pixman);
         }
-    }
-
-    void print_ratios() const
-    {
-        std::printf("\nShape time per operation relative to pixman_region32 (below 1 = faster):\n");
-        for (const char *op : {"Op::Union", "Op::Intersect", "Op::Subtract"})
-            for (int count : {10, 100, 1000}) {
-                auto find = [&](const char *library) {
-                    auto it = _nanoseconds.find(std::string(library) + "<" + op + ">/" + std::to_string(count));
-                    return it == _nanoseconds.end() ? 0.0 : it->second;
-                };
-                const double ours = find("Shape"), pixman = find("Pixman");
-                if (ours > 0 && pixman > 0)
-                    std::printf("  %-13s %4d rectangles: %9.0f ns against %9.0f ns, ratio %.2f\n", op + 4, count,
-                                ours, pixman, ours / pixman);
-            }
-    }
-
-private:
-    std::map<std::string, double> _nanoseconds;
-};
+}
 
 } // namespace
 
@@ -143,7 +124,7 @@ int main(int argc, char **argv)
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
+    print_ratios(reporter);
     benchmark::Shutdown();
     return 0;
 }
