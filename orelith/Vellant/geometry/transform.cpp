@@ -21,6 +21,15 @@ inline const Matrix &rows(const TNTransform3D *t)
 
 static_assert(sizeof(TNTransform3D) == sizeof(Matrix), "a transform is 16 packed floats");
 
+// Writes a matrix worked out aside into `out`, which may be one of the inputs it was worked out from.
+template <typename T> void store(TNTransform3D *out, const T (&m)[4][4])
+{
+    Matrix &mo = rows(out);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            mo[i][j] = float(m[i][j]);
+}
+
 // Quarter and half turns come out with exact 0 and 1 entries.
 void snapped_sin_cos(double angle, double &s, double &c)
 {
@@ -156,10 +165,7 @@ void TNTransform3DConcat_(TNTransform3D *out, const TNTransform3D *a, const TNTr
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
             product[i][j] = ma[i][0] * mb[0][j] + ma[i][1] * mb[1][j] + ma[i][2] * mb[2][j] + ma[i][3] * mb[3][j];
-    Matrix &mo = rows(out);
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            mo[i][j] = product[i][j];
+    store(out, product);
 }
 
 TNTransform3D TNTransform3DConcat(TNTransform3D a, TNTransform3D b)
@@ -289,10 +295,7 @@ bool TNTransform3DInvert_(TNTransform3D *out, const TNTransform3D *t)
     r[3][2] = (-m[3][0] * s3 + m[3][1] * s1 - m[3][2] * s0) * inv;
     r[3][3] = (m[2][0] * s3 - m[2][1] * s1 + m[2][2] * s0) * inv;
 
-    Matrix &result = rows(out);
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            result[i][j] = float(r[i][j]);
+    store(out, r);
     return true;
 }
 
@@ -331,10 +334,7 @@ void TNTransform3DConcatAffineTransform_(TNTransform3D *out, const DRAffineTrans
         result[2][j] = m[2][j];
         result[3][j] = tx * m[0][j] + ty * m[1][j] + m[3][j];
     }
-    Matrix &mo = rows(out);
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            mo[i][j] = result[i][j];
+    store(out, result);
 }
 
 TNTransform3D TNTransform3DConcatAffineTransform(DRAffineTransform affine, TNTransform3D t)
