@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/MovieTestScreen.h"
+#include "support/MovieFixtureFiles.h"
 #include "support/TestEnvironment.h"
 #include "unit/MovieFixtures.h"
 
@@ -24,10 +25,7 @@ File folder()
 
 File fixture (const String& name, const MovieFixtures::Recipe& recipe)
 {
-    File f = folder().getChildFile (name);
-    if (! f.existsAsFile())
-        EXPECT_TRUE (MovieFixtures::write (f.getFullPathName().toStdString(), recipe)) << name;
-    return f;
+    return FerrovelTest::movieFixture (folder(), name, recipe);
 }
 
 MovieFixtures::Recipe clip (AVRational rate, int frames, const std::string& sound = "pcm_s16le", const std::string& video = "mjpeg")

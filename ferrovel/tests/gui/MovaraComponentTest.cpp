@@ -3,6 +3,7 @@
 #include "media/MovaraComponent.h"
 #include "platform/movie/MovieControl.h"
 #include "platform/movie/RuntimeVersion.h"
+#include "support/MovieFixtureFiles.h"
 #include "support/TestEnvironment.h"
 #include "unit/MovieFixtures.h"
 
@@ -23,10 +24,7 @@ File fixtureFolder()
 
 File fixture (const String& name, const MovieFixtures::Recipe& recipe)
 {
-    File f = fixtureFolder().getChildFile (name);
-    if (! f.existsAsFile())
-        EXPECT_TRUE (MovieFixtures::write (f.getFullPathName().toStdString(), recipe)) << name;
-    return f;
+    return FerrovelTest::movieFixture (fixtureFolder(), name, recipe);
 }
 
 File h264Movie()

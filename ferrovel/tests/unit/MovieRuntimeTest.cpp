@@ -4,6 +4,7 @@
 #include "platform/movie/PlaybackClock.h"
 #include "platform/movie/RuntimeMovie.h"
 #include "platform/movie/RuntimeVersion.h"
+#include "support/MovieFixtureFiles.h"
 #include "support/TestEnvironment.h"
 #include "unit/MovieFixtures.h"
 
@@ -28,10 +29,7 @@ File fixtureFolder()
 /** Makes the fixture once per test program. */
 File fixture (const String& name, const MovieFixtures::Recipe& recipe)
 {
-    File f = fixtureFolder().getChildFile (name);
-    if (! f.existsAsFile())
-        EXPECT_TRUE (MovieFixtures::write (f.getFullPathName().toStdString(), recipe)) << name;
-    return f;
+    return FerrovelTest::movieFixture (fixtureFolder(), name, recipe);
 }
 
 MovieFixtures::Recipe h264WithAac()

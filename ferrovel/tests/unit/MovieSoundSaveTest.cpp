@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "media/MovaraComponent.h"
+#include "support/MovieFixtureFiles.h"
 #include "support/TestEnvironment.h"
 #include "unit/MovieFixtures.h"
 
@@ -19,10 +20,7 @@ File folder()
 
 File fixture (const String& name, const MovieFixtures::Recipe& recipe)
 {
-    File f = folder().getChildFile (name);
-    if (! f.existsAsFile())
-        EXPECT_TRUE (MovieFixtures::write (f.getFullPathName().toStdString(), recipe)) << name;
-    return f;
+    return FerrovelTest::movieFixture (folder(), name, recipe);
 }
 
 MovieFixtures::Recipe movieWithSound (const std::string& codec, int channels = 2)
