@@ -111,6 +111,17 @@ bool matches_at(std::string_view text, size_t at, std::string_view pattern, bool
     return true;
 }
 
+// A new string object whose body `fill` sets up, or null where the object cannot be made.
+template <typename Fill>
+OBStringRef make_string(OBAllocatorRef allocator, Fill fill)
+{
+    OBTypeRef object = OB::create_object<StringBody>(allocator, OB::kStringType);
+    if (!object)
+        return nullptr;
+    fill(*body(static_cast<OBStringRef>(object)));
+    return static_cast<OBStringRef>(object);
+}
+
 } // namespace
 
 namespace OB
@@ -122,13 +133,10 @@ const OBRuntimeClassRecord kStringClass = {
 
 OBStringRef create_string_utf8(OBAllocatorRef allocator, std::string&& utf8)
 {
-    OBTypeRef object = create_object<StringBody>(allocator, kStringType);
-    if (!object)
-        return nullptr;
-    StringBody* b = body(static_cast<OBStringRef>(object));
-    b->storage = std::move(utf8);
-    b->measure();
-    return static_cast<OBStringRef>(object);
+    return make_string(allocator, [&](StringBody& b) {
+        b.storage = std::move(utf8);
+        b.measure();
+    });
 }
 
 std::string_view string_bytes(OBStringRef string)
@@ -212,15 +220,12 @@ OBStringRef OBStringCreateWithCStringNoCopy(OBAllocatorRef allocator, const char
             OB::deallocate(contentsDeallocator, const_cast<char*>(cString));
         return string;
     }
-    OBTypeRef object = OB::create_object<StringBody>(allocator, OB::kStringType);
-    if (!object)
-        return nullptr;
-    StringBody* b = body(static_cast<OBStringRef>(object));
-    b->external = cString;
-    b->externalLength = length;
-    b->externalDeallocator = contentsDeallocator;
-    b->measure();
-    return static_cast<OBStringRef>(object);
+    return make_string(allocator, [&](StringBody& b) {
+        b.external = cString;
+        b.externalLength = length;
+        b.externalDeallocator = contentsDeallocator;
+        b.measure();
+    });
 }
 
 OBStringRef OBStringCreateWithSubstring(OBAllocatorRef allocator, OBStringRef string, OBRange range)
@@ -303,13 +308,11 @@ OBMutableStringRef OBStringCreateMutable(OBAllocatorRef allocator, OBIndex maxLe
 {
     if (maxLength < 0)
         return nullptr;
-    OBTypeRef object = OB::create_object<StringBody>(allocator, OB::kStringType);
-    if (!object)
-        return nullptr;
-    StringBody* b = body(static_cast<OBStringRef>(object));
-    b->isMutable = true;
-    b->maxLength = maxLength;
-    return const_cast<OBMutableStringRef>(static_cast<OBStringRef>(object));
+    OBStringRef string = make_string(allocator, [&](StringBody& b) {
+        b.isMutable = true;
+        b.maxLength = maxLength;
+    });
+    return const_cast<OBMutableStringRef>(string);
 }
 
 } // extern "C"
