@@ -40,6 +40,15 @@ MovieFixtures::Recipe clip (AVRational rate, int frames, const std::string& soun
     return s;
 }
 
+/** Two seconds of 640x480 pictures at 30 frames per second, for the picture exports. */
+File framesMovie()
+{
+    MovieFixtures::Recipe recipe = clip ({ 30, 1 }, 60);
+    recipe.width = 640;
+    recipe.height = 480;
+    return fixture ("frames.mov", recipe);
+}
+
 /** What a saved movie shows: its duration in its time scale and the brightness of its first frame. */
 struct Saved
 {
@@ -229,10 +238,7 @@ TEST (MovaraComponentExport, CopiesTheFirstPictureTrackOnly)
 
 TEST (MovaraComponentExport, SavesFramesAsJpegPictures)
 {
-    MovieFixtures::Recipe recipe = clip ({ 30, 1 }, 60);
-    recipe.width = 640;
-    recipe.height = 480;
-    const File movie = fixture ("frames.mov", recipe);
+    const File movie = framesMovie();
     Screen screen;
     screen.show();
     ASSERT_TRUE (screen.movie.loadMovie (movie, false));
@@ -272,10 +278,7 @@ TEST (MovaraComponentExport, SavesFramesAsJpegPictures)
 
 TEST (MovaraComponentExport, MakesThumbnailPicturesAndLeavesNoMovie)
 {
-    MovieFixtures::Recipe recipe = clip ({ 30, 1 }, 60);
-    recipe.width = 640;
-    recipe.height = 480;
-    const File movie = fixture ("frames.mov", recipe);
+    const File movie = framesMovie();
     Screen screen;
     screen.show();
     ASSERT_TRUE (screen.movie.loadMovie (movie, false));
