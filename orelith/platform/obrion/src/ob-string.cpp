@@ -122,6 +122,15 @@ OBStringRef make_string(OBAllocatorRef allocator, Fill fill)
     return static_cast<OBStringRef>(object);
 }
 
+// The text that `format` makes of the arguments.
+std::string formatted(OBStringRef format, va_list arguments)
+{
+    std::string out;
+    std::string pattern(body(format)->bytes());
+    OB::append_format(out, pattern.c_str(), arguments);
+    return out;
+}
+
 } // namespace
 
 namespace OB
@@ -290,11 +299,9 @@ OBStringRef OBStringCreateWithFormat(OBAllocatorRef allocator, OBDictionaryRef, 
         return nullptr;
     try
     {
-        std::string out;
-        std::string pattern(body(format)->bytes());
         va_list arguments;
         va_start(arguments, format);
-        OB::append_format(out, pattern.c_str(), arguments);
+        std::string out = formatted(format, arguments);
         va_end(arguments);
         return OB::create_string_utf8(allocator, std::move(out));
     }
@@ -363,11 +370,9 @@ void OBStringAppendFormat(OBMutableStringRef string, OBDictionaryRef, OBStringRe
         return;
     try
     {
-        std::string out;
-        std::string pattern(body(format)->bytes());
         va_list arguments;
         va_start(arguments, format);
-        OB::append_format(out, pattern.c_str(), arguments);
+        std::string out = formatted(format, arguments);
         va_end(arguments);
         append_utf8(string, out);
     }
