@@ -5,6 +5,7 @@
 #include "shell/ModalDialog.h"
 #include "shell/RecorderDetection.h"
 #include "shell/SaveConfirmDialog.h"
+#include "shell/UnsetRequestListener.h"
 #include "upload/YouTubeUploader.h"
 
 namespace
@@ -33,32 +34,11 @@ File thumbnailCacheFolderFor (const File& folder)
     return File (getThumbnailMediaFolderPath())
         .getChildFile (folder.getRelativePathFrom (File (getMediaFolderPath())));
 }
-/** Stands in for the main component while a mode has no listener yet. */
-class UnsetRequestListener : public RequestListener
-{
-public:
-    bool requestChangeCurrentFolder (const File&) override { return false; }
-    void requestChangeCurrentFile (const String&) override {}
-    void requestChangeCurrentMode_fromModeThumbnail (int) override {}
-    void requestChangeCurrentMode_fromModeEnlargeView (int) override {}
-    void requestChangeCurrentMode_fromModeUpload (int) override {}
-    void requestChangeCurrentMode_fromAreaFuncButton (int) override {}
-    int requestManageFile (int) override { return 2; }
-    void setUploadButtonEnabled (bool) override {}
-    void repaintArea (int) override {}
-    void setBlackComponentVisible (bool) override {}
-    int getMainWindowScreenX() override { return 0; }
-    int getMainWindowScreenY() override { return 0; }
-    int getMainWindowWidth() override { return 0; }
-    int getMainWindowHeight() override { return 0; }
-    void openPlayComponent() override {}
-    void closePlayComponent() override {}
-    bool isMouseOverLayoutResizer() override { return false; }
-};
 } // namespace
 
 RequestListener& ModeBase::getRequestListener() const
 {
+    // Stands in for the main component while a mode has no listener yet.
     static UnsetRequestListener unset;
     return requestListener != nullptr ? *requestListener : unset;
 }

@@ -6,6 +6,7 @@
 #include "shell/AreaFuncButton.h"
 #include "shell/LocalizeManager.h"
 #include "shell/ModalDialog.h"
+#include "shell/UnsetRequestListener.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
@@ -16,14 +17,10 @@ namespace
 {
 /** The main component's part in a mode change: records the requests and carries them out unless
     told to refuse. */
-class RecordingRequests : public RequestListener
+class RecordingRequests : public UnsetRequestListener
 {
 public:
     bool requestChangeCurrentFolder (const File&) override { return true; }
-    void requestChangeCurrentFile (const String&) override {}
-    void requestChangeCurrentMode_fromModeThumbnail (int) override {}
-    void requestChangeCurrentMode_fromModeEnlargeView (int) override {}
-    void requestChangeCurrentMode_fromModeUpload (int) override {}
     void requestChangeCurrentMode_fromAreaFuncButton (int mode) override
     {
         requests.add (mode);
@@ -31,17 +28,6 @@ public:
         if (! refuse)
             ApplicationState::setCurrentMode (mode);
     }
-    int requestManageFile (int) override { return 2; }
-    void setUploadButtonEnabled (bool) override {}
-    void repaintArea (int) override {}
-    void setBlackComponentVisible (bool) override {}
-    int getMainWindowScreenX() override { return 0; }
-    int getMainWindowScreenY() override { return 0; }
-    int getMainWindowWidth() override { return 0; }
-    int getMainWindowHeight() override { return 0; }
-    void openPlayComponent() override {}
-    void closePlayComponent() override {}
-    bool isMouseOverLayoutResizer() override { return false; }
 
     Array<int> requests;
     bool refuse = false;
