@@ -131,6 +131,19 @@ std::string formatted(OBStringRef format, va_list arguments)
     return out;
 }
 
+// A new string holding a copy of `bytes`, or null where memory runs out.
+OBStringRef copy_string(OBAllocatorRef allocator, std::string_view bytes)
+{
+    try
+    {
+        return OB::create_string_utf8(allocator, std::string(bytes));
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
 } // namespace
 
 namespace OB
@@ -241,14 +254,7 @@ OBStringRef OBStringCreateWithSubstring(OBAllocatorRef allocator, OBStringRef st
 {
     if (!is_string(string) || !valid_range(string, range))
         return nullptr;
-    try
-    {
-        return OB::create_string_utf8(allocator, std::string(substring_bytes(string, range)));
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
+    return copy_string(allocator, substring_bytes(string, range));
 }
 
 OBStringRef OBStringCreateCopy(OBAllocatorRef allocator, OBStringRef string)
@@ -258,14 +264,7 @@ OBStringRef OBStringCreateCopy(OBAllocatorRef allocator, OBStringRef string)
     // An immutable string with its own bytes is its own copy.
     if (!body(string)->isMutable && !body(string)->external && OBGetAllocator(string) == OB::resolve_allocator(allocator))
         return static_cast<OBStringRef>(OBRetain(string));
-    try
-    {
-        return OB::create_string_utf8(allocator, std::string(body(string)->bytes()));
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
+    return copy_string(allocator, body(string)->bytes());
 }
 
 OBStringRef OBStringCreateByCombiningStrings(OBAllocatorRef allocator, OBArrayRef strings, OBStringRef separator)
