@@ -16,6 +16,8 @@
 #include "platform/movie/VideoPresenter.h"
 #include "unit/MovieFixtures.h"
 
+#include "movie_bench.h"
+
 extern "C"
 {
 #include <libavcodec/avcodec.h>
@@ -172,14 +174,7 @@ void loadToFirstFrame (benchmark::State& state)
         const long before = statusKilobytes ("VmRSS:");
         state.ResumeTiming();
 
-        Movara::RuntimeString path = Movara::newStringFromUtf8 (movie1080().c_str());
-        Movara::Handle ref = nullptr;
-        Movara::OSType type = 0;
-        Movara::Movie movie = nullptr;
-        Movara::newDataReferenceFromFullPath (path, Movara::nativePathStyle, 0, ref, type);
-        Movara::newMovieFromDataReference (movie, ref, type);
-        Movara::disposeHandle (ref);
-        Movara::releaseString (path);
+        Movara::Movie movie = MovieBench::openMovie (movie1080());
         if (movie == nullptr)
         {
             state.SkipWithError ("open failed");
@@ -233,12 +228,7 @@ BENCHMARK (loadToFirstFrame)->Unit (benchmark::kMillisecond)->UseRealTime()->Min
 
 int main (int argc, char** argv)
 {
-    // Repetitions interleaved in random order: a shared machine makes single runs noisy.
-    std::vector<char*> args (argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert (args.begin() + 1, interleave);   // flags given on the command line still win
-    int count = int (args.size());
-    benchmark::Initialize (&count, args.data());
+    MovieBench::initialiseInterleaved (argc, argv);
     movie1080();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);

@@ -13,6 +13,8 @@
 #include "platform/movie/VideoPresenter.h"
 #include "unit/MovieFixtures.h"
 
+#include "movie_bench.h"
+
 extern "C"
 {
 #include <libavformat/avformat.h>
@@ -61,14 +63,7 @@ void layerExport (benchmark::State& state)
     {
         // The movie is loaded before the user asks for the export: only trimming and saving count.
         state.PauseTiming();
-        Movara::RuntimeString path = Movara::newStringFromUtf8 (source().c_str());
-        Movara::Handle ref = nullptr;
-        Movara::OSType type = 0;
-        Movara::Movie movie = nullptr;
-        Movara::newDataReferenceFromFullPath (path, Movara::nativePathStyle, 0, ref, type);
-        Movara::newMovieFromDataReference (movie, ref, type);
-        Movara::disposeHandle (ref);
-        Movara::releaseString (path);
+        Movara::Movie movie = MovieBench::openMovie (source());
         if (movie == nullptr)
         {
             state.SkipWithError ("open failed");
@@ -170,11 +165,7 @@ BENCHMARK (ffmpegStreamCopy)->Unit (benchmark::kMillisecond)->UseRealTime()->Ite
 
 int main (int argc, char** argv)
 {
-    std::vector<char*> args (argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert (args.begin() + 1, interleave);   // flags given on the command line still win
-    int count = int (args.size());
-    benchmark::Initialize (&count, args.data());
+    MovieBench::initialiseInterleaved (argc, argv);
     source();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
