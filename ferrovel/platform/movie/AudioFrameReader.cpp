@@ -1,4 +1,5 @@
 #include "platform/movie/AudioFrameReader.h"
+#include "platform/movie/StreamDecoding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,32 +39,16 @@ Status AudioFrameReader::open (const MediaLocation& location, const std::string&
                                int outputRate, int outputChannels, int outputSampleFormat)
 {
     release();
-    if (Status s = input.open (location, formatName); s != noErr)
+    // Sound decodes on the calling thread alone.
+    if (Status s = openStreamDecoder (input, location, formatName, streamIndex, AVMEDIA_TYPE_AUDIO, 1, codec); s != noErr)
         return s;
-
-    AVFormatContext* f = input.context();
-    if (streamIndex < 0 || streamIndex >= int (f->nb_streams)
-        || f->streams[streamIndex]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
-        return invalidTrack;
-
-    AVStream* st = f->streams[streamIndex];
-    const AVCodec* decoder = avcodec_find_decoder (st->codecpar->codec_id);
-    codec = avcodec_alloc_context3 (decoder);
     frame = av_frame_alloc();
     packet = av_packet_alloc();
-    if (codec == nullptr || frame == nullptr || packet == nullptr)
+    if (frame == nullptr || packet == nullptr)
         return memFullErr;
-    if (avcodec_parameters_to_context (codec, st->codecpar) < 0)
-        return codecErr;
-    codec->pkt_timebase = st->time_base;
-    if (avcodec_open2 (codec, decoder, nullptr) < 0)
-        return codecErr;
-
-    for (unsigned i = 0; i < f->nb_streams; ++i)
-        f->streams[i]->discard = int (i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
 
     stream = streamIndex;
-    timeBase = av_q2d (st->time_base);
+    timeBase = av_q2d (input.context()->streams[streamIndex]->time_base);
     rate = outputRate > 0 ? outputRate : codec->sample_rate;
     channels = outputChannels > 0 ? outputChannels : codec->ch_layout.nb_channels;
     sampleFormat = outputSampleFormat;
@@ -145,47 +130,27 @@ bool AudioFrameReader::convertIntoFifo (const uint8_t** in, int inFrames)
 
 bool AudioFrameReader::decodeMore()
 {
-    for (;;)
+    if (receiveStreamFrame (input, codec, packet, stream, frame, endOfInput, drained))
     {
-        const int r = avcodec_receive_frame (codec, frame);
-        if (r == 0)
+        if (framesToSkip < 0)
         {
-            if (framesToSkip < 0)
-            {
-                const int64_t pts = frame->best_effort_timestamp;
-                const double start = pts != AV_NOPTS_VALUE ? double (pts) * timeBase : 0.0;
-                framesToSkip = std::max<int64_t> (0, int64_t (std::llround ((pendingTarget - start) * rate)));
-            }
-            const bool ok = convertIntoFifo ((const uint8_t**) frame->extended_data, frame->nb_samples);
-            av_frame_unref (frame);
-            failed = ! ok;
-            return ok;
+            const int64_t pts = frame->best_effort_timestamp;
+            const double start = pts != AV_NOPTS_VALUE ? double (pts) * timeBase : 0.0;
+            framesToSkip = std::max<int64_t> (0, int64_t (std::llround ((pendingTarget - start) * rate)));
         }
-        if (r != AVERROR (EAGAIN) || drained)
-        {
-            if (! flushed)
-            {
-                flushed = true;
-                failed = ! convertIntoFifo (nullptr, 0);
-                return ! failed;
-            }
-            return false;
-        }
-        if (endOfInput)
-        {
-            avcodec_send_packet (codec, nullptr);
-            drained = true;
-            continue;
-        }
-        if (av_read_frame (input.context(), packet) < 0)
-        {
-            endOfInput = true;
-            continue;
-        }
-        if (packet->stream_index == stream)
-            avcodec_send_packet (codec, packet);
-        av_packet_unref (packet);
+        const bool ok = convertIntoFifo ((const uint8_t**) frame->extended_data, frame->nb_samples);
+        av_frame_unref (frame);
+        failed = ! ok;
+        return ok;
     }
+    // The decoder is done: what the resampler still holds is the last of the sound.
+    if (! flushed)
+    {
+        flushed = true;
+        failed = ! convertIntoFifo (nullptr, 0);
+        return ! failed;
+    }
+    return false;
 }
 
 int AudioFrameReader::read (uint8_t* const* planes, int maxFrames)

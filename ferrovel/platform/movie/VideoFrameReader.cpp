@@ -1,4 +1,5 @@
 #include "platform/movie/VideoFrameReader.h"
+#include "platform/movie/StreamDecoding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,35 +38,17 @@ void VideoFrameReader::release()
 Status VideoFrameReader::open (const MediaLocation& location, const std::string& formatName, int streamIndex, int threads)
 {
     release();
-    if (Status s = input.open (location, formatName); s != noErr)
+    if (Status s = openStreamDecoder (input, location, formatName, streamIndex, AVMEDIA_TYPE_VIDEO, threads, codec); s != noErr)
         return s;
-
-    AVFormatContext* f = input.context();
-    if (streamIndex < 0 || streamIndex >= int (f->nb_streams)
-        || f->streams[streamIndex]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
-        return invalidTrack;
-
-    AVStream* st = f->streams[streamIndex];
-    const AVCodec* decoder = avcodec_find_decoder (st->codecpar->codec_id);
-    codec = avcodec_alloc_context3 (decoder);
     frame = av_frame_alloc();
     pending = av_frame_alloc();
     lookahead = av_frame_alloc();
     packet = av_packet_alloc();
-    if (codec == nullptr || frame == nullptr || pending == nullptr || lookahead == nullptr || packet == nullptr)
+    if (frame == nullptr || pending == nullptr || lookahead == nullptr || packet == nullptr)
         return memFullErr;
-    if (avcodec_parameters_to_context (codec, st->codecpar) < 0)
-        return codecErr;
-    codec->thread_count = threads;
     converterThreads = threads;
-    codec->pkt_timebase = st->time_base;
-    if (avcodec_open2 (codec, decoder, nullptr) < 0)
-        return codecErr;
 
-    // Only the picture stream is demuxed.
-    for (unsigned i = 0; i < f->nb_streams; ++i)
-        f->streams[i]->discard = int (i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-
+    AVStream* st = input.context()->streams[streamIndex];
     stream = streamIndex;
     timeBase = av_q2d (st->time_base);
     const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
@@ -79,31 +62,7 @@ int VideoFrameReader::getHeight() const { return codec != nullptr ? codec->heigh
 
 bool VideoFrameReader::receiveFrame()
 {
-    for (;;)
-    {
-        const int r = avcodec_receive_frame (codec, pending);
-        if (r == 0)
-            return true;
-        if (r != AVERROR (EAGAIN) || drained)
-            return false;
-
-        if (endOfInput)
-        {
-            avcodec_send_packet (codec, nullptr);
-            drained = true;
-            continue;
-        }
-
-        const int read = av_read_frame (input.context(), packet);
-        if (read < 0)
-        {
-            endOfInput = true;
-            continue;
-        }
-        if (packet->stream_index == stream)
-            avcodec_send_packet (codec, packet);   // a damaged packet is skipped, the next may decode
-        av_packet_unref (packet);
-    }
+    return receiveStreamFrame (input, codec, packet, stream, pending, endOfInput, drained);
 }
 
 bool VideoFrameReader::decodeNext()
