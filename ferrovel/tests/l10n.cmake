@@ -30,7 +30,7 @@ endforeach()
 # The function bar once more with the Japanese interface (its pictures follow the language).
 if(TARGET ferrovel_AreaFuncButtonTest AND XVFB_RUN)
     add_test(NAME ferrovel_AreaFuncButtonTest_japanese
-        COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x1200x24" $<TARGET_FILE:ferrovel_AreaFuncButtonTest>)
+        COMMAND ${XVFB_RUN} -a -s "${XVFB_SERVER_ARGS}" $<TARGET_FILE:ferrovel_AreaFuncButtonTest>)
     set_tests_properties(ferrovel_AreaFuncButtonTest_japanese PROPERTIES LABELS gui TIMEOUT 600
         RESOURCE_LOCK ferrovel_gui WORKING_DIRECTORY $<TARGET_FILE_DIR:Ferrovel>
         ENVIRONMENT "LC_ALL=;LC_MESSAGES=;LANG=ja_JP.UTF-8")
