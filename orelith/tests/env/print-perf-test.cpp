@@ -72,3 +72,42 @@ TEST(PrintPerf, NothingIsWrittenWithoutThePerformanceBit)
     std::fclose(capture);
     TNSetDebugFlags(TN::kDebugPrintPerf, TN::kDebugPrintPerf);
 }
+
+TEST(PrintPerf, LeavesOutThePiecesThatAreZeroAndWaitsMoreThanASecond)
+{
+    ASSERT_TRUE(TNGetDebugFlags() & TN::kDebugPrintPerf);
+    FILE *capture = std::tmpfile();
+    FILE *previous = x_log_set_stream(capture);
+    // Whatever earlier tests left in the totals goes into a line of its own first.
+    double time = 1000;
+    TNPrintPerf(time);
+    const size_t skipped = lines_of(capture).size();
+
+    const struct {
+        int frames;
+        double area, drawn, uploaded;
+        const char *line;
+    } cases[] = {
+        {0, 0, 0, 0, "0 transactions\n"},
+        {1, 0, 0, 0, "0 transactions; 1 frames\n"},
+        {1, 2e6, 0, 0, "0 transactions; 1 frames; 2 MP area\n"},
+        {1, 0, 0, 1.5e6, "0 transactions; 1 frames; 1.5 MB uploaded\n"},
+        {2, 1e6, 3e6, 0, "0 transactions; 2 frames; 2 MP area; 6 MP drawn (3 overdraw)\n"},
+    };
+    std::vector<std::string> expected;
+    for (const auto &c : cases) {
+        for (int frame = 0; frame < c.frames; ++frame)
+            TN::perf_add_frame(c.area, c.drawn, c.uploaded);
+        // Exactly one second later is not yet "more than one second".
+        TNPrintPerf(time + 1);
+        time += 1.5;
+        TNPrintPerf(time);
+        expected.emplace_back(c.line);
+    }
+    x_log_set_stream(previous);
+    std::vector<std::string> lines = lines_of(capture);
+    std::fclose(capture);
+    ASSERT_GE(lines.size(), skipped);
+    lines.erase(lines.begin(), lines.begin() + long(skipped));
+    EXPECT_EQ(lines, expected);
+}
