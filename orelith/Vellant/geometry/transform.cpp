@@ -44,6 +44,15 @@ void snapped_sin_cos(double angle, double &s, double &c)
     }
 }
 
+// An inverse with an infinite or NaN entry is no inverse: the caller is told so.
+template <size_t N> bool all_finite(const float (&entries)[N])
+{
+    for (float e : entries)
+        if (!std::isfinite(e))
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool TNTransform3DIsIdentity_(const TNTransform3D *t)
@@ -248,6 +257,9 @@ bool TNTransform3DInvert_(TNTransform3D *out, const TNTransform3D *t)
         DRAffineTransform affine;
         TNTransform3DGetAffineTransform_(&affine, t);
         affine = DRAffineTransformInvert(affine);
+        const float entries[6] = {affine.a, affine.b, affine.c, affine.d, affine.tx, affine.ty};
+        if (!all_finite(entries))
+            return false;
         TNTransform3DMakeAffineTransform_(out, &affine);
         return true;
     }
@@ -273,7 +285,7 @@ bool TNTransform3DInvert_(TNTransform3D *out, const TNTransform3D *t)
     const double c0 = m[2][0] * m[3][1] - m[3][0] * m[2][1];
 
     const double det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
-    if (det == 0)
+    if (det == 0 || !std::isfinite(det))
         return false;
     const double inv = 1 / det;
 
@@ -295,6 +307,12 @@ bool TNTransform3DInvert_(TNTransform3D *out, const TNTransform3D *t)
     r[3][2] = (-m[3][0] * s3 + m[3][1] * s1 - m[3][2] * s0) * inv;
     r[3][3] = (m[2][0] * s3 - m[2][1] * s1 + m[2][2] * s0) * inv;
 
+    // A determinant so small that the inverse overflows a float has no usable inverse either.
+    float rounded[16];
+    for (int i = 0; i < 16; ++i)
+        rounded[i] = float(r[i / 4][i % 4]);
+    if (!all_finite(rounded))
+        return false;
     store(out, r);
     return true;
 }

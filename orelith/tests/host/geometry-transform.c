@@ -210,6 +210,25 @@ static void inversion(void)
         CHECK(!TNTransform3DInvert_(&out, &t));
         CHECK(same(out, untouched));
     }
+
+    /* The same for general matrices: a NaN or infinite entry, or an inverse too large for a float. */
+    TNTransform3D general[4];
+    for (size_t i = 0; i < 4; ++i)
+        general[i] = TNTransform3DMakeScale(1, 1, 2);
+    general[0].m11 = NAN;
+    general[1].m34 = INFINITY;
+    general[2].m11 = 1e-39f;
+    general[3] = TNTransform3DMakeScale(1e-39f, 1, 1); /* affine */
+    for (size_t i = 0; i < 4; ++i) {
+        out = untouched;
+        CHECK(!TNTransform3DInvert_(&out, &general[i]));
+        CHECK(same(out, untouched));
+        CHECK(bits_equal(TNTransform3DInvert(general[i]), general[i]));
+    }
+    /* Small but invertible in floats still inverts. */
+    const TNTransform3D small = TNTransform3DMakeScale(1e-30f, 1e-30f, 2);
+    CHECK(TNTransform3DInvert_(&out, &small));
+    CHECK(fabsf(out.m11 - 1e30f) <= 1e24f && out.m33 == 0.5f);
 }
 
 static void affine_bridges(void)
