@@ -39,7 +39,11 @@ const PixelFormat &pixel_format(uint32_t format)
 
 size_t pixel_format_rowbytes(uint32_t format, size_t width)
 {
-    return (width * (pixel_format(format).bits_per_pixel / 8) + 31) & ~size_t(31);
+    const size_t bytes_per_pixel = pixel_format(format).bits_per_pixel / 8;
+    // A row too long to count gives 0, never a wrapped size that a caller could allocate.
+    if (bytes_per_pixel != 0 && width > (SIZE_MAX - 31) / bytes_per_pixel)
+        return 0;
+    return (width * bytes_per_pixel + 31) & ~size_t(31);
 }
 
 uint32_t pixel_format_buffer_type(uint32_t format)

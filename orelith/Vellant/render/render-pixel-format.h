@@ -25,7 +25,7 @@ struct PixelFormat {
 // The format's row, or the "UNKNOWN" row.
 const PixelFormat &pixel_format(uint32_t format);
 
-// (width x bits per pixel / 8 + 31) rounded down to a multiple of 32.
+// (width x bits per pixel / 8 + 31) rounded down to a multiple of 32; 0 when that overflows.
 size_t pixel_format_rowbytes(uint32_t format, size_t width);
 
 // The pixel-buffer type of a format (0 when it has none) and back (-1 for an unknown type).

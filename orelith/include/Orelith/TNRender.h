@@ -63,7 +63,7 @@ TN_EXPORT bool TNRenderImageHasAlpha(uint32_t format);
 TN_EXPORT uint32_t TNRenderImageDRBitmapInfo(uint32_t format);
 TN_EXPORT bool TNRenderImageIsNative(uint32_t format);
 TN_EXPORT const char *TNRenderImageFormatName(uint32_t format);
-/* Bytes of a row of width pixels, rounded up to a multiple of 32. */
+/* Bytes of a row of width pixels, rounded up to a multiple of 32; 0 when that is beyond size_t. */
 TN_EXPORT size_t TNRenderImageRowbytes(uint32_t format, size_t width);
 
 TN_EXTERN_C_END

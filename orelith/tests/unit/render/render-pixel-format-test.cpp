@@ -39,6 +39,8 @@ TEST(RenderPixelFormat, RowBytesAreWholeMultiplesOf32)
     } cases[] = {
         {0, 5, 32}, {0, 8, 32}, {0, 9, 64}, {0, 0, 0}, {9, 1, 32}, {9, 33, 64},
         {4, 16, 32}, {11, 3, 64}, {10, 4, 32}, {14, 100, 0}, {1, size_t(1) << 32, size_t(1) << 34},
+        // Rows too long to count give 0 rather than a wrapped, small size.
+        {0, SIZE_MAX / 4, 0}, {11, SIZE_MAX / 8, 0}, {9, SIZE_MAX - 31, SIZE_MAX - 31}, {9, SIZE_MAX - 30, 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(TNRenderImageRowbytes(c.format, c.width), c.rowbytes) << c.format << " x " << c.width;
