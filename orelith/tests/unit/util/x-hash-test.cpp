@@ -91,8 +91,6 @@ TEST(XHash, SettingAnExistingKeyReleasesTheOldValueAndKeepsTheKeyUnlessReplaced)
     EXPECT_FALSE(table->flags & X_HASH_POINTER_KEYS);
     released.clear();
 
-    std::string first = "k", second = "k";
-    // Equal keys that are different pointers: number_equal compares the numbers 1 and 1.
     EXPECT_TRUE(x_hash_table_set(table, key(1), key(10), false));
     EXPECT_FALSE(x_hash_table_set(table, key(1), key(11), false));
     EXPECT_EQ(released, (std::vector<std::string>{"key 1", "value 10"}));
@@ -108,6 +106,31 @@ TEST(XHash, SettingAnExistingKeyReleasesTheOldValueAndKeepsTheKeyUnlessReplaced)
     EXPECT_EQ(table->count, 0);
     EXPECT_EQ(x_hash_table_remove(table, key(1)), nullptr);
     x_hash_table_free(table);
+}
+
+TEST(XHash, ReplacingAValueKeepsTheStoredKeyUnlessAskedAndReleasesTheOneLeaving)
+{
+    static std::vector<const void *> keys_released;
+    keys_released.clear();
+    x_hash_table *table = x_hash_table_create(x_string_hash, x_string_compare, nullptr);
+    table->key_release = [](void *k) { keys_released.push_back(k); };
+    // Equal keys held in different buffers, so the pointer kept tells which one the table holds.
+    char first[] = "k", second[] = "k", third[] = "k";
+    void *stored = nullptr;
+    ASSERT_TRUE(x_hash_table_set(table, first, key(1), false));
+
+    EXPECT_FALSE(x_hash_table_set(table, second, key(2), false));
+    EXPECT_EQ(x_hash_table_lookup(table, third, &stored), key(2));
+    EXPECT_EQ(stored, first);
+    EXPECT_EQ(keys_released, (std::vector<const void *>{second}));
+
+    EXPECT_FALSE(x_hash_table_set(table, third, key(3), true));
+    EXPECT_EQ(x_hash_table_lookup(table, second, &stored), key(3));
+    EXPECT_EQ(stored, third);
+    EXPECT_EQ(keys_released, (std::vector<const void *>{second, first}));
+    EXPECT_EQ(table->count, 1);
+    x_hash_table_free(table);
+    EXPECT_EQ(keys_released, (std::vector<const void *>{second, first, third}));
 }
 
 TEST(XHash, StringKeysMatchByContentAndLookupGivesTheStoredKey)
