@@ -112,7 +112,8 @@ void call_held(Observer *observer, void *object, void *value)
 
 void add_observer(uint32_t kind, void *object, NotificationCallback callback, void *context)
 {
-    if (kind >= kNotificationKindCount)
+    // An observer without a callback could only crash the posts that reach it.
+    if (kind >= kNotificationKindCount || !callback)
         return;
     auto *observer = static_cast<Observer *>(x_calloc(sizeof(Observer)));
     observer->callback = callback;

@@ -35,7 +35,7 @@ TN_EXPORT void TNRenderShowStatistics(void);
    (itself included) and post. */
 typedef void (*TNRenderNotificationCallback)(void *object, void *context, void *value);
 
-/* object: the one object to observe, or null for all. */
+/* object: the one object to observe, or null for all. A null callback adds nothing. */
 TN_EXPORT void TNRenderNotificationAddObserver(uint32_t kind, void *object,
                                                TNRenderNotificationCallback callback, void *context);
 /* Removes the first observer added with these four values; once it returns, no other thread is

@@ -137,6 +137,17 @@ TEST(RenderNotification, FiltersRemovalAndKindsOutOfRange)
     EXPECT_TRUE(journal.calls.empty());
 }
 
+TEST(RenderNotification, AnObserverWithoutACallbackIsNotStored)
+{
+    Journal journal;
+    Named named{"n", &journal};
+    TNRenderNotificationAddObserver(8, nullptr, nullptr, &named);
+    TNRenderNotificationAddObserver(8, nullptr, record, &named);
+    TNRenderNotificationPostNotification(8, object_at(3), nullptr, false);
+    EXPECT_EQ(journal.calls, (std::vector<std::string>{"n:3:0"}));
+    TNRenderNotificationRemoveEveryObserver(&named);
+}
+
 TEST(RenderNotification, RemoveObserverTakesTheFirstExactMatchOnly)
 {
     Journal journal;
