@@ -1,4 +1,5 @@
 #include "support/TestEnvironment.h"
+#include "shell/AppFolders.h"
 #include "shell/ApplicationState.h"
 #include "shell/AreaWork.h"
 
@@ -145,5 +146,34 @@ TEST_F (AreaWorkTest, PassesRequestsToTheVisibleMode)
     area->playComponentClosed();
     area->windowActivityChanged (false);
     area->stopEnlargeViewPlayback();
+}
+/** A file operation goes to the mode shown now, and to no other: each mode that checks the code logs
+    an unknown one under its own name. */
+TEST_F (AreaWorkTest, FileOperationReachesOnlyTheVisibleMode)
+{
+    const auto errorLog = File (getSettingFolderPath()).getChildFile ("ErrlogFerrovel.log");
+    auto area = makeArea();
+
+    const struct { int mode; const char* logged; const char* notLogged; } cases[] = {
+        { 1, "ModeThumbnail::manageFile() : ERROR FileOperationType", "ModeEdit::manageFile()" },
+        { 5, "ModeEdit::manageFile() : ERROR FileOperationType", "ModeThumbnail::manageFile()" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.mode);
+        show (*area, c.mode);
+        errorLog.deleteFile();
+
+        EXPECT_EQ (2, area->manageFile (9));
+        const auto log = errorLog.loadFileAsString();
+        EXPECT_TRUE (log.contains (c.logged)) << log;
+        EXPECT_FALSE (log.contains (c.notLogged)) << log;
+
+        // Codes 1 to 4 are accepted without a word.
+        errorLog.deleteFile();
+        EXPECT_EQ (2, area->manageFile (1));
+        EXPECT_FALSE (errorLog.existsAsFile());
+    }
 }
 } // namespace
