@@ -62,7 +62,9 @@ void readKey (const SettingKey& key, XmlElement* root)
     std::visit (Overloaded {
         [&] (int* value)    { *value = jmax (getIntByPath (key.tag, root, (int) key.readDefault), key.minimum); },
         [&] (bool* value)   { *value = getIntByPath (key.tag, root, (int) key.readDefault) != 0; },
-        [&] (float* value)  { *value = getFloatByPath (key.tag, root, key.readDefault); },
+        // The only number with a fraction is the players' volume: a file edited by hand must not
+        // turn it into a gain beyond full or below silence.
+        [&] (float* value)  { *value = jlimit (0.0f, 1.0f, getFloatByPath (key.tag, root, key.readDefault)); },
         [&] (String* value) { *value = getTextByPath (key.tag, root); } },
         key.value);
 }

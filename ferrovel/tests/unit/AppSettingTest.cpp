@@ -188,7 +188,7 @@ TEST_F (AppSettingTest, SwitchesAreOnForAnyNonZeroNumber)
     }
 }
 
-TEST_F (AppSettingTest, VolumeReadsWithEitherDecimalSeparatorAndIsWrittenWithAPoint)
+TEST_F (AppSettingTest, VolumeReadsWithEitherDecimalSeparatorWithinSilenceAndFullAndIsWrittenWithAPoint)
 {
     struct Case { const char* text; float volume; const char* written; };
     const Case cases[] = {
@@ -199,6 +199,9 @@ TEST_F (AppSettingTest, VolumeReadsWithEitherDecimalSeparatorAndIsWrittenWithAPo
         { "1", 1.0f, "1" },
         { "0", 0.0f, "0" },
         { "loud", 0.0f, "0" },
+        { "5", 1.0f, "1" },
+        { "1e30", 1.0f, "1" },
+        { "-0,5", 0.0f, "0" },
     };
 
     for (const auto& c : cases)
