@@ -149,6 +149,47 @@ TEST (FVDialog, SizeFollowsTheMessageWithinBounds)
     EXPECT_EQ (0, plain.getNumChildComponents());
 }
 
+namespace
+{
+/** The question centred across the top and Yes, No, Cancel left to right along the bottom. */
+void expectSaveConfirmLayout (Component& content)
+{
+    struct Expected { const char* name; const char* captionPath; Rectangle<int> bounds; };
+    const Expected buttons[] = {
+        { "DialogOK",     "Other/Dialog/BtnCaptionYes",    { 180, 124, 64, 19 } },
+        { "DialogOK",     "Other/Dialog/BtnCaptionNo",     { 250, 124, 64, 19 } },
+        { "DialogCancel", "Other/Dialog/BtnCaptionCancel", { 320, 124, 64, 19 } },
+    };
+
+    Array<Button*> found;
+    Label* question = nullptr;
+
+    for (auto* child : content.getChildren())
+    {
+        if (auto* button = dynamic_cast<Button*> (child))
+            found.add (button);
+        else if (auto* label = dynamic_cast<Label*> (child))
+            question = label;
+    }
+
+    ASSERT_EQ (3, found.size());
+    std::sort (found.begin(), found.end(), [] (Button* a, Button* b) { return a->getX() < b->getX(); });
+
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (String (buttons[i].name), found[i]->getName()) << i;
+        EXPECT_EQ (message (buttons[i].captionPath), found[i]->getButtonText()) << i;
+        EXPECT_EQ (buttons[i].bounds, found[i]->getBounds()) << i;
+        EXPECT_FALSE (found[i]->getWantsKeyboardFocus()) << i;
+    }
+
+    ASSERT_NE (nullptr, question);
+    EXPECT_EQ (Rectangle<int> (0, 52, 400, 24), question->getBounds());
+    EXPECT_EQ (message ("Other/Dialog/SaveConfirm"), question->getText());
+    EXPECT_EQ (Justification (Justification::centred), question->getJustificationType());
+}
+} // namespace
+
 TEST (SaveConfirmDialog, YesNoCancelAndACloseRequestCountsAsYes)
 {
     const std::pair<Answer, int> cases[] = {
@@ -165,7 +206,9 @@ TEST (SaveConfirmDialog, YesNoCancelAndACloseRequestCountsAsYes)
         WhenDialogShows user ([&, act = answer.act] (DialogWindow& window)
         {
             title = window.getName();
-            EXPECT_EQ (Rectangle<int> (0, 0, 400, 152), window.getContentComponent()->getLocalBounds());
+            auto* content = window.getContentComponent();
+            EXPECT_EQ (Rectangle<int> (0, 0, 400, 152), content->getLocalBounds());
+            expectSaveConfirmLayout (*content);
             act (window);
         });
 
