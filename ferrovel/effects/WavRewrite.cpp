@@ -2,6 +2,7 @@
 #include "effects/TemporaryName.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 
 bool replaceFileAtomically (const juce::File& source, const juce::File& target)
 {
@@ -10,6 +11,13 @@ bool replaceFileAtomically (const juce::File& source, const juce::File& target)
 
 namespace
 {
+/** Only regular files are read: opening a pipe would wait for a writer that never comes. */
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info;
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
 /** False for a file cut short: the toolkit would read the frames its header announces beyond the
     file's end as silence, and the rewrite would put that silence in place of nothing. */
 bool holdsAnnouncedFrames (const juce::AudioFormatReader& reader, juce::int64 fileSize)
@@ -29,6 +37,9 @@ WavRewrite::~WavRewrite()
 
 bool WavRewrite::openReader()
 {
+    if (! isRegularFile (source))
+        return false;
+
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     // By content, not by extension: temporary files have none.

@@ -12,6 +12,7 @@ struct Sound
     double sampleRate = 44100.0;
     int bitsPerSample = 16;
     std::vector<std::vector<int>> channels;
+    juce::StringPairArray metadata;
 
     juce::int64 length() const { return channels.empty() ? 0 : (juce::int64) channels[0].size(); }
 };
@@ -27,7 +28,7 @@ inline bool write (const juce::File& file, const Sound& sound, juce::AudioFormat
         return false;
 
     std::unique_ptr<juce::AudioFormatWriter> writer (fmt->createWriterFor (stream.get(), sound.sampleRate,
-        (unsigned int) sound.channels.size(), sound.bitsPerSample, {}, 0));
+        (unsigned int) sound.channels.size(), sound.bitsPerSample, sound.metadata, 0));
 
     if (writer == nullptr)
         return false;
@@ -54,6 +55,7 @@ inline Sound read (const juce::File& file)
 
     sound.sampleRate = reader->sampleRate;
     sound.bitsPerSample = (int) reader->bitsPerSample;
+    sound.metadata = reader->metadataValues;
     sound.channels.assign (reader->numChannels, std::vector<int> ((size_t) reader->lengthInSamples));
     std::vector<int*> pointers;
 

@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace WavFixture;
 
@@ -61,6 +66,22 @@ TEST (WavWriter, WithoutAStreamEveryWriteFails)
     int samples[4] = {};
     const int* channels[] = { samples, samples };
     EXPECT_FALSE (writer.write (channels, 4));
+}
+
+TEST (WavWriter, StartsAnExistingFileAfresh)
+{
+    auto file = scratch ("writer-over").getChildFile ("out.wav");
+    ASSERT_TRUE (file.replaceWithText (juce::String::repeatedString ("old bytes ", 10000)));
+    auto sound = ramp (10, 44100.0, 16);
+
+    {
+        WavWriter writer (file, 44100, 2, 16);
+        const int* channels[] = { sound.channels[0].data(), sound.channels[1].data() };
+        EXPECT_TRUE (writer.write (channels, 10));
+    }
+
+    EXPECT_EQ (read (file).channels, sound.channels);
+    EXPECT_LT (file.getSize(), 1000);
 }
 
 TEST (DownSampling, EachBlockIsResampledOnItsOwn)
@@ -210,6 +231,28 @@ TEST (Normalizer, SilenceAndEmptyFilesAreLeftAlone)
     EXPECT_EQ (bytesOf (empty), before);
 }
 
+TEST (Normalizer, GainBringsThePeakToTheLevelInDecibels)
+{
+    auto file = scratch ("norm-levels").getChildFile ("s.wav");
+    auto sound = ramp (1200, 44100.0, 24);
+    ASSERT_TRUE (write (file, sound));
+    Normalizer normalizer (file.getFullPathName());
+    ASSERT_TRUE (normalizer.analyse());
+    const double peak = (double) normalizer.getPeakLevel();
+    ASSERT_EQ (peak, 10000.0 * 256);
+
+    // The peak after the gain, as a sample value: 10^(dB / 20) of full scale.
+    const struct { int levelDb; double peakAfter; } levels[] = {
+        { 0, 2147483647.0 }, { -1, 1913946815.0156 }, { -6, 1076291388.2997 },
+        { -20, 214748364.7 }, { 3, 3033401277.8509 },
+    };
+    for (const auto& l : levels)
+        EXPECT_NEAR (normalizer.gainForLevel (l.levelDb) * peak, l.peakAfter, 1e-3) << l.levelDb;
+
+    ASSERT_TRUE (normalizer.apply (normalizer.gainForLevel (-6)));
+    EXPECT_EQ (read (file).channels[0][0], quantise (-1076291388, 24));   // the peak sample, at -6 dB
+}
+
 TEST (Normalizer, ApplyBeforeAnalyseTouchesNothing)
 {
     auto file = scratch ("norm-order").getChildFile ("s.wav");
@@ -293,4 +336,67 @@ TEST (TemporaryName, TakesTheFirstFreeNumberAndGivesUpAfterTenThousand)
     auto before = bytesOf (file);
     EXPECT_FALSE (FadeOut (file.getFullPathName()).run());
     EXPECT_EQ (bytesOf (file), before);
+}
+
+TEST (WavProcessors, KeepTheSourcesMetadata)
+{
+    auto folder = scratch ("metadata");
+    const std::function<bool (const juce::String&)> processors[] = {
+        [] (const juce::String& path) { return DownSampling (path, 22050).run(); },
+        [] (const juce::String& path) { return FadeOut (path).run(); },
+        [] (const juce::String& path)
+        {
+            Normalizer n (path);
+            return n.analyse() && n.apply (n.gainForLevel (-3));
+        },
+    };
+    for (const auto& process : processors)
+    {
+        auto file = folder.getChildFile ("s.wav");
+        auto sound = ramp (2000, 44100.0, 16);
+        sound.metadata.set (juce::WavAudioFormat::bwavDescription, "take one");
+        sound.metadata.set (juce::WavAudioFormat::bwavOriginator, "recorder");
+        ASSERT_TRUE (write (file, sound));
+
+        ASSERT_TRUE (process (file.getFullPathName()));
+        const auto metadata = read (file).metadata;
+        EXPECT_EQ (metadata[juce::WavAudioFormat::bwavDescription], "take one");
+        EXPECT_EQ (metadata[juce::WavAudioFormat::bwavOriginator], "recorder");
+    }
+}
+
+TEST (WavProcessors, RefuseAPipeWithoutWaitingForAWriter)
+{
+    auto folder = scratch ("pipe");
+    auto pipe = folder.getChildFile ("s.wav");
+    const auto path = pipe.getFullPathName();
+    ASSERT_EQ (mkfifo (path.toRawUTF8(), 0600), 0);
+
+    std::atomic<bool> done { false };
+    bool results[3] = { true, true, true };
+    std::thread worker ([&]
+    {
+        results[0] = DownSampling (path, 22050).run();
+        results[1] = FadeOut (path).run();
+        results[2] = Normalizer (path).analyse();
+        done = true;
+    });
+
+    // A generous bound; past it, a writer that closes at once releases any reader left waiting.
+    for (int i = 0; i < 2000 && ! done; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    const bool answeredAtOnce = done;
+    while (! done)
+    {
+        const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close (fd);
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    worker.join();
+
+    EXPECT_TRUE (answeredAtOnce);
+    for (bool r : results)
+        EXPECT_FALSE (r);
+    EXPECT_FALSE (folder.getChildFile ("tmp0").exists());
 }
