@@ -1,6 +1,7 @@
 #include "platform/movie/RuntimeHandle.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <unordered_set>
@@ -46,9 +47,10 @@ Handle newHandle (int64_t size)
         return nullptr;
     try
     {
-        auto* h = new HandleRecord();
+        auto h = std::make_unique<HandleRecord>();
         h->bytes->resize (size_t (size));
-        return registerHandle (h);
+        registerHandle (h.get());
+        return h.release();
     }
     catch (const std::bad_alloc&)
     {

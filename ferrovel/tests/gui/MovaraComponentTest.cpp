@@ -120,6 +120,24 @@ TEST (MovaraComponent, ControlExistsOnlyOnceShownAndLoadsTheRememberedFile)
     EXPECT_EQ (screen.movie.getCurrentMovieFile(), File());
 }
 
+TEST (MovaraComponent, PaintsOpaqueBlackOnlyUntilTheControlExists)
+{
+    const auto painted = [] (MovaraComponent& movie)
+    {
+        Image canvas (Image::ARGB, 8, 8, true);
+        Graphics g (canvas);
+        movie.paint (g);
+        return canvas.getPixelAt (4, 4).getARGB();
+    };
+
+    Screen screen;
+    EXPECT_EQ (painted (screen.movie), 0xFF000000u);
+
+    screen.show();
+    ASSERT_TRUE (screen.movie.isControlCreated());
+    EXPECT_EQ (painted (screen.movie), 0u);   // the control draws the picture
+}
+
 TEST (MovaraComponent, LoadsEachKindFromFileAndFromStreamWithItsMeasures)
 {
     const struct
