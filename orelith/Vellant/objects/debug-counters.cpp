@@ -97,7 +97,7 @@ void TNPrintPerf(double time)
     if (p.area != 0)
         append("; %.3g MP area", p.area * 1e-6);
     if (p.drawn != 0)
-        append("; %.3g MP drawn (%.3g overdraw)", p.drawn * 1e-6, p.area != 0 ? p.drawn / p.area : 0.0);
+        append("; %.3g MP drawn (%.3g overdraw)", p.drawn * 1e-6, p.drawn / p.area);   // "inf" without area
     if (p.uploaded != 0)
         append("; %.3g MB uploaded", p.uploaded * 1e-6);
     x_log("%s\n", line);

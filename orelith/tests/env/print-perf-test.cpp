@@ -93,6 +93,7 @@ TEST(PrintPerf, LeavesOutThePiecesThatAreZeroAndWaitsMoreThanASecond)
         {1, 2e6, 0, 0, "0 transactions; 1 frames; 2 MP area\n"},
         {1, 0, 0, 1.5e6, "0 transactions; 1 frames; 1.5 MB uploaded\n"},
         {2, 1e6, 3e6, 0, "0 transactions; 2 frames; 2 MP area; 6 MP drawn (3 overdraw)\n"},
+        {1, 0, 2e6, 0, "0 transactions; 1 frames; 2 MP drawn (inf overdraw)\n"},
     };
     std::vector<std::string> expected;
     for (const auto &c : cases) {
