@@ -21,4 +21,30 @@ TEST (SplashPicture, Is800By450)
     EXPECT_EQ (800, picture.getWidth());
     EXPECT_EQ (450, picture.getHeight());
 }
+/** The splash shows its picture unscaled and writes the version only in the strip along its bottom. */
+TEST (SplashPaint, PictureWithTheVersionInTheBottomStrip)
+{
+    Splash splash;
+    ASSERT_TRUE (splash.getVersionText().isNotEmpty());
+    splash.setSize (800, 450);
+
+    Image painted (Image::RGB, 800, 450, true);
+    {
+        Graphics g (painted);
+        splash.paint (g);
+    }
+
+    const Image picture = Splash::getPicture().convertedToFormat (Image::RGB);
+    const Rectangle<int> textBox (20, 450 - 24, 800 - 20, 20);
+    int changedInBox = 0, changedOutside = 0;
+
+    for (int y = 0; y < 450; ++y)
+        for (int x = 0; x < 800; ++x)
+            if (painted.getPixelAt (x, y) != picture.getPixelAt (x, y))
+                ++(textBox.contains (x, y) ? changedInBox : changedOutside);
+
+    EXPECT_EQ (0, changedOutside);
+    EXPECT_GT (changedInBox, 40) << "no version text drawn";
+}
 } // namespace
+
