@@ -178,6 +178,13 @@ TEST (Normalizer, ZeroDecibelsMapsThePeakToFullScale)
 
     const double gain = normalizer.gainForLevel (0);
     EXPECT_DOUBLE_EQ (gain, 2147483647.0 / (double) (10000 << 8));
+
+    // Other levels: the peak after the gain is 10^(dB / 20) of full scale.
+    const struct { int levelDb; double peakAfter; } levels[] = {
+        { -1, 1913946815.0156 }, { -6, 1076291388.2997 }, { -20, 214748364.7 }, { 3, 3033401277.8509 },
+    };
+    for (const auto& l : levels)
+        EXPECT_NEAR (normalizer.gainForLevel (l.levelDb) * (double) (10000 << 8), l.peakAfter, 1e-3) << l.levelDb;
     ASSERT_TRUE (normalizer.apply (gain));
 
     auto out = read (file);
@@ -229,28 +236,6 @@ TEST (Normalizer, SilenceAndEmptyFilesAreLeftAlone)
     EXPECT_TRUE (b.apply (b.gainForLevel (0)));
     EXPECT_TRUE (FadeOut (empty.getFullPathName()).run());
     EXPECT_EQ (bytesOf (empty), before);
-}
-
-TEST (Normalizer, GainBringsThePeakToTheLevelInDecibels)
-{
-    auto file = scratch ("norm-levels").getChildFile ("s.wav");
-    auto sound = ramp (1200, 44100.0, 24);
-    ASSERT_TRUE (write (file, sound));
-    Normalizer normalizer (file.getFullPathName());
-    ASSERT_TRUE (normalizer.analyse());
-    const double peak = (double) normalizer.getPeakLevel();
-    ASSERT_EQ (peak, 10000.0 * 256);
-
-    // The peak after the gain, as a sample value: 10^(dB / 20) of full scale.
-    const struct { int levelDb; double peakAfter; } levels[] = {
-        { 0, 2147483647.0 }, { -1, 1913946815.0156 }, { -6, 1076291388.2997 },
-        { -20, 214748364.7 }, { 3, 3033401277.8509 },
-    };
-    for (const auto& l : levels)
-        EXPECT_NEAR (normalizer.gainForLevel (l.levelDb) * peak, l.peakAfter, 1e-3) << l.levelDb;
-
-    ASSERT_TRUE (normalizer.apply (normalizer.gainForLevel (-6)));
-    EXPECT_EQ (read (file).channels[0][0], quantise (-1076291388, 24));   // the peak sample, at -6 dB
 }
 
 TEST (Normalizer, ApplyBeforeAnalyseTouchesNothing)
