@@ -3,6 +3,7 @@
 #include "shell/AppFolders.h"
 #include "shell/ApplicationState.h"
 #include "shell/MainComponent.h"
+#include "shell/RecorderWritability.h"
 #include "shell/TargetDriveAcquire.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,22 @@ TEST_F (MainComponentRecorderTest, RecorderWithoutMovieFoldersGetsItsDcimFolder)
     EXPECT_TRUE (recorder().getChildFile ("DCIM").isDirectory());
     EXPECT_FALSE (recorder().getChildFile ("autorun.inf").exists());
     EXPECT_EQ (File (getMediaFolderPath()), ApplicationState::getCurrentFolder());
+}
+
+TEST_F (MainComponentRecorderTest, WriteProtectedRecorderIsLeftUntouched)
+{
+    const String autorun ("[autorun]\r\nopen=JEXAFerrovel.exe\r\n");
+    recorder().getChildFile ("autorun.inf").replaceWithText (autorun);
+
+    // A write-protected card refuses the probe file (the superuser ignores folder rights, so the
+    // probe itself is told to fail).
+    setProbeFileCreatorForTesting ([] (const File&) { return ProbeFileResult::failed; });
+    auto main = std::make_unique<MainComponent>();
+    setProbeFileCreatorForTesting ({});
+
+    EXPECT_FALSE (recorder().getChildFile ("DCIM").exists());
+    EXPECT_EQ (autorun, recorder().getChildFile ("autorun.inf").loadFileAsString());
+    EXPECT_FALSE (recorder().getChildFile ("autorun.new.inf").exists());
 }
 
 TEST_F (MainComponentRecorderTest, DeviceChangeRescans)
