@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -256,6 +257,76 @@ TEST (EffectChain, RoutesTheThreeBandsAndTheSerialStages)
     // The band limiter takes parameter 3 from Pram_5 and ignores Pram_3 and Pram_4.
     EXPECT_TRUE (limiters[0].contains (" 0.0750 0.0000 0.0000 sr=44100 bs=2000")
                  || limiters[1].contains (" 0.0750 0.0000 0.0000 sr=44100 bs=2000")) << limiters.joinIntoString ("\n");
+}
+
+TEST (EffectChain, EveryStageGetsItsPresetValues)
+{
+    // A distinct value everywhere (the stand-ins show v x 100), so that a value that reaches the
+    // wrong stage or parameter shows.
+    Values reverb { { "AnalogDelay/OnOff", "1" }, { "AnalogDelay/Time", "7" }, { "AnalogDelay/FB", "11,0" },
+                    { "AnalogDelay/HiDamp", "12.0" }, { "AnalogDelay/Mix", "13" }, { "AnalogDelay/MonoPingpong", "1" },
+                    { "RoomHall/OnOff", "1" }, { "RoomHall/Type", "Room" }, { "RoomHall/Decay", "21.0" },
+                    { "RoomHall/PreDelay", "22" }, { "RoomHall/Tone", "23.0" }, { "RoomHall/Mix", "24" },
+                    { "Plate/OnOff", "0" }, { "Plate/Decay", "31.0" }, { "Plate/PreDelay", "32" },
+                    { "Plate/Tone", "33.0" }, { "Plate/Mix", "34" }, { "Total/PatchLevel", "-40" } };
+
+    Values mastering { { "MonoSteCtl/OnOff", "0" }, { "InputGain/InputGain", "-40" },
+                       { "IsolatorLow/Frequency", "41" }, { "IsolatorMid/Frequency", "42" },
+                       { "MixerMid/LevelA", "81.0" }, { "MixerMid/LevelB", "82.0" }, { "MixerMid/PanA", "0.83" }, { "MixerMid/PanB", "0.84" },
+                       { "MixerLow/LevelA", "85.0" }, { "MixerLow/LevelB", "86.0" }, { "MixerLow/PanA", "0.87" }, { "MixerLow/PanB", "0.88" },
+                       { "Limiter/OnOff", "1" }, { "Limiter/Threshold", "91.0" }, { "Limiter/Ratio", "92" }, { "Limiter/Level", "93.0" } };
+    const char* types[] = { "Compressor", "Limiter", "Compressor" };
+    const char* onOff[] = { "1", "0", "1" };
+    for (int n = 1; n <= 3; ++n)
+    {
+        const juce::String band = "CompressorLimiter" + juce::String (n) + "/";
+        mastering[band + "OnOff"] = onOff[n - 1];
+        mastering[band + "Type"] = types[n - 1];
+        for (int k = 1; k <= 5; ++k)
+            mastering[band + "Pram_" + juce::String (k)] = juce::String (40 + n * 10 + k);
+    }
+
+    auto resources = makeResources ("chain-values", { reverb }, { mastering }, { "off" });
+    auto file = inputFile (resources, ramp (2500, 44100.0, 16));
+    CloseLog log;
+    ASSERT_TRUE (EffectChain (resources).run (file.getFullPathName(), true, {}));
+
+    // Parameters 0..5 of every stage of each library, in any order.
+    using Row = std::vector<double>;
+    const std::map<juce::String, std::vector<Row>> expected {
+        { "EFX4", { { 1, .41, 0, 0, 0, 0 }, { 1, .41, 0, 0, 0, 0 }, { 1, .42, 0, 0, 0, 0 }, { 1, .42, 0, 0, 0, 0 } } },
+        // Compressors take parameter 3 from Pram_3 and 4 from Pram_4; the band limiter 3 from Pram_5.
+        { "EFX2", { { 1, .51, .52, .53, .54, 0 }, { 1, .71, .72, .73, .74, 0 } } },
+        { "EFX5", { { 0, .61, .62, .65, 0, 0 }, { 1, .91, .92, .93, 0, 0 } } },
+        { "EFX6", { { 1, .85, .86, .87, .88, 0 }, { 1, .85, .86, .87, .88, 0 },
+                    { 1, .81, .82, .83, .84, 0 }, { 1, .81, .82, .83, .84, 0 } } },
+        { "EFX1", { { 1, .07, .11, .12, .13, 1 } } },
+        { "EFX8", { { 1, .21, .22, .23, .24, 0 } } },
+        { "EFX3", {} },
+        { "EFX7", { { 0, .31, .32, .33, .34, 0 } } } };
+
+    for (auto& [library, rows] : expected)
+    {
+        auto lines = log.lines (library);
+        ASSERT_EQ ((size_t) lines.size(), rows.size()) << library;
+
+        for (auto& row : rows)
+        {
+            // Integer searches stop half a display step early: within 0.0006 of the value.
+            auto matches = [&row] (const juce::String& line)
+            {
+                auto tokens = juce::StringArray::fromTokens (line, " ", {});
+                for (size_t k = 0; k < row.size(); ++k)
+                    if (std::abs (tokens[(int) k + 1].getDoubleValue() - row[k]) > 0.0006)
+                        return false;
+                return tokens.contains ("sr=44100") && tokens.contains ("bs=2000");
+            };
+            const int at = (int) (std::find_if (lines.begin(), lines.end(), matches) - lines.begin());
+            ASSERT_LT (at, lines.size()) << library << ": no stage with parameter 1 at " << row[1] << " among\n"
+                                         << lines.joinIntoString ("\n");
+            lines.remove (at);
+        }
+    }
 }
 
 TEST (EffectChain, AMonoFileFeedsBothChannelsAndNoStageGetsMoreThanItsBlock)
