@@ -65,6 +65,12 @@ TEST_F (MainComponentTest, FirstStartMakesTheFoldersAndOpensTheMediaFolder)
     EXPECT_EQ (String ("ModeThumbnail"), visibleMode (*main));
     EXPECT_EQ (String ("FerrovelWindow"), main->getName());
 
+    // The areas' tooltips are shown by a tooltip window inside the main component.
+    int tooltipWindows = 0;
+    for (auto* child : main->getChildren())
+        tooltipWindows += dynamic_cast<TooltipWindow*> (child) != nullptr ? 1 : 0;
+    EXPECT_EQ (1, tooltipWindows);
+
     // Every mode asks through the main component.
     for (auto* mode : main->getAreaWork()->getChildren())
         EXPECT_EQ (static_cast<RequestListener*> (main), &dynamic_cast<ModeBase&> (*mode).getRequestListener())
