@@ -309,9 +309,10 @@ void MovaraComponent::setPosition (double seconds)
     if (auto m = internal->movieObject)
         guarded ([&m, seconds]
         {
+            // Times beyond what a time value holds are pinned to its ends (the movie clamps them).
             const double units = std::trunc (seconds * m->getTimeScale());
             if (std::isfinite (units))
-                m->setCurrentTime ((TimeValue) units);
+                m->setCurrentTime ((TimeValue) jlimit (-9.0e18, 9.0e18, units));
         });
 }
 

@@ -274,7 +274,7 @@ TEST (MovaraComponent, PositionAndVolumeRules)
     EXPECT_EQ (screen.movieObject()->getControllerType(), Code::none);
 
     const struct { double set; TimeValue time; } positions[] = {
-        { 1.999, 1199 }, { 0.0, 0 }, { 0.00166, 0 }, { 1.5, 900 }, { -2.0, 0 }, { 99.0, 900 },
+        { 1.999, 1199 }, { 0.0, 0 }, { 0.00166, 0 }, { 1.5, 900 }, { -2.0, 0 }, { 99.0, 900 }, { 1e30, 900 }, { -1e30, 0 },
     };
     for (const auto& p : positions)
     {
