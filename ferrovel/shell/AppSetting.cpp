@@ -6,6 +6,8 @@
 #include "shell/XmlPath.h"
 
 #include <charconv>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cmath>
 #include <variant>
 
@@ -79,12 +81,23 @@ String keyText (const SettingKey& key)
         key.value);
 }
 
+/** Creates an empty file that only its owner can read: the settings hold the video service
+    account and its password. */
+bool createOwnerOnlyFile (const File& file)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    return fd >= 0 && ::close (fd) == 0;
+}
+
 /** Replaces file with text (8-bit, CR LF line ends) through a temporary file beside it, so that a
     failed or interrupted write never leaves a truncated file in its place. */
 bool replaceFileAtomically (const File& file, const String& text)
 {
     file.getParentDirectory().createDirectory();
     TemporaryFile temporary (file, TemporaryFile::useHiddenFile);
+
+    if (! createOwnerOnlyFile (temporary.getFile()))
+        return false;
 
     {
         FileOutputStream out (temporary.getFile());

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace
 {
 File settingFile()   { return File (getSettingFolderPath()).getChildFile ("FerrovelSetting.xml"); }
@@ -271,6 +273,18 @@ TEST_F (AppSettingTest, SavingReplacesTheFileWholeAndLeavesNoTemporaryFile)
     EXPECT_TRUE (fileText (settingFile()).startsWith ("<?xml"));
     EXPECT_TRUE (fileText (settingFile()).contains ("<WindowX>77</WindowX>"));
     EXPECT_EQ (1, File (getSettingFolderPath()).getNumberOfChildFiles (File::findFilesAndDirectories));
+}
+
+TEST_F (AppSettingTest, TheSavedFileIsReadableByItsOwnerOnly)
+{
+    writeSettingFile ("<Setting/>");
+    ASSERT_EQ (0, ::chmod (settingFile().getFullPathName().toRawUTF8(), 0644));
+
+    AppSetting::save();
+
+    struct stat info {};
+    ASSERT_EQ (0, ::stat (settingFile().getFullPathName().toRawUTF8(), &info));
+    EXPECT_EQ (0600u, info.st_mode & 0777u);
 }
 
 TEST_F (AppSettingTest, AFailedSaveIsLoggedAndLeavesWhatWasThere)
