@@ -208,6 +208,20 @@ TEST_F (ServiceFixture, PublicUploadHasNoPrivateLineAndASecondUploadSendsOnlyIts
     EXPECT_EQ (std::to_string (uploads[1].body.size()), uploads[1].header ("Content-Length"));
 }
 
+TEST_F (ServiceFixture, LineBreaksInTheMovieNameCannotStartHeadersOfTheirOwn)
+{
+    auto server = startServer (created());
+    const auto movie = makeMovie ("clip\r\nX-Injected: 1\t.mov", 10);
+    ASSERT_TRUE (movie.existsAsFile());
+    ASSERT_TRUE (upload (movie).ended);
+
+    const auto request = findUpload (*server);
+    const auto lines = request.headerLines();
+    ASSERT_EQ (7u, lines.size());
+    EXPECT_EQ ("Slug:clipX-Injected: 1.mov", lines[3]);
+    EXPECT_EQ ("", request.header ("X-Injected"));
+}
+
 struct LoginFailureCase
 {
     const char* name;
