@@ -278,7 +278,10 @@ void MovaraComponent::makeUniqueName (const String& path, String& result, const 
     int number = parseCopyNumber (name);
     const String base = number >= 0 ? name.substring (0, name.lastIndexOf ("~(")) : name;
     String candidate = name + extension;
-    while (taken.contains (candidate, false) && number < std::numeric_limits<int>::max())
+    // Names are compared exactly; a file the system finds under the candidate's name counts too,
+    // so that on a case-blind disk (a recorder's FAT card) "CLIP.MP3" is never replaced by "clip.mp3".
+    const auto isTaken = [&] (const String& n) { return taken.contains (n, false) || folder.getChildFile (n).existsAsFile(); };
+    while (isTaken (candidate) && number < std::numeric_limits<int>::max())
     {
         number = number < 0 ? 1 : number + 1;
         candidate = base + "~(" + String (number) + ")" + extension;
