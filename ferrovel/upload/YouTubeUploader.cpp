@@ -61,15 +61,15 @@ URL::InputStreamOptions makeStreamOptions (URL::ParameterHandling handling, cons
         .withConnectionTimeoutMs (service.timeouts.connectMs);
 }
 
-/** The header block of an answer as a log entry: CR LF become line feeds, other control bytes go. */
+/** The header block of an answer as a log entry: CR LF become line feeds, other control bytes go.
+    They go byte by byte before the text is decoded, so that a NUL cannot end it early. */
 String makeResponseLogText (const MemoryBlock& headers)
 {
-    const auto text = String::fromUTF8 (static_cast<const char*> (headers.getData()), (int) headers.getSize());
-    String result;
-    for (auto c : text)
-        if (c == '\n' || (c >= 0x20 && c != 0x7f))
-            result << String::charToString (c);
-    return result.trimEnd();
+    MemoryOutputStream kept;
+    for (auto byte : headers)
+        if (byte == '\n' || ((uint8) byte >= 0x20 && byte != 0x7f))
+            kept.writeByte (byte);
+    return kept.toUTF8().trimEnd();
 }
 } // namespace
 

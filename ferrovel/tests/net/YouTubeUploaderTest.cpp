@@ -330,7 +330,7 @@ TEST_F (ServiceFixture, GarbageAnswerCountsAsAnsweredAndIsLoggedClean)
     auto server = startServer (garbage);
     EXPECT_TRUE (upload (makeMovie ("a.mov", 500)).ended);
     const auto log = logFile().loadFileAsString();
-    EXPECT_TRUE (log.contains ("garbage line\nmore")) << log;
+    EXPECT_TRUE (log.contains ("garbage line\nmorejunk")) << log;
     for (auto c : log)
         EXPECT_TRUE (c == '\n' || c == '\r' || c >= 0x20);
 }
