@@ -134,6 +134,7 @@ bool InternetRequest::endRequest()
         return false;
 
     answerEnded = true;
+    answerDeadline = Time::getMillisecondCounterHiRes() + timeouts.stallMs;
     char buffer[4096];
     for (;;)
     {
@@ -205,7 +206,9 @@ InternetRequest::Wait InternetRequest::waitForSocket (bool forWriting) const
 
     // Measured on the clock: slices cut short by signals or stretched by a busy machine still add
     // up to the stall time-out, never more.
-    const auto deadline = Time::getMillisecondCounterHiRes() + timeouts.stallMs;
+    auto deadline = Time::getMillisecondCounterHiRes() + timeouts.stallMs;
+    if (answerEnded)
+        deadline = jmin (deadline, answerDeadline);
     for (;;)
     {
         if (cancelled)

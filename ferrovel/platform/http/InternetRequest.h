@@ -45,7 +45,9 @@ public:
 
     /** Completes the request and waits for the answer's header block. False when the body was not
         written whole, the peer closed without answering, or nothing came within the time-out. Any
-        bytes received count as an answer, also ones that are not HTTP. */
+        bytes received count as an answer, also ones that are not HTTP. From here on the whole
+        answer, header block and body, is read within one stall time-out: a peer that sends a byte
+        now and then cannot hold the request open. */
     bool endRequest();
 
     /** The answer's header block as received (CR LF line ends), at most maxBytes long. */
@@ -83,6 +85,7 @@ private:
 
     MemoryBlock responseHeaders, pendingBody;
     bool answerEnded = false;
+    double answerDeadline = 0;  // millisecond counter by which the answer must have been read
 
     JUCE_DECLARE_NON_COPYABLE (InternetRequest)
 };

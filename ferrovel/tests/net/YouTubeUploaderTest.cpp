@@ -356,6 +356,17 @@ TEST_F (ServiceFixture, EndlessAnswerIsDrainedOnlyUpToACap)
     EXPECT_TRUE (logFile().loadFileAsString().contains ("HTTP/1.1 200 OK"));
 }
 
+TEST_F (ServiceFixture, AnswerThatTricklesInForeverEndsWithinTheStallTimeOut)
+{
+    for (auto start : { std::string ("HTTP/1.1 200 OK\r\nX-Slow: "), std::string ("HTTP/1.1 200 OK\r\n\r\n") })
+    {
+        auto server = startServer (LoopbackHttpServer::Response { Action::dribble, start });
+        pointServiceAt (server->getBaseUrl(), 300);
+        EXPECT_TRUE (upload (makeMovie ("a.mov", 500)).ended);  // some answer came: the upload counts as sent
+        EXPECT_TRUE (logFile().loadFileAsString().contains ("HTTP/1.1 200 OK"));
+    }
+}
+
 TEST_F (ServiceFixture, CancelFromAnotherThreadStopsAWaitingUpload)
 {
     LoopbackHttpServer::Response silent;

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 
 namespace FerrovelTest
@@ -228,6 +229,14 @@ void LoopbackHttpServer::serve (int connection)
             while (! stopping && sendAll (connection, filler, stopping)) {}
             break;
         }
+
+        case Response::Action::dribble:
+            // Never silent for long, so a wait for each byte alone never ends the answer.
+            if (! sendAll (connection, response.bytes, stopping))
+                break;
+            while (! stopping && sendAll (connection, "x", stopping))
+                std::this_thread::sleep_for (std::chrono::milliseconds (sliceMs));
+            break;
     }
 }
 } // namespace FerrovelTest

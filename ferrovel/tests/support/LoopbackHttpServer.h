@@ -30,7 +30,8 @@ public:
             answer,        // read the body, send `bytes`, close
             resetMidBody,  // read `bodyBytesBeforeReset` body bytes, then reset the connection
             silent,        // read the body, never answer (held open until the client closes or stop)
-            endless        // read the body, send `bytes` then stream filler until the client goes
+            endless,       // read the body, send `bytes` then stream filler until the client goes
+            dribble        // read the body, send `bytes` then one byte now and then until the client goes
         };
 
         Action action = Action::answer;
