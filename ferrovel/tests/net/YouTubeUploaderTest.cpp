@@ -536,7 +536,8 @@ INSTANTIATE_TEST_SUITE_P (Servers, LoginAndCategoriesAgainst, ::testing::Values 
     MisbehaviourCase { "NeverAnswers", misbehaving (Action::silent), false },
     MisbehaviourCase { "ResetsAtOnce", misbehaving (Action::resetMidBody), false },
     MisbehaviourCase { "ClosesWithoutAByte", misbehaving (Action::answer), false },
-    MisbehaviourCase { "StreamsWithoutEnd", misbehaving (Action::endless, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n"), true }),
+    MisbehaviourCase { "StreamsWithoutEnd", misbehaving (Action::endless, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n"), true },
+    MisbehaviourCase { "TricklesWithoutEnd", misbehaving (Action::dribble, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n"), true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (ServiceFixture, ServerThatClosesAfterTheBodyWithoutAnAnswerFailsTheUpload)
