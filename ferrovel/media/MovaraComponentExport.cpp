@@ -135,10 +135,10 @@ String matchExtensionCase (const String& moviePath, const String& extension)
 
 Movie openMovieFile (const char* utf8Path)
 {
-    FileSpec spec;
+    FileSpec fileSpec;
     int16_t refNum = 0;
     Movie movie = nullptr;
-    if (makeFileSpecFromPath (utf8Path, spec) != noErr || openMovieFile (spec, refNum) != noErr)
+    if (makeFileSpecFromPath (utf8Path, fileSpec) != noErr || openMovieFile (fileSpec, refNum) != noErr)
         return nullptr;
     if (newMovieFromFile (movie, refNum) != noErr)
         movie = nullptr;

@@ -259,19 +259,19 @@ void disposeMovie (Movie movie)
     delete movie;
 }
 
-Status makeFileSpecFromPath (const char* path, FileSpec& spec)
+Status makeFileSpecFromPath (const char* path, FileSpec& fileSpec)
 {
-    spec = {};
+    fileSpec = {};
     if (path == nullptr || *path == 0)
         return paramErr;
-    spec.path = path;
+    fileSpec.path = path;
     return noErr;
 }
 
-Status openMovieFile (const FileSpec& spec, int16_t& refNum)
+Status openMovieFile (const FileSpec& fileSpec, int16_t& refNum)
 {
     refNum = 0;
-    if (FILE* probe = std::fopen (spec.path.c_str(), "rb"))
+    if (FILE* probe = std::fopen (fileSpec.path.c_str(), "rb"))
         std::fclose (probe);
     else
         return fnfErr;
@@ -282,7 +282,7 @@ Status openMovieFile (const FileSpec& spec, int16_t& refNum)
     while (nextFileNumber <= 0 || openFiles.count (nextFileNumber) != 0)
         nextFileNumber = int16_t (nextFileNumber <= 0 ? 1 : nextFileNumber + 1);
     refNum = nextFileNumber++;
-    openFiles[refNum] = spec.path;
+    openFiles[refNum] = fileSpec.path;
     return noErr;
 }
 

@@ -113,8 +113,8 @@ struct FileSpec
 {
     std::string path;
 };
-Status makeFileSpecFromPath (const char* path, FileSpec& spec);
-Status openMovieFile (const FileSpec& spec, int16_t& refNum);
+Status makeFileSpecFromPath (const char* path, FileSpec& fileSpec);
+Status openMovieFile (const FileSpec& fileSpec, int16_t& refNum);
 Status newMovieFromFile (Movie& movie, int16_t refNum);
 Status closeMovieFile (int16_t refNum);
 
