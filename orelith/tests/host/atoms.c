@@ -5,15 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-static int failures;
-
-#define CHECK(condition)                                                        \
-    do {                                                                        \
-        if (!(condition)) {                                                     \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            ++failures;                                                         \
-        }                                                                       \
-    } while (0)
+#include "host-check.h"
 
 static int has_text(OBStringRef string, const char *expected)
 {
@@ -43,5 +35,5 @@ int main(void)
     CHECK(has_text(description, "hostProperty"));
     OBRelease(description);
 
-    return failures ? EXIT_FAILURE : EXIT_SUCCESS;
+    return host_check_status();
 }

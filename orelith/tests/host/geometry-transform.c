@@ -9,15 +9,7 @@
 #include <stdio.h>
 #include <string.h>
 
-static int failures;
-
-#define CHECK(condition)                                                       \
-    do {                                                                       \
-        if (!(condition)) {                                                    \
-            fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition);     \
-            ++failures;                                                        \
-        }                                                                      \
-    } while (0)
+#include "host-check.h"
 
 static const float kPi = 3.14159265358979323846f;
 
@@ -396,7 +388,5 @@ int main(void)
     points();
     mapping();
     media_time();
-    if (failures)
-        fprintf(stderr, "%d checks failed\n", failures);
-    return failures ? 1 : 0;
+    return host_check_status();
 }

@@ -8,15 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-static int failures;
-
-#define CHECK(condition)                                                        \
-    do {                                                                        \
-        if (!(condition)) {                                                     \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            ++failures;                                                         \
-        }                                                                       \
-    } while (0)
+#include "host-check.h"
 
 /* Runs fn with the standard error stream going into memory; returns what it wrote. */
 static char *captured(void (*fn)(void))
@@ -97,5 +89,5 @@ int main(void)
     CHECK(TNRenderImageRowbytes(0, 5) == 32);
     CHECK(TNRenderImageRowbytes(0, 9) == 64);
 
-    return failures ? EXIT_FAILURE : EXIT_SUCCESS;
+    return host_check_status();
 }

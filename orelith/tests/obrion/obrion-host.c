@@ -6,17 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-static int failures;
-
-#define CHECK(condition)                                                            \
-    do                                                                              \
-    {                                                                               \
-        if (!(condition))                                                           \
-        {                                                                           \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            ++failures;                                                             \
-        }                                                                           \
-    } while (0)
+#include "host-check.h"
 
 typedef struct Widget
 {
@@ -156,7 +146,5 @@ int main(void)
     test_containers();
     test_values();
     test_urls_and_errors();
-    if (failures)
-        fprintf(stderr, "%d checks failed\n", failures);
-    return failures ? EXIT_FAILURE : EXIT_SUCCESS;
+    return host_check_status();
 }

@@ -7,15 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
-static int failures = 0;
-
-#define CHECK(condition)                                                      \
-    do {                                                                      \
-        if (!(condition)) {                                                   \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            ++failures;                                                       \
-        }                                                                     \
-    } while (0)
+#include "host-check.h"
 
 static int released = 0;
 
@@ -72,7 +64,5 @@ int main(void)
     DRContextRelease(context);
     DRColorRelease(color);
     DRColorSpaceRelease(rgb);
-    if (failures == 0)
-        printf("dravia host: all checks passed\n");
-    return failures == 0 ? 0 : 1;
+    return host_check_status();
 }
