@@ -237,12 +237,6 @@ const char *type_name(uint32_t type)
     return type_names[type];
 }
 
-Object *interpolator_target(Object *)
-{
-    // No interpolator objects exist yet; the interpolator's own file answers once it does.
-    return nullptr;
-}
-
 Object *interpolate_objects(Object *from, Object *to, float t)
 {
     if (!from || !to)
