@@ -128,13 +128,13 @@ TEST(RenderNamedFunction, StridesInBytes)
 
 TEST(RenderNamedFunction, SharedFunctionsAreMadeOnce)
 {
-    NamedFunction *first = NamedFunction::shared(3);
+    NamedFunction *first = NamedFunction::shared(7);
     ASSERT_NE(first, nullptr);
     const uint32_t count = Object::ref_count(first);
-    NamedFunction *second = NamedFunction::shared(3);
+    NamedFunction *second = NamedFunction::shared(7);
     EXPECT_EQ(second, first);
     EXPECT_EQ(Object::ref_count(first), count + 1);
-    EXPECT_EQ(first->named_type(), 3);
+    EXPECT_EQ(first->named_type(), 7);
     Object::unref(first);
     Object::unref(second);
     // The table keeps its own reference for the life of the process.
@@ -144,7 +144,7 @@ TEST(RenderNamedFunction, SharedFunctionsAreMadeOnce)
 TEST(RenderNamedFunction, ThreadsRacingForOneNumberGetOneObject)
 {
     // No other test asks for this number, so the threads race for its first making.
-    const int32_t number = TN::Render::kFunctionTranslateY;
+    const int32_t number = TN::Render::kFunctionScale;
     const int32_t before = live(TN::Render::kTypeFunction);
     constexpr int kThreads = 8;
     std::atomic<int> ready{0};

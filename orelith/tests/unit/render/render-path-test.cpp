@@ -326,3 +326,14 @@ TEST(RenderPath, Show)
     DRPathRelease(line);
     DRPathRelease(every);
 }
+
+TEST(RenderPath, OnlyFinalizeFreesAPath)
+{
+    EXPECT_DEATH(
+        {
+            DRMutablePathRef source = DRPathCreateMutable();
+            Object *path = Path::new_with_dr_path(source);
+            delete path;
+        },
+        "");
+}
