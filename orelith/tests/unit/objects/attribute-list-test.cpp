@@ -150,8 +150,9 @@ TEST(AttributeList, NumbersConvertBetweenTypes)
         ASSERT_NE(list, nullptr);
         double value = -12345;
         EXPECT_EQ(get_number(list, c.wanted, &value), c.converts);
-        if (c.converts)
+        if (c.converts) {
             EXPECT_EQ(value, c.expected);
+        }
         TNAttributeListFree(list);
     }
 }

@@ -208,8 +208,9 @@ TEST(RenderContext, DamageFoldsIntoItsBoundingRectangleOnceTheShapeGrowsTooLong)
         const int32_t at = added * 10;
         context->add_damage_rect(TN::IntRect{at, at, 2, 2});
         ++added;
-        if (context->damage_shape())
+        if (context->damage_shape()) {
             EXPECT_LE(TN::shape_word_count(context->damage_shape()), Context::kDamageShapeMaxWords);
+        }
     }
     EXPECT_GT(added, 4);
     const int32_t last = (added - 1) * 10;
