@@ -5,6 +5,7 @@
    global feature flags and the pixel-format table. */
 
 #include <Orelith/TNBase.h>
+#include <Orelith/TNRenderContext.h>
 #include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>

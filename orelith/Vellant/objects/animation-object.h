@@ -1,0 +1,34 @@
+#ifndef ORELITH_OBJECTS_ANIMATION_OBJECT_H
+#define ORELITH_OBJECTS_ANIMATION_OBJECT_H
+
+#include "objects/attribute-list.h"
+
+#include <Orelith/TNXObject.h>
+
+#include <cstdint>
+
+// The host's description of one animation: a passive record that takes effect only when it is
+// added to a layer. Every property but the class, the user data and the flags lives in the
+// attribute list, which the animation owns.
+struct TNXAnimation {
+    OBRuntimeBase base;
+    uint32_t animation_class;   // the render animation type number: basic, keyframe, transition, group
+    TNAttributeList *attributes;
+    void *user_data;
+    uint32_t flags;
+};
+
+namespace TN {
+
+enum : uint32_t {
+    kAnimationEnabled = 0x1,
+    kAnimationAdditive = 0x2,
+    kAnimationCumulative = 0x4,
+    kAnimationRemovedOnCompletion = 0x8,
+    kAnimationRoundsToInteger = 0x80,
+    kAnimationInitialFlags = kAnimationEnabled | kAnimationRemovedOnCompletion,
+};
+
+} // namespace TN
+
+#endif

@@ -1,0 +1,40 @@
+#ifndef ORELITH_OBJECTS_CONTEXT_OBJECT_H
+#define ORELITH_OBJECTS_CONTEXT_OBJECT_H
+
+#include <Orelith/TNXObject.h>
+#include <Dravia/DRColor.h>
+#include <Obrion/OBSet.h>
+
+#include <cstdint>
+
+namespace TN {
+namespace Render {
+class Context;
+}
+} // namespace TN
+
+// Binds one tree of layers (its root layer) to one render context, into which a flush commits
+// what changed.
+struct TNXContext {
+    OBRuntimeBase base;
+    void *user_data;
+    TNXLayer *layer;                      // the root, one reference
+    DRColorSpaceRef color_space;          // one reference
+    TN::Render::Context *render_context;  // one reference (given up by destroying it)
+    double pending_commit_time;           // media time of the animations added since the last flush
+    double last_commit_time;
+    OBMutableSetRef removed_layers;       // layers that left the tree since the last flush, retained
+    uint32_t flags;
+};
+
+namespace TN {
+
+enum : uint32_t { kContextInvalidated = 0x1 };
+
+// Queues the animations that waited in a layer without a context, now that the layer joined
+// this one, and drops the layer's pending dictionary.
+void context_add_pending_animations(TNXContext *context, TNXLayer *layer);
+
+} // namespace TN
+
+#endif

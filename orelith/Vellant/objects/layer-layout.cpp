@@ -1,0 +1,52 @@
+// Layout: the host's callback that places a layer's sublayers, run by the flush for every layer
+// marked as needing layout before anything is committed.
+
+#include "objects/layer-object.h"
+
+namespace TN {
+
+void layer_layout_pass(TNXLayer *layer)
+{
+    // A callback may mark this layer again (or a sublayer): the pass repeats until it is quiet.
+    while (layer->flags_c & (kLayerNeedsLayout | kLayerDescendantNeedsLayout)) {
+        if (layer->flags_c & kLayerNeedsLayout) {
+            layer->flags_c &= uint8_t(~kLayerNeedsLayout);
+            if (layer->layout)
+                layer->layout(layer);
+        }
+        if (layer->flags_c & kLayerDescendantNeedsLayout) {
+            layer->flags_c &= uint8_t(~kLayerDescendantNeedsLayout);
+            // Callbacks may change the array: it is read afresh at every step, and the sublayer is
+            // held while its own pass runs.
+            for (OBIndex i = 0; i < OBArrayGetCount(layer->sublayers); ++i) {
+                auto *sublayer = static_cast<TNXLayer *>(const_cast<void *>(OBArrayGetValueAtIndex(layer->sublayers, i)));
+                OBRetain(sublayer);
+                layer_layout_pass(sublayer);
+                OBRelease(sublayer);
+            }
+        }
+    }
+}
+
+} // namespace TN
+
+void TNXLayerSetLayoutCallback(TNXLayerRef layer, TNXLayerLayoutCallback callback)
+{
+    if (layer)
+        layer->layout = callback;
+}
+
+void TNXLayerSetNeedsLayout(TNXLayerRef layer)
+{
+    if (!layer)
+        return;
+    layer->flags_c |= TN::kLayerNeedsLayout;
+    for (TNXLayer *ancestor = layer->superlayer; ancestor && !(ancestor->flags_c & TN::kLayerDescendantNeedsLayout);
+         ancestor = ancestor->superlayer)
+        ancestor->flags_c |= TN::kLayerDescendantNeedsLayout;
+}
+
+int32_t TNXLayerLayoutSublayers(TNXLayerRef layer)
+{
+    return layer && layer->layout ? layer->layout(layer) : 0;
+}

@@ -1,0 +1,73 @@
+// The exported C functions of render contexts: thin calls into TN::Render::Context.
+
+#include <Orelith/TNRenderContext.h>
+
+#include "render/render-context.h"
+
+using TN::Render::Context;
+
+namespace {
+
+Context *context_of(TNRenderContextRef context)
+{
+    return reinterpret_cast<Context *>(context);
+}
+
+TNRenderContextRef ref_of(Context *context)
+{
+    return reinterpret_cast<TNRenderContextRef>(context);
+}
+
+} // namespace
+
+TNRenderContextRef TNRenderContextNew(OBDictionaryRef options)
+{
+    return ref_of(Context::new_context(options));
+}
+
+void TNRenderContextDestroy(TNRenderContextRef context)
+{
+    if (context)
+        Context::destroy(context_of(context));
+}
+
+TNRenderContextRef TNRenderContextById(uint32_t contextId)
+{
+    return ref_of(Context::from_id(contextId));
+}
+
+OBDictionaryRef TNRenderContextGetOptions(TNRenderContextRef context)
+{
+    return context ? context_of(context)->options() : nullptr;
+}
+
+uint32_t TNRenderContextGetId(TNRenderContextRef context)
+{
+    return context ? context_of(context)->id() : 0;
+}
+
+uint32_t TNRenderContextGetCommitSeed(TNRenderContextRef context)
+{
+    return context ? context_of(context)->commit_seed() : 0;
+}
+
+void TNRenderContextLock(TNRenderContextRef context)
+{
+    if (context)
+        context_of(context)->lock_mutex();
+}
+
+void TNRenderContextUnlock(TNRenderContextRef context)
+{
+    if (context)
+        context_of(context)->unlock_mutex();
+}
+
+void TNRenderContextInvalidateRect(TNRenderContextRef context, const DRRect *rect)
+{
+    if (!context || !rect)
+        return;
+    TN::IntRect pixels;
+    pixels.set_enclosing(*rect);
+    context_of(context)->add_damage_rect(pixels);
+}
