@@ -8,3 +8,11 @@ foreach(test ${ORELITH_ALLOC_FAILURE_TESTS})
         target_include_directories(${test} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
     endif()
 endforeach()
+
+# The image sources read files from a private HOME and TMPDIR; fontconfig's own start-up leak is not
+# ours to fix.
+if(TARGET orelith-dravia-alloc-failure-test)
+    set(DRAVIA_ALLOC_HOME ${CMAKE_CURRENT_BINARY_DIR}/dravia-alloc-failure-home)
+    set_tests_properties(orelith-dravia-alloc-failure-test PROPERTIES ENVIRONMENT
+        "HOME=${DRAVIA_ALLOC_HOME};TMPDIR=${DRAVIA_ALLOC_HOME}/tmp;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/unit/dravia/fontconfig-leak.supp")
+endif()

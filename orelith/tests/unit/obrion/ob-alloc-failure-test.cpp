@@ -277,20 +277,20 @@ TEST(ObAllocFailure, LastReleasesNeedNoMemory)
 {
     CountedValues counted(3);
     const void** values = counted.data();
-    for_each_failure([&](long n, bool& failed) {
-        const void* keys[] = {OBSTR("a"), OBSTR("b"), OBSTR("c")};
-        OBTypeRef dictionary = OBDictionaryCreate(nullptr, keys, values, 3, &kOBTypeDictionaryKeyCallBacks, &kOBTypeDictionaryValueCallBacks);
-        OBMutableSetRef set = OBSetCreateMutable(nullptr, 0, &kOBTypeSetCallBacks);
-        for (int i = 0; i < 3; ++i)
-            OBSetAddValue(set, values[i]);
-        OBTypeRef array = OBArrayCreate(nullptr, values, 3, &kOBTypeArrayCallBacks);
-        during(n, failed, [&] {
-            OBRelease(dictionary);
-            OBRelease(set);
-            OBRelease(array);
-        });
-        EXPECT_FALSE(failed) << "a last release asked for memory";
+    const void* keys[] = {OBSTR("a"), OBSTR("b"), OBSTR("c")};
+    OBTypeRef dictionary = OBDictionaryCreate(nullptr, keys, values, 3, &kOBTypeDictionaryKeyCallBacks, &kOBTypeDictionaryValueCallBacks);
+    OBMutableSetRef set = OBSetCreateMutable(nullptr, 0, &kOBTypeSetCallBacks);
+    for (int i = 0; i < 3; ++i)
+        OBSetAddValue(set, values[i]);
+    OBTypeRef array = OBArrayCreate(nullptr, values, 3, &kOBTypeArrayCallBacks);
+    ASSERT_EQ(OBSetGetCount(set), 3);
+    bool failed = false;
+    during(1, failed, [&] {
+        OBRelease(dictionary);
+        OBRelease(set);
+        OBRelease(array);
     });
+    EXPECT_FALSE(failed) << "a last release asked for memory";
 }
 
 // Sizes that no allocator gives: the count is checked only by the allocation itself.
