@@ -18,4 +18,8 @@
 #define TN_EXPORT __attribute__((visibility("default")))
 #define TN_EXTERN TN_EXPORT extern
 
+/* Pointer arguments (numbered from 1) that must not be null: compilers warn about a null written there,
+ * and the undefined-behaviour sanitizer stops at one passed at run time. */
+#define TN_NONNULL(...) __attribute__((nonnull(__VA_ARGS__)))
+
 #endif
