@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <type_traits>
 
 namespace FailingNew
 {
@@ -59,14 +60,17 @@ auto during(long n, bool& failed, Call call) -> decltype(call())
 }
 
 // Runs scenario(n) for n = 1, 2, ... until a run in which nothing failed: the scenario prepares
-// its objects, makes one call through during(n, failed, ...) and checks that the call either
+// its objects, makes its call through during(n, failed, ...) and checks that the call either
 // failed cleanly (its failure value, nothing changed) or did its whole work.
 template <class Scenario>
 void for_each_failure(Scenario scenario)
 {
     bool failed = true;
     for (long n = 1; failed && !::testing::Test::HasFatalFailure(); ++n)
+    {
+        failed = false;
         scenario(n, failed);
+    }
 }
 
 } // namespace FailingNew
