@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace dr {
 
@@ -52,8 +53,10 @@ DRTypeID type_id(const Class &cls)
     id = cls.id.load(std::memory_order_relaxed);
     if (id == 0) {
         // The record lives as long as the process: the base-object library keeps a pointer to it.
-        auto *record = new OBRuntimeClassRecord{0, cls.name, nullptr, nullptr, finalize_object, equal_objects,
-                                                hash_object, nullptr, nullptr};
+        auto *record = new (std::nothrow) OBRuntimeClassRecord{0, cls.name, nullptr, nullptr, finalize_object,
+                                                               equal_objects, hash_object, nullptr, nullptr};
+        if (record == nullptr)
+            return 0; // asked again next time
         id = _OBRuntimeRegisterClass(record);
         cls.id.store(id, std::memory_order_release);
     }

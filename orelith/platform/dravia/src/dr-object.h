@@ -22,7 +22,7 @@ struct Class
     mutable std::atomic<DRTypeID> id{0}; // registered on first use
 };
 
-// Type id of a class, registered on first use.
+// Type id of a class, registered on first use; 0 while memory for its record cannot be had.
 DRTypeID type_id(const Class &cls);
 // New instance with one reference and `body_size` zeroed body bytes; null when memory is short.
 void *create_instance(const Class &cls, size_t body_size);

@@ -1,6 +1,7 @@
 // Fonts by name: fontconfig finds the file, FreeType opens it. A name is accepted when the matched font
 // answers to it (family, full or PostScript name) or when the font configuration lists the matched family
 // as a strongly bound replacement of that name (not one of the weak defaults every lookup falls back on).
+#include "dr-guard.h"
 #include "dr-object.h"
 
 #include <Dravia/DRFont.h>
@@ -9,6 +10,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <strings.h>
@@ -43,6 +45,12 @@ const Class font_class = {"DRFont", font_finalize, font_equal, font_hash};
 
 // fontconfig and FreeType are not safe to use from several threads at once.
 std::mutex font_lock;
+
+struct PatternDestroyer
+{
+    void operator()(FcPattern *pattern) const { FcPatternDestroy(pattern); }
+};
+using Pattern = std::unique_ptr<FcPattern, PatternDestroyer>;
 
 std::string string_of(FcPattern *pattern, const char *object, int index = 0)
 {
@@ -81,16 +89,42 @@ bool load_face(FontBody &font)
     if (FT_Init_FreeType(&library) != 0)
         return false;
     FT_Face face = nullptr;
-    const bool ok = FT_New_Face(library, font.path.c_str(), 0, &face) == 0;
+    bool ok = FT_New_Face(library, font.path.c_str(), 0, &face) == 0;
     if (ok) {
         font.units_per_em = face->units_per_EM;
         font.glyphs = size_t(face->num_glyphs);
+        // Nothing may throw past the face and the library, which are freed below.
         if (const char *ps = FT_Get_Postscript_Name(face))
-            font.postscript = ps;
+            ok = guard(false, [&] {
+                font.postscript = ps;
+                return true;
+            });
         FT_Done_Face(face);
     }
     FT_Done_FreeType(library);
     return ok;
+}
+
+// The font fontconfig matches to the name, when it answers to it; may throw.
+bool find_font(const char *name, FontBody &found)
+{
+    std::lock_guard<std::mutex> lock(font_lock);
+    if (!FcInit())
+        return false;
+    Pattern request(FcPatternCreate());
+    if (request == nullptr)
+        return false;
+    FcPatternAddString(request.get(), FC_FAMILY, reinterpret_cast<const FcChar8 *>(name));
+    FcConfigSubstitute(nullptr, request.get(), FcMatchPattern);
+    FcDefaultSubstitute(request.get());
+    FcResult result = FcResultNoMatch;
+    Pattern match(FcFontMatch(nullptr, request.get(), &result));
+    if (match == nullptr || result != FcResultMatch || !answers_to(request.get(), match.get(), name))
+        return false;
+    found.family = string_of(match.get(), FC_FAMILY);
+    found.postscript = string_of(match.get(), FC_POSTSCRIPT_NAME);
+    found.path = string_of(match.get(), FC_FILE);
+    return !found.path.empty() && load_face(found);
 }
 
 } // namespace
@@ -110,36 +144,15 @@ DR_EXPORT DRFontRef DRFontCreateWithName(const char *name)
 {
     if (name == nullptr || *name == '\0')
         return nullptr;
-    FontBody found;
-    {
-        std::lock_guard<std::mutex> guard(font_lock);
-        if (!FcInit())
+    return guard(nullptr, [&]() -> DRFontRef {
+        FontBody found;
+        if (!find_font(name, found))
             return nullptr;
-        FcPattern *request = FcPatternCreate();
-        if (request == nullptr)
-            return nullptr;
-        FcPatternAddString(request, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name));
-        FcConfigSubstitute(nullptr, request, FcMatchPattern);
-        FcDefaultSubstitute(request);
-        FcResult result = FcResultNoMatch;
-        FcPattern *match = FcFontMatch(nullptr, request, &result);
-        bool accepted = false;
-        if (match != nullptr && result == FcResultMatch && answers_to(request, match, name)) {
-            found.family = string_of(match, FC_FAMILY);
-            found.postscript = string_of(match, FC_POSTSCRIPT_NAME);
-            found.path = string_of(match, FC_FILE);
-            accepted = !found.path.empty() && load_face(found);
-        }
-        if (match != nullptr)
-            FcPatternDestroy(match);
-        FcPatternDestroy(request);
-        if (!accepted)
-            return nullptr;
-    }
-    auto font = create<DRFontRef, FontBody>(font_class);
-    if (font != nullptr)
-        *body<FontBody>(font) = std::move(found);
-    return font;
+        auto font = create<DRFontRef, FontBody>(font_class);
+        if (font != nullptr)
+            *body<FontBody>(font) = std::move(found);
+        return font;
+    });
 }
 
 DR_EXPORT DRFontRef DRFontRetain(DRFontRef font)

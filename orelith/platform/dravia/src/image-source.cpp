@@ -2,6 +2,7 @@
 // decoded when asked for. A failed decode leaves the reason in the source's status and message.
 #include "color-space.h"
 #include "decoded-image.h"
+#include "dr-guard.h"
 #include "dr-object.h"
 
 #include <Obrion/OBData.h>
@@ -16,13 +17,15 @@ namespace {
 
 enum class Kind { Unknown, Png, Jpeg };
 
+const char unknown_type_message[] = "the data is neither a PNG nor a JPEG picture";
+
 struct SourceBody
 {
     OBDataRef data;
     Kind kind;
     std::mutex lock;
     DRImageSourceStatus status;
-    std::string message;
+    std::string message; // of the last decode
 };
 
 void source_finalize(const void *object)
@@ -87,8 +90,6 @@ DR_EXPORT DRImageSourceRef DRImageSourceCreateWithURL(OBURLRef url, OBDictionary
     const size_t size = size_t(OBDataGetLength(data));
     s->kind = is_png(bytes, size) ? Kind::Png : is_jpeg(bytes, size) ? Kind::Jpeg : Kind::Unknown;
     s->status = s->kind == Kind::Unknown ? kDRImageStatusUnknownType : kDRImageStatusComplete;
-    if (s->kind == Kind::Unknown)
-        s->message = "the data is neither a PNG nor a JPEG picture";
     return source;
 }
 
@@ -114,18 +115,21 @@ DR_EXPORT DRImageRef DRImageSourceCreateImageAtIndex(DRImageSourceRef source, si
     SourceBody *s = body<SourceBody>(source);
     const uint8_t *bytes = OBDataGetBytePtr(s->data);
     const size_t size = size_t(OBDataGetLength(s->data));
-    DecodedImage decoded;
-    if (s->kind == Kind::Png)
-        decode_png(bytes, size, decoded);
-    else
-        decode_jpeg(bytes, size, decoded);
-    DRImageRef image = decoded.status == kDRImageStatusComplete ? image_of(decoded) : nullptr;
-    if (image == nullptr && decoded.status == kDRImageStatusComplete)
-        decoded.fail(kDRImageStatusInvalidData, "not enough memory for the picture");
-    std::lock_guard<std::mutex> guard(s->lock);
-    s->status = decoded.status;
-    s->message = decoded.message;
-    return image;
+    // The decoders' messages may throw; nothing does once the image is made.
+    return guard(nullptr, [&] {
+        DecodedImage decoded;
+        if (s->kind == Kind::Png)
+            decode_png(bytes, size, decoded);
+        else
+            decode_jpeg(bytes, size, decoded);
+        DRImageRef image = decoded.status == kDRImageStatusComplete ? image_of(decoded) : nullptr;
+        if (image == nullptr && decoded.status == kDRImageStatusComplete)
+            decoded.fail(kDRImageStatusInvalidData, "not enough memory for the picture");
+        std::lock_guard<std::mutex> lock(s->lock);
+        s->status = decoded.status;
+        s->message = std::move(decoded.message);
+        return image;
+    });
 }
 
 DR_EXPORT DRImageSourceStatus DRImageSourceGetStatus(DRImageSourceRef source)
@@ -142,7 +146,9 @@ DR_EXPORT const char *DRImageSourceGetErrorMessage(DRImageSourceRef source)
     if (source == nullptr)
         return nullptr;
     SourceBody *s = body<SourceBody>(source);
-    std::lock_guard<std::mutex> guard(s->lock);
+    if (s->kind == Kind::Unknown)
+        return unknown_type_message;
+    std::lock_guard<std::mutex> lock(s->lock);
     return s->message.empty() ? nullptr : s->message.c_str();
 }
 

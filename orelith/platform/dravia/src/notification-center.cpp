@@ -3,6 +3,7 @@
 #include "notification-center.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -13,6 +14,7 @@ struct Observer
     DRNotificationCallback callback;
     DRNotificationName name;
     const void *object;
+    uint64_t id; // grows along the list
 
     bool operator==(const Observer &o) const
     {
@@ -24,6 +26,7 @@ struct DRNotificationCenter
 {
     std::mutex lock;
     std::vector<Observer> observers;
+    uint64_t next_id = 1;
 };
 
 extern "C" {
@@ -49,12 +52,13 @@ DR_EXPORT void DRNotificationCenterAddCallback(DRNotificationCenterRef center, v
 {
     if (center == nullptr || callback == nullptr)
         return;
-    const Observer entry{observer, callback, name, object};
     std::lock_guard<std::mutex> guard(center->lock);
+    const Observer entry{observer, callback, name, object, center->next_id};
     if (std::find(center->observers.begin(), center->observers.end(), entry) != center->observers.end())
         return;
     try {
         center->observers.push_back(entry);
+        ++center->next_id;
     } catch (const std::bad_alloc &) {
         // Not registered; nothing else changes.
     }
@@ -66,7 +70,7 @@ DR_EXPORT void DRNotificationCenterRemoveCallback(DRNotificationCenterRef center
 {
     if (center == nullptr)
         return;
-    const Observer entry{observer, callback, name, object};
+    const Observer entry{observer, callback, name, object, 0};
     std::lock_guard<std::mutex> guard(center->lock);
     auto &list = center->observers;
     list.erase(std::remove(list.begin(), list.end(), entry), list.end());
@@ -85,27 +89,33 @@ bool same_name(DRNotificationName a, DRNotificationName b)
 
 } // namespace
 
+// Posts come from finalizers, which cannot fail, so a post needs no memory: instead of calling a copy of
+// the list, each step looks up the next matching observer after the one it called last, by id. Observers
+// added during the post are not called, and one that an earlier callback removed is not called any more.
 void post_notification(DRNotificationCenterRef center, DRNotificationName name, const void *object)
 {
-    std::vector<Observer> matching;
+    uint64_t last = 0, newest = 0;
     {
         std::lock_guard<std::mutex> guard(center->lock);
-        try {
-            for (const Observer &o : center->observers)
-                if ((o.name == nullptr || same_name(o.name, name)) && (o.object == nullptr || o.object == object))
-                    matching.push_back(o);
-        } catch (const std::bad_alloc &) {
-            matching.clear(); // no memory to copy the list: nobody hears of this object
-        }
+        newest = center->next_id;
     }
-    for (const Observer &o : matching) {
-        // An observer that an earlier callback of this post removed is not called any more.
+    for (;;) {
+        Observer next;
         {
             std::lock_guard<std::mutex> guard(center->lock);
-            if (std::find(center->observers.begin(), center->observers.end(), o) == center->observers.end())
-                continue;
+            const auto &list = center->observers;
+            auto o = std::upper_bound(list.begin(), list.end(), last,
+                                      [](uint64_t id, const Observer &other) { return id < other.id; });
+            o = std::find_if(o, list.end(), [&](const Observer &other) {
+                return (other.name == nullptr || same_name(other.name, name)) &&
+                       (other.object == nullptr || other.object == object);
+            });
+            if (o == list.end() || o->id >= newest)
+                return;
+            next = *o;
         }
-        o.callback(center, o.observer, name, object, nullptr);
+        last = next.id;
+        next.callback(center, next.observer, name, object, nullptr);
     }
 }
 

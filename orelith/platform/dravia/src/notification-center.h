@@ -5,7 +5,7 @@
 
 namespace dr {
 
-// Runs the matching callbacks (outside the centre's lock) for `object`.
+// Runs the matching callbacks (outside the centre's lock) for `object`; needs no memory.
 void post_notification(DRNotificationCenterRef center, DRNotificationName name, const void *object);
 
 } // namespace dr

@@ -2,6 +2,7 @@
 // drawing replay the list into cairo (quadratic curves as their exact cubic equivalents).
 #include "path.h"
 
+#include "dr-guard.h"
 #include "dr-object.h"
 
 #include <cmath>
@@ -55,6 +56,17 @@ DRPoint map(const DRAffineTransform *m, DRFloat x, DRFloat y)
 {
     const DRPoint p = DRPointMake(x, y);
     return m == nullptr ? p : DRPointApplyAffineTransform(p, *m);
+}
+
+// Room for `count` more elements, so that a call adding several adds them all or none; false when memory
+// is short.
+bool make_room(DRMutablePathRef path, size_t count)
+{
+    PathBody *p = path_body(path);
+    return guard(false, [&] {
+        p->elements.reserve(p->elements.size() + count);
+        return true;
+    });
 }
 
 // False (the path unchanged) when memory is short.
@@ -208,6 +220,8 @@ DR_EXPORT void DRPathAddCurveToPoint(DRMutablePathRef path, const DRAffineTransf
 
 DR_EXPORT void DRPathAddRect(DRMutablePathRef path, const DRAffineTransform *m, DRRect rect)
 {
+    if (path == nullptr || !make_room(path, 5))
+        return;
     const DRRect r = DRRectStandardize(rect);
     const DRFloat x0 = r.origin.x, y0 = r.origin.y, x1 = x0 + r.size.width, y1 = y0 + r.size.height;
     DRPathMoveToPoint(path, m, x0, y0);
@@ -227,6 +241,9 @@ DR_EXPORT void DRPathAddPath(DRMutablePathRef path, const DRAffineTransform *m, 
     } catch (const std::bad_alloc &) {
         return;
     }
+    // One more for the move that starts a path whose first element is not one.
+    if (!make_room(path, elements.size() + 1))
+        return;
     for (const PathElement &e : elements) {
         DRPoint p[3];
         for (int k = 0; k < point_count(e.type); ++k)

@@ -24,9 +24,10 @@ void decode_png(const uint8_t *data, size_t size, DecodedImage &out)
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
+    // The image's message outlives png_image_free, which must come first: making the text may throw.
     if (!png_image_begin_read_from_memory(&image, data, size)) {
-        out.fail(failure, std::string("PNG: ") + image.message);
         png_image_free(&image);
+        out.fail(failure, std::string("PNG: ") + image.message);
         return;
     }
     if (!decodable_size(image.width, image.height)) {
@@ -45,8 +46,8 @@ void decode_png(const uint8_t *data, size_t size, DecodedImage &out)
         return;
     }
     if (!png_image_finish_read(&image, nullptr, out.pixels, 0, nullptr)) {
-        out.fail(failure, std::string("PNG: ") + image.message);
         png_image_free(&image);
+        out.fail(failure, std::string("PNG: ") + image.message);
         return;
     }
     png_image_free(&image);

@@ -2,6 +2,8 @@
 // are derived from them once, at creation, so every region hands out canonical data.
 #include "region.h"
 
+#include "dr-guard.h"
+
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -203,7 +205,8 @@ DR_EXPORT DRSRegionRef DRSNewRegionWithData(const void *data, size_t length)
     if (data == nullptr || length % 4 != 0 || length / 4 < 3)
         return nullptr;
     const size_t count = length / 4;
-    try {
+    // A length beyond what can be held fails in the vector, before the bytes are read.
+    return dr::guard(nullptr, [&]() -> DRSRegionRef {
         // The words are copied first: the caller's bytes need not be aligned.
         std::vector<int32_t> words(count);
         std::memcpy(words.data(), data, length);
@@ -214,9 +217,7 @@ DR_EXPORT DRSRegionRef DRSNewRegionWithData(const void *data, size_t length)
         if (!pixman_region32_init_rects(&r, boxes.data(), int(boxes.size())))
             return nullptr;
         return adopt_region(r);
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+    });
 }
 
 DR_EXPORT DRSRegionRef DRSRetainRegion(DRSRegionRef region)

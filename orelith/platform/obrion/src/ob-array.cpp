@@ -88,55 +88,42 @@ OBHashCode array_hash(OBTypeRef object)
 OBStringRef array_description(OBTypeRef object)
 {
     ArrayBody* b = body(object);
-    try
+    std::string text = "(";
+    for (size_t i = 0; i < b->values.size(); ++i)
     {
-        std::string text = "(";
-        for (size_t i = 0; i < b->values.size(); ++i)
+        if (i > 0)
+            text += ", ";
+        if (b->callBacks.copyDescription)
         {
-            if (i > 0)
-                text += ", ";
-            if (b->callBacks.copyDescription)
-            {
-                OBStringRef item = b->callBacks.copyDescription(b->values[i]);
-                text += OB::string_bytes(item);
-                OBRelease(item);
-            }
-            else
-            {
-                char pointer[32];
-                std::snprintf(pointer, sizeof pointer, "%p", b->values[i]);
-                text += pointer;
-            }
+            OB::Owned item(b->callBacks.copyDescription(b->values[i]));
+            text += OB::string_bytes(static_cast<OBStringRef>(item.get()));
         }
-        text += ")";
-        return OB::create_string_utf8(nullptr, std::move(text));
+        else
+        {
+            char pointer[32];
+            std::snprintf(pointer, sizeof pointer, "%p", b->values[i]);
+            text += pointer;
+        }
     }
-    catch (...)
-    {
-        return nullptr;
-    }
+    text += ")";
+    return OB::create_string_utf8(nullptr, std::move(text));
 }
 
+// Throws only before the array is made.
 OBArrayRef create_array(OBAllocatorRef allocator, const void** values, OBIndex count, const OBArrayCallBacks* callBacks, bool isMutable)
 {
     if (count < 0 || (count > 0 && !values))
         return nullptr;
+    std::vector<const void*> kept;
+    kept.reserve(static_cast<size_t>(count));
     OBTypeRef object = OB::create_object<ArrayBody>(allocator, OB::kArrayType, callBacks, isMutable);
     if (!object)
         return nullptr;
     ArrayBody* b = body(object);
-    try
-    {
-        b->values.reserve(static_cast<size_t>(count));
-    }
-    catch (...)
-    {
-        OBRelease(object);
-        return nullptr;
-    }
     OBAllocatorRef owner = OBGetAllocator(object);
     for (OBIndex i = 0; i < count; ++i)
-        b->values.push_back(b->retain(values[i], owner));
+        kept.push_back(b->retain(values[i], owner));
+    b->values.swap(kept);
     return static_cast<OBArrayRef>(object);
 }
 
@@ -167,14 +154,16 @@ OBTypeID OBArrayGetTypeID(void)
 
 OBArrayRef OBArrayCreate(OBAllocatorRef allocator, const void** values, OBIndex numValues, const OBArrayCallBacks* callBacks)
 {
-    return create_array(allocator, values, numValues, callBacks, false);
+    return OB::guard(nullptr, [&] { return create_array(allocator, values, numValues, callBacks, false); });
 }
 
 OBMutableArrayRef OBArrayCreateMutable(OBAllocatorRef allocator, OBIndex capacity, const OBArrayCallBacks* callBacks)
 {
     if (capacity < 0)
         return nullptr;
-    return const_cast<OBMutableArrayRef>(create_array(allocator, nullptr, 0, callBacks, true));
+    return OB::guard(nullptr, [&] {
+        return const_cast<OBMutableArrayRef>(create_array(allocator, nullptr, 0, callBacks, true));
+    });
 }
 
 OBArrayRef OBArrayCreateCopy(OBAllocatorRef allocator, OBArrayRef array)
@@ -182,7 +171,9 @@ OBArrayRef OBArrayCreateCopy(OBAllocatorRef allocator, OBArrayRef array)
     if (!is_array(array))
         return nullptr;
     ArrayBody* b = body(array);
-    return create_array(allocator, b->values.data(), static_cast<OBIndex>(b->values.size()), &b->callBacks, false);
+    return OB::guard(nullptr, [&] {
+        return create_array(allocator, b->values.data(), static_cast<OBIndex>(b->values.size()), &b->callBacks, false);
+    });
 }
 
 OBIndex OBArrayGetCount(OBArrayRef array)
@@ -223,25 +214,22 @@ void OBArrayReplaceValues(OBMutableArrayRef array, OBRange range, const void** n
         return;
     ArrayBody* b = body(array);
     OBAllocatorRef allocator = OBGetAllocator(array);
-    std::vector<const void*> added;
-    try
-    {
+    OB::guard([&] {
+        // Every allocation comes first: once a value is retained, nothing can fail.
+        const auto first = b->values.begin() + range.location;
+        std::vector<const void*> removed(first, first + range.length);
+        std::vector<const void*> added;
         added.reserve(static_cast<size_t>(newCount));
         b->values.reserve(b->values.size() - static_cast<size_t>(range.length) + static_cast<size_t>(newCount));
-    }
-    catch (...)
-    {
-        return;
-    }
-    // New values are retained before the old ones are released, so replacing a value by itself
-    // keeps it alive.
-    for (OBIndex i = 0; i < newCount; ++i)
-        added.push_back(b->retain(newValues[i], allocator));
-    auto first = b->values.begin() + range.location;
-    std::vector<const void*> removed(first, first + range.length);
-    first = b->values.erase(first, first + range.length);
-    b->values.insert(first, added.begin(), added.end());
-    release_all(array, removed);
+        // New values are retained before the old ones are released, so replacing a value by itself
+        // keeps it alive.
+        for (OBIndex i = 0; i < newCount; ++i)
+            added.push_back(b->retain(newValues[i], allocator));
+        // The reserve may have moved the values: find the range again.
+        const auto at = b->values.erase(b->values.begin() + range.location, b->values.begin() + range.location + range.length);
+        b->values.insert(at, added.begin(), added.end());
+        release_all(array, removed);
+    });
 }
 
 void OBArrayAppendValue(OBMutableArrayRef array, const void* value)

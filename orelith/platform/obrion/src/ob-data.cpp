@@ -62,19 +62,7 @@ OBDataRef OBDataCreate(OBAllocatorRef allocator, const uint8_t* bytes, OBIndex l
 {
     if (length < 0 || (length > 0 && !bytes))
         return nullptr;
-    OBTypeRef object = OB::create_object<DataBody>(allocator, OB::kDataType);
-    if (!object)
-        return nullptr;
-    try
-    {
-        body(object)->bytes.assign(bytes, bytes + length);
-    }
-    catch (...)
-    {
-        OBRelease(object);
-        return nullptr;
-    }
-    return static_cast<OBDataRef>(object);
+    return OB::guard(nullptr, [&] { return OB::create_data(allocator, std::vector<uint8_t>(bytes, bytes + length)); });
 }
 
 const uint8_t* OBDataGetBytePtr(OBDataRef data)

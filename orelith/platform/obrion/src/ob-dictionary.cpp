@@ -55,7 +55,8 @@ void dictionary_finalize(OBTypeRef object)
 {
     DictionaryBody* b = body(object);
     OBAllocatorRef allocator = OBGetAllocator(object);
-    std::vector<std::pair<const void*, const void*>> entries(b->map.begin(), b->map.end());
+    // Taken out whole (a move allocates nothing), so the releases find the dictionary empty.
+    Map entries(std::move(b->map));
     b->map.clear();
     for (auto& entry : entries)
         b->release_entry(allocator, entry.first, entry.second);
@@ -86,10 +87,8 @@ std::string describe(OBStringRef (*copyDescription)(const void*), const void* va
 {
     if (copyDescription)
     {
-        OBStringRef text = copyDescription(value);
-        std::string result(OB::string_bytes(text));
-        OBRelease(text);
-        return result;
+        OB::Owned text(copyDescription(value));
+        return std::string(OB::string_bytes(static_cast<OBStringRef>(text.get())));
     }
     char pointer[32];
     std::snprintf(pointer, sizeof pointer, "%p", value);
@@ -99,23 +98,16 @@ std::string describe(OBStringRef (*copyDescription)(const void*), const void* va
 OBStringRef dictionary_description(OBTypeRef object)
 {
     DictionaryBody* b = body(object);
-    try
+    std::string text = "{";
+    bool first = true;
+    for (auto& entry : b->map)
     {
-        std::string text = "{";
-        bool first = true;
-        for (auto& entry : b->map)
-        {
-            text += first ? "" : ", ";
-            first = false;
-            text += describe(b->keys.copyDescription, entry.first) + " = " + describe(b->values.copyDescription, entry.second);
-        }
-        text += "}";
-        return OB::create_string_utf8(nullptr, std::move(text));
+        text += first ? "" : ", ";
+        first = false;
+        text += describe(b->keys.copyDescription, entry.first) + " = " + describe(b->values.copyDescription, entry.second);
     }
-    catch (...)
-    {
-        return nullptr;
-    }
+    text += "}";
+    return OB::create_string_utf8(nullptr, std::move(text));
 }
 
 bool is_mutable_dictionary(OBTypeRef object)
@@ -123,6 +115,7 @@ bool is_mutable_dictionary(OBTypeRef object)
     return is_dictionary(object) && body(object)->isMutable;
 }
 
+// Throws with the dictionary unchanged.
 void set_value(OBTypeRef dictionary, const void* key, const void* value)
 {
     DictionaryBody* b = body(dictionary);
@@ -145,6 +138,7 @@ void set_value(OBTypeRef dictionary, const void* key, const void* value)
     catch (...)
     {
         b->release_entry(allocator, keptKey, kept);
+        throw;
     }
 }
 
@@ -153,12 +147,12 @@ OBDictionaryRef create_dictionary(OBAllocatorRef allocator, const void** keys, c
 {
     if (count < 0 || (count > 0 && (!keys || !values)))
         return nullptr;
-    OBTypeRef object = OB::create_object<DictionaryBody>(allocator, OB::kDictionaryType, keyCallBacks, valueCallBacks, isMutable);
+    OB::Owned object(OB::create_object<DictionaryBody>(allocator, OB::kDictionaryType, keyCallBacks, valueCallBacks, isMutable));
     if (!object)
         return nullptr;
     for (OBIndex i = 0; i < count; ++i)
-        set_value(object, keys[i], values[i]);
-    return static_cast<OBDictionaryRef>(object);
+        set_value(object.get(), keys[i], values[i]);
+    return static_cast<OBDictionaryRef>(object.release());
 }
 
 } // namespace
@@ -189,7 +183,7 @@ OBTypeID OBDictionaryGetTypeID(void)
 OBDictionaryRef OBDictionaryCreate(OBAllocatorRef allocator, const void** keys, const void** values, OBIndex numValues,
     const OBDictionaryKeyCallBacks* keyCallBacks, const OBDictionaryValueCallBacks* valueCallBacks)
 {
-    return create_dictionary(allocator, keys, values, numValues, keyCallBacks, valueCallBacks, false);
+    return OB::guard(nullptr, [&] { return create_dictionary(allocator, keys, values, numValues, keyCallBacks, valueCallBacks, false); });
 }
 
 OBMutableDictionaryRef OBDictionaryCreateMutable(OBAllocatorRef allocator, OBIndex capacity,
@@ -197,7 +191,9 @@ OBMutableDictionaryRef OBDictionaryCreateMutable(OBAllocatorRef allocator, OBInd
 {
     if (capacity < 0)
         return nullptr;
-    return const_cast<OBMutableDictionaryRef>(create_dictionary(allocator, nullptr, nullptr, 0, keyCallBacks, valueCallBacks, true));
+    return OB::guard(nullptr, [&] {
+        return const_cast<OBMutableDictionaryRef>(create_dictionary(allocator, nullptr, nullptr, 0, keyCallBacks, valueCallBacks, true));
+    });
 }
 
 OBDictionaryRef OBDictionaryCreateCopy(OBAllocatorRef allocator, OBDictionaryRef dictionary)
@@ -206,12 +202,14 @@ OBDictionaryRef OBDictionaryCreateCopy(OBAllocatorRef allocator, OBDictionaryRef
         return nullptr;
     DictionaryBody* b = body(dictionary);
     OBDictionaryKeyCallBacks keys = {0, b->keys.retain, b->keys.release, b->keys.copyDescription, b->keys.equal, b->keys.hash};
-    OBTypeRef object = OB::create_object<DictionaryBody>(allocator, OB::kDictionaryType, &keys, &b->values, false);
-    if (!object)
-        return nullptr;
-    for (auto& entry : b->map)
-        set_value(object, entry.first, entry.second);
-    return static_cast<OBDictionaryRef>(object);
+    return OB::guard(nullptr, [&]() -> OBDictionaryRef {
+        OB::Owned object(OB::create_object<DictionaryBody>(allocator, OB::kDictionaryType, &keys, &b->values, false));
+        if (!object)
+            return nullptr;
+        for (auto& entry : b->map)
+            set_value(object.get(), entry.first, entry.second);
+        return static_cast<OBDictionaryRef>(object.release());
+    });
 }
 
 OBIndex OBDictionaryGetCount(OBDictionaryRef dictionary)
@@ -233,23 +231,17 @@ void OBDictionaryApplyFunction(OBDictionaryRef dictionary, OBDictionaryApplierFu
     if (!is_dictionary(dictionary) || !applier)
         return;
     // The entries are visited from a snapshot, so an applier that adds entries cannot break the walk.
-    std::vector<std::pair<const void*, const void*>> entries;
-    try
-    {
-        entries.assign(body(dictionary)->map.begin(), body(dictionary)->map.end());
-    }
-    catch (...)
-    {
-        return;
-    }
-    for (auto& entry : entries)
-        applier(entry.first, entry.second, context);
+    OB::guard([&] {
+        std::vector<std::pair<const void*, const void*>> entries(body(dictionary)->map.begin(), body(dictionary)->map.end());
+        for (auto& entry : entries)
+            applier(entry.first, entry.second, context);
+    });
 }
 
 void OBDictionarySetValue(OBMutableDictionaryRef dictionary, const void* key, const void* value)
 {
     if (is_mutable_dictionary(dictionary))
-        set_value(dictionary, key, value);
+        OB::guard([&] { set_value(dictionary, key, value); });
 }
 
 void OBDictionaryRemoveValue(OBMutableDictionaryRef dictionary, const void* key)

@@ -4,6 +4,8 @@
 
 #include <Obrion/Obrion.h>
 
+#include "ob-guard.h"
+
 #include <new>
 #include <string>
 #include <string_view>

@@ -84,10 +84,8 @@ std::string description_of(OBTypeRef object)
 {
     if (!object)
         return "(null)";
-    OBStringRef text = OBCopyDescription(object);
-    std::string result(string_bytes(text));
-    OBRelease(text);
-    return result;
+    Owned text(OBCopyDescription(object));
+    return std::string(string_bytes(static_cast<OBStringRef>(text.get())));
 }
 
 } // namespace OB
@@ -206,17 +204,20 @@ OBStringRef OBCopyDescription(OBTypeRef object)
     if (!object)
         return nullptr;
     const OBRuntimeClassRecord* record = class_of(object);
-    OBStringRef text = nullptr;
-    if (record && record->copyFormattingDesc)
-        text = record->copyFormattingDesc(object, nullptr);
-    if (!text && record && record->copyDebugDesc)
-        text = record->copyDebugDesc(object);
-    if (text && OBGetTypeID(text) == OB::kStringType)
-        return text;
-    OBRelease(text);
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, "<%s %p>", record && record->className ? record->className : "OBType", object);
-    return OB::create_string_utf8(nullptr, buffer);
+    // The built-in classes' descriptions build their text in C++.
+    return OB::guard(nullptr, [&] {
+        OBStringRef text = nullptr;
+        if (record && record->copyFormattingDesc)
+            text = record->copyFormattingDesc(object, nullptr);
+        if (!text && record && record->copyDebugDesc)
+            text = record->copyDebugDesc(object);
+        if (text && OBGetTypeID(text) == OB::kStringType)
+            return text;
+        OBRelease(text);
+        char buffer[256];
+        std::snprintf(buffer, sizeof buffer, "<%s %p>", record && record->className ? record->className : "OBType", object);
+        return OB::create_string_utf8(nullptr, buffer);
+    });
 }
 
 } // extern "C"

@@ -35,7 +35,8 @@ bool is_set(OBTypeRef object)
 void release_values(OBTypeRef set)
 {
     SetBody* b = body(set);
-    std::vector<const void*> values(b->values.begin(), b->values.end());
+    // Taken out whole (a move allocates nothing), so the releases find the set empty.
+    Values values(std::move(b->values));
     b->values.clear();
     if (b->callBacks.release)
         for (const void* value : values)
@@ -100,17 +101,11 @@ void OBSetApplyFunction(OBSetRef set, OBSetApplierFunction applier, void* contex
     if (!is_set(set) || !applier)
         return;
     // The values are visited from a snapshot, so an applier that adds values cannot break the walk.
-    std::vector<const void*> values;
-    try
-    {
-        values.assign(body(set)->values.begin(), body(set)->values.end());
-    }
-    catch (...)
-    {
-        return;
-    }
-    for (const void* value : values)
-        applier(value, context);
+    OB::guard([&] {
+        std::vector<const void*> values(body(set)->values.begin(), body(set)->values.end());
+        for (const void* value : values)
+            applier(value, context);
+    });
 }
 
 void OBSetAddValue(OBMutableSetRef set, const void* value)

@@ -131,17 +131,10 @@ std::string formatted(OBStringRef format, va_list arguments)
     return out;
 }
 
-// A new string holding a copy of `bytes`, or null where memory runs out.
+// A new string holding a copy of `bytes`.
 OBStringRef copy_string(OBAllocatorRef allocator, std::string_view bytes)
 {
-    try
-    {
-        return OB::create_string_utf8(allocator, std::string(bytes));
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
+    return OB::guard(nullptr, [&] { return OB::create_string_utf8(allocator, std::string(bytes)); });
 }
 
 } // namespace
@@ -179,42 +172,32 @@ OBStringRef __OBStringMakeConstantString(const char* cString)
 {
     if (!cString)
         return nullptr;
-    static std::mutex mutex;
-    static auto* constants = new std::unordered_map<std::string, OBStringRef>();
-    std::lock_guard<std::mutex> lock(mutex);
-    try
-    {
+    return OB::guard(nullptr, [&]() -> OBStringRef {
+        static std::mutex mutex;
+        static auto* constants = new std::unordered_map<std::string, OBStringRef>();
+        std::lock_guard<std::mutex> lock(mutex);
         auto found = constants->find(cString);
         if (found != constants->end())
             return found->second;
-        OBStringRef string = OB::create_string_utf8(nullptr, OB::utf8_repair(cString));
+        OB::Owned string(OB::create_string_utf8(nullptr, OB::utf8_repair(cString)));
         if (!string)
             return nullptr;
-        OB::make_immortal(string);
-        constants->emplace(cString, string);
-        return string;
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
+        constants->emplace(cString, static_cast<OBStringRef>(string.get()));
+        OB::make_immortal(string.get());
+        return static_cast<OBStringRef>(string.release());
+    });
 }
 
 OBStringRef OBStringCreateWithBytes(OBAllocatorRef allocator, const uint8_t* bytes, OBIndex numBytes, OBStringEncoding encoding, bool isExternalRepresentation)
 {
     if ((!bytes && numBytes != 0) || numBytes < 0)
         return nullptr;
-    try
-    {
+    return OB::guard(nullptr, [&]() -> OBStringRef {
         std::string utf8;
         if (!OB::decode_to_utf8(bytes, static_cast<size_t>(numBytes), encoding, isExternalRepresentation, utf8))
             return nullptr;
         return OB::create_string_utf8(allocator, std::move(utf8));
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
+    });
 }
 
 OBStringRef OBStringCreateWithCString(OBAllocatorRef allocator, const char* cString, OBStringEncoding encoding)
@@ -271,8 +254,7 @@ OBStringRef OBStringCreateByCombiningStrings(OBAllocatorRef allocator, OBArrayRe
 {
     if (!strings || (separator && !is_string(separator)))
         return nullptr;
-    try
-    {
+    return OB::guard(nullptr, [&]() -> OBStringRef {
         std::string out;
         OBIndex count = OBArrayGetCount(strings);
         for (OBIndex i = 0; i < count; ++i)
@@ -285,29 +267,18 @@ OBStringRef OBStringCreateByCombiningStrings(OBAllocatorRef allocator, OBArrayRe
             out += body(item)->bytes();
         }
         return OB::create_string_utf8(allocator, std::move(out));
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
+    });
 }
 
 OBStringRef OBStringCreateWithFormat(OBAllocatorRef allocator, OBDictionaryRef, OBStringRef format, ...)
 {
     if (!is_string(format))
         return nullptr;
-    try
-    {
-        va_list arguments;
-        va_start(arguments, format);
-        std::string out = formatted(format, arguments);
-        va_end(arguments);
-        return OB::create_string_utf8(allocator, std::move(out));
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
+    va_list arguments;
+    va_start(arguments, format);
+    OBStringRef string = OB::guard(nullptr, [&] { return OB::create_string_utf8(allocator, formatted(format, arguments)); });
+    va_end(arguments);
+    return string;
 }
 
 OBMutableStringRef OBStringCreateMutable(OBAllocatorRef allocator, OBIndex maxLength)
@@ -326,20 +297,14 @@ OBMutableStringRef OBStringCreateMutable(OBAllocatorRef allocator, OBIndex maxLe
 namespace
 {
 
+// Throws with the string unchanged.
 void append_utf8(OBMutableStringRef string, std::string_view text)
 {
     StringBody* b = body(string);
     OBIndex added = OB::utf8_count(text);
     if (added < 0 || (b->maxLength > 0 && b->length + added > b->maxLength))
         return;
-    try
-    {
-        b->storage.append(text);
-    }
-    catch (...)
-    {
-        return;
-    }
+    b->storage.append(text);
     b->length += added;
     b->ascii = b->ascii && static_cast<size_t>(added) == text.size();
     b->hasNul = b->hasNul || text.find('\0') != std::string_view::npos;
@@ -358,26 +323,21 @@ void OBStringAppend(OBMutableStringRef string, OBStringRef appended)
 {
     if (!is_mutable_string(string) || !is_string(appended))
         return;
-    // Appending a string to itself reads the bytes before they change.
-    std::string text(body(appended)->bytes());
-    append_utf8(string, text);
+    OB::guard([&] {
+        // Appending a string to itself reads the bytes before they change.
+        std::string text(body(appended)->bytes());
+        append_utf8(string, text);
+    });
 }
 
 void OBStringAppendFormat(OBMutableStringRef string, OBDictionaryRef, OBStringRef format, ...)
 {
     if (!is_mutable_string(string) || !is_string(format))
         return;
-    try
-    {
-        va_list arguments;
-        va_start(arguments, format);
-        std::string out = formatted(format, arguments);
-        va_end(arguments);
-        append_utf8(string, out);
-    }
-    catch (...)
-    {
-    }
+    va_list arguments;
+    va_start(arguments, format);
+    OB::guard([&] { append_utf8(string, formatted(format, arguments)); });
+    va_end(arguments);
 }
 
 OBIndex OBStringGetLength(OBStringRef string)

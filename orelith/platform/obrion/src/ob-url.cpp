@@ -109,9 +109,7 @@ int32_t read_file(const std::string& path, std::vector<uint8_t>& contents)
         ::close(fd);
         return error_for_errno(error);
     }
-    int32_t result = 0;
-    try
-    {
+    int32_t result = OB::guard(kOBURLUnknownError, [&]() -> int32_t {
         // The size is a hint only: the file may change while it is read.
         size_t expected = static_cast<size_t>(info.st_size);
         contents.resize(expected > 0 ? expected + 1 : 4096);
@@ -124,20 +122,14 @@ int32_t read_file(const std::string& path, std::vector<uint8_t>& contents)
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-            {
-                result = error_for_errno(errno);
-                break;
-            }
+                return error_for_errno(errno);
             if (n == 0)
                 break;
             used += static_cast<size_t>(n);
         }
         contents.resize(used);
-    }
-    catch (...)
-    {
-        result = kOBURLUnknownError;
-    }
+        return 0;
+    });
     ::close(fd);
     return result;
 }
@@ -175,8 +167,7 @@ OBURLRef OBURLCreateWithBytes(OBAllocatorRef allocator, const uint8_t* bytes, OB
 {
     if (!bytes || length < 0 || (baseURL && !is_url(baseURL)))
         return nullptr;
-    try
-    {
+    return OB::guard(nullptr, [&]() -> OBURLRef {
         std::string text;
         if (!OB::decode_to_utf8(bytes, static_cast<size_t>(length), encoding, false, text) || !acceptable_url_text(text))
             return nullptr;
@@ -185,28 +176,19 @@ OBURLRef OBURLCreateWithBytes(OBAllocatorRef allocator, const uint8_t* bytes, OB
         OB::URLParts base = OB::URLParts::parse(OB::string_bytes(body(baseURL)->string));
         OB::URLParts target = OB::resolve_reference(base, OB::URLParts::parse(text));
         return create_url(allocator, target.text());
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
+    });
 }
 
 OBURLRef OBURLCreateCopyDeletingLastPathComponent(OBAllocatorRef allocator, OBURLRef url)
 {
     if (!is_url(url))
         return nullptr;
-    try
-    {
+    return OB::guard(nullptr, [&] {
         OB::URLParts parts = OB::URLParts::parse(OB::string_bytes(body(url)->string));
         parts.path = parts.hasAuthority && parts.path.empty() ? "/" : OB::path_deleting_last_component(parts.path);
         parts.hasQuery = parts.hasFragment = false;
         return create_url(allocator, parts.text());
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
+    });
 }
 
 OBStringRef OBURLGetString(OBURLRef url)
@@ -226,16 +208,7 @@ bool OBURLCreateDataAndPropertiesFromResource(OBAllocatorRef allocator, OBURLRef
         error = kOBURLImproperArgumentsError;
     std::string path;
     if (!error)
-    {
-        try
-        {
-            error = file_path(url, path);
-        }
-        catch (...)
-        {
-            error = kOBURLUnknownError;
-        }
-    }
+        error = OB::guard(kOBURLUnknownError, [&] { return file_path(url, path); });
     std::vector<uint8_t> contents;
     if (!error)
         error = read_file(path, contents);

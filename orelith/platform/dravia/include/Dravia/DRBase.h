@@ -1,7 +1,11 @@
 #ifndef DRAVIA_DRBASE_H
 #define DRAVIA_DRBASE_H
 
-/* Linkage, export macro and the basic scalar types shared by every Dravia header. */
+/* Linkage, export macro and the basic scalar types shared by every Dravia header.
+ *
+ * Memory that cannot be had (a size no allocator can give included) is a failure like a bad argument: a
+ * Create or New function gives null, a call that changes or draws into an object leaves it as it was, and
+ * no C++ exception ever reaches the caller. Releases and the notifications they post need no memory. */
 
 #include <stdbool.h>
 #include <stddef.h>

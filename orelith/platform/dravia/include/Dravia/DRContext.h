@@ -71,7 +71,8 @@ DR_EXPORT void DRContextRelease(DRContextRef context);
 /* Every drawing call writes the memory before it returns; flush is kept for callers that expect it. */
 DR_EXPORT void DRContextFlush(DRContextRef context);
 
-/* Graphics state: transform, clip, fill colour, composite operation, interpolation quality. */
+/* Graphics state: transform, clip, fill colour, composite operation, interpolation quality. A save that
+ * cannot get memory saves nothing, so its matching restore finds nothing to restore. */
 DR_EXPORT void DRContextSaveGState(DRContextRef context);
 DR_EXPORT void DRContextRestoreGState(DRContextRef context);
 /* Back to the initial state: identity transform, no clip, opaque black, source-over, default quality, no path. */

@@ -40,7 +40,8 @@ DR_EXPORT void DRPathAddQuadCurveToPoint(DRMutablePathRef path, const DRAffineTr
                                          DRFloat x, DRFloat y);
 DR_EXPORT void DRPathAddCurveToPoint(DRMutablePathRef path, const DRAffineTransform *m, DRFloat cp1x, DRFloat cp1y,
                                      DRFloat cp2x, DRFloat cp2y, DRFloat x, DRFloat y);
-/* A closed subpath: move to the origin, lines to the other three corners counter-clockwise (y up), close. */
+/* A closed subpath: move to the origin, lines to the other three corners counter-clockwise (y up), close.
+ * This and DRPathAddPath add all their elements or, when memory is short, none. */
 DR_EXPORT void DRPathAddRect(DRMutablePathRef path, const DRAffineTransform *m, DRRect rect);
 DR_EXPORT void DRPathAddPath(DRMutablePathRef path, const DRAffineTransform *m, DRPathRef other);
 DR_EXPORT void DRPathCloseSubpath(DRMutablePathRef path);

@@ -39,7 +39,8 @@ OB_EXPORT const void* OBArrayGetValueAtIndex(OBArrayRef array, OBIndex index);
 OB_EXPORT void OBArrayGetValues(OBArrayRef array, OBRange range, const void** values);
 OB_EXPORT OBIndex OBArrayGetFirstIndexOfValue(OBArrayRef array, OBRange range, const void* value);
 
-/* Changes; they do nothing on an immutable array or with an index outside the array. */
+/* Changes; they do nothing on an immutable array, with an index outside the array or when memory
+ * is short. */
 OB_EXPORT void OBArrayAppendValue(OBMutableArrayRef array, const void* value);
 OB_EXPORT void OBArrayInsertValueAtIndex(OBMutableArrayRef array, OBIndex index, const void* value);
 OB_EXPORT void OBArrayRemoveValueAtIndex(OBMutableArrayRef array, OBIndex index);

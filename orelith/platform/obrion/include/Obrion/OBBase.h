@@ -5,7 +5,12 @@
  *
  * Ownership: functions with Create or Copy in their name return one reference that the caller
  * releases with OBRelease; Get functions return without a reference. Every function accepts a
- * null object and then answers null, 0 or false instead of crashing. */
+ * null object and then answers null, 0 or false instead of crashing.
+ *
+ * Memory that cannot be had (a count or length no allocator can give included) is a failure like
+ * any other: a Create or Copy function gives null, a change leaves its object as it was, an Apply
+ * function visits nothing, and no C++ exception ever reaches the caller. A last release needs no
+ * memory. */
 
 #include <stdarg.h>
 #include <stdbool.h>

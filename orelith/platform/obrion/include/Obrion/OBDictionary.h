@@ -55,7 +55,7 @@ OB_EXPORT OBIndex OBDictionaryGetCount(OBDictionaryRef dictionary);
 OB_EXPORT const void* OBDictionaryGetValue(OBDictionaryRef dictionary, const void* key);
 OB_EXPORT void OBDictionaryApplyFunction(OBDictionaryRef dictionary, OBDictionaryApplierFunction applier, void* context);
 
-/* Changes; they do nothing on an immutable dictionary. */
+/* Changes; they do nothing on an immutable dictionary or when memory is short. */
 OB_EXPORT void OBDictionarySetValue(OBMutableDictionaryRef dictionary, const void* key, const void* value);
 OB_EXPORT void OBDictionaryRemoveValue(OBMutableDictionaryRef dictionary, const void* key);
 

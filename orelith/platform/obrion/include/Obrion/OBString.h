@@ -44,7 +44,8 @@ OB_EXPORT OBStringRef OBStringCreateByCombiningStrings(OBAllocatorRef allocator,
 /* printf-style formats with the C conversions and %@ for any object's description; %n is refused. */
 OB_EXPORT OBStringRef OBStringCreateWithFormat(OBAllocatorRef allocator, OBDictionaryRef formatOptions, OBStringRef format, ...);
 
-/* Mutable strings (maxLength 0: no limit; a longer result leaves the string unchanged). */
+/* Mutable strings (maxLength 0: no limit; a longer result, like a shortage of memory, leaves the
+ * string unchanged). */
 OB_EXPORT OBMutableStringRef OBStringCreateMutable(OBAllocatorRef allocator, OBIndex maxLength);
 OB_EXPORT void OBStringAppend(OBMutableStringRef string, OBStringRef appended);
 OB_EXPORT void OBStringAppendFormat(OBMutableStringRef string, OBDictionaryRef formatOptions, OBStringRef format, ...);

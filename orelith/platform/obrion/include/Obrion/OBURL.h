@@ -33,7 +33,8 @@ OB_EXPORT OBURLRef OBURLCreateCopyDeletingLastPathComponent(OBAllocatorRef alloc
 /* The URL's text (not retained). */
 OB_EXPORT OBStringRef OBURLGetString(OBURLRef url);
 /* Reads the whole resource into *resourceData (when asked). Properties are not supported:
- * *properties, when asked, is set to null. On failure gives false with the code in *errorCode. */
+ * *properties, when asked, is set to null. On failure gives false with the code in *errorCode
+ * (kOBURLUnknownError when memory is short). */
 OB_EXPORT bool OBURLCreateDataAndPropertiesFromResource(OBAllocatorRef allocator, OBURLRef url, OBDataRef* resourceData,
     OBDictionaryRef* properties, OBArrayRef desiredProperties, int32_t* errorCode);
 

@@ -1,0 +1,32 @@
+// The barrier between the library's C++ and its C callers. A C caller can neither catch an exception
+// nor survive one passing through it, so every exported function whose work may throw (a std::string,
+// container or new that cannot get memory, a size beyond a container's reach) runs that work through
+// `guard`, which answers the function's failure value instead. The work must leave nothing half made
+// when it throws: allocate before changing anything, and make new objects last.
+#pragma once
+
+#include <utility>
+
+namespace dr {
+
+// The work's result, or `failure` when the work throws.
+template <class Work>
+auto guard(decltype(std::declval<Work &>()()) failure, Work &&work) noexcept -> decltype(work())
+{
+    try {
+        return work();
+    } catch (...) {
+        return failure;
+    }
+}
+
+// The same for work without a result: an exception leaves what the work had not yet changed.
+template <class Work> void guard(Work &&work) noexcept
+{
+    try {
+        work();
+    } catch (...) {
+    }
+}
+
+} // namespace dr
