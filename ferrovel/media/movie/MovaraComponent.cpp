@@ -384,6 +384,25 @@ Media findFirstMediaOfType (Movie movie, OSType mediaType)
     return nullptr;
 }
 
+Movie openMovieFile (const char* utf8Path)
+{
+    FileSpec fileSpec;
+    int16_t refNum = 0;
+    Movie movie = nullptr;
+    if (makeFileSpecFromPath (utf8Path, fileSpec) != noErr || openMovieFile (fileSpec, refNum) != noErr)
+        return nullptr;
+    if (newMovieFromFile (movie, refNum) != noErr)
+        movie = nullptr;
+    closeMovieFile (refNum);
+    return movie;
+}
+
+SampleDescription firstSoundDescription (Movie movie, Media& media)
+{
+    media = getTrackMedia (getMovieIndTrackType (movie, 1, Code::sound));
+    return getMediaSampleDescription (media, 1);
+}
+
 double MovaraComponent::getFrameRate() const
 {
     Media media = findFirstMediaOfType (controlMovie(), Code::video);

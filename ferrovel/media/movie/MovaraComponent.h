@@ -47,7 +47,9 @@ public:
     bool canOpenFile (const File& file);
     int getRuntimeVersion() const;
 
-    // Export, sound and frames.
+    // Export, sound and frames, one concept to a file: MovaraComponentRangeExport.cpp,
+    // MovaraComponentSoundTrack.cpp, MovaraComponentRawSound.cpp, MovaraComponentSoundReplacement.cpp,
+    // MovaraComponentJpegFrames.cpp and MovaraComponentUniqueNames.cpp.
     bool exportRange (const String& destinationPath, bool exactRange, double startSeconds, double endSeconds);
     bool saveSoundTrack (const String& moviePath, const File& destination);
     String getSoundExtension (const String& moviePath);
@@ -109,6 +111,9 @@ int parseCopyNumber (const String& name);
 String matchExtensionCase (const String& moviePath, const String& extension);
 /** The runtime movie of a file (by UTF-8 path), or null. */
 Movara::Movie openMovieFile (const char* utf8Path);
+/** The first sample description of the movie's first sound track, with media set to that
+    track's media; null when the movie has no sound track. */
+Movara::SampleDescription firstSoundDescription (Movara::Movie movie, Movara::Media& media);
 /** Adds the source movie's first picture track to the movie, with its whole duration. */
 bool copyVideoTrack (const String& sourceMoviePath, Movara::Movie movie);
 
