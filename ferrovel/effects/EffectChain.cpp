@@ -7,7 +7,7 @@
 #include "effects/Normalizer.h"
 #include "effects/TemporaryName.h"
 #include "effects/WavRewrite.h"
-#include "shell/ErrorLog.h"
+#include "shell/settings/ErrorLog.h"
 
 #include <array>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "effects/EffectPresets.h"
 #include "effects/ParseDecimalText.h"
-#include "shell/JXMLDocument.h"
-#include "shell/XmlPath.h"
+#include "shell/l10n/JXMLDocument.h"
+#include "shell/l10n/XmlPath.h"
 
 namespace
 {

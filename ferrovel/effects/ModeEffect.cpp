@@ -1,7 +1,7 @@
 #include "effects/ModeEffect.h"
 #include "effects/EffectChain.h"
-#include "shell/AppFolders.h"
-#include "shell/FileOperationType.h"
+#include "shell/settings/AppFolders.h"
+#include "shell/modes/FileOperationType.h"
 
 ModeEffect::ModeEffect()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ModeBase.h"
+#include "shell/modes/ModeBase.h"
 
 /** The audio effect mode (mode 4). Its page is still empty; the effect chain runs headless. */
 class ModeEffect : public ModeBase

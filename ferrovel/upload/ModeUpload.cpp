@@ -1,5 +1,5 @@
 #include "upload/ModeUpload.h"
-#include "shell/FileOperationType.h"
+#include "shell/modes/FileOperationType.h"
 
 ModeUpload::ModeUpload()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ModeBase.h"
+#include "shell/modes/ModeBase.h"
 
 /** The upload mode (mode 3) with its wizard pages (6 to 8): for now an empty page. */
 class ModeUpload : public ModeBase

@@ -1,6 +1,6 @@
 #include "upload/YouTubeUploader.h"
 
-#include "shell/ErrorLog.h"
+#include "shell/settings/ErrorLog.h"
 #include "upload/YouTubeService.h"
 
 #include <thread>

@@ -1,12 +1,12 @@
 #include "gui/DialogTestSupport.h"
 #include "support/TestEnvironment.h"
-#include "shell/AppFolders.h"
-#include "shell/AppSetting.h"
-#include "shell/ApplicationState.h"
-#include "shell/AreaFuncButton.h"
-#include "shell/LocalizeManager.h"
-#include "shell/ModalDialog.h"
-#include "shell/UnsetRequestListener.h"
+#include "shell/settings/AppFolders.h"
+#include "shell/settings/AppSetting.h"
+#include "shell/settings/ApplicationState.h"
+#include "shell/modes/AreaFuncButton.h"
+#include "shell/l10n/LocalizeManager.h"
+#include "shell/dialogs/ModalDialog.h"
+#include "shell/modes/UnsetRequestListener.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>

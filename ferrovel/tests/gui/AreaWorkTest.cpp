@@ -1,7 +1,7 @@
 #include "support/TestEnvironment.h"
-#include "shell/AppFolders.h"
-#include "shell/ApplicationState.h"
-#include "shell/AreaWork.h"
+#include "shell/settings/AppFolders.h"
+#include "shell/settings/ApplicationState.h"
+#include "shell/modes/AreaWork.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "support/TestEnvironment.h"
-#include "shell/AppFolders.h"
-#include "shell/AppSetting.h"
-#include "shell/FerrovelWindow.h"
+#include "shell/settings/AppFolders.h"
+#include "shell/settings/AppSetting.h"
+#include "shell/app/FerrovelWindow.h"
 
 #include <gtest/gtest.h>
 

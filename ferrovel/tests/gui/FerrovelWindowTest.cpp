@@ -1,9 +1,9 @@
 #include "support/TestEnvironment.h"
-#include "shell/AppFolders.h"
-#include "shell/AppSetting.h"
-#include "shell/ApplicationState.h"
-#include "shell/FerrovelWindow.h"
-#include "shell/MainComponent.h"
+#include "shell/settings/AppFolders.h"
+#include "shell/settings/AppSetting.h"
+#include "shell/settings/ApplicationState.h"
+#include "shell/app/FerrovelWindow.h"
+#include "shell/app/MainComponent.h"
 
 #include <gtest/gtest.h>
 

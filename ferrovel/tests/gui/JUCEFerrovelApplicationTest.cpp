@@ -1,10 +1,10 @@
 #include "support/TestEnvironment.h"
-#include "shell/AppFolders.h"
-#include "shell/AppSetting.h"
-#include "shell/FerrovelWindow.h"
-#include "shell/JUCEFerrovelApplication.h"
-#include "shell/MainComponent.h"
-#include "shell/Splash.h"
+#include "shell/settings/AppFolders.h"
+#include "shell/settings/AppSetting.h"
+#include "shell/app/FerrovelWindow.h"
+#include "shell/app/JUCEFerrovelApplication.h"
+#include "shell/app/MainComponent.h"
+#include "shell/app/Splash.h"
 
 #include <gtest/gtest.h>
 

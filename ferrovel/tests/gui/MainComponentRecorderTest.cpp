@@ -1,10 +1,10 @@
 #include "support/TestEnvironment.h"
 #include "unit/FakeDeviceTree.h"
-#include "shell/AppFolders.h"
-#include "shell/ApplicationState.h"
-#include "shell/MainComponent.h"
-#include "shell/RecorderWritability.h"
-#include "shell/TargetDriveAcquire.h"
+#include "shell/settings/AppFolders.h"
+#include "shell/settings/ApplicationState.h"
+#include "shell/app/MainComponent.h"
+#include "shell/recorder/RecorderWritability.h"
+#include "shell/recorder/TargetDriveAcquire.h"
 
 #include <gtest/gtest.h>
 

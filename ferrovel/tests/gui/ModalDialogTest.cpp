@@ -1,10 +1,10 @@
 #include "gui/DialogTestSupport.h"
-#include "shell/FVDialog.h"
-#include "shell/FVDialogWindow.h"
-#include "shell/LocalizeManager.h"
-#include "shell/ModalDialog.h"
-#include "shell/SaveConfirmDialog.h"
-#include "shell/SaveFileDialog.h"
+#include "shell/dialogs/FVDialog.h"
+#include "shell/dialogs/FVDialogWindow.h"
+#include "shell/l10n/LocalizeManager.h"
+#include "shell/dialogs/ModalDialog.h"
+#include "shell/dialogs/SaveConfirmDialog.h"
+#include "shell/dialogs/SaveFileDialog.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

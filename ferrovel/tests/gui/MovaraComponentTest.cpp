@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "media/MovaraComponent.h"
+#include "media/movie/MovaraComponent.h"
 #include "platform/movie/MovieControl.h"
 #include "platform/movie/RuntimeVersion.h"
 #include "support/MovieFixtureFiles.h"

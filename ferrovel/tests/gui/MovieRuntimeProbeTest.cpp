@@ -1,6 +1,6 @@
 #include "support/TestEnvironment.h"
-#include "shell/MovieRuntimeProbe.h"
-#include "shell/SelfUpGrade.h"
+#include "shell/startup/MovieRuntimeProbe.h"
+#include "shell/startup/SelfUpGrade.h"
 
 #include <gtest/gtest.h>
 

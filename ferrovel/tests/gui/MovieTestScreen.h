@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "media/MovaraComponent.h"
+#include "media/movie/MovaraComponent.h"
 #include "platform/movie/MovieControl.h"
 
 namespace MovieTest

@@ -1,6 +1,6 @@
 #include "gui/DialogTestSupport.h"
-#include "shell/FVProgressWindow.h"
-#include "shell/ModalDialog.h"
+#include "shell/dialogs/FVProgressWindow.h"
+#include "shell/dialogs/ModalDialog.h"
 
 #include <gtest/gtest.h>
 #include <atomic>

@@ -1,5 +1,5 @@
-#include "shell/MainComponent.h"
-#include "shell/TargetDriveAcquire.h"
+#include "shell/app/MainComponent.h"
+#include "shell/recorder/TargetDriveAcquire.h"
 #include "unit/FakeDeviceTree.h"
 
 #include <gtest/gtest.h>

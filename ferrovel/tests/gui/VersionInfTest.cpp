@@ -1,7 +1,7 @@
 #include "gui/DialogTestSupport.h"
-#include "shell/FileVersion.h"
-#include "shell/LocalizeManager.h"
-#include "shell/VersionInf.h"
+#include "shell/settings/FileVersion.h"
+#include "shell/l10n/LocalizeManager.h"
+#include "shell/modes/VersionInf.h"
 
 #include <gtest/gtest.h>
 

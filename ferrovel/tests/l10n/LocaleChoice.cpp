@@ -1,4 +1,4 @@
-#include "shell/LocalizeManager.h"
+#include "shell/l10n/LocalizeManager.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
-#include "shell/LocalizeManager.h"
-#include "shell/ModalDialog.h"
-#include "shell/ModeBase.h"
+#include "shell/l10n/LocalizeManager.h"
+#include "shell/dialogs/ModalDialog.h"
+#include "shell/modes/ModeBase.h"
 #include "upload/YouTubeService.h"
 #include "upload/YouTubeUploader.h"
 

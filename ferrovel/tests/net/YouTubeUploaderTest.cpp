@@ -1,4 +1,4 @@
-#include "shell/AppFolders.h"
+#include "shell/settings/AppFolders.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "upload/YouTubeService.h"

@@ -1,6 +1,6 @@
 #include "support/TestEnvironment.h"
-#include "shell/AppFolders.h"
-#include "shell/AppSetting.h"
+#include "shell/settings/AppFolders.h"
+#include "shell/settings/AppSetting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "shell/AppFolders.h"
-#include "shell/TargetDriveAcquire.h"
+#include "shell/settings/AppFolders.h"
+#include "shell/recorder/TargetDriveAcquire.h"
 #include "support/TestEnvironment.h"
 #include "unit/FakeDeviceTree.h"
 

@@ -1,5 +1,5 @@
-#include "shell/AppFolders.h"
-#include "shell/AppSetting.h"
+#include "shell/settings/AppFolders.h"
+#include "shell/settings/AppSetting.h"
 
 #include <gtest/gtest.h>
 

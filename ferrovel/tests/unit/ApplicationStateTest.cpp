@@ -1,5 +1,5 @@
-#include "shell/AppFolders.h"
-#include "shell/ApplicationState.h"
+#include "shell/settings/AppFolders.h"
+#include "shell/settings/ApplicationState.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

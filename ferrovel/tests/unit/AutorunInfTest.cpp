@@ -1,5 +1,5 @@
 #include "support/TestEnvironment.h"
-#include "shell/AutorunInf.h"
+#include "shell/recorder/AutorunInf.h"
 
 #include <gtest/gtest.h>
 

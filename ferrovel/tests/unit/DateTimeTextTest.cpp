@@ -1,4 +1,4 @@
-#include "shell/DateTimeText.h"
+#include "shell/util/DateTimeText.h"
 
 #include <gtest/gtest.h>
 

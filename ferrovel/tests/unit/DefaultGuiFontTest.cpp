@@ -1,4 +1,4 @@
-#include "shell/DefaultGuiFont.h"
+#include "shell/l10n/DefaultGuiFont.h"
 
 #include <gtest/gtest.h>
 

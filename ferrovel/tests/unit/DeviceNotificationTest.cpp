@@ -1,6 +1,6 @@
 #include "platform/device/DeviceChangeWatcher.h"
-#include "shell/DevConnection.h"
-#include "shell/Win32NotificationWindow.h"
+#include "shell/recorder/DevConnection.h"
+#include "shell/recorder/Win32NotificationWindow.h"
 #include "unit/FakeDeviceTree.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "effects/EffectChain.h"
 #include "effects/ModeEffect.h"
 #include "effects/MonoSteCtl.h"
-#include "shell/AppFolders.h"
+#include "shell/settings/AppFolders.h"
 #include "support/TestEnvironment.h"
 #include "unit/WavFixture.h"
 

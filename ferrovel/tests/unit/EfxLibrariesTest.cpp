@@ -3,9 +3,9 @@
 #include "effects/JVSTEffect.h"
 #include "effects/MonoSteCtl.h"
 #include "effects/ParseDecimalText.h"
-#include "shell/AppFolders.h"
-#include "shell/JXMLDocument.h"
-#include "shell/XmlPath.h"
+#include "shell/settings/AppFolders.h"
+#include "shell/l10n/JXMLDocument.h"
+#include "shell/l10n/XmlPath.h"
 
 #include <gtest/gtest.h>
 

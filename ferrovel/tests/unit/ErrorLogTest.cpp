@@ -1,5 +1,5 @@
-#include "shell/AppFolders.h"
-#include "shell/ErrorLog.h"
+#include "shell/settings/AppFolders.h"
+#include "shell/settings/ErrorLog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/FileSorting.h"
+#include "shell/util/FileSorting.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

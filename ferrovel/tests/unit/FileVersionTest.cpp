@@ -1,4 +1,4 @@
-#include "shell/FileVersion.h"
+#include "shell/settings/FileVersion.h"
 
 #include <gtest/gtest.h>
 

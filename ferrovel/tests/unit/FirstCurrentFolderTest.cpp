@@ -1,6 +1,6 @@
 #include "support/TestEnvironment.h"
-#include "shell/FirstCurrentFolder.h"
-#include "shell/RecorderMovieFolders.h"
+#include "shell/settings/FirstCurrentFolder.h"
+#include "shell/recorder/RecorderMovieFolders.h"
 
 #include <gtest/gtest.h>
 

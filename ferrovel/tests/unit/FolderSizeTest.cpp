@@ -1,4 +1,4 @@
-#include "shell/FolderSize.h"
+#include "shell/util/FolderSize.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

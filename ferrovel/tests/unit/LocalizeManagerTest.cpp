@@ -1,7 +1,7 @@
 #include "support/TestEnvironment.h"
 #include "platform/fonts/TypefaceNames.h"
-#include "shell/AppFolders.h"
-#include "shell/LocalizeManager.h"
+#include "shell/settings/AppFolders.h"
+#include "shell/l10n/LocalizeManager.h"
 
 #include <gtest/gtest.h>
 #include <thread>

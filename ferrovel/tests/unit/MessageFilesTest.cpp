@@ -1,8 +1,8 @@
-#include "shell/AppFolders.h"
-#include "shell/JXMLDocument.h"
-#include "shell/LocalizeManager.h"
-#include "shell/RecorderModelTable.h"
-#include "shell/XmlPath.h"
+#include "shell/settings/AppFolders.h"
+#include "shell/l10n/JXMLDocument.h"
+#include "shell/l10n/LocalizeManager.h"
+#include "shell/recorder/RecorderModelTable.h"
+#include "shell/l10n/XmlPath.h"
 
 #include <gtest/gtest.h>
 #include <regex>

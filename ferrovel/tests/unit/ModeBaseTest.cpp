@@ -1,10 +1,10 @@
 #include "support/TestEnvironment.h"
-#include "shell/AppFolders.h"
-#include "shell/ApplicationState.h"
-#include "shell/LocalizeManager.h"
-#include "shell/ModalDialog.h"
-#include "shell/ModeBase.h"
-#include "shell/TargetDriveAcquire.h"
+#include "shell/settings/AppFolders.h"
+#include "shell/settings/ApplicationState.h"
+#include "shell/l10n/LocalizeManager.h"
+#include "shell/dialogs/ModalDialog.h"
+#include "shell/modes/ModeBase.h"
+#include "shell/recorder/TargetDriveAcquire.h"
 #include "unit/FakeDeviceTree.h"
 
 #include <gtest/gtest.h>

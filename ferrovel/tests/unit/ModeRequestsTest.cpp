@@ -1,7 +1,7 @@
 #include "support/TestEnvironment.h"
-#include "shell/AppFolders.h"
-#include "shell/ApplicationState.h"
-#include "shell/ModeRequests.h"
+#include "shell/settings/AppFolders.h"
+#include "shell/settings/ApplicationState.h"
+#include "shell/modes/ModeRequests.h"
 
 #include <gtest/gtest.h>
 

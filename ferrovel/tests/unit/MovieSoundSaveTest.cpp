@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "media/MovaraComponent.h"
+#include "media/movie/MovaraComponent.h"
 #include "support/MovieFixtureFiles.h"
 #include "support/TestEnvironment.h"
 #include "unit/MovieFixtures.h"

@@ -1,4 +1,4 @@
-#include "shell/PrivateFolder.h"
+#include "shell/settings/PrivateFolder.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "shell/FVProgressWindow.h"
-#include "shell/LocalizeManager.h"
+#include "shell/dialogs/FVProgressWindow.h"
+#include "shell/l10n/LocalizeManager.h"
 
 #include <gtest/gtest.h>
 

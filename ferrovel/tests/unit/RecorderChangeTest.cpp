@@ -1,4 +1,4 @@
-#include "shell/RecorderChange.h"
+#include "shell/recorder/RecorderChange.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "shell/RecorderFirmwareVersion.h"
-#include "shell/RecorderModelTable.h"
+#include "shell/recorder/RecorderFirmwareVersion.h"
+#include "shell/recorder/RecorderModelTable.h"
 #include "unit/FakeDeviceTree.h"
 
 #include <gtest/gtest.h>

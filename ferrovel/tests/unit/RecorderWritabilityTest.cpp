@@ -1,4 +1,4 @@
-#include "shell/RecorderWritability.h"
+#include "shell/recorder/RecorderWritability.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

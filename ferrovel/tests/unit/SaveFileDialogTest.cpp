@@ -1,7 +1,7 @@
 #include "support/TestEnvironment.h"
-#include "shell/LocalizeManager.h"
-#include "shell/ModalDialog.h"
-#include "shell/SaveFileDialog.h"
+#include "shell/l10n/LocalizeManager.h"
+#include "shell/dialogs/ModalDialog.h"
+#include "shell/dialogs/SaveFileDialog.h"
 
 #include <gtest/gtest.h>
 

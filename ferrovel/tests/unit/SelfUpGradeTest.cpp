@@ -1,4 +1,4 @@
-#include "shell/SelfUpGrade.h"
+#include "shell/startup/SelfUpGrade.h"
 
 #include <gtest/gtest.h>
 

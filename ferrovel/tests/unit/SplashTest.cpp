@@ -1,4 +1,4 @@
-#include "shell/Splash.h"
+#include "shell/app/Splash.h"
 
 #include <gtest/gtest.h>
 

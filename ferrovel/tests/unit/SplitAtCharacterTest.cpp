@@ -1,4 +1,4 @@
-#include "shell/SplitAtCharacter.h"
+#include "shell/util/SplitAtCharacter.h"
 
 #include <gtest/gtest.h>
 

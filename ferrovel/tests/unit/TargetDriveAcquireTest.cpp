@@ -1,4 +1,4 @@
-#include "shell/TargetDriveAcquire.h"
+#include "shell/recorder/TargetDriveAcquire.h"
 #include "unit/FakeDeviceTree.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "shell/ThousandsSeparators.h"
+#include "shell/util/ThousandsSeparators.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "shell/DefaultGuiFont.h"
-#include "shell/FVLookAndFeel.h"
-#include "shell/LocalizeManager.h"
-#include "shell/UIFont.h"
+#include "shell/l10n/DefaultGuiFont.h"
+#include "shell/widgets/FVLookAndFeel.h"
+#include "shell/l10n/LocalizeManager.h"
+#include "shell/l10n/UIFont.h"
 
 #include <gtest/gtest.h>
 

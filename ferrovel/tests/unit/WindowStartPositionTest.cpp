@@ -1,4 +1,4 @@
-#include "shell/WindowStartPosition.h"
+#include "shell/app/WindowStartPosition.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "shell/JXMLDocument.h"
-#include "shell/XmlPath.h"
+#include "shell/l10n/JXMLDocument.h"
+#include "shell/l10n/XmlPath.h"
 
 #include <gtest/gtest.h>
 

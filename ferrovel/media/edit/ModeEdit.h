@@ -1,0 +1,18 @@
+#pragma once
+
+#include "shell/modes/ModeBase.h"
+
+/** The edit (trim) mode (mode 5): for now an empty page. */
+class ModeEdit : public ModeBase
+{
+public:
+    ModeEdit();
+
+    void windowActivityChanged (bool isActive);
+
+    int manageFile (int fileOperationType, const String& path) override;
+    void paint (Graphics& g) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModeEdit)
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "shell/modes/ModeBase.h"
+
+/** The thumbnail page (mode 1): for now an empty page of the work area. */
+class ModeThumbnail : public ModeBase
+{
+public:
+    ModeThumbnail();
+
+    int manageFile (int fileOperationType, const String& path) override;
+    void paint (Graphics& g) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModeThumbnail)
+};

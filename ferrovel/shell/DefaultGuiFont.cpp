@@ -1,8 +1,0 @@
-#include "shell/DefaultGuiFont.h"
-
-#include "platform/fonts/FontconfigFamily.h"
-
-String getDefaultGuiFontName()
-{
-    return findFontconfigFamily ("sans-serif");
-}

@@ -1,0 +1,25 @@
+#include "shell/app/JUCEFerrovelApplication.h"
+#include "shell/app/FerrovelWindow.h"
+#include "shell/app/Splash.h"
+
+JUCEFerrovelApplication::JUCEFerrovelApplication() = default;
+JUCEFerrovelApplication::~JUCEFerrovelApplication() = default;
+
+void JUCEFerrovelApplication::initialise (const String&)
+{
+    // The splash deletes itself from its timer, or goes with the toolkit at shutdown.
+    (new Splash())->show();
+
+    window = std::make_unique<FerrovelWindow>();
+    window->setResizable (true, true);
+
+    // Limits for later resizing only: the bounds chosen at start-up stay, even when larger.
+    const auto* mainMonitor = Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto workArea = mainMonitor != nullptr ? mainMonitor->userArea : window->getBounds();
+    window->limitSize (850, 520, workArea.getWidth(), workArea.getHeight());
+}
+
+void JUCEFerrovelApplication::shutdown()
+{
+    window.reset();
+}

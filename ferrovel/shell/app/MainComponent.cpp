@@ -1,0 +1,303 @@
+#include "shell/app/MainComponent.h"
+#include "shell/settings/AppFolders.h"
+#include "shell/settings/AppSetting.h"
+#include "shell/settings/ApplicationState.h"
+#include "shell/modes/AreaFuncButton.h"
+#include "shell/modes/AreaWork.h"
+#include "shell/recorder/AutorunInf.h"
+#include "shell/widgets/BlackComponent.h"
+#include "shell/settings/FirstCurrentFolder.h"
+#include "shell/widgets/FVLookAndFeel.h"
+#include "shell/widgets/LayoutResizerBar.h"
+#include "shell/modes/ModeType.h"
+#include "shell/app/PlayComponent.h"
+#include "shell/settings/PrivateFolder.h"
+#include "shell/recorder/RecorderChange.h"
+#include "shell/recorder/RecorderDetection.h"
+#include "shell/recorder/RecorderMovieFolders.h"
+#include "media/folders/AreaFolderCtl.h"
+#include "media/players/ModeEnlargeView.h"
+
+namespace
+{
+constexpr int funcButtonHeight = 42;
+} // namespace
+
+MainComponent::MainComponent()
+{
+    lookAndFeel = new FVLookAndFeel ("");
+    setLookAndFeel (lookAndFeel);
+
+    createDataFolders();
+    devConnection = new DevConnection (this);
+    prepareRecorder();
+    chooseFirstCurrentFolder();
+
+    // The title bar painter recognises the main window by a child of this name.
+    setName ("FerrovelWindow");
+
+    layout.setItemLayout (0, 150, -0.3, preferredFolderTreeWidth);
+    layout.setItemLayout (1, 8, 8, 8);
+    layout.setItemLayout (2, 620, -1.0, -1.0);
+
+    areaFolderCtl = new AreaFolderCtl();
+    areaWork = new AreaWork();
+    areaFuncButton = new AreaFuncButton();
+    addAndMakeVisible (areaFolderCtl);
+    addAndMakeVisible (areaWork);
+    addAndMakeVisible (areaFuncButton);
+
+    blackComponent = new BlackComponent();
+    addAndMakeVisible (blackComponent);
+    blackComponent->setVisible (false);
+    blackComponent->toFront (false);
+
+    // Added last: the bar stays usable in front of the dimmer.
+    resizerBar = new LayoutResizerBar (&layout, 1, true, [this]
+    {
+        folderTreeWidth = layout.getItemCurrentAbsoluteSize (0);
+        resized();
+    });
+    addAndMakeVisible (resizerBar);
+
+    modeRequests = std::make_unique<ModeRequests> (ModeRequests::Areas { areaFolderCtl, areaWork, areaFuncButton,
+                                                                         [this] (int newMode) { return areaWork->canChangeMode (newMode); } });
+
+    if (AppSetting::fullScreenWindow)
+        setSize (AppSetting::windowWBeforeFullScreen, AppSetting::windowHBeforeFullScreen);
+    else
+        setSize (AppSetting::windowW, AppSetting::windowH);
+
+    // Becomes a child of this component, deleted with the others.
+    new TooltipWindow (this, 750);
+
+    areaFolderCtl->setRequestListener (this);
+    areaWork->setRequestListener (this);
+    areaFuncButton->setRequestListener (this);
+}
+
+MainComponent::~MainComponent()
+{
+    modeRequests.reset();
+    playComponent = nullptr;
+    deleteAllChildren();
+
+    setLookAndFeel (nullptr);
+    delete lookAndFeel;
+    delete devConnection;
+
+    // Only the application's own temporary folder goes; a link in its place is removed, not followed.
+    File (getTempFolderPath (false)).deleteRecursively (false);
+}
+
+void MainComponent::createDataFolders()
+{
+    for (auto& path : { getUserDataFolderPath(), getSettingFolderPath(), getMediaFolderPath(),
+                        getThumbnailFolderPath(), getThumbnailMediaFolderPath(), getThumbnailRecorderFolderPath() })
+        File (path).createDirectory();
+
+    // The temporary folder holds pieces of the user's movies: readable by the user alone.
+    createPrivateFolder (File (getTempFolderPath (false)));
+}
+
+void MainComponent::prepareRecorder()
+{
+    auto* drive = TargetDriveAcquire::getInstance();
+
+    if (! drive->isConnected())
+        return;
+
+    const auto root = drive->getDriveRoot();
+    checkRecorderWritable (root.getFullPathName());
+
+    if (! isRecorderWritable())
+        return;
+
+    File (getRecorderDcimPath()).createDirectory();
+    AutorunInf::neutralise (root);
+}
+
+void MainComponent::chooseFirstCurrentFolder()
+{
+    OwnedArray<File> recorderMovieFolders;
+    findRecorderMovieFolders (recorderMovieFolders);
+
+    ApplicationState::setCurrentFolder (::chooseFirstCurrentFolder (recorderMovieFolders, File (getMediaFolderPath())));
+    ApplicationState::setCurrentFileName ({});
+    ApplicationState::setCurrentMode (ModeType::thumbnail);
+}
+
+//==============================================================================
+bool MainComponent::requestChangeCurrentFolder (const File& folder)
+{
+    return modeRequests->changeCurrentFolder (folder);
+}
+
+void MainComponent::requestChangeCurrentFile (const String& fileName)
+{
+    modeRequests->changeCurrentFile (fileName);
+}
+
+void MainComponent::requestChangeCurrentMode_fromModeThumbnail (int mode) { modeRequests->fromModeThumbnail (mode); }
+void MainComponent::requestChangeCurrentMode_fromModeEnlargeView (int mode) { modeRequests->fromModeEnlargeView (mode); }
+void MainComponent::requestChangeCurrentMode_fromModeUpload (int mode) { modeRequests->fromModeUpload (mode); }
+void MainComponent::requestChangeCurrentMode_fromAreaFuncButton (int mode) { modeRequests->fromAreaFuncButton (mode); }
+
+int MainComponent::requestManageFile (int fileOperation)
+{
+    return areaWork->manageFile (fileOperation);
+}
+
+void MainComponent::setUploadButtonEnabled (bool enabled)
+{
+    areaFuncButton->setUploadButtonEnabled (enabled);
+}
+
+void MainComponent::repaintArea (int area)
+{
+    switch (area)
+    {
+        case 0: areaFuncButton->repaint(); break;
+        case 1: areaFolderCtl->repaint(); break;
+        case 2: areaWork->repaint(); break;
+        case 3: if (auto* window = getParentComponent()) window->repaint(); break;
+        default: break;
+    }
+}
+
+void MainComponent::setBlackComponentVisible (bool visible)
+{
+    blackComponent->setVisible (visible);
+}
+
+int MainComponent::getMainWindowScreenX()
+{
+    auto* window = getParentComponent();
+    return window != nullptr ? window->getScreenX() : 0;
+}
+
+int MainComponent::getMainWindowScreenY()
+{
+    auto* window = getParentComponent();
+    return window != nullptr ? window->getScreenY() : 0;
+}
+
+int MainComponent::getMainWindowWidth()
+{
+    auto* window = getParentComponent();
+    return window != nullptr ? window->getWidth() : 0;
+}
+
+int MainComponent::getMainWindowHeight()
+{
+    auto* window = getParentComponent();
+    return window != nullptr ? window->getHeight() : 0;
+}
+
+void MainComponent::openPlayComponent()
+{
+    // One overlay at a time: a second one would be left behind, unreachable, when the first closes.
+    if (playComponent != nullptr)
+        return;
+
+    playComponent = new PlayComponent();
+    addAndMakeVisible (playComponent);
+    playComponent->toFront (true);
+    playComponent->setBounds (getLocalBounds());
+    playComponent->setRequestListener (this);
+}
+
+void MainComponent::closePlayComponent()
+{
+    // The overlay may be the caller (a click on its margin): it touches nothing after this call.
+    delete playComponent;
+    playComponent = nullptr;
+
+    areaWork->playComponentClosed();
+}
+
+bool MainComponent::isMouseOverLayoutResizer()
+{
+    const auto mouse = resizerBar->getMouseXYRelative();
+    return resizerBar->contains (mouse);
+}
+
+//==============================================================================
+void MainComponent::devConnectionChanged()
+{
+    auto* drive = TargetDriveAcquire::getInstance();
+    const auto previousRoot = drive->getDriveRoot();
+    drive->acquire();
+
+    if (areaFolderCtl == nullptr)
+        return;
+
+    // Only the kind of change travels: the tree finds its recorder entry when it handles it.
+    for (auto type : RecorderChange::messagesFor (previousRoot, drive->getDriveRoot()))
+        areaFolderCtl->postFolderMessage (type);
+}
+
+//==============================================================================
+void MainComponent::windowMoved()
+{
+    areaWork->windowMoved();
+}
+
+void MainComponent::stopEnlargeViewPlayback()
+{
+    areaWork->stopEnlargeViewPlayback();
+
+    // The player overlay's view plays the same way: a minimised window plays neither.
+    if (playComponent != nullptr)
+        playComponent->getEnlargeView().stopPlayback();
+}
+
+void MainComponent::rememberSizeBeforeFullScreen (bool isFullScreen)
+{
+    if (! isFullScreen)
+    {
+        AppSetting::windowWBeforeFullScreen = getWidth();
+        AppSetting::windowHBeforeFullScreen = getHeight();
+    }
+}
+
+void MainComponent::windowActivityChanged (bool isActive)
+{
+    areaWork->windowActivityChanged (isActive);
+}
+
+//==============================================================================
+void MainComponent::paint (Graphics& g)
+{
+    g.fillAll (Colours::transparentBlack);
+}
+
+void MainComponent::resized()
+{
+    Component* columns[] = { areaFolderCtl, resizerBar, areaWork };
+    const auto layOutColumns = [&]
+    {
+        layout.layOutComponents (columns, 3, 0, funcButtonHeight, getWidth(), getHeight() - funcButtonHeight, false, true);
+    };
+
+    // Left to itself the layout shares the width out in proportion to the preferred sizes, which gives
+    // the tree less than it wants: the bar is then put at the wanted width, within the items' limits.
+    layOutColumns();
+
+    if (getWidth() > 0)
+    {
+        layout.setItemPosition (1, folderTreeWidth);
+        layOutColumns();
+    }
+
+    areaFuncButton->setBounds (0, 0, getWidth(), funcButtonHeight);
+
+    // The remembered size is the content size.
+    AppSetting::windowW = getWidth();
+    AppSetting::windowH = getHeight();
+
+    blackComponent->setBounds (getLocalBounds());
+
+    if (playComponent != nullptr)
+        playComponent->setBounds (getLocalBounds());
+}

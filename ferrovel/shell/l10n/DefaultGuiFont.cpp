@@ -1,0 +1,8 @@
+#include "shell/l10n/DefaultGuiFont.h"
+
+#include "platform/fonts/FontconfigFamily.h"
+
+String getDefaultGuiFontName()
+{
+    return findFontconfigFamily ("sans-serif");
+}

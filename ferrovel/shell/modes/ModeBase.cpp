@@ -1,0 +1,120 @@
+#include "shell/modes/ModeBase.h"
+#include "shell/settings/AppFolders.h"
+#include "shell/settings/ApplicationState.h"
+#include "shell/l10n/LocalizeManager.h"
+#include "shell/dialogs/ModalDialog.h"
+#include "shell/recorder/RecorderDetection.h"
+#include "shell/dialogs/SaveConfirmDialog.h"
+#include "shell/modes/UnsetRequestListener.h"
+#include "upload/YouTubeUploader.h"
+
+namespace
+{
+String message (const String& path)
+{
+    return LocalizeManager::getInstance()->getMessage (path);
+}
+
+/** The thumbnail cache folder of a folder: recorder movie folders under "RECORDER", the desktop
+    under the cache root, everything else mirrored below the cache's "Media" folder. */
+File thumbnailCacheFolderFor (const File& folder)
+{
+    auto* drive = TargetDriveAcquire::getInstance();
+
+    if (drive->isConnected()
+        && folder.getParentDirectory().getParentDirectory().getFullPathName()
+               .equalsIgnoreCase (drive->getDriveRoot().getFullPathName()))
+        return File (getThumbnailRecorderFolderPath()).getChildFile (folder.getFileName());
+
+    const auto desktop = File::getSpecialLocation (File::userDesktopDirectory);
+
+    if (folder.getFullPathName() == desktop.getFullPathName())
+        return File (getThumbnailFolderPath()).getChildFile (desktop.getFileName());
+
+    return File (getThumbnailMediaFolderPath())
+        .getChildFile (folder.getRelativePathFrom (File (getMediaFolderPath())));
+}
+} // namespace
+
+RequestListener& ModeBase::getRequestListener() const
+{
+    // Stands in for the main component while a mode has no listener yet.
+    static UnsetRequestListener unset;
+    return requestListener != nullptr ? *requestListener : unset;
+}
+
+bool ModeBase::canChangeMode (int)
+{
+    return true;
+}
+
+int ModeBase::confirmSave()
+{
+    SaveConfirmDialog dialog;
+    return dialog.showDialog();
+}
+
+void ModeBase::showSaveError (bool isMovie)
+{
+    runModalDialog (message (isMovie ? "Other/Dialog/ErrSave_movie" : "Other/Dialog/ErrSave_audio"),
+                    "", "Ferrovel", okBox, nullptr, false);
+}
+
+void ModeBase::selectLastSavedFile()
+{
+    ApplicationState::setCurrentFolder (ApplicationState::getLastSavedFolder());
+    ApplicationState::setCurrentFileName (ApplicationState::getLastSavedFileName());
+}
+
+void ModeBase::setLastSavedFile (const File& file)
+{
+    ApplicationState::setLastSavedFolder (file.getParentDirectory());
+    ApplicationState::setLastSavedFileName (file.getFileName());
+}
+
+bool ModeBase::checkInternetConnection()
+{
+    String document;
+
+    if (YouTubeUploader::getInstance()->getCategories (document, LocalizeManager::getInstance()->getLanguage()))
+        return true;
+
+    runModalDialog (message ("Other/Dialog/ErrConnectInternet"), "", "ERROR", okBox, nullptr, false);
+    return false;
+}
+
+int ModeBase::getUploadDurationLimit()
+{
+    return YouTubeUploader::getInstance()->getMaxDuration();
+}
+
+int64 ModeBase::getUploadSizeLimit()
+{
+    return YouTubeUploader::getInstance()->getMaxFileSize();
+}
+
+File ModeBase::getLastSavedThumbnailFile()
+{
+    // Named as the thumbnail cache names the picture of a movie, so the cache finds it; the folder
+    // is made here because a saved folder may never have been shown on the thumbnail page.
+    const auto cacheFolder = thumbnailCacheFolderFor (ApplicationState::getLastSavedFolder());
+
+    // A folder outside the media folder maps outside the cache: nothing is made there.
+    if (cacheFolder.isAChildOf (File (getThumbnailFolderPath())))
+        cacheFolder.createDirectory();
+
+    return cacheFolder.getChildFile (ApplicationState::getLastSavedFileName()).withFileExtension ("jpg");
+}
+
+bool ModeBase::checkCurrentFileExists (bool showMessage)
+{
+    const auto& name = ApplicationState::getCurrentFileName();
+
+    if (name.isNotEmpty() && ApplicationState::getCurrentFolder().getChildFile (name).existsAsFile())
+        return true;
+
+    if (showMessage)
+        runModalDialog (message ("Other/Dialog/ErrFileDoesNotExist"), "", "Ferrovel", okBox, nullptr, false);
+
+    return false;
+}
