@@ -5,4 +5,4 @@ ferrovel_add_test(ferrovel_FerrovelProgramTest gui SOURCES program/FerrovelProgr
 target_compile_definitions(ferrovel_FerrovelProgramTest PRIVATE FERROVEL_PROGRAM_PATH="$<TARGET_FILE:Ferrovel>")
 add_dependencies(ferrovel_FerrovelProgramTest Ferrovel)
 # The X11 client code must not see the toolkit's names (Font, Time, Window ...).
-set_source_files_properties(program/X11Windows.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+set_source_files_properties(program/X11Windows.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
