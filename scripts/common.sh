@@ -21,13 +21,19 @@ install_missing_packages() {
     $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# Configures (once) and builds everything into $BUILD_DIR; extra arguments go to cmake's configure.
+# Configures and builds everything into $BUILD_DIR; extra arguments go to cmake's configure. The
+# folder is configured again, from a fresh cache, whenever these arguments differ from last time's.
 configure_and_build() {
     export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
     export CCACHE_BASEDIR=$ROOT CCACHE_NOHASHDIR=1
     export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-    if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-        cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja "$@"
+    local wanted stamp="$BUILD_DIR/.configure-arguments"
+    wanted=$(printf '%s\n' "$@")
+    if [ ! -f "$BUILD_DIR/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$wanted" ]; then
+        local fresh=()
+        [ -f "$BUILD_DIR/CMakeCache.txt" ] && fresh=(--fresh)
+        cmake "${fresh[@]}" -S "$ROOT" -B "$BUILD_DIR" -G Ninja "$@"
+        printf '%s' "$wanted" > "$stamp"
     fi
     cmake --build "$BUILD_DIR" -j "$JOBS"
 }

@@ -34,16 +34,18 @@ foreach(n RANGE 1 8)
 endforeach()
 
 foreach(test JVSTEffectTest EffectChainTest)
-    if(TARGET ferrovel_${test})
-        add_dependencies(ferrovel_${test} ${FAKE_FX_TARGETS})
-        target_compile_definitions(ferrovel_${test} PRIVATE
+    ferrovel_test_program(${test} program)
+    if(program)
+        add_dependencies(${program} ${FAKE_FX_TARGETS})
+        target_compile_definitions(${program} PRIVATE
             FAKE_FX_DIR="${FAKE_FX_DIR}" FAKE_FX_BINDING_DIR="${FAKE_FX_BINDING_DIR}")
     endif()
 endforeach()
 
 # The effect mode finds the shipped presets and libraries in "resources" beside its program.
-if(TARGET ferrovel_EffectChainTest)
-    add_custom_command(TARGET ferrovel_EffectChainTest POST_BUILD
+ferrovel_test_program(EffectChainTest program)
+if(program)
+    add_custom_command(TARGET ${program} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -E create_symlink ${PROJECT_BINARY_DIR}/ferrovel/resources
-                $<TARGET_FILE_DIR:ferrovel_EffectChainTest>/resources)
+                $<TARGET_FILE_DIR:${program}>/resources)
 endif()

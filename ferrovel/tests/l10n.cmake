@@ -1,7 +1,8 @@
 # Message files: the inventory test reads the application's sources and the list of paths the
 # application looks up; the language choice is tested once per locale in processes of its own.
-if(TARGET ferrovel_MessageFilesTest)
-    target_compile_definitions(ferrovel_MessageFilesTest PRIVATE
+ferrovel_test_program(MessageFilesTest program)
+if(program)
+    target_compile_definitions(${program} PRIVATE
         FERROVEL_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/.."
         FERROVEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
 endif()

@@ -7,13 +7,13 @@
 
 namespace
 {
-File settingFile() { return File (getSettingFolderPath()).getChildFile ("FerrovelSetting.xml"); }
+File earlySettingFile() { return File (getSettingFolderPath()).getChildFile ("FerrovelSetting.xml"); }
 
 // A start that ends early asks the toolkit to quit, which ends this process's message loop: this
 // program holds that one test.
 TEST (FerrovelWindowEarlyEnd, MissingMovieRuntimeKeepsTheSavedSettings)
 {
-    auto file = settingFile();
+    auto file = earlySettingFile();
     ASSERT_TRUE (file.create().wasOk());
     ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Setting>\n"
                                        "  <WindowX>100</WindowX>\n  <WindowY>100</WindowY>\n"

@@ -10,7 +10,7 @@
 
 namespace
 {
-File settingFile() { return File (getSettingFolderPath()).getChildFile ("FerrovelSetting.xml"); }
+File applicationSettingFile() { return File (getSettingFolderPath()).getChildFile ("FerrovelSetting.xml"); }
 
 template <typename ComponentType>
 ComponentType* findOnDesktop()
@@ -30,7 +30,7 @@ JUCEApplicationBase* createApplication() { return new JUCEFerrovelApplication();
 TEST (JUCEFerrovelApplication, StartsBehindTheSplashAndLimitsOnlyLaterResizing)
 {
     ASSERT_TRUE (File (getSettingFolderPath()).createDirectory().wasOk());
-    ASSERT_TRUE (settingFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Setting>\n"
+    ASSERT_TRUE (applicationSettingFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Setting>\n"
                                                 "  <WindowX>100</WindowX>\n  <WindowY>100</WindowY>\n"
                                                 "  <WindowW>3000</WindowW>\n  <WindowH>2000</WindowH>\n"
                                                 "  <FullScreenWindow>0</FullScreenWindow>\n</Setting>\n"));
@@ -71,7 +71,7 @@ TEST (JUCEFerrovelApplication, StartsBehindTheSplashAndLimitsOnlyLaterResizing)
 
     application->shutdown();
     EXPECT_EQ (nullptr, findOnDesktop<FerrovelWindow>());
-    auto saved = parseXML (settingFile());
+    auto saved = parseXML (applicationSettingFile());
     ASSERT_NE (nullptr, saved);
     EXPECT_EQ (contentWidth, saved->getChildElementAllSubText ("WindowW", {}).getIntValue());
 

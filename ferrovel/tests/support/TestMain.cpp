@@ -9,6 +9,11 @@
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+
+    // Listing the tests (as ctest does before it runs them) needs no toolkit and no private folders.
+    if (::testing::GTEST_FLAG (list_tests))
+        return RUN_ALL_TESTS();
+
     FerrovelTest::TestEnvironment environment;
 
     // Run the toolkit as the program runs it (X errors of a display without a window manager are

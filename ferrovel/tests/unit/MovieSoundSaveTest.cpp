@@ -18,7 +18,7 @@ File folder()
     return f;
 }
 
-File fixture (const String& name, const MovieFixtures::Recipe& recipe)
+File soundFixture (const String& name, const MovieFixtures::Recipe& recipe)
 {
     return FerrovelTest::movieFixture (folder(), name, recipe);
 }
@@ -84,10 +84,10 @@ std::vector<uint8_t> soundPackets (const File& file)
 
 TEST (MovieSoundSave, NamesTheSoundExtension)
 {
-    EXPECT_EQ (MovaraComponent().getSoundExtension (fixture ("mp3.mov", movieWithSound ("libmp3lame")).getFullPathName()), "mp3");
-    EXPECT_EQ (MovaraComponent().getSoundExtension (fixture ("pcm.mov", movieWithSound ("pcm_s16le")).getFullPathName()), "wav");
+    EXPECT_EQ (MovaraComponent().getSoundExtension (soundFixture ("mp3.mov", movieWithSound ("libmp3lame")).getFullPathName()), "mp3");
+    EXPECT_EQ (MovaraComponent().getSoundExtension (soundFixture ("pcm.mov", movieWithSound ("pcm_s16le")).getFullPathName()), "wav");
     MovieFixtures::Recipe silent = movieWithSound ("");
-    EXPECT_EQ (MovaraComponent().getSoundExtension (fixture ("silent.mov", silent).getFullPathName()), "");
+    EXPECT_EQ (MovaraComponent().getSoundExtension (soundFixture ("silent.mov", silent).getFullPathName()), "");
     EXPECT_EQ (MovaraComponent().getSoundExtension (folder().getChildFile ("missing.mov").getFullPathName()), "");
 }
 
@@ -104,7 +104,7 @@ TEST (MovieSoundSave, CopiesMp3SoundByteForByteBesideAnExistingName)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.movie);
-        const File movie = fixture (c.movie, movieWithSound ("libmp3lame"));
+        const File movie = soundFixture (c.movie, movieWithSound ("libmp3lame"));
         MovaraComponent component;
         ASSERT_TRUE (component.saveSoundTrack (movie.getFullPathName(), destination));
         EXPECT_EQ (destination.loadFileAsString(), "keep me");
@@ -119,7 +119,7 @@ TEST (MovieSoundSave, CopiesMp3SoundByteForByteBesideAnExistingName)
 
 TEST (MovieSoundSave, ExtractsPcmSoundToWavSampleExactly)
 {
-    const File movie = fixture ("pcm.mov", movieWithSound ("pcm_s16le"));
+    const File movie = soundFixture ("pcm.mov", movieWithSound ("pcm_s16le"));
     const File destination = folder().getChildFile ("sound.wav");
     ASSERT_TRUE (destination.replaceWithText ("old"));
 
@@ -151,7 +151,7 @@ TEST (MovieSoundSave, ExtractsEveryFrameAsTwoSidesWhateverTheChannelCount)
         MovieFixtures::Recipe recipe = movieWithSound ("pcm_s16le", c.channels);
         recipe.frames = c.frames;
         const File wav = folder().getChildFile (String (c.name) + ".wav");
-        ASSERT_TRUE (MovaraComponent::extractSoundToWav (fixture (c.name, recipe).getFullPathName(), wav));
+        ASSERT_TRUE (MovaraComponent::extractSoundToWav (soundFixture (c.name, recipe).getFullPathName(), wav));
 
         const WavContents contents = readWav (wav);
         EXPECT_EQ (contents.rate, 44100.0);
@@ -175,13 +175,13 @@ TEST (MovieSoundSave, ExtractsEveryFrameAsTwoSidesWhateverTheChannelCount)
 TEST (MovieSoundSave, FailuresAreReported)
 {
     MovaraComponent component;
-    const File pcm = fixture ("pcm.mov", movieWithSound ("pcm_s16le"));
+    const File pcm = soundFixture ("pcm.mov", movieWithSound ("pcm_s16le"));
     EXPECT_FALSE (component.saveSoundTrack (folder().getChildFile ("missing.mov").getFullPathName(), folder().getChildFile ("x.wav")));
-    EXPECT_FALSE (component.saveSoundTrack (fixture ("silent.mov", movieWithSound ("")).getFullPathName(), folder().getChildFile ("y.wav")));
+    EXPECT_FALSE (component.saveSoundTrack (soundFixture ("silent.mov", movieWithSound ("")).getFullPathName(), folder().getChildFile ("y.wav")));
     EXPECT_FALSE (MovaraComponent::extractSoundToWav (pcm.getFullPathName(), pcm.getChildFile ("z.wav")));   // below a file
     EXPECT_FALSE (MovaraComponent::writeRawSoundTrack (nullptr, "/tmp/never.mp3"));
 
-    const File mp3Movie = fixture ("mp3.mov", movieWithSound ("libmp3lame"));
+    const File mp3Movie = soundFixture ("mp3.mov", movieWithSound ("libmp3lame"));
     EXPECT_FALSE (component.saveSoundTrack (mp3Movie.getFullPathName(), mp3Movie.getChildFile ("a.mp3")));
 
     // Sound is written beside its destination first; nothing of that is left behind.
