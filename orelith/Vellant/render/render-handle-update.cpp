@@ -1,0 +1,22 @@
+// What a handle holds for the update and the layer hosts. Layer nodes are made by the layer-tree
+// update and layer hosts by the layer kinds; until those exist no handle holds a node and no layer
+// carries a host, so these are the whole of what a handle can meet.
+
+#include "render/render-handle.h"
+
+#include "render/render-layer-subclass.h"
+
+namespace TN {
+namespace Render {
+
+void Handle::release_layer_node()
+{
+    _layer_node = nullptr;
+}
+
+void detach_layer_host(LayerSubclass *)
+{
+}
+
+} // namespace Render
+} // namespace TN
