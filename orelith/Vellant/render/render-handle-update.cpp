@@ -1,6 +1,7 @@
-// What a handle holds for the update and the layer hosts. Layer nodes are made by the layer-tree
-// update and layer hosts by the layer kinds; until those exist no handle holds a node and no layer
-// carries a host, so these are the whole of what a handle can meet.
+// What a handle holds for the update and the layer hosts. Layer nodes and the flags a commit
+// leaves for the next update belong to the layer-tree update, and layer hosts to the layer kinds;
+// until those exist no handle holds a node, no update reads the flags and no layer carries a host,
+// so these are the whole of what a handle can meet.
 
 #include "render/render-handle.h"
 
@@ -12,6 +13,10 @@ namespace Render {
 void Handle::release_layer_node()
 {
     _layer_node = nullptr;
+}
+
+void Handle::mark_changed(uint32_t, Layer *)
+{
 }
 
 void detach_layer_host(LayerSubclass *)

@@ -2,6 +2,7 @@
 
 #include "render/render-animation.h"
 #include "render/render-array.h"
+#include "render/render-context.h"
 #include "render/render-layer.h"
 #include "render/render-scratch-list.h"
 #include "render/render-timing.h"
@@ -84,6 +85,26 @@ Context *Handle::context() const
 {
     X::SpinLockGuard guard(&handle_lock);
     return _context;
+}
+
+Context *Handle::lock_context()
+{
+    Context *context;
+    {
+        X::SpinLockGuard guard(&handle_lock);
+        context = _context ? static_cast<Context *>(Object::ref(_context)) : nullptr;
+    }
+    if (context)
+        context->lock_mutex();
+    return context;
+}
+
+void Handle::unlock_context(Context *context)
+{
+    if (!context)
+        return;
+    context->unlock_mutex();
+    Object::unref(context);
 }
 
 void Handle::set_shape(Shape *shape)

@@ -33,7 +33,8 @@ public:
     enum : uint32_t {
         kHandleAnimationsChanged = 0x80000,  // the list changed since the layer's array was made
         kHandleListChanged = 0x80003,        // set together whenever the list changes
-        kHandleRootChanged = 0x10,
+        kHandleNewRoot = 0x2,                // the layer became its context's root
+        kHandleRootChanged = 0x10,           // the layer stopped being its context's root
     };
 
     // A handle of no context, with no layer, zero bounds and the empty shape; the caller owns it.
@@ -79,6 +80,8 @@ public:
     void set_layer_node(LayerNode *node) { _layer_node = node; }
     // Clears the node's link back to this handle and releases it.
     void release_layer_node();
+    // Tells the update what a commit of layer with these changes means for the handle's flags.
+    void mark_changed(uint32_t changes, Layer *layer);
     IntRect &bounds() { return _bounds; }
     Shape *shape() const { return _shape; }
     void set_shape(Shape *shape);
