@@ -158,9 +158,12 @@ TEST_F(RenderContextCommit, LayersCarryTheHandlesAnimations)
     EXPECT_EQ(first->animations()->get(0), animation);
     EXPECT_EQ(handle->flag_word() & Handle::kHandleAnimationsChanged, 0u);
 
-    // Nothing changed in the list: the same array goes on.
+    // Nothing changed in the list: the same array goes on (the first layer goes with the commit).
+    Array *first_animations = first->animations();
+    Object::ref(first_animations);
     Layer *second = commit(5);
-    EXPECT_EQ(second->animations(), first->animations());
+    EXPECT_EQ(second->animations(), first_animations);
+    Object::unref(first_animations);
 
     handle->remove_all_animations();
     Layer *third = commit(5);

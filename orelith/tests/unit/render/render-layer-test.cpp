@@ -453,7 +453,8 @@ TEST(RenderLayerTakeOver, DefaultsTakenOverMakeNoExt)
     Object::unref(previous);
 }
 
-// A committed layer: installed in a handle that it points back to.
+// A committed layer: installed in a handle that it points back to. The two hold each other until
+// the handle is invalidated, as its context does when it drops it.
 Layer *commit(Handle *handle)
 {
     auto *layer = new Layer;
@@ -497,6 +498,8 @@ TEST(RenderLayerTakeOver, SublayersAreTheirHandlesCurrentLayers)
     changed->copy_unchanged_properties(previous, kAllChanges);
     EXPECT_EQ(changed->sublayers(), nullptr);
 
+    for (Handle *h : {a, b, c})
+        h->invalidate();
     for (Object *o : std::vector<Object *>{changed, parent, unchanged, previous, sublayers, a1, b1, c1, b2, a, b, c})
         Object::unref(o);
 }
@@ -537,6 +540,7 @@ TEST(RenderLayerTakeOver, MaskIsItsHandlesCurrentLayer)
     next->set_mask(own);
     next->copy_unchanged_properties(before, kAllChanges & ~Layer::kChangeMask);
     EXPECT_EQ(next->mask(), own);
+    h->invalidate();
     for (Object *o : std::vector<Object *>{next, before, own, loose, layer, previous, mask2, mask1, h})
         Object::unref(o);
 }
