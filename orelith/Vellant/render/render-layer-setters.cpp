@@ -41,12 +41,10 @@ enum : uint32_t {
 
 } // namespace
 
-// The ext to store a value into: null when the value is the default and there is no ext yet, or
-// when the ext cannot be made.
-#define LAYER_EXT_FOR(is_default) \
-    LayerExt *e = (!_ext && (is_default)) ? nullptr : ext(); \
-    if (!e)                                                  \
-        return
+LayerExt *Layer::ext_for(bool is_default)
+{
+    return !_ext && is_default ? nullptr : ext();
+}
 
 void Layer::set_contents(Object *contents)
 {
@@ -66,79 +64,105 @@ void Layer::set_animations(Array *animations)
 void Layer::set_bounds(DRRect bounds)
 {
     _size = bounds.size;
-    LAYER_EXT_FOR(bounds.origin.x == 0 && bounds.origin.y == 0);
+    LayerExt *e = ext_for(bounds.origin.x == 0 && bounds.origin.y == 0);
+    if (!e)
+        return;
     e->bounds_origin = bounds.origin;
 }
 
 void Layer::set_anchor_point(DRPoint point)
 {
-    LAYER_EXT_FOR(same_point(point, DRPoint{0.5f, 0.5f}));
+    LayerExt *e = ext_for(same_point(point, DRPoint{0.5f, 0.5f}));
+    if (!e)
+        return;
     e->anchor_point = point;
 }
 
 void Layer::set_anchor_point_z(float z)
 {
-    LAYER_EXT_FOR(z == 0);
+    LayerExt *e = ext_for(z == 0);
+    if (!e)
+        return;
     e->anchor_point_z = z;
 }
 
 void Layer::set_z_position(float z)
 {
-    LAYER_EXT_FOR(z == 0);
+    LayerExt *e = ext_for(z == 0);
+    if (!e)
+        return;
     e->z_position = z;
 }
 
 void Layer::set_opacity(float opacity)
 {
-    LAYER_EXT_FOR(opacity == 1);
+    LayerExt *e = ext_for(opacity == 1);
+    if (!e)
+        return;
     e->opacity = opacity;
 }
 
 void Layer::set_minification_filter_bias(float bias)
 {
-    LAYER_EXT_FOR(bias == 0);
+    LayerExt *e = ext_for(bias == 0);
+    if (!e)
+        return;
     e->minification_filter_bias = bias;
 }
 
 void Layer::set_transform(Vector *transform)
 {
-    LAYER_EXT_FOR(!transform);
+    LayerExt *e = ext_for(!transform);
+    if (!e)
+        return;
     store(e->transform, transform);
 }
 
 void Layer::set_sublayer_transform(Vector *transform)
 {
-    LAYER_EXT_FOR(!transform);
+    LayerExt *e = ext_for(!transform);
+    if (!e)
+        return;
     store(e->sublayer_transform, transform);
 }
 
 void Layer::set_contents_transform(Vector *transform)
 {
-    LAYER_EXT_FOR(!transform);
+    LayerExt *e = ext_for(!transform);
+    if (!e)
+        return;
     store(e->contents_transform, transform);
 }
 
 void Layer::set_contents_rect(Vector *rect)
 {
-    LAYER_EXT_FOR(!rect);
+    LayerExt *e = ext_for(!rect);
+    if (!e)
+        return;
     store(e->contents_rect, rect);
 }
 
 void Layer::set_contents_center(Vector *rect)
 {
-    LAYER_EXT_FOR(!rect);
+    LayerExt *e = ext_for(!rect);
+    if (!e)
+        return;
     store(e->contents_center, rect);
 }
 
 void Layer::set_subclass(LayerSubclass *subclass)
 {
-    LAYER_EXT_FOR(!subclass);
+    LayerExt *e = ext_for(!subclass);
+    if (!e)
+        return;
     store(e->subclass, subclass);
 }
 
 void Layer::set_name(OBStringRef name)
 {
-    LAYER_EXT_FOR(!name);
+    LayerExt *e = ext_for(!name);
+    if (!e)
+        return;
     if (e->name == name)
         return;
     if (name)
@@ -151,7 +175,9 @@ void Layer::set_name(OBStringRef name)
 
 void Layer::set_timing(Timing *timing)
 {
-    LAYER_EXT_FOR(!timing);
+    LayerExt *e = ext_for(!timing);
+    if (!e)
+        return;
     store(e->timing, timing);
 }
 
@@ -160,7 +186,9 @@ void Layer::set_mask(Layer *mask)
     // The field holds an id until the commit resolves it; a layer stored there would never be released.
     if (has_flags(kLayerUnresolvedIds))
         return;
-    LAYER_EXT_FOR(!mask);
+    LayerExt *e = ext_for(!mask);
+    if (!e)
+        return;
     store(e->mask, mask);
 }
 
@@ -170,7 +198,9 @@ void Layer::set_mask_id(uint32_t id)
         set_mask(nullptr);
         set_flags(this, kLayerUnresolvedIds);
     }
-    LAYER_EXT_FOR(id == 0);
+    LayerExt *e = ext_for(id == 0);
+    if (!e)
+        return;
     e->mask_id = id;
 }
 
@@ -185,79 +215,105 @@ uint32_t Layer::take_mask_id()
 
 void Layer::set_compositing_filter(Filter *filter)
 {
-    LAYER_EXT_FOR(!filter);
+    LayerExt *e = ext_for(!filter);
+    if (!e)
+        return;
     store(e->compositing_filter, filter);
 }
 
 void Layer::set_filters(Array *filters)
 {
-    LAYER_EXT_FOR(!filters);
+    LayerExt *e = ext_for(!filters);
+    if (!e)
+        return;
     store(e->filters, filters);
 }
 
 void Layer::set_background_filters(Array *filters)
 {
-    LAYER_EXT_FOR(!filters);
+    LayerExt *e = ext_for(!filters);
+    if (!e)
+        return;
     store(e->background_filters, filters);
 }
 
 void Layer::set_background_pattern(Object *pattern)
 {
-    LAYER_EXT_FOR(!pattern);
+    LayerExt *e = ext_for(!pattern);
+    if (!e)
+        return;
     store(e->background_pattern, pattern);
 }
 
 void Layer::set_border_pattern(Object *pattern)
 {
-    LAYER_EXT_FOR(!pattern);
+    LayerExt *e = ext_for(!pattern);
+    if (!e)
+        return;
     store(e->border_pattern, pattern);
 }
 
 void Layer::set_shadow_color(uint32_t color)
 {
-    LAYER_EXT_FOR(color == kDefaultShadowColor);
+    LayerExt *e = ext_for(color == kDefaultShadowColor);
+    if (!e)
+        return;
     e->shadow_color = color;
 }
 
 void Layer::set_shadow_opacity(float opacity)
 {
-    LAYER_EXT_FOR(opacity == 0);
+    LayerExt *e = ext_for(opacity == 0);
+    if (!e)
+        return;
     e->shadow_opacity = opacity;
 }
 
 void Layer::set_shadow_offset(DRSize offset)
 {
-    LAYER_EXT_FOR(offset.width == 0 && offset.height == -3);
+    LayerExt *e = ext_for(offset.width == 0 && offset.height == -3);
+    if (!e)
+        return;
     e->shadow_offset = offset;
 }
 
 void Layer::set_shadow_radius(float radius)
 {
-    LAYER_EXT_FOR(radius == 3);
+    LayerExt *e = ext_for(radius == 3);
+    if (!e)
+        return;
     e->shadow_radius = radius;
 }
 
 void Layer::set_border_color(uint32_t color)
 {
-    LAYER_EXT_FOR(color == kDefaultBorderColor);
+    LayerExt *e = ext_for(color == kDefaultBorderColor);
+    if (!e)
+        return;
     e->border_color = color;
 }
 
 void Layer::set_border_width(float width)
 {
-    LAYER_EXT_FOR(!(width > 0));
+    LayerExt *e = ext_for(!(width > 0));
+    if (!e)
+        return;
     e->border_width = width;
 }
 
 void Layer::set_corner_radius(float radius)
 {
-    LAYER_EXT_FOR(!(radius > 0));
+    LayerExt *e = ext_for(!(radius > 0));
+    if (!e)
+        return;
     e->corner_radius = radius;
 }
 
 void Layer::set_double_sided(bool double_sided)
 {
-    LAYER_EXT_FOR(double_sided);
+    LayerExt *e = ext_for(double_sided);
+    if (!e)
+        return;
     e->flag_byte = uint8_t(double_sided ? e->flag_byte | LayerExt::kDoubleSided
                                         : e->flag_byte & ~LayerExt::kDoubleSided);
 }
@@ -269,14 +325,18 @@ void Layer::clear_sorts_sublayers()
 
 void Layer::set_sorts_sublayers(bool sorts)
 {
-    LAYER_EXT_FOR(sorts);
+    LayerExt *e = ext_for(sorts);
+    if (!e)
+        return;
     e->flag_byte = uint8_t(sorts ? e->flag_byte | LayerExt::kSortsSublayers : e->flag_byte & ~LayerExt::kSortsSublayers);
 }
 
 void Layer::set_packed_field(uint32_t shift, uint32_t bits, uint32_t value, uint32_t default_value)
 {
     value &= bits;
-    LAYER_EXT_FOR(value == default_value);
+    LayerExt *e = ext_for(value == default_value);
+    if (!e)
+        return;
     e->packed = (e->packed & ~(bits << shift)) | value << shift;
 }
 

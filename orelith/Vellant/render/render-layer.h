@@ -252,6 +252,9 @@ private:
     Layer(const Layer &source, LayerExt *ext);
     ~Layer() override;
 
+    // The ext to store a value into: null when the value is the default and there is no ext yet,
+    // or when the ext cannot be made.
+    LayerExt *ext_for(bool is_default);
     uint8_t flag_byte() const { return _ext ? _ext->flag_byte : LayerExt::kDoubleSided | LayerExt::kSortsSublayers; }
     uint32_t packed() const { return _ext ? _ext->packed : kDefaultPacked; }
     void set_packed_field(uint32_t shift, uint32_t bits, uint32_t value, uint32_t default_value);
