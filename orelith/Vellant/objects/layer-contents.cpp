@@ -31,9 +31,11 @@ bool wants_mipmaps(const TNXLayer *layer)
 
 uint32_t update_flags(const TNXLayer *layer)
 {
-    uint32_t flags = layer->flags_a & kLayerOpaque          ? kBackingStoreOpaque
-                     : layer->flags_a & kLayerClearsContext ? kBackingStoreClears
-                                                            : 0;
+    uint32_t flags = 0;
+    if (layer->flags_a & kLayerOpaque)
+        flags = kBackingStoreOpaque;
+    else if (layer->flags_a & kLayerClearsContext)
+        flags = kBackingStoreClears;
     if (wants_mipmaps(layer))
         flags |= kBackingStoreMipmaps;
     return flags;
