@@ -2,3 +2,7 @@
 if(TARGET orelith-host-atoms)
     target_link_libraries(orelith-host-atoms PRIVATE obrion)
 endif()
+# Every copy of a graphics-library image writes its line in the render image host program.
+if(TARGET orelith-host-render-image)
+    set_tests_properties(orelith-host-render-image PROPERTIES ENVIRONMENT "TN_LOG_IMAGE_COPIES=1")
+endif()

@@ -34,13 +34,25 @@ const OBRuntimeClassRecord kContextClassRecord = {
     interface_copy_formatting_description, interface_copy_description,
 };
 
-// Animations reach a layer's pending dictionary only through the animation calls, which queue
-// them on the context with the flush's command list; until those exist the dictionary stays
-// empty and is only dropped here.
-void context_add_pending_animations(TNXContext *, TNXLayer *layer)
+void context_add_pending_animations(TNXContext *context, TNXLayer *layer)
 {
-    OBRelease(layer->pending_animations);
+    OBMutableDictionaryRef pending = layer->pending_animations;
     layer->pending_animations = nullptr;
+    struct Adding {
+        TNXContext *context;
+        TNXLayer *layer;
+    } adding = {context, layer};
+    OBDictionaryApplyFunction(
+        pending,
+        [](const void *key, const void *animation, void *argument) {
+            auto *a = static_cast<Adding *>(argument);
+            // A keyless animation waited under the null object.
+            OBStringRef string = OBGetTypeID(key) == OBStringGetTypeID() ? static_cast<OBStringRef>(key) : nullptr;
+            context_queue_add_animation(a->context, a->layer, string,
+                                        static_cast<TNXAnimation *>(const_cast<void *>(animation)));
+        },
+        &adding);
+    OBRelease(pending);
 }
 
 } // namespace TN

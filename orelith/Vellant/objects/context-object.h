@@ -4,6 +4,7 @@
 #include <Orelith/TNXObject.h>
 #include <Dravia/DRColor.h>
 #include <Obrion/OBSet.h>
+#include <Obrion/OBString.h>
 
 #include <cstdint>
 
@@ -32,8 +33,15 @@ namespace TN {
 enum : uint32_t { kContextInvalidated = 0x1 };
 
 // Queues the animations that waited in a layer without a context, now that the layer joined
-// this one, and drops the layer's pending dictionary.
+// this one (in the dictionary's order, as TNXLayerAddAnimation would), and drops the layer's
+// pending dictionary.
 void context_add_pending_animations(TNXContext *context, TNXLayer *layer);
+
+// The animation commands of a layer in a context, replayed into the render context by the next
+// flush: an animation added under a key (null: none), removed by key, or all removed.
+void context_queue_add_animation(TNXContext *context, TNXLayer *layer, OBStringRef key, TNXAnimation *animation);
+void context_queue_remove_animation(TNXContext *context, TNXLayer *layer, OBStringRef key);
+void context_queue_remove_all_animations(TNXContext *context, TNXLayer *layer);
 
 } // namespace TN
 

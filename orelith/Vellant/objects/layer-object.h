@@ -138,6 +138,13 @@ bool layer_is_self_or_ancestor(const TNXLayer *layer, const TNXLayer *candidate)
 // none is left needing it (a callback may mark layers again).
 void layer_layout_pass(TNXLayer *layer);
 
+// Draws the contents of every layer that needs display (TNXLayerDisplay), superlayers before
+// sublayers, until none is left needing it; masks are not visited.
+void layer_display_pass(TNXLayer *layer);
+// The layer's tree (sublayers, not masks) is shown in another colour space: backing-store contents
+// take it and are redrawn, image contents are converted again at the next commit.
+void layer_color_space_changed(TNXLayer *layer, DRColorSpaceRef space);
+
 // Converts one changed layer with its change word into the render model; the flush provides it.
 typedef void (*LayerConverter)(TNXLayer *layer, uint32_t changes, void *context);
 // Converts every layer that needs a commit, sublayers and then the mask before their layer, and

@@ -71,3 +71,8 @@ void TNRenderContextInvalidateRect(TNRenderContextRef context, const DRRect *rec
     pixels.set_enclosing(*rect);
     context_of(context)->add_damage_rect(pixels);
 }
+
+DRSRegionRef TNRenderContextCopyBoundsRegion(TNRenderContextRef context)
+{
+    return context ? context_of(context)->copy_bounds_region() : nullptr;
+}

@@ -30,6 +30,8 @@ namespace TN {
 namespace Render {
 
 class Array;
+class Handle;
+class Layer;
 class LayerHost;
 
 class Context : public Object, public ObjectType<kTypeContext>, public X::Allocator0 {
@@ -89,16 +91,29 @@ public:
     void commit_object(uint32_t id, Object *object, uint32_t changes);
     // Removes and releases the id's entry; a handle is invalidated first.
     void remove_object(uint32_t id);
+    // The handle registered for an id, not retained: null when the entry is another object, or
+    // when there is none and create is false or the context is destroyed; with create a new handle
+    // of this context is registered.
+    Handle *handle_for_id(uint32_t id, bool create);
 
     uint32_t root_layer_id() const { return _root_layer_id; }
     // A new root id: the old root's area becomes damage, the new root is marked changed, and the
     // cached root handle is dropped.
     void set_root_layer_id(uint32_t id);
+    // The root layer's handle, looked up once and kept; null when the id is 0 or names no handle.
+    Handle *root_handle();
+    // The root handle's committed layer, or null.
+    Layer *root_layer();
+    // A new graphics-library region of the root handle's bounds; null without a root handle or
+    // with empty bounds.
+    DRSRegionRef copy_bounds_region();
 
     // Damage: a shape of what must be redrawn, or only its bounding rectangle once the shape would
     // grow beyond kDamageShapeMaxWords. Empty additions are ignored.
     void add_damage_rect(const IntRect &rect);
     void add_damage_shape(Shape *shape);
+    // A layer's old area: rect limited by the shape (null: rect alone; the empty shape: nothing).
+    void add_handle_damage(Shape *shape, const IntRect &rect);
     // The damage shape becomes the empty shape; the update calls this once it took the damage.
     void reset_damage();
     Shape *damage_shape() const { return _damage_shape; }
@@ -117,7 +132,7 @@ private:
     void release_owned_objects();
     void release_objects();
 
-    // What a layer's handle adds to these operations; handles and layers come with the layer commit.
+    // What a layer's handle adds to these operations.
     void release_entry(Object *entry);
     Object *handle_layer(Object *handle);
     void commit_layer(uint32_t id, Object *layer, uint32_t changes);

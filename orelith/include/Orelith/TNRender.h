@@ -2,10 +2,11 @@
 #define ORELITH_TNRENDER_H
 
 /* The render model's C interface: references to render objects, debug output, notifications,
-   global feature flags and the pixel-format table. */
+   global feature flags, the pixel-format table and render images. */
 
 #include <Orelith/TNBase.h>
 #include <Orelith/TNRenderContext.h>
+#include <Dravia/DRImage.h>
 #include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -66,6 +67,40 @@ TN_EXPORT bool TNRenderImageIsNative(uint32_t format);
 TN_EXPORT const char *TNRenderImageFormatName(uint32_t format);
 /* Bytes of a row of width pixels, rounded up to a multiple of 32; 0 when that is beyond size_t. */
 TN_EXPORT size_t TNRenderImageRowbytes(uint32_t format, size_t width);
+
+/* Render images: bitmaps of one pixel format with one or more mipmap levels. An image is a render
+   object (TNRenderRetain, TNRenderRelease); its pixels stay in place until the image, and every
+   tile and graphics-library image the library made over them, are gone. Then the release callback
+   runs with (data, argument), on the thread that dropped the last use. */
+typedef struct TNRenderImage *TNRenderImageRef;
+typedef void (*TNRenderImageReleaseCallback)(void *data, void *argument);
+
+/* A one-level image without colour space over data with rowbytes bytes a row. Null (and the
+   release callback not called) for an unknown format, a width, height or data of 0, row bytes
+   shorter than a row of pixels or above 2^32 - 1, or when memory is short. */
+TN_EXPORT TNRenderImageRef TNRenderImageNew(uint32_t format, uint32_t width, uint32_t height, void *data,
+                                            size_t rowbytes, TNRenderImageReleaseCallback release,
+                                            void *argument);
+/* The same with levelCount (1 to 32; 0 counts as 1) levels that follow each other in data, level l
+   being max(1, width >> l) x max(1, height >> l) pixels with rowbytes[l] bytes a row, and a colour
+   space (may be null; retained unless it needs no colour matching). */
+TN_EXPORT TNRenderImageRef TNRenderImageNewMipmapped(DRColorSpaceRef space, uint32_t format, uint32_t width,
+                                                     uint32_t height, uint32_t levelCount, void *data,
+                                                     const size_t *rowbytes, TNRenderImageReleaseCallback release,
+                                                     void *argument);
+/* The render image of a graphics-library image for drawing in space, retained for the caller; null
+   when it cannot be made. Pixels in a layout the renderers take as it is (32-bit little-endian
+   premultiplied-first or skip-first RGB, 16-bit little-endian 5-5-5 RGB, 8-bit masks with the decode
+   array {1, 0}) are shared; others, and any image asked for with mipmaps, are copied, and each copy
+   is logged when TN_LOG_IMAGE_COPIES is set. The result is kept for the graphics-library image
+   while it lives, so asking again gives the same render image. */
+TN_EXPORT TNRenderImageRef TNRenderImageNewWithDRImage(DRImageRef image, DRColorSpaceRef space, bool mipmap);
+/* A graphics-library image over the pixels of the image's first level, retained for the caller; the
+   same one while the image's pixels are unchanged. Null when it cannot be made. */
+TN_EXPORT DRImageRef TNRenderImageCopyDRImage(TNRenderImageRef image);
+/* The pixel size of an image or of any other render object carrying pixels; 0 for other objects. */
+TN_EXPORT int32_t TNRenderImageGetWidth(void *texture);
+TN_EXPORT int32_t TNRenderImageGetHeight(void *texture);
 
 TN_EXTERN_C_END
 

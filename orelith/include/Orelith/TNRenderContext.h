@@ -8,6 +8,7 @@
 
 #include <Orelith/TNBase.h>
 #include <Dravia/DRGeometry.h>
+#include <Dravia/DRRegion.h>
 #include <Obrion/OBDictionary.h>
 #include <stdint.h>
 
@@ -45,6 +46,11 @@ TN_EXPORT void TNRenderContextUnlock(TNRenderContextRef context);
 /* Marks the smallest rectangle of whole pixels around rect for redrawing by the next update.
    Called with the context locked. An empty or null rect does nothing. */
 TN_EXPORT void TNRenderContextInvalidateRect(TNRenderContextRef context, const DRRect *rect);
+
+/* A new region (the caller releases it) of the pixels the context's root layer and its tree
+   covered at the last update; null when the context has no committed root or it covered nothing.
+   Called with the context locked. */
+TN_EXPORT DRSRegionRef TNRenderContextCopyBoundsRegion(TNRenderContextRef context);
 
 TN_EXTERN_C_END
 

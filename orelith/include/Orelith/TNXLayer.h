@@ -116,4 +116,7 @@ TN_EXPORT int32_t TNXLayerLayoutSublayers(TNXLayerRef layer);
 
 TN_EXTERN_C_END
 
+/* Contents, appearance and animations. */
+#include <Orelith/TNXLayerAppearance.h>
+
 #endif

@@ -1,0 +1,74 @@
+#ifndef ORELITH_RENDER_ANIMATION_H
+#define ORELITH_RENDER_ANIMATION_H
+
+#include "render/render-key-path.h"
+#include "render/render-object.h"
+
+#include <cstdint>
+
+namespace TN {
+namespace Render {
+
+class Handle;
+class Layer;
+class Timing;
+class Vector;
+struct AnimationApplyState;
+
+// The base of every committed animation: its media timing, an optional timing function, the key it
+// was added under (which replaces and removes it) and a sequence number that orders animations
+// beginning at the same time. A handle keeps its layer's animations in begin-time order and calls
+// prepare, did_add and will_remove around their membership.
+//
+// Built and filled by one commit, then never changed except for what its own prepare sets. The
+// animation owns a reference of its timing and timing function and the block of its key.
+class Animation : public Object {
+public:
+    Timing *timing() const { return _timing; }
+    // The cubic control points x1 y1 x2 y2, or null for a linear curve.
+    Vector *timing_function() const { return _timing_function; }
+    KeyPath key() const { return _key; }
+    uint32_t sequence_number() const { return _sequence_number; }
+    float frame_interval() const { return _frame_interval; }
+    // The begin time of the timing; 0 without one.
+    double begin_time() const;
+
+    // Each replaces its field and releases (or frees) the old value; the value already stored
+    // changes nothing. set_key takes over the key path's block.
+    void set_timing(Timing *timing);
+    void set_timing_function(Vector *function);
+    void set_key(KeyPath key);
+    void set_sequence_number(uint32_t number) { _sequence_number = number; }
+    void set_frame_interval(float interval) { _frame_interval = interval; }
+
+    // True when the animation wants frames at a rate.
+    virtual bool is_timed() const { return true; }
+    // May lower next, the parent time at which a frame is next needed.
+    virtual void next_time(double parent_time, double &next);
+    // Writes the animated value into the state's presentation layer.
+    virtual void apply(AnimationApplyState &state, double progress, int32_t iteration);
+    // Called once when the animation joins a handle, with the handle's committed layer (may be null);
+    // false keeps it out. By default an animation needs a timing.
+    virtual bool prepare(Layer *layer);
+    virtual void did_add(Handle *handle);
+    virtual void will_remove(Handle *handle);
+    // Drops what a transition animation took at prepare (its snapshot of the layer); other
+    // animations hold nothing of the kind.
+    virtual void release_snapshot();
+
+protected:
+    Animation() = default;
+    ~Animation() override;
+
+private:
+    float _frame_interval = 0;
+    Timing *_timing = nullptr;
+    Vector *_timing_function = nullptr;
+    KeyPath _key;
+    uint32_t _sequence_number = 0;
+};
+
+} // namespace Render
+} // namespace TN
+
+#endif

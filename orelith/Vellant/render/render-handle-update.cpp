@@ -1,0 +1,27 @@
+// What a handle holds for the update and the layer hosts. Layer nodes and the flags a commit
+// leaves for the next update belong to the layer-tree update, and layer hosts to the layer kinds;
+// until those exist no handle holds a node, no update reads the flags and no layer carries a host,
+// so these are the whole of what a handle can meet.
+
+#include "render/render-handle.h"
+
+#include "render/render-layer-subclass.h"
+
+namespace TN {
+namespace Render {
+
+void Handle::release_layer_node()
+{
+    _layer_node = nullptr;
+}
+
+void Handle::mark_changed(uint32_t, Layer *)
+{
+}
+
+void detach_layer_host(LayerSubclass *)
+{
+}
+
+} // namespace Render
+} // namespace TN

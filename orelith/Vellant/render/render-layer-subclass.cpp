@@ -1,0 +1,16 @@
+#include "render/render-layer-subclass.h"
+
+namespace TN {
+namespace Render {
+
+LayerSubclass *LayerSubclass::copy()
+{
+    return static_cast<LayerSubclass *>(Object::ref(this));
+}
+
+void LayerSubclass::commit(Context *, Layer *, Handle *)
+{
+}
+
+} // namespace Render
+} // namespace TN

@@ -1,0 +1,32 @@
+#ifndef ORELITH_RENDER_LAYER_SUBCLASS_H
+#define ORELITH_RENDER_LAYER_SUBCLASS_H
+
+#include "render/render-object.h"
+
+namespace TN {
+namespace Render {
+
+class Context;
+class Handle;
+class Layer;
+
+// The base of the layer kinds (emitter, gradient, layer host): an object stored as the subclass of a
+// layer's ext, giving the layer content and properties of its own. A kind reaches a committed layer
+// only by being taken over from the layer committed before, and presentation copies copy it.
+class LayerSubclass : public Object {
+public:
+    // The kind for a presentation copy of the layer: this one with a new reference, unless the kind
+    // keeps state that a copy must not share.
+    virtual LayerSubclass *copy();
+    // Runs when a layer carrying the kind is committed into context through handle.
+    virtual void commit(Context *context, Layer *layer, Handle *handle);
+};
+
+// Detaches the context a layer host shows from it; the handle of an invalidated layer calls this for
+// its layer's host. Layer hosts are the kind that shows another context.
+void detach_layer_host(LayerSubclass *host);
+
+} // namespace Render
+} // namespace TN
+
+#endif
