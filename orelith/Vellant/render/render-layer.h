@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+struct TNTransform3D;
+
 namespace TN {
 namespace Render {
 
@@ -240,6 +242,33 @@ public:
     // layers all are current is shared whole.
     void copy_unchanged_properties(const Layer *previous, uint32_t changes);
 
+    // Placement in the superlayer (null: none). Points are row vectors: p x M maps the layer's
+    // bounds coordinates into the superlayer's.
+    //
+    // True with the offset when the layer reaches its superlayer by a pure translation: no
+    // transform, not geometry-flipped, and a superlayer without sublayer transform.
+    bool get_translation(const Layer *superlayer, float offset[3]) const;
+    // The full layer-to-superlayer matrix. With flip_height the layer is mirrored about
+    // y = *flip_height in the superlayer; extra is applied with the sublayer transform, about the
+    // superlayer's anchor position.
+    void get_transform(TNTransform3D *out, const Layer *superlayer, const float *flip_height,
+                       const TNTransform3D *extra) const;
+    // The bounds in superlayer coordinates (the bounding box when not a translation).
+    DRRect get_frame(const Layer *superlayer) const;
+    // The plane {a, b, c, d} of the layer's line y = value in its transformed space.
+    void reflection_plane(float y, float plane[4]) const;
+    // Contents pixels of this size to layer coordinates: placement by the contents gravity, then
+    // the contents transform.
+    DRAffineTransform contents_transform(DRSize contents_size) const;
+    // Puts the contents placement in front of matrix. With translation_only allowed and a placement
+    // that is a pure translation, only the matrix's translation moves and the result is true.
+    // scale (may be null) receives the gravity's x and y scale.
+    bool contents_matrix(DRSize contents_size, TNTransform3D *matrix, bool translation_only,
+                         float scale[2]) const;
+
+    // Prints the layer for TNRenderShow; flags bit 0 prints the head line only.
+    void show(int level, uint32_t flags) override;
+
     // The index of the sublayer that a key-path component names: an index component its number
     // when below the count, a name the first sublayer of that name; -1 for none.
     static int32_t find_sublayer(uint32_t component, const Array *sublayers);
@@ -273,6 +302,10 @@ private:
     Array *_sublayers;            // object ids (raw values) while kLayerUnresolvedIds is set
     Array *_animations;
 };
+
+// The placement of contents of contents_size in rect by a contents gravity. Gravities beyond the
+// named ones, and contents without area under the resizing gravities, give the identity.
+DRAffineTransform gravity_transform(const DRRect &rect, DRSize contents_size, uint32_t gravity);
 
 // Names of the contents gravities and texture filters, through their atoms. A string that names
 // none gives gravity 0 (center) and filter 1 (linear); a number beyond the names gives null.
