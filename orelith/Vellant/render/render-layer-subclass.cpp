@@ -12,5 +12,10 @@ void LayerSubclass::commit(Context *, Layer *, Handle *)
 {
 }
 
+bool LayerSubclass::hit_test(const Layer *, DRPoint)
+{
+    return false;
+}
+
 } // namespace Render
 } // namespace TN

@@ -3,6 +3,8 @@
 
 #include "render/render-object.h"
 
+#include <Dravia/DRGeometry.h>
+
 namespace TN {
 namespace Render {
 
@@ -20,6 +22,9 @@ public:
     virtual LayerSubclass *copy();
     // Runs when a layer carrying the kind is committed into context through handle.
     virtual void commit(Context *context, Layer *layer, Handle *handle);
+    // True when the kind draws something at point (in the layer's bounds coordinates); the layer
+    // nodes' hit test asks it where the layer itself draws nothing. None by default.
+    virtual bool hit_test(const Layer *layer, DRPoint point);
 };
 
 // Detaches the context a layer host shows from it; the handle of an invalidated layer calls this for
