@@ -3,6 +3,9 @@
 #include <Orelith/TNRenderContext.h>
 
 #include "render/render-context.h"
+#include "render/render-handle.h"
+#include "render/render-layer-node.h"
+#include "render/render-layer.h"
 
 using TN::Render::Context;
 
@@ -75,4 +78,12 @@ void TNRenderContextInvalidateRect(TNRenderContextRef context, const DRRect *rec
 DRSRegionRef TNRenderContextCopyBoundsRegion(TNRenderContextRef context)
 {
     return context ? context_of(context)->copy_bounds_region() : nullptr;
+}
+
+void *TNRenderContextHitTest(TNRenderContextRef context, float x, float y, uint32_t flags)
+{
+    TN::Render::LayerNode *root = context ? context_of(context)->root_node() : nullptr;
+    TN::Render::LayerNode *hit = root ? root->hit_test(DRPoint{x, y}, flags) : nullptr;
+    TN::Render::Handle *handle = hit && hit->layer ? hit->layer->handle() : nullptr;
+    return handle ? handle->layer() : nullptr;
 }

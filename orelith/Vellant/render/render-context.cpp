@@ -1,6 +1,7 @@
 #include "render/render-context.h"
 
 #include "render/render-array.h"
+#include "render/render-layer-node.h"
 #include "render/render-notification.h"
 #include "x-assert.h"
 #include "x-hash.h"
@@ -77,6 +78,7 @@ Context::~Context()
 {
     release_objects();
     release_damage();
+    LayerNode::unref(_root_node);
     OBRelease(_options);
     if (_root_handle)
         Object::unref(_root_handle);

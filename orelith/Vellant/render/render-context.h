@@ -33,6 +33,8 @@ class Array;
 class Handle;
 class Layer;
 class LayerHost;
+class Update;
+struct LayerNode;
 
 class Context : public Object, public ObjectType<kTypeContext>, public X::Allocator0 {
 public:
@@ -119,10 +121,15 @@ public:
     Shape *damage_shape() const { return _damage_shape; }
     const IntRect &damage_rect() const { return _damage_rect; }
 
+    // The root layer node the last update built, or null; read with the mutex held.
+    LayerNode *root_node() const { return _root_node; }
+
     // Sets the last id handed out, so that the next context takes the one after; tests only.
     static void set_last_id(uint32_t id);
 
 private:
+    friend class Update;   // keeps the root node, visible shape and damage from frame to frame
+
     explicit Context(OBDictionaryRef options);
     ~Context() override;
 
@@ -164,6 +171,8 @@ private:
     Shape *_damage_shape;
     IntRect _damage_rect;
     Shape *_visible_shape;             // the visible shape of the last update
+    LayerNode *_root_node;             // one reference
+    double _last_update_time;
     uint32_t _geometry_seed;
 };
 

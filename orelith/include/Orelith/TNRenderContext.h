@@ -52,6 +52,13 @@ TN_EXPORT void TNRenderContextInvalidateRect(TNRenderContextRef context, const D
    Called with the context locked. */
 TN_EXPORT DRSRegionRef TNRenderContextCopyBoundsRegion(TNRenderContextRef context);
 
+/* The layer at (x, y) in the view, as the last update placed the context's layers: the
+   committed render layer (not retained) of the front-most layer hit, or null when nothing is hit
+   or no update has shown the context yet. flags 0x1: hit only where a layer draws (background,
+   border, contents); 0x2: hidden and transparent layers are hit too. Called with the context
+   locked. */
+TN_EXPORT void *TNRenderContextHitTest(TNRenderContextRef context, float x, float y, uint32_t flags);
+
 TN_EXTERN_C_END
 
 #endif

@@ -1,0 +1,126 @@
+#ifndef ORELITH_RENDER_UPDATE_H
+#define ORELITH_RENDER_UPDATE_H
+
+#include "geometry/int-rect.h"
+#include "geometry/shape.h"
+#include "render/render-layer-node.h"
+#include "x-arena.h"
+
+#include <Dravia/DRRegion.h>
+
+#include <cstdint>
+
+namespace TN {
+namespace Render {
+
+class Context;
+class Layer;
+class Object;
+
+// The state the layer-tree walk carries down a context's tree.
+struct UpdateWalk {
+    double time;        // local time of the layer being visited
+    float speed;
+    double next_time;   // lowered by everything that changes by itself
+    uint32_t inherited; // change bits passed from parent to child (0x10: the visible area changed)
+    IntRect clip;
+};
+
+// One frame's evaluation: made by begin for a time and a bounds rectangle, given the render
+// contexts to show from the front-most to the back-most, then drawn by a renderer from its root
+// nodes inside its update shape, and ended by finish.
+//
+// Ownership: between begin and finish the update holds one reference on every listed root node,
+// its shapes, one reference on every object of its release list, and its arena. Everything a
+// renderer may still draw that the walk replaces (layers, presentation copies, transition records)
+// goes to the release list through defer_release, and is released at finish, never earlier.
+//
+// Threads: an update is used by one thread at a time. add_context reads and changes the context's
+// handles, nodes and damage: a caller that commits on another thread holds the context's lock
+// around it.
+class Update {
+public:
+    // A new update, or null when the record or the arena's first block cannot be had. buffer (may
+    // be null) holds the arena while it lasts; bounds null is the empty rectangle; a reference
+    // seed 0 is the process-wide seed before this update's own.
+    static Update *begin(void *buffer, size_t buffer_size, double time, void *time_stamp,
+                         uint32_t reference_seed, const DRRect *bounds);
+    // Drops what the update holds and frees it; null is ignored.
+    static void finish(Update *update);
+
+    // Evaluates the context's tree at the update's time and takes its damage.
+    void add_context(Context *context);
+
+    // The update shape: the area to redraw. Rectangles are taken to whole pixels around them. A
+    // null or malformed region is ignored; an empty region empties the shape when set.
+    void add_rect(const DRRect &rect);
+    void set_rect(const DRRect &rect);
+    void add_region(DRSRegionRef region);
+    void set_region(DRSRegionRef region);
+    // A new region of the update shape, owned by the caller.
+    DRSRegionRef copy_region() const;
+    Shape *update_shape() const { return _update_shape; }
+    // Replaces the update shape by shape (retained); nothing when it is the same.
+    void set_shape(Shape *shape);
+
+    DRRect get_bounds() const { return _bounds.get_rect(); }
+    uint32_t seed() const { return _seed; }
+    uint32_t reference_seed() const { return _reference_seed; }
+    double time() const { return _time; }
+    void *time_stamp() const { return _time_stamp; }
+    double next_time() const { return _next_time; }
+    void lower_next_time(double time)
+    {
+        if (time < _next_time)
+            _next_time = time;
+    }
+    uint32_t result_flags() const { return _result_flags; }
+    void set_result_flags(uint32_t flags) { _result_flags = flags; }
+    x_arena *arena() const { return _arena; }
+    // The root nodes to draw, front-most context first.
+    const NodeLinks &root_nodes() const { return _root_nodes; }
+
+    // Keeps the caller's reference on object until finish (or release_objects). Null is ignored.
+    void defer_release(Object *object);
+    // Releases the release list's objects now and empties it.
+    void release_objects();
+
+private:
+    struct ReleaseCell {
+        Object *object;
+        ReleaseCell *next;
+        bool on_heap;   // taken from the allocator when the arena had no room
+    };
+
+    Update() = default;
+    ~Update() = default;
+
+    void finish();
+    bool link_root_node(LayerNode *node);
+    void take_damage(Context *context);
+    void unite_damage(Shape *shape, const IntRect &rect);
+
+    // The per-frame walk over a context's tree and the bounds pass after it.
+    void update_layer(LayerNode *node, Layer *layer, UpdateWalk &walk);
+    void update_bounds(LayerNode *root, const IntRect &clip);
+    void dispose_adjusters();
+    void fix_transform_layers();
+
+    x_arena *_arena = nullptr;
+    Shape *_visible_shape = nullptr;
+    Shape *_update_shape = nullptr;
+    double _time = 0;
+    double _next_time = 0;
+    void *_time_stamp = nullptr;
+    IntRect _bounds = {0, 0, 0, 0};
+    NodeLinks _root_nodes = {nullptr, nullptr};
+    uint32_t _seed = 0;
+    uint32_t _reference_seed = 0;
+    uint32_t _result_flags = 0;
+    ReleaseCell *_release_list = nullptr;
+};
+
+} // namespace Render
+} // namespace TN
+
+#endif

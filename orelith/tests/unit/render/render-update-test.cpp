@@ -1,0 +1,157 @@
+#include "render/render-context.h"
+#include "render/render-handle.h"
+#include "render/render-layer-node.h"
+#include "render/render-layer.h"
+#include "render/render-update.h"
+#include "render-test-support.h"
+
+#include <Orelith/TNRenderContext.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using namespace TN::Render;
+using RenderTest::TestObject;
+
+namespace {
+
+const DRRect kBounds = {{0, 0}, {100, 100}};
+
+TEST(RenderUpdate, ReferenceSeedZeroIsTheSeedBefore)
+{
+    Update *update = Update::begin(nullptr, 0, 0, nullptr, 0, &kBounds);
+    ASSERT_NE(update, nullptr);
+    EXPECT_EQ(update->reference_seed(), update->seed() - 1);
+    Update *given = Update::begin(nullptr, 0, 0, nullptr, 77, &kBounds);
+    EXPECT_EQ(given->seed(), update->seed() + 1);
+    EXPECT_EQ(given->reference_seed(), 77u);
+    EXPECT_EQ(given->result_flags(), 0u);
+    Update::finish(given);
+    Update::finish(update);
+}
+
+TEST(RenderUpdate, ReleaseListKeepsObjectsUntilFinish)
+{
+    int destroyed = 0;
+    Update *update = Update::begin(nullptr, 0, 0, nullptr, 0, &kBounds);
+    for (int i = 0; i < 600; ++i) // more cells than one arena block holds
+        update->defer_release(new TestObject(kTypeTiming, &destroyed));
+    EXPECT_EQ(destroyed, 0);
+    update->release_objects();
+    EXPECT_EQ(destroyed, 600);
+    update->defer_release(new TestObject(kTypeTiming, &destroyed));
+    update->defer_release(nullptr);
+    EXPECT_EQ(destroyed, 600);
+    Update::finish(update);
+    EXPECT_EQ(destroyed, 601);
+}
+
+TEST(RenderUpdate, SetShapeKeepsTheSameShape)
+{
+    Update *update = Update::begin(nullptr, 0, 0, nullptr, 0, &kBounds);
+    TN::Shape *shape = TN::shape_new_rect(TN::IntRect{1, 2, 3, 4});
+    update->set_shape(shape);
+    update->set_shape(shape);
+    EXPECT_EQ(update->update_shape(), shape);
+    TN::shape_release(shape);
+    EXPECT_EQ(TN::shape_get_bounds(update->update_shape()), (TN::IntRect{1, 2, 3, 4}));
+    Update::finish(update);
+}
+
+// A context whose root layer (id 1) lies at 0 0 100 100 in the view and whose root handle covers
+// the bounds, as the bounds pass leaves it.
+struct RootContext {
+    Context *context = Context::new_context(nullptr);
+    Layer *layer = new Layer();
+    RootContext()
+    {
+        layer->set_position({50, 50});
+        layer->set_bounds({{0, 0}, {100, 100}});
+        context->lock_mutex();
+        context->commit_object(1, layer, 0x3ffff);
+        context->set_root_layer_id(1);
+        context->root_handle()->bounds() = TN::IntRect{0, 0, 100, 100};
+        context->unlock_mutex();
+    }
+    ~RootContext() { Context::destroy(context); }
+    TNRenderContextRef ref() const { return reinterpret_cast<TNRenderContextRef>(context); }
+};
+
+int listed(const Update *update)
+{
+    int count = 0;
+    for (const NodeLinks *l = update->root_nodes().next; l != &update->root_nodes(); l = l->next)
+        ++count;
+    return count;
+}
+
+TEST(RenderUpdate, AddContextListsTheRootNodeAndHitTestFindsItsLayer)
+{
+    RootContext root;
+    EXPECT_EQ(TNRenderContextHitTest(root.ref(), 10, 10, 0), nullptr); // no update yet
+    Update *update = Update::begin(nullptr, 0, 1.5, nullptr, 0, &kBounds);
+    update->add_context(root.context);
+    LayerNode *node = root.context->root_node();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->layer, root.layer);
+    EXPECT_TRUE(node->flags & LayerNode::kMayTranslate);
+    EXPECT_EQ(listed(update), 1);
+    EXPECT_EQ(node->count.load(), 2);
+    EXPECT_EQ(update->next_time(), HUGE_VAL);
+    EXPECT_EQ(TNRenderContextHitTest(root.ref(), 10, 10, 0), root.layer);
+    EXPECT_EQ(TNRenderContextHitTest(root.ref(), 10, 10, 0x1), nullptr); // draws nothing there
+    EXPECT_EQ(TNRenderContextHitTest(root.ref(), 150, 10, 0), nullptr);
+    Update::finish(update);
+    EXPECT_EQ(node->count.load(), 1);
+}
+
+TEST(RenderUpdate, RootNodeIsListedByOneUpdateAtATime)
+{
+    RootContext root;
+    Update *first = Update::begin(nullptr, 0, 0, nullptr, 0, &kBounds);
+    Update *second = Update::begin(nullptr, 0, 0, nullptr, 0, &kBounds);
+    first->add_context(root.context);
+    std::string warnings;
+    {
+        RenderTest::StderrCapture capture;
+        first->add_context(root.context);
+        second->add_context(root.context);
+        warnings = capture.text();
+    }
+    EXPECT_EQ(listed(first), 1);
+    EXPECT_EQ(listed(second), 0);
+    EXPECT_NE(warnings.find("already listed"), std::string::npos) << warnings;
+    Update::finish(second);
+    Update::finish(first);
+    // Once the first update finished, the node may be listed again.
+    Update *third = Update::begin(nullptr, 0, 0, nullptr, 0, &kBounds);
+    third->add_context(root.context);
+    EXPECT_EQ(listed(third), 1);
+    Update::finish(third);
+}
+
+TEST(RenderUpdate, ReplacedRootLayerIsReleasedWithTheUpdate)
+{
+    RootContext root;
+    Update *first = Update::begin(nullptr, 0, 0, nullptr, 0, &kBounds);
+    first->add_context(root.context);
+    Update::finish(first);
+
+    Layer *replacement = new Layer();
+    replacement->set_bounds({{0, 0}, {100, 100}});
+    root.context->lock_mutex();
+    root.context->commit_object(1, replacement, 0x3ffff);
+    root.context->unlock_mutex();
+    Update *second = Update::begin(nullptr, 0, 0, nullptr, 0, &kBounds);
+    Object::ref(root.layer);
+    second->add_context(root.context);
+    EXPECT_EQ(root.context->root_node()->layer, replacement);
+    // The old layer is still held by the update's release list.
+    EXPECT_EQ(Object::ref_count(root.layer), 2u);
+    Update::finish(second);
+    EXPECT_EQ(Object::ref_count(root.layer), 1u);
+    Object::unref(root.layer);
+}
+
+} // namespace
