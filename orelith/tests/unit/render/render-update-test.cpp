@@ -131,6 +131,34 @@ TEST(RenderUpdate, RootNodeIsListedByOneUpdateAtATime)
     Update::finish(third);
 }
 
+// A context in front whose tree covers the bounds with opaque pixels leaves nothing visible for
+// the contexts behind it: their root nodes are not drawn.
+TEST(RenderUpdate, OpaqueFrontContextHidesTheOnesBehind)
+{
+    RootContext front, back;
+    Update *first = Update::begin(nullptr, 0, 0, nullptr, 0, &kBounds);
+    first->add_context(front.context);
+    Update::finish(first);
+    LayerNode *node = front.context->root_node();
+    node->opaque_shape = TN::shape_new_rect(TN::IntRect{0, 0, 100, 100});
+
+    Update *update = Update::begin(nullptr, 0, 0, nullptr, 0, &kBounds);
+    update->add_context(front.context);
+    update->add_context(back.context);
+    EXPECT_EQ(listed(update), 1);
+    EXPECT_EQ(LayerNode::of(update->root_nodes().next), node);
+    Update::finish(update);
+
+    // Half covered: the context behind is still drawn.
+    TN::shape_release(node->opaque_shape);
+    node->opaque_shape = TN::shape_new_rect(TN::IntRect{0, 0, 100, 50});
+    update = Update::begin(nullptr, 0, 0, nullptr, 0, &kBounds);
+    update->add_context(front.context);
+    update->add_context(back.context);
+    EXPECT_EQ(listed(update), 2);
+    Update::finish(update);
+}
+
 TEST(RenderUpdate, ReplacedRootLayerIsReleasedWithTheUpdate)
 {
     RootContext root;
