@@ -478,3 +478,29 @@ TEST (ModeEdit, AShowingThatNeverLoadedKeepsTheStoredVolume)
     s.mode.setVisible (false);
     EXPECT_FLOAT_EQ (0.7f, ApplicationState::getMovieVolume());
 }
+
+TEST (ModeEdit, AnInactiveWindowHidesTheTimeTooltipAndPressedButtonsLoseTheirsForAWhile)
+{
+    EditOnScreen s (groupedMovie());
+    ASSERT_TRUE (s.showAndLoad());
+    PeerMouse (s.mode.getPositionBar()).move ({ 40, 8 });
+    auto& tip = *s.mode.getPositionBar().timeToolTip;
+    ASSERT_TRUE (tip.isVisible());
+    EXPECT_EQ (String ("00:00:00"), tip.getText());
+    s.mode.windowActivityChanged (true);
+    EXPECT_TRUE (tip.isVisible());
+    s.mode.windowActivityChanged (false);
+    EXPECT_FALSE (tip.isVisible());
+
+    // No tooltip while a marker button is held down; back once the mouse has left it.
+    auto& setEndL = s.mode.getButton (ModeEdit::setEndL);
+    const String own = text ("Area/Work/Edit/ToolTipFineAdjustmentTheEndPoint_Video");
+    ASSERT_EQ (own, setEndL.getTooltip());
+    PeerMouse button (setEndL);
+    button.press ({ 17, 10 });
+    EXPECT_TRUE (setEndL.getTooltip().isEmpty());
+    button.release ({ 17, 10 });
+    EXPECT_TRUE (setEndL.getTooltip().isEmpty());   // the mouse is still over it
+    PeerMouse (s.mode).move ({ 300, 200 });
+    EXPECT_EQ (own, setEndL.getTooltip());
+}
