@@ -1,18 +1,131 @@
 #pragma once
 
+#include <JuceHeader.h>
+
+#include <memory>
+
+#include "media/edit/ABPoints.h"
+#include "media/edit/EditSlider.h"
+#include "media/edit/PopupSlider.h"
 #include "shell/modes/ModeBase.h"
 
-/** The edit (trim) mode (mode 5): for now an empty page. */
-class ModeEdit : public ModeBase
+class MovaraComponent;
+
+/** The edit (trim) mode (mode 5): plays the current recording, marks a range with two markers and
+    the step buttons, plays the marked range, steps by a second and saves the picture shown as a
+    JPEG. Positions and the range are unsigned counts of 0.1 ms (see EditRange); the movie
+    component speaks seconds. A 400 ms timer loads the file after the mode is shown, follows the
+    playback and runs the volume pop-up, which is a desktop window of its own while it shows.
+    Saving the range (the Save button's click, manageFile and canChangeMode) is not built yet:
+    Save is placed and enabled by its rule, and saveRangeClicked is where its click goes. Message
+    thread only. */
+class ModeEdit : public ModeBase,
+                 public Button::Listener,
+                 private Timer,
+                 public EditSliderListener,
+                 public ABPointsListener,
+                 public Slider::Listener
 {
 public:
     ModeEdit();
+    ~ModeEdit() override;
 
+    /** Hides the position bar's time tooltip when the main window becomes inactive. */
     void windowActivityChanged (bool isActive);
 
+    /** The whole movie becomes the range; the bar goes to 0. */
+    void resetRange();
+    void stopAtRangeStart();
+    void updateMarkerButtons();
+    void updateFrameButtons();
+    /** Enables (loaded) or disables (not loaded) everything but Save and the pop-up. */
+    void setControlsEnabled();
+    /** Movie volume 0 while muted, else the shared volume. */
+    void applyVolume();
+    void restoreButtonTooltips();
+
+    static int snapToHundredth (int value);
+    /** Milliseconds as the message file's time and total formats show them. */
+    static String formatTime (int milliseconds);
+    static String formatTotal (int milliseconds);
+
     int manageFile (int fileOperationType, const String& path) override;
+
     void paint (Graphics& g) override;
+    void resized() override;
+    void visibilityChanged() override;
+    void mouseMove (const MouseEvent& e) override;
+
+    void buttonClicked (Button* button) override;
+    void buttonStateChanged (Button* button) override;
+    void editSliderValueChanged (EditSlider* slider) override;
+    void getEditSliderTooltip (EditSlider* slider, int value, String& text) override;
+    void editSliderReleased (EditSlider* slider) override;
+    void abPointsChanged (ABPoints* markers, bool startMarker) override;
+    void sliderValueChanged (Slider* slider) override;
+
+    /** One tick of the 400 ms timer (also what tests run to step the mode). */
+    void timerCallback() override;
+
+    /** Widgets by role, for the players' tests. */
+    enum ButtonId { setStart, setStartL, setStartR, setEnd, setEndL, setEndR,
+                    play, nextFrame, prevFrame, snapShot, volume, save, buttonCount };
+    DrawableButton& getButton (ButtonId id) const { return *buttons[id]; }
+    MovaraComponent& getMovie() const { return *movie; }
+    EditSlider& getPositionBar() const { return *positionBar; }
+    ABPoints& getMarkers() const { return *markers; }
+    PopupSlider& getVolumePopup() const { return *volumePopup; }
+    Label& getTimeLabel() const { return *timeLabel; }
+    Label& getStartLabel() const { return *startLabel; }
+    Label& getEndLabel() const { return *endLabel; }
+    Label& getTotalLabel() const { return *totalLabel; }
+    bool isLoaded() const { return loadedState == 1; }
+    bool hasVideo() const { return hasVideoFlag; }
+    bool isVolumePopupShown() const { return volumePopup->isOpaque(); }
+    /** The title drawn above the player: the kind of file, two spaces and its name. */
+    String getTitleText() const;
 
 private:
+    void createButtons();
+    void createLabels();
+    void layOutMovie();
+    File currentFile() const;
+    bool currentFileIsMovie() const;
+    void loadCurrentFile();
+    void followPlayback();
+    void stopAtEndMarker();
+    void updateVolumePopup();
+    void showVolumePopup();
+    void hideVolumePopup();
+    void setMarkerTooltips();
+    void setPosition (uint32 units);
+    void playClicked();
+    void volumeClicked();
+    void stepFrame (bool forward);
+    void stepMarkers (Button* button);
+    void setStartHere();
+    void setEndHere();
+    void takeSnapShot();
+    /** Where the Save button's click goes once saving the range is built; nothing yet. */
+    void saveRangeClicked() {}
+    void showRangeLabels();
+    String buttonTooltipText (ButtonId id) const;
+    bool isMarkerButton (Button* button) const;
+
+    std::unique_ptr<Component> movieHost;
+    std::unique_ptr<MovaraComponent> movie;
+    std::unique_ptr<DrawableButton> buttons[buttonCount];
+    std::unique_ptr<Label> startLabel, endLabel, totalLabel, timeLabel;
+    std::unique_ptr<PopupSlider> volumePopup;
+    std::unique_ptr<EditSlider> positionBar;
+    std::unique_ptr<ABPoints> markers;
+    Image soundPicture;
+
+    int loadedState = 0;
+    bool playFlag = false;
+    bool hasVideoFlag = true;
+    bool busy = false;      // a save dialog or a save runs (saving the range)
+    double lastDuration = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModeEdit)
 };

@@ -10,7 +10,7 @@
 
 namespace
 {
-String message (const String& path)
+String modeBaseMessage (const String& path)
 {
     return LocalizeManager::getInstance()->getMessage (path);
 }
@@ -56,7 +56,7 @@ int ModeBase::confirmSave()
 
 void ModeBase::showSaveError (bool isMovie)
 {
-    runModalDialog (message (isMovie ? "Other/Dialog/ErrSave_movie" : "Other/Dialog/ErrSave_audio"),
+    runModalDialog (modeBaseMessage (isMovie ? "Other/Dialog/ErrSave_movie" : "Other/Dialog/ErrSave_audio"),
                     "", "Ferrovel", okBox, nullptr, false);
 }
 
@@ -79,7 +79,7 @@ bool ModeBase::checkInternetConnection()
     if (YouTubeUploader::getInstance()->getCategories (document, LocalizeManager::getInstance()->getLanguage()))
         return true;
 
-    runModalDialog (message ("Other/Dialog/ErrConnectInternet"), "", "ERROR", okBox, nullptr, false);
+    runModalDialog (modeBaseMessage ("Other/Dialog/ErrConnectInternet"), "", "ERROR", okBox, nullptr, false);
     return false;
 }
 
@@ -114,7 +114,7 @@ bool ModeBase::checkCurrentFileExists (bool showMessage)
         return true;
 
     if (showMessage)
-        runModalDialog (message ("Other/Dialog/ErrFileDoesNotExist"), "", "Ferrovel", okBox, nullptr, false);
+        runModalDialog (modeBaseMessage ("Other/Dialog/ErrFileDoesNotExist"), "", "Ferrovel", okBox, nullptr, false);
 
     return false;
 }

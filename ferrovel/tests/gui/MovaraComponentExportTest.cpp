@@ -23,7 +23,7 @@ File folder()
     return f;
 }
 
-File fixture (const String& name, const MovieFixtures::Recipe& recipe)
+File exportFixture (const String& name, const MovieFixtures::Recipe& recipe)
 {
     return FerrovelTest::movieFixture (folder(), name, recipe);
 }
@@ -46,7 +46,7 @@ File framesMovie()
     MovieFixtures::Recipe recipe = clip ({ 30, 1 }, 60);
     recipe.width = 640;
     recipe.height = 480;
-    return fixture ("frames.mov", recipe);
+    return exportFixture ("frames.mov", recipe);
 }
 
 /** What a saved movie shows: its duration in its time scale and the brightness of its first frame. */
@@ -125,7 +125,7 @@ TEST (MovaraComponentExport, SavesTheSnappedRangeByStreamCopy)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (String (c.name) + (c.exact ? " exact" : ""));
-        const File source = fixture (c.name, c.recipe);
+        const File source = exportFixture (c.name, c.recipe);
         ASSERT_TRUE (screen.movie.loadMovie (source, false));
         const File saved = folder().getChildFile ("export-" + String (c.name));
         ASSERT_TRUE (screen.movie.exportRange (saved.getFullPathName(), c.exact, c.start, c.end));
@@ -148,11 +148,11 @@ TEST (MovaraComponentExport, ExportFailuresLeaveNoFile)
     const File saved = folder().getChildFile ("never.mov");
     EXPECT_FALSE (screen.movie.exportRange (saved.getFullPathName(), true, 0.0, 1.0));   // no movie
 
-    ASSERT_TRUE (screen.movie.loadMovie (fixture ("30.mov", clip ({ 30, 1 }, 90)), false));
+    ASSERT_TRUE (screen.movie.loadMovie (exportFixture ("30.mov", clip ({ 30, 1 }, 90)), false));
     EXPECT_FALSE (screen.movie.exportRange (saved.getFullPathName(), true, 2.0, 1.0));    // empty range
     EXPECT_FALSE (saved.exists());
 
-    ASSERT_TRUE (screen.movie.loadMovie (fixture ("30.mov", clip ({ 30, 1 }, 90)), false));
+    ASSERT_TRUE (screen.movie.loadMovie (exportFixture ("30.mov", clip ({ 30, 1 }, 90)), false));
     const File blocked = saved.getChildFile ("below-a-file.mov");
     ASSERT_TRUE (saved.replaceWithText ("user's file"));
     EXPECT_FALSE (screen.movie.exportRange (blocked.getFullPathName(), true, 0.0, 1.0));
@@ -161,13 +161,13 @@ TEST (MovaraComponentExport, ExportFailuresLeaveNoFile)
 
 TEST (MovaraComponentExport, ReplacesTheSoundKeepingThePicturePackets)
 {
-    const File source = fixture ("h264-source.mov", clip ({ 30000, 1001 }, 60, "aac", "libx264"));
+    const File source = exportFixture ("h264-source.mov", clip ({ 30000, 1001 }, 60, "aac", "libx264"));
     MovieFixtures::Recipe wavRecipe;
     wavRecipe.container = "wav";
     wavRecipe.audioCodec = "pcm_s16le";
     wavRecipe.sampleRate = 44100;
     wavRecipe.audioSeconds = 2.0;
-    const File wav = fixture ("new-sound.wav", wavRecipe);
+    const File wav = exportFixture ("new-sound.wav", wavRecipe);
     const File destination = folder().getChildFile ("replaced.mov");
 
     Screen screen;
@@ -204,11 +204,11 @@ TEST (MovaraComponentExport, ReplacesTheSoundKeepingThePicturePackets)
 TEST (MovaraComponentExport, CopiesTheFirstPictureTrackOnly)
 {
     // Tracks 1 and 2 are sound, 3 is the first picture (64 by 48), 4 a second one (32 by 24).
-    const File first = fixture ("first-picture.mov", clip ({ 30, 1 }, 30));
+    const File first = exportFixture ("first-picture.mov", clip ({ 30, 1 }, 30));
     MovieFixtures::Recipe smallRecipe = clip ({ 30, 1 }, 15);
     smallRecipe.width = 32;
     smallRecipe.height = 24;
-    const File second = fixture ("second-picture.mov", smallRecipe);
+    const File second = exportFixture ("second-picture.mov", smallRecipe);
     const File joined = folder().getChildFile ("picture-third.mov");
     const std::string a = first.getFullPathName().toStdString(), b = second.getFullPathName().toStdString();
     ASSERT_TRUE (MovieFixtures::joinStreams (joined.getFullPathName().toStdString(), { { a, 1 }, { a, 1 }, { a, 0 }, { b, 0 } }));
@@ -222,7 +222,7 @@ TEST (MovaraComponentExport, CopiesTheFirstPictureTrackOnly)
     soundRecipe.container = "wav";
     soundRecipe.audioCodec = "pcm_s16le";
     soundRecipe.audioSeconds = 1.0;
-    Movie target = openMovieFile (fixture ("new-sound.wav", soundRecipe).getFullPathName().toRawUTF8());
+    Movie target = openMovieFile (exportFixture ("new-sound.wav", soundRecipe).getFullPathName().toRawUTF8());
     ASSERT_NE (target, nullptr);
     ASSERT_TRUE (copyVideoTrack (joined.getFullPathName(), target));
     ASSERT_EQ (getMovieTrackCount (target), 2);
@@ -270,9 +270,9 @@ TEST (MovaraComponentExport, SavesFramesAsJpegPictures)
     MovieFixtures::Recipe wavRecipe;
     wavRecipe.container = "wav";
     wavRecipe.audioCodec = "pcm_s16le";
-    ASSERT_TRUE (screen.movie.loadMovie (fixture ("plain.wav", wavRecipe), false));
+    ASSERT_TRUE (screen.movie.loadMovie (exportFixture ("plain.wav", wavRecipe), false));
     EXPECT_FALSE (screen.movie.saveFrameAsJpeg (none.getFullPathName(), false, 0.5f, false, 160));
-    EXPECT_FALSE (screen.movie.saveThumbnailJpeg (none.getFullPathName(), fixture ("plain.wav", wavRecipe), 160, 0.5f));
+    EXPECT_FALSE (screen.movie.saveThumbnailJpeg (none.getFullPathName(), exportFixture ("plain.wav", wavRecipe), 160, 0.5f));
     EXPECT_FALSE (none.exists());
 }
 
@@ -296,11 +296,11 @@ TEST (MovaraComponentExport, MakesThumbnailPicturesAndLeavesNoMovie)
 TEST (MovaraComponentExport, AWorkerThreadMakesPicturesWithAShownComponent)
 {
     MovieFixtures::Recipe recipe = clip ({ 30, 1 }, 60);
-    const File movie = fixture ("worker.mov", recipe);
+    const File movie = exportFixture ("worker.mov", recipe);
     MovieFixtures::Recipe wavRecipe;
     wavRecipe.container = "wav";
     wavRecipe.audioCodec = "pcm_s16le";
-    const File wav = fixture ("worker.wav", wavRecipe);
+    const File wav = exportFixture ("worker.wav", wavRecipe);
 
     // As the thumbnail field has it: a visible child without size, used only by the worker.
     Screen screen;
