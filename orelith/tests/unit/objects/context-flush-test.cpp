@@ -31,6 +31,12 @@ namespace {
 class Animation : public Render::Animation, public X::Allocator {
 public:
     uint32_t type() const override { return Render::kTypeBasicAnimation; }
+    bool prepare(Layer *layer) override
+    {
+        prepared_with_layer = layer != nullptr;
+        return Render::Animation::prepare(layer);
+    }
+    bool prepared_with_layer = false;
 };
 
 // A context with a root layer of 100 x 100, flushed once.
@@ -226,6 +232,22 @@ TEST_F(Flush, RemovalsGoBeforeCommandsAndAFlushWithoutRootStillReplays)
     TNXContextFlush(context);
     EXPECT_EQ(render()->root_layer_id(), 0u);
     OBRelease(child);
+}
+
+TEST_F(Flush, CommandsGoBeforeTheConversions)
+{
+    // A layer new in this flush: its animation joins a handle that has no layer yet, and the
+    // conversion then installs the layer into that same handle.
+    TNXLayer *child = add_child();
+    auto *animation = new Animation;
+    Render::Object::ref(animation);
+    context_queue_render_animation(context, child, nullptr, animation);
+    TNXContextFlush(context);
+    EXPECT_FALSE(animation->prepared_with_layer);
+    ASSERT_NE(handle(child), nullptr);
+    EXPECT_TRUE(handle(child)->has_animations());
+    EXPECT_NE(handle(child)->layer(), nullptr);
+    Render::Object::unref(animation);
 }
 
 TEST_F(Flush, AnimationsWithoutBeginTimeShareTheCommitTime)
