@@ -73,14 +73,14 @@ Render::Object *copy_render_value(OBTypeRef value)
     return nullptr;
 }
 
-Render::Object *copy_render_filter(OBTypeRef value)
+Render::Object *copy_render_filter(OBTypeRef value, void *)
 {
     return filter_copy_render_filter(static_cast<const TNXFilter *>(value));
 }
 
-typedef Render::Object *(*Converter)(OBTypeRef value);
+typedef Render::Object *(*Converter)(OBTypeRef value, void *argument);
 
-Render::Array *copy_render_array(OBArrayRef array, OBTypeID type, Converter convert)
+Render::Array *copy_render_array(OBArrayRef array, OBTypeID type, Converter convert, void *argument = nullptr)
 {
     if (!array)
         return nullptr;
@@ -90,7 +90,7 @@ Render::Array *copy_render_array(OBArrayRef array, OBTypeID type, Converter conv
         return nullptr;
     for (OBIndex i = 0; i < count; ++i) {
         OBTypeRef element = OBArrayGetValueAtIndex(array, i);
-        list.add(element && (type == 0 || OBGetTypeID(element) == type) ? convert(element) : nullptr);
+        list.add(element && (type == 0 || OBGetTypeID(element) == type) ? convert(element, argument) : nullptr);
     }
     // The array takes over the converted objects' references.
     Render::Array *result = Render::Array::new_array(uint32_t(count), list.items(), false);
@@ -203,7 +203,7 @@ void convert_filters(TNXLayer *layer, Layer *render, uint32_t changes)
     if (changes & kLayerChangeCompositingFilter) {
         OBTypeRef filter = TNXLayerGetCompositingFilter(layer);
         if (is_type(filter, filter_type))
-            store(render, &Layer::set_compositing_filter, copy_render_filter(filter));
+            store(render, &Layer::set_compositing_filter, copy_render_filter(filter, nullptr));
     }
 }
 
@@ -303,11 +303,12 @@ void *TNXCopyRenderArray(OBArrayRef array, OBTypeID typeID, TNXRenderValueConver
     if (!converter)
         return nullptr;
     // The converter is the host's: its results are render objects of its own making.
-    static thread_local TNXRenderValueConverter host_converter;
-    host_converter = converter;
-    return copy_render_array(array, typeID, [](OBTypeRef value) {
-        return static_cast<Render::Object *>(host_converter(value));
-    });
+    return copy_render_array(
+        array, typeID,
+        [](OBTypeRef value, void *argument) {
+            return static_cast<Render::Object *>(reinterpret_cast<TNXRenderValueConverter>(argument)(value));
+        },
+        reinterpret_cast<void *>(converter));
 }
 
 void *TNXCopyRenderNumberVector(OBArrayRef array)

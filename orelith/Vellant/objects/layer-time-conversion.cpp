@@ -125,6 +125,7 @@ double TNXLayerConvertTime(TNXLayerRef from, TNXLayerRef to, double time)
     if (from == to)
         return time;
     TNXLayer *common = common_ancestor(from, to);
+    // Going up, the iteration is the one the time itself falls in as a parent time.
     for (TNXLayer *layer = from; layer && layer != common; layer = layer->superlayer)
         if (Render::Timing *timing = layer_timing(layer))
             timing->parent_time(time, time);

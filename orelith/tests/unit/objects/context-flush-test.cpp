@@ -13,9 +13,11 @@
 #include "render/render-vector.h"
 
 #include <Orelith/TNXContext.h>
+#include <Orelith/TNXConversion.h>
 #include <Orelith/TNXLayer.h>
 #include <Orelith/TNXLayerAppearance.h>
 #include <Dravia/DRImage.h>
+#include <Obrion/OBNumber.h>
 #include <Obrion/OBString.h>
 
 #include <gtest/gtest.h>
@@ -298,6 +300,29 @@ TEST_F(Flush, InvalidationFreesQueuedCommandsUnreplayed)
     EXPECT_EQ(context->commands, nullptr);
     EXPECT_EQ(TNXContextGetRenderContext(context), nullptr);
     Render::Object::unref(animation);
+}
+
+TEST(Conversion, ArraysKeepEmptySlotsForOtherTypesAndNumberVectorsZeroThem)
+{
+    const float value = 2.5f;
+    OBNumberRef number = OBNumberCreate(nullptr, kOBNumberFloatType, &value);
+    const void *values[] = {number, OBSTR("not a number")};
+    OBArrayRef array = OBArrayCreate(nullptr, values, 2, &kOBTypeArrayCallBacks);
+    auto *converted = static_cast<Render::Array *>(TNXCopyRenderArray(array, OBNumberGetTypeID(), TNXCopyRenderValue));
+    ASSERT_NE(converted, nullptr);
+    ASSERT_EQ(converted->count(), 2u);
+    ASSERT_NE(converted->get(0), nullptr);
+    EXPECT_EQ((*static_cast<Render::Vector *>(converted->get(0)))[0], 2.5f);
+    EXPECT_EQ(converted->get(1), nullptr);
+    auto *vector = static_cast<Render::Vector *>(TNXCopyRenderNumberVector(array));
+    ASSERT_NE(vector, nullptr);
+    EXPECT_EQ(vector->count(), 2u);
+    EXPECT_EQ((*vector)[0], 2.5f);
+    EXPECT_EQ((*vector)[1], 0.0f);
+    Render::Object::unref(converted);
+    Render::Object::unref(vector);
+    OBRelease(array);
+    OBRelease(number);
 }
 
 } // namespace
