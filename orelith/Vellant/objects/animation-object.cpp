@@ -18,6 +18,11 @@ const OBRuntimeClassRecord kAnimationClassRecord = {
     interface_copy_formatting_description, interface_copy_description,
 };
 
+Render::Object *animation_copy_render_animation(const TNXAnimation *)
+{
+    return nullptr;
+}
+
 } // namespace TN
 
 void *TNXAnimationGetUserData(TNXAnimationRef animation)

@@ -19,6 +19,13 @@ struct TNXAnimation {
 };
 
 namespace TN {
+namespace Render {
+class Object;
+}
+
+// The committed render animation of an animation (one reference), or null. Animations are not
+// converted yet: this gives null, so adding one to a layer in a context queues nothing.
+Render::Object *animation_copy_render_animation(const TNXAnimation *animation);
 
 enum : uint32_t {
     kAnimationEnabled = 0x1,

@@ -1,28 +1,76 @@
+// The context: its record, its class, its exports and the flush that commits its tree into its
+// render context.
+
 #include "objects/context-object.h"
 
+#include "geometry/color.h"
 #include "objects/interface-class.h"
+#include "objects/layer-conversion.h"
 #include "objects/layer-object.h"
 #include "render/render-context.h"
+#include "render/render-layer.h"
+
+#include <Orelith/TNXContext.h>
+
+using namespace TN;
 
 namespace {
 
-// Releases everything the context owns: the root's tree leaves it (an invalidated context keeps
-// no record of removed layers), the render context is destroyed, then the rest is released.
+void detach_root(TNXContext *context)
+{
+    if (TNXLayer *root = context->layer) {
+        context->layer = nullptr;
+        layer_set_context(root, nullptr);
+        OBRelease(root);
+    }
+}
+
+// Shuts the context down; the first call does the work, later ones find nothing left. Destroying
+// the render context consumes the reference the context held, so the field is only cleared.
+void invalidate(TNXContext *context)
+{
+    context->flags |= kContextInvalidated;
+    detach_root(context);
+    if (Render::Context *render = context->render_context) {
+        context->render_context = nullptr;
+        Render::Context::destroy(render);
+    }
+    // Without a render context the commands are only freed.
+    context_replay_commands(context);
+    if (OBMutableSetRef removed = context->removed_layers) {
+        context->removed_layers = nullptr;
+        OBRelease(removed);
+    }
+}
+
 void finalize_context(OBTypeRef object)
 {
     auto *context = static_cast<TNXContext *>(const_cast<void *>(object));
-    context->flags |= TN::kContextInvalidated;
-    if (TNXLayer *root = context->layer) {
-        context->layer = nullptr;
-        TN::layer_set_context(root, nullptr);
-        OBRelease(root);
-    }
-    if (TN::Render::Context *render_context = context->render_context) {
-        context->render_context = nullptr;
-        TN::Render::Context::destroy(render_context);
-    }
-    OBRelease(context->removed_layers);
-    DRColorSpaceRelease(context->color_space);
+    invalidate(context);
+    if (context->color_space)
+        DRColorSpaceRelease(context->color_space);
+}
+
+struct Committing {
+    Render::Context *render;
+};
+
+// One changed layer: converted and installed, or released when there is nowhere to install it.
+void commit_layer(TNXLayer *layer, uint32_t changes, void *argument)
+{
+    Render::Context *render = static_cast<Committing *>(argument)->render;
+    Render::Layer *converted = layer_copy_render_layer(layer, changes);
+    if (!converted)
+        return;
+    if (render)
+        render->commit_object(layer->id, converted, changes);
+    else
+        Render::Object::unref(converted);
+}
+
+void remove_layer(const void *value, void *argument)
+{
+    static_cast<Render::Context *>(argument)->remove_object(static_cast<const TNXLayer *>(value)->id);
 }
 
 } // namespace
@@ -56,6 +104,100 @@ void context_add_pending_animations(TNXContext *context, TNXLayer *layer)
 }
 
 } // namespace TN
+
+TNXContextRef TNXContextCreate(OBDictionaryRef options)
+{
+    auto *context = interface_create<TNXContext>(InterfaceClass::Context);
+    if (!context)
+        return nullptr;
+    context->color_space = DRColorSpaceRetain(get_standard_color_space(kStandardDisplayRGB));
+    context->render_context = Render::Context::new_context(options);
+    return context;
+}
+
+TNXLayerRef TNXContextGetLayer(TNXContextRef context)
+{
+    return context ? context->layer : nullptr;
+}
+
+void TNXContextSetLayer(TNXContextRef context, TNXLayerRef layer)
+{
+    if (!context || (context->flags & kContextInvalidated) || context->layer == layer)
+        return;
+    detach_root(context);
+    if (layer) {
+        context->layer = static_cast<TNXLayer *>(const_cast<void *>(OBRetain(layer)));
+        layer_set_context(layer, context);
+    }
+    context_queue_set_layer(context, layer);
+}
+
+DRColorSpaceRef TNXContextGetColorSpace(TNXContextRef context)
+{
+    return context ? context->color_space : nullptr;
+}
+
+void TNXContextSetColorSpace(TNXContextRef context, DRColorSpaceRef space)
+{
+    if (!context || DRColorSpaceEqualToColorSpace(context->color_space, space))
+        return;
+    if (space)
+        DRColorSpaceRetain(space);
+    if (context->color_space)
+        DRColorSpaceRelease(context->color_space);
+    context->color_space = space;
+    if (context->layer)
+        layer_color_space_changed(context->layer, space);
+}
+
+TNRenderContextRef TNXContextGetRenderContext(TNXContextRef context)
+{
+    return context ? reinterpret_cast<TNRenderContextRef>(context->render_context) : nullptr;
+}
+
+double TNXContextGetLastCommitTime(TNXContextRef context)
+{
+    return context ? context->last_commit_time : 0.0;
+}
+
+void TNXContextInvalidate(TNXContextRef context)
+{
+    if (context)
+        invalidate(context);
+}
+
+void TNXContextFlush(TNXContextRef context)
+{
+    if (!context)
+        return;
+    // The host's callbacks run before anything is locked.
+    if (context->layer) {
+        layer_layout_pass(context->layer);
+        layer_display_pass(context->layer);
+    }
+    Render::Context *render = context->render_context;
+    if (render)
+        render->lock();
+    // Layers that left the tree go first, so nothing of this flush reaches them.
+    if (OBMutableSetRef removed = context->removed_layers; removed && OBSetGetCount(removed)) {
+        if (render)
+            OBSetApplyFunction(removed, remove_layer, render);
+        OBSetRemoveAllValues(removed);
+    }
+    context_replay_commands(context);
+    if (context->layer) {
+        Committing committing = {render};
+        layer_commit_pass(context->layer, commit_layer, &committing);
+    }
+    // Nothing of the conversion queues commands today; whatever it may queue still goes in.
+    context_replay_commands(context);
+    if (render)
+        render->unlock(true);
+    if (context->pending_commit_time != 0) {
+        context->last_commit_time = context->pending_commit_time;
+        context->pending_commit_time = 0;
+    }
+}
 
 void *TNXContextGetUserData(TNXContextRef context)
 {

@@ -23,6 +23,11 @@ const OBRuntimeClassRecord kFilterClassRecord = {
     interface_copy_formatting_description, interface_copy_description,
 };
 
+Render::Object *filter_copy_render_filter(const TNXFilter *)
+{
+    return nullptr;
+}
+
 } // namespace TN
 
 void *TNXFilterGetUserData(TNXFilterRef filter)

@@ -29,6 +29,10 @@ namespace TN {
 
 enum : uint32_t { kFilterEnabled = 0x1 };
 
+// The filter's render filter (one reference), or null. Filters are not converted yet: this gives
+// null, so a layer's filters commit as empty slots and no compositing filter.
+Render::Object *filter_copy_render_filter(const TNXFilter *filter);
+
 } // namespace TN
 
 #endif

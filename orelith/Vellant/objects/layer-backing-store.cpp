@@ -28,4 +28,9 @@ void backing_store_update(OBTypeRef, int32_t, int32_t, uint32_t, TNXLayer *)
 {
 }
 
+Render::Object *backing_store_copy_render_image(OBTypeRef)
+{
+    return nullptr;
+}
+
 } // namespace TN
