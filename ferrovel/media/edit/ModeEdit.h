@@ -2,7 +2,7 @@
 
 #include "shell/modes/ModeBase.h"
 
-/** The edit (trim) mode (mode 5): for now an empty page. */
+/** The edit (trim) mode (ModeType::edit): for now an empty page. */
 class ModeEdit : public ModeBase
 {
 public:

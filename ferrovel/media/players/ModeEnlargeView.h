@@ -4,7 +4,8 @@
 
 class PlayComponent;
 
-/** The enlarged view of one recording (mode 2, and inside the player overlay): for now an empty page. */
+/** The enlarged view of one recording (ModeType::enlargeView, and inside the player overlay): for now
+    an empty page. */
 class ModeEnlargeView : public ModeBase
 {
 public:

@@ -2,7 +2,7 @@
 
 #include "shell/modes/ModeBase.h"
 
-/** The thumbnail page (mode 1): for now an empty page of the work area. */
+/** The thumbnail page (ModeType::thumbnail): for now an empty page of the work area. */
 class ModeThumbnail : public ModeBase
 {
 public:

@@ -157,10 +157,10 @@ void MainComponent::repaintArea (int area)
 {
     switch (area)
     {
-        case 0: areaFuncButton->repaint(); break;
-        case 1: areaFolderCtl->repaint(); break;
-        case 2: areaWork->repaint(); break;
-        case 3: if (auto* window = getParentComponent()) window->repaint(); break;
+        case WindowArea::functionBar: areaFuncButton->repaint(); break;
+        case WindowArea::folderTree:  areaFolderCtl->repaint(); break;
+        case WindowArea::workArea:    areaWork->repaint(); break;
+        case WindowArea::mainWindow:  if (auto* window = getParentComponent()) window->repaint(); break;
         default: break;
     }
 }
