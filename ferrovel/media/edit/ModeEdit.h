@@ -1,5 +1,7 @@
 #pragma once
 
+// media/edit: the edit mode, where a recording is trimmed, marked and saved. Start with ModeEdit.
+
 #include "shell/modes/ModeBase.h"
 
 /** The edit (trim) mode (ModeType::edit): for now an empty page. */

@@ -1,5 +1,8 @@
 #pragma once
 
+// media/players: the players of one recording: the enlarged view (ModeEnlargeView, also shown in
+// the player overlay); the full-screen player belongs here too.
+
 #include "shell/modes/ModeBase.h"
 
 class PlayComponent;

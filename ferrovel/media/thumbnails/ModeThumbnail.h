@@ -1,5 +1,8 @@
 #pragma once
 
+// media/thumbnails: the thumbnail page of the work area (ModeThumbnail), which shows the recordings
+// of the current folder.
+
 #include "shell/modes/ModeBase.h"
 
 /** The thumbnail page (ModeType::thumbnail): for now an empty page of the work area. */
