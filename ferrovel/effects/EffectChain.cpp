@@ -18,6 +18,19 @@ namespace
 {
 constexpr double fullScale = 2147483647.0;
 
+/** The DSP libraries of the resources folder, named once by the part each plays in the chain. */
+namespace Library
+{
+constexpr const char* analogDelay = "EFX1";
+constexpr const char* compressor  = "EFX2";
+constexpr const char* hallReverb  = "EFX3";
+constexpr const char* crossover   = "EFX4";   // the splitters: what lies above a frequency, and what below
+constexpr const char* limiter     = "EFX5";
+constexpr const char* mixer       = "EFX6";
+constexpr const char* plateReverb = "EFX7";
+constexpr const char* roomReverb  = "EFX8";
+} // namespace Library
+
 void logFailure (const juce::String& reason)
 {
     writeErrorLog ("ModeEffect::applyEffectChain() : ERROR " + reason);
@@ -89,8 +102,8 @@ void setMonoSte (MonoSteCtl& stage, const EffectPresets& p)
 
 std::unique_ptr<JVSTEffect> makeSplitter (const StageBuilder& builder, int frequency)
 {
-    auto stage = builder.make ("EFX4");
-    stage->setParameter (stage->findValueForInt (frequency, 1), 1);
+    auto stage = builder.make (Library::crossover);
+    stage->setParameter (1, stage->findValueForInt (1, frequency));
     return stage;
 }
 
@@ -101,19 +114,19 @@ std::unique_ptr<JVSTEffect> makeBand (const StageBuilder& builder, const EffectP
     if (! compressor && band.type != "Limiter")
         return nullptr;
 
-    auto stage = builder.make (compressor ? "EFX2" : "EFX5");
-    stage->setParameter (band.on ? 1.0 : 0.0, 0);
-    stage->setParameter (stage->findValueForInt (band.pram1, 1), 1);
-    stage->setParameter (stage->findValueForInt (band.pram2, 2), 2);
+    auto stage = builder.make (compressor ? Library::compressor : Library::limiter);
+    stage->setParameter (0, band.on ? 1.0 : 0.0);
+    stage->setParameter (1, stage->findValueForInt (1, band.pram1));
+    stage->setParameter (2, stage->findValueForInt (2, band.pram2));
 
     if (compressor)
     {
-        stage->setParameter (stage->findValueForFloat (3, band.pram3), 3);
-        stage->setParameter (stage->findValueForInt (band.pram4, 4), 4);
+        stage->setParameter (3, stage->findValueForFloat (3, band.pram3));
+        stage->setParameter (4, stage->findValueForInt (4, band.pram4));
     }
     else
     {
-        stage->setParameter (stage->findValueForFloat (3, band.pram5), 3);
+        stage->setParameter (3, stage->findValueForFloat (3, band.pram5));
     }
 
     return stage;
@@ -121,11 +134,11 @@ std::unique_ptr<JVSTEffect> makeBand (const StageBuilder& builder, const EffectP
 
 std::unique_ptr<JVSTEffect> makeMixer (const StageBuilder& builder, const EffectPresets::Mixer& mixer)
 {
-    auto stage = builder.make ("EFX6");
-    stage->setParameter (stage->findValueForFloat (1, mixer.levelA), 1);
-    stage->setParameter (stage->findValueForFloat (2, mixer.levelB), 2);
-    stage->setParameter (mixer.panA, 3);
-    stage->setParameter (mixer.panB, 4);
+    auto stage = builder.make (Library::mixer);
+    stage->setParameter (1, stage->findValueForFloat (1, mixer.levelA));
+    stage->setParameter (2, stage->findValueForFloat (2, mixer.levelB));
+    stage->setParameter (3, mixer.panA);
+    stage->setParameter (4, mixer.panB);
     return stage;
 }
 
@@ -133,11 +146,11 @@ std::unique_ptr<JVSTEffect> makeReverb (const StageBuilder& builder, const char*
                                         float decay, float preDelay, float tone, float mix)
 {
     auto stage = builder.make (library);
-    stage->setParameter (on ? 1.0 : 0.0, 0);
-    stage->setParameter (stage->findValueForFloat (1, decay), 1);
-    stage->setParameter (stage->findValueForFloat (2, preDelay), 2);
-    stage->setParameter (stage->findValueForFloat (3, tone), 3);
-    stage->setParameter (stage->findValueForFloat (4, mix), 4);
+    stage->setParameter (0, on ? 1.0 : 0.0);
+    stage->setParameter (1, stage->findValueForFloat (1, decay));
+    stage->setParameter (2, stage->findValueForFloat (2, preDelay));
+    stage->setParameter (3, stage->findValueForFloat (3, tone));
+    stage->setParameter (4, stage->findValueForFloat (4, mix));
     return stage;
 }
 
@@ -157,25 +170,26 @@ void buildStages (Stages& s, const StageBuilder& builder, const EffectPresets& p
     s.fx[Stages::midMixL] = makeMixer (builder, p.mixerMid);
     s.fx[Stages::midMixR] = makeMixer (builder, p.mixerMid);
 
-    auto limiter = builder.make ("EFX5");
-    limiter->setParameter (p.limiterOn ? 1.0 : 0.0, 0);
-    limiter->setParameter (limiter->findValueForFloat (1, p.limiterThreshold), 1);
-    limiter->setParameter (limiter->findValueForInt (p.limiterRatio, 2), 2);
-    limiter->setParameter (limiter->findValueForFloat (3, p.limiterLevel), 3);
+    auto limiter = builder.make (Library::limiter);
+    limiter->setParameter (0, p.limiterOn ? 1.0 : 0.0);
+    limiter->setParameter (1, limiter->findValueForFloat (1, p.limiterThreshold));
+    limiter->setParameter (2, limiter->findValueForInt (2, p.limiterRatio));
+    limiter->setParameter (3, limiter->findValueForFloat (3, p.limiterLevel));
     s.fx[Stages::finalLimiter] = std::move (limiter);
 
-    auto delay = builder.make ("EFX1");
-    delay->setParameter (p.delayOn ? 1.0 : 0.0, 0);
-    delay->setParameter (delay->findValueForInt (p.delayTime, 1), 1);
-    delay->setParameter (delay->findValueForFloat (2, p.delayFeedback), 2);
-    delay->setParameter (delay->findValueForFloat (3, p.delayHiDamp), 3);
-    delay->setParameter (delay->findValueForFloat (4, p.delayMix), 4);
-    delay->setParameter (p.delayPingPong ? 1.0 : 0.0, 5);
+    auto delay = builder.make (Library::analogDelay);
+    delay->setParameter (0, p.delayOn ? 1.0 : 0.0);
+    delay->setParameter (1, delay->findValueForInt (1, p.delayTime));
+    delay->setParameter (2, delay->findValueForFloat (2, p.delayFeedback));
+    delay->setParameter (3, delay->findValueForFloat (3, p.delayHiDamp));
+    delay->setParameter (4, delay->findValueForFloat (4, p.delayMix));
+    delay->setParameter (5, p.delayPingPong ? 1.0 : 0.0);
     s.fx[Stages::delay] = std::move (delay);
 
-    s.fx[Stages::roomHall] = makeReverb (builder, p.roomHallType == "Room" ? "EFX8" : "EFX3", p.roomHallOn,
+    const auto* roomHallLibrary = p.roomHallType == "Room" ? Library::roomReverb : Library::hallReverb;
+    s.fx[Stages::roomHall] = makeReverb (builder, roomHallLibrary, p.roomHallOn,
                                          p.roomHallDecay, p.roomHallPreDelay, p.roomHallTone, p.roomHallMix);
-    s.fx[Stages::plate] = makeReverb (builder, "EFX7", p.plateOn,
+    s.fx[Stages::plate] = makeReverb (builder, Library::plateReverb, p.plateOn,
                                       p.plateDecay, p.platePreDelay, p.plateTone, p.plateMix);
 }
 

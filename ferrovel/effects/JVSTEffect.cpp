@@ -45,7 +45,7 @@ void JVSTEffect::process (int numSamples, double** inputs, double** outputs)
     effect->processDoubleReplacing (inputs, outputs, numSamples);
 }
 
-void JVSTEffect::setParameter (double value, int index)
+void JVSTEffect::setParameter (int index, double value)
 {
     if (effect == nullptr || index < 0 || index >= numParameters)
         return;
@@ -75,7 +75,7 @@ float JVSTEffect::findValue (int index, Number target, float step, Parse parse)
     });
 }
 
-float JVSTEffect::findValueForInt (int target, int index)
+float JVSTEffect::findValueForInt (int index, int target)
 {
     return findValue (index, target, 0.0001f, [] (const char* text) { return juce::String (text).getIntValue(); });
 }

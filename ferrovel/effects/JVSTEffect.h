@@ -31,10 +31,13 @@ public:
     const juce::String& getLibraryName() const { return libraryName; }
 
     void process (int numSamples, double** inputs, double** outputs);
-    void setParameter (double value, int index);
+
+    /** The setter and the searches take the parameter's index first, as the effect itself does.
+        The setter ignores an index outside the effect's parameters; the searches give 0 for one. */
+    void setParameter (int index, double value);
 
     /** The value of parameter index whose display, read as an integer, is target (steps of 0.0001). */
-    float findValueForInt (int target, int index);
+    float findValueForInt (int index, int target);
 
     /** The value of parameter index whose display, read as a decimal number, is target (steps of 0.001). */
     float findValueForFloat (int index, float target);

@@ -2,7 +2,7 @@
 
 #include "shell/modes/ModeBase.h"
 
-/** The audio effect mode (mode 4). Its page is still empty; the effect chain runs headless. */
+/** The audio effect mode (ModeType::effect). Its page is still empty; the effect chain runs headless. */
 class ModeEffect : public ModeBase
 {
 public:

@@ -2,7 +2,8 @@
 
 #include "shell/modes/ModeBase.h"
 
-/** The upload mode (mode 3) with its wizard pages (6 to 8): for now an empty page. */
+/** The upload mode (ModeType::upload) with its wizard pages (ModeType::uploadInputInfo to
+    uploadResult): for now an empty page. */
 class ModeUpload : public ModeBase
 {
 public:

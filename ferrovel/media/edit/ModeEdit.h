@@ -1,5 +1,7 @@
 #pragma once
 
+// media/edit: the edit mode, where a recording is trimmed, marked and saved. Start with ModeEdit.
+
 #include <JuceHeader.h>
 
 #include <memory>
@@ -11,7 +13,7 @@
 
 class MovaraComponent;
 
-/** The edit (trim) mode (mode 5): plays the current recording, marks a range with two markers and
+/** The edit (trim) mode (ModeType::edit): plays the current recording, marks a range with two markers and
     the step buttons, plays the marked range, steps by a second and saves the picture shown as a
     JPEG. Positions and the range are unsigned counts of 0.1 ms (see EditRange); the movie
     component speaks seconds. A 400 ms timer loads the file after the mode is shown, follows the

@@ -1,5 +1,8 @@
 #pragma once
 
+// media/folders: the folder tree on the left of the main window (AreaFolderCtl); its copy thread and
+// folder dialogs belong here too.
+
 #include "shell/modes/AreaBase.h"
 
 /** The folder tree on the left of the main window: for now the panel's background only. It already

@@ -1,5 +1,8 @@
 #pragma once
 
+// media/movie: the movie component every player and movie operation shares. Start here; the file
+// operations (export, sound, pictures, names) each have a MovaraComponent*.cpp of their own.
+
 #include <JuceHeader.h>
 
 #include <memory>

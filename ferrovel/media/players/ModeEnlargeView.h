@@ -1,10 +1,14 @@
 #pragma once
 
+// media/players: the players of one recording: the enlarged view (ModeEnlargeView, also shown in
+// the player overlay); the full-screen player belongs here too.
+
 #include "shell/modes/ModeBase.h"
 
 class PlayComponent;
 
-/** The enlarged view of one recording (mode 2, and inside the player overlay): for now an empty page. */
+/** The enlarged view of one recording (ModeType::enlargeView, and inside the player overlay): for now
+    an empty page. */
 class ModeEnlargeView : public ModeBase
 {
 public:

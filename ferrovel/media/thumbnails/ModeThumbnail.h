@@ -1,8 +1,11 @@
 #pragma once
 
+// media/thumbnails: the thumbnail page of the work area (ModeThumbnail), which shows the recordings
+// of the current folder.
+
 #include "shell/modes/ModeBase.h"
 
-/** The thumbnail page (mode 1): for now an empty page of the work area. */
+/** The thumbnail page (ModeType::thumbnail): for now an empty page of the work area. */
 class ModeThumbnail : public ModeBase
 {
 public:

@@ -33,8 +33,8 @@ FerrovelWindow::FerrovelWindow()
 
     mainComponent = new MainComponent();
 
-    lookAndFeel = new FVLookAndFeel ("");
-    setLookAndFeel (lookAndFeel);
+    lookAndFeel = std::make_unique<FVLookAndFeel> ("");
+    setLookAndFeel (lookAndFeel.get());
 
     placeWindow();
     setContentOwned (mainComponent, true);
@@ -52,11 +52,10 @@ FerrovelWindow::~FerrovelWindow()
 
     AppSetting::save();
 
+    // The content, and with it the main component, goes while the look it uses still exists.
+    mainComponent = nullptr;
+    clearContentComponent();
     setLookAndFeel (nullptr);
-    delete lookAndFeel;
-    lookAndFeel = nullptr;
-
-    // The base deletes the content, and with it the main component.
 }
 
 void FerrovelWindow::placeWindow()

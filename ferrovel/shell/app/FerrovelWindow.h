@@ -7,7 +7,9 @@ class MainComponent;
 
 /** The main window. Building it loads the settings, checks the movie runtime and the versions,
     then builds the main component at the remembered place and size; destroying it saves the
-    settings. When the start-up checks end the program early the window keeps a blank content. */
+    settings. When the start-up checks end the program early the window keeps a blank content.
+    The window owns the application's one look-and-feel: the main component and everything in it
+    take it from here, and it goes only after the content is gone. */
 class FerrovelWindow : public DocumentWindow
 {
 public:
@@ -29,8 +31,8 @@ public:
 private:
     void placeWindow();
 
-    FVLookAndFeel* lookAndFeel = nullptr;
-    MainComponent* mainComponent = nullptr;
+    std::unique_ptr<FVLookAndFeel> lookAndFeel;
+    MainComponent* mainComponent = nullptr;   // the content, owned by the window's base
     ComponentBoundsConstrainer sizeLimits;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FerrovelWindow)

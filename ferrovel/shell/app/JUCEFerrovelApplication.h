@@ -1,5 +1,9 @@
 #pragma once
 
+// shell/app: the application object, the main window, the splash, the main component and the
+// player overlay. Start here: JUCEFerrovelApplication shows the Splash and builds the
+// FerrovelWindow, whose MainComponent lays out the areas (modes/) and carries out their requests.
+
 #include <JuceHeader.h>
 
 class FerrovelWindow;

@@ -7,7 +7,6 @@
 #include "shell/recorder/AutorunInf.h"
 #include "shell/widgets/BlackComponent.h"
 #include "shell/settings/FirstCurrentFolder.h"
-#include "shell/widgets/FVLookAndFeel.h"
 #include "shell/widgets/LayoutResizerBar.h"
 #include "shell/modes/ModeType.h"
 #include "shell/app/PlayComponent.h"
@@ -25,11 +24,8 @@ constexpr int funcButtonHeight = 42;
 
 MainComponent::MainComponent()
 {
-    lookAndFeel = new FVLookAndFeel ("");
-    setLookAndFeel (lookAndFeel);
-
     createDataFolders();
-    devConnection = new DevConnection (this);
+    devConnection = std::make_unique<DevConnection> (this);
     prepareRecorder();
     chooseFirstCurrentFolder();
 
@@ -40,27 +36,27 @@ MainComponent::MainComponent()
     layout.setItemLayout (1, 8, 8, 8);
     layout.setItemLayout (2, 620, -1.0, -1.0);
 
-    areaFolderCtl = new AreaFolderCtl();
-    areaWork = new AreaWork();
-    areaFuncButton = new AreaFuncButton();
-    addAndMakeVisible (areaFolderCtl);
-    addAndMakeVisible (areaWork);
-    addAndMakeVisible (areaFuncButton);
+    areaFolderCtl = std::make_unique<AreaFolderCtl>();
+    areaWork = std::make_unique<AreaWork>();
+    areaFuncButton = std::make_unique<AreaFuncButton>();
+    addAndMakeVisible (*areaFolderCtl);
+    addAndMakeVisible (*areaWork);
+    addAndMakeVisible (*areaFuncButton);
 
-    blackComponent = new BlackComponent();
-    addAndMakeVisible (blackComponent);
+    blackComponent = std::make_unique<BlackComponent>();
+    addAndMakeVisible (*blackComponent);
     blackComponent->setVisible (false);
     blackComponent->toFront (false);
 
     // Added last: the bar stays usable in front of the dimmer.
-    resizerBar = new LayoutResizerBar (&layout, 1, true, [this]
+    resizerBar = std::make_unique<LayoutResizerBar> (&layout, 1, true, [this]
     {
         folderTreeWidth = layout.getItemCurrentAbsoluteSize (0);
         resized();
     });
-    addAndMakeVisible (resizerBar);
+    addAndMakeVisible (*resizerBar);
 
-    modeRequests = std::make_unique<ModeRequests> (ModeRequests::Areas { areaFolderCtl, areaWork, areaFuncButton,
+    modeRequests = std::make_unique<ModeRequests> (ModeRequests::Areas { areaFolderCtl.get(), areaWork.get(), areaFuncButton.get(),
                                                                          [this] (int newMode) { return areaWork->canChangeMode (newMode); } });
 
     if (AppSetting::fullScreenWindow)
@@ -68,25 +64,18 @@ MainComponent::MainComponent()
     else
         setSize (AppSetting::windowW, AppSetting::windowH);
 
-    // Becomes a child of this component, deleted with the others.
-    new TooltipWindow (this, 750);
+    // A child of this component, in front of the others.
+    tooltipWindow = std::make_unique<TooltipWindow> (this, 750);
 
     areaFolderCtl->setRequestListener (this);
     areaWork->setRequestListener (this);
     areaFuncButton->setRequestListener (this);
 }
 
-MainComponent::~MainComponent()
+MainComponent::~MainComponent() = default;
+
+MainComponent::TemporaryFolderRemover::~TemporaryFolderRemover()
 {
-    modeRequests.reset();
-    playComponent = nullptr;
-    deleteAllChildren();
-
-    setLookAndFeel (nullptr);
-    delete lookAndFeel;
-    delete devConnection;
-
-    // Only the application's own temporary folder goes; a link in its place is removed, not followed.
     File (getTempFolderPath (false)).deleteRecursively (false);
 }
 
@@ -157,10 +146,10 @@ void MainComponent::repaintArea (int area)
 {
     switch (area)
     {
-        case 0: areaFuncButton->repaint(); break;
-        case 1: areaFolderCtl->repaint(); break;
-        case 2: areaWork->repaint(); break;
-        case 3: if (auto* window = getParentComponent()) window->repaint(); break;
+        case WindowArea::functionBar: areaFuncButton->repaint(); break;
+        case WindowArea::folderTree:  areaFolderCtl->repaint(); break;
+        case WindowArea::workArea:    areaWork->repaint(); break;
+        case WindowArea::mainWindow:  if (auto* window = getParentComponent()) window->repaint(); break;
         default: break;
     }
 }
@@ -200,8 +189,8 @@ void MainComponent::openPlayComponent()
     if (playComponent != nullptr)
         return;
 
-    playComponent = new PlayComponent();
-    addAndMakeVisible (playComponent);
+    playComponent = std::make_unique<PlayComponent>();
+    addAndMakeVisible (*playComponent);
     playComponent->toFront (true);
     playComponent->setBounds (getLocalBounds());
     playComponent->setRequestListener (this);
@@ -210,8 +199,7 @@ void MainComponent::openPlayComponent()
 void MainComponent::closePlayComponent()
 {
     // The overlay may be the caller (a click on its margin): it touches nothing after this call.
-    delete playComponent;
-    playComponent = nullptr;
+    playComponent.reset();
 
     areaWork->playComponentClosed();
 }
@@ -274,7 +262,7 @@ void MainComponent::paint (Graphics& g)
 
 void MainComponent::resized()
 {
-    Component* columns[] = { areaFolderCtl, resizerBar, areaWork };
+    Component* columns[] = { areaFolderCtl.get(), resizerBar.get(), areaWork.get() };
     const auto layOutColumns = [&]
     {
         layout.layOutComponents (columns, 3, 0, funcButtonHeight, getWidth(), getHeight() - funcButtonHeight, false, true);

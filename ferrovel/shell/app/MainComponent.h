@@ -9,12 +9,12 @@ class AreaWork;
 class AreaFuncButton;
 class BlackComponent;
 class PlayComponent;
-class FVLookAndFeel;
 class DevConnection;
 
 /** The content of the main window: lays out the function bar, the folder tree and the work area,
     owns the dimmer and the player overlay, watches for the recorder, and carries out every request
-    of the areas and modes, telling the areas what changed. */
+    of the areas and modes, telling the areas what changed. It owns its children; their look is
+    the window's (FerrovelWindow), which outlives them. */
 class MainComponent : public Component,
                       public RequestListener,
                       public DragAndDropContainer,
@@ -51,36 +51,46 @@ public:
     void rememberSizeBeforeFullScreen (bool isFullScreen);
     void windowActivityChanged (bool isActive);
 
-    AreaFolderCtl* getAreaFolderCtl() const { return areaFolderCtl; }
-    AreaWork* getAreaWork() const { return areaWork; }
-    AreaFuncButton* getAreaFuncButton() const { return areaFuncButton; }
-    BlackComponent* getBlackComponent() const { return blackComponent; }
-    PlayComponent* getPlayComponent() const { return playComponent; }
-    StretchableLayoutResizerBar* getResizerBar() const { return resizerBar; }
+    AreaFolderCtl* getAreaFolderCtl() const { return areaFolderCtl.get(); }
+    AreaWork* getAreaWork() const { return areaWork.get(); }
+    AreaFuncButton* getAreaFuncButton() const { return areaFuncButton.get(); }
+    BlackComponent* getBlackComponent() const { return blackComponent.get(); }
+    PlayComponent* getPlayComponent() const { return playComponent.get(); }
+    StretchableLayoutResizerBar* getResizerBar() const { return resizerBar.get(); }
 
     void paint (Graphics& g) override;
     void resized() override;
 
 private:
+    /** Removes the application's temporary folder when it goes: only the folder itself, a link in
+        its place is removed, not followed. */
+    struct TemporaryFolderRemover
+    {
+        ~TemporaryFolderRemover();
+    };
+
     static void createDataFolders();
     static void prepareRecorder();
     static void chooseFirstCurrentFolder();
 
-    AreaFolderCtl* areaFolderCtl = nullptr;
-    AreaWork* areaWork = nullptr;
-    AreaFuncButton* areaFuncButton = nullptr;
-    BlackComponent* blackComponent = nullptr;
+    // Members go in the reverse of this order: the requests first, then the children (the overlay
+    // on top first, the areas last), then the recorder watch, the layout the resizer bar works
+    // on, and last the temporary folder, which the children may still use until they are gone.
+    TemporaryFolderRemover temporaryFolderRemover;
     StretchableLayoutManager layout;
-    StretchableLayoutResizerBar* resizerBar = nullptr;
-    FVLookAndFeel* lookAndFeel = nullptr;
-    DevConnection* devConnection = nullptr;
-    PlayComponent* playComponent = nullptr;
+    std::unique_ptr<DevConnection> devConnection;
+    std::unique_ptr<AreaFolderCtl> areaFolderCtl;
+    std::unique_ptr<AreaWork> areaWork;
+    std::unique_ptr<AreaFuncButton> areaFuncButton;
+    std::unique_ptr<BlackComponent> blackComponent;
+    std::unique_ptr<StretchableLayoutResizerBar> resizerBar;
+    std::unique_ptr<TooltipWindow> tooltipWindow;
+    std::unique_ptr<PlayComponent> playComponent;
+    std::unique_ptr<ModeRequests> modeRequests;
 
     /** The tree's width as preferred, or as the user last dragged it; the layout's limits apply. */
     static constexpr int preferredFolderTreeWidth = 240;
     int folderTreeWidth = preferredFolderTreeWidth;
-
-    std::unique_ptr<ModeRequests> modeRequests;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

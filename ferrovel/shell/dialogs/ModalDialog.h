@@ -1,5 +1,9 @@
 #pragma once
 
+// shell/dialogs: message boxes and the other modal windows: ModalDialog runs them (and lets tests
+// answer them), FVDialog and FVDialogWindow are their content and frame, SaveConfirmDialog and
+// SaveFileDialog ask about saving, FVProgressWindow shows a long operation's progress.
+
 #include <JuceHeader.h>
 
 /** The kinds of modal dialog: a message with OK, a message with OK and Cancel, or the caller's

@@ -1,5 +1,9 @@
 #pragma once
 
+// shell/l10n: the interface texts and fonts of the user's language. Start with LocalizeManager,
+// which reads the message files; JXMLDocument and XmlPath find texts by their slash paths, UIFont
+// and DefaultGuiFont choose the fonts.
+
 #include <JuceHeader.h>
 
 /** Every text and text font the application shows, looked up by a slash path ("Other/Dialog/Title")

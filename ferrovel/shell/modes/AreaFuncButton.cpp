@@ -4,6 +4,7 @@
 #include "shell/settings/AppSetting.h"
 #include "shell/settings/ApplicationState.h"
 #include "shell/l10n/LocalizeManager.h"
+#include "shell/modes/ModeType.h"
 #include "shell/modes/VersionInf.h"
 
 #include <BinaryData.h>
@@ -158,14 +159,14 @@ void AreaFuncButton::currentModeChanged()
 
     switch (ApplicationState::getCurrentMode())
     {
-        case 1:  current = viewButton.get(); break;
-        case 3:
-        case 6:
-        case 7:
-        case 8:  current = uploadButton.get(); break;
-        case 4:  current = effectButton.get(); break;
-        case 5:  current = editButton.get(); break;
-        default: break;
+        case ModeType::thumbnail:       current = viewButton.get(); break;
+        case ModeType::upload:
+        case ModeType::uploadInputInfo:
+        case ModeType::uploadLogin:
+        case ModeType::uploadResult:    current = uploadButton.get(); break;
+        case ModeType::effect:          current = effectButton.get(); break;
+        case ModeType::edit:            current = editButton.get(); break;
+        default:                        break;
     }
 
     if (current != nullptr)
@@ -188,18 +189,18 @@ void AreaFuncButton::buttonClicked (Button* button)
         return;
     }
 
-    int mode = 0;
+    int mode = ModeType::none;
 
     if (button == viewButton.get())
-        mode = 1;
+        mode = ModeType::thumbnail;
     else if (button == effectButton.get())
-        mode = ApplicationState::getCurrentMode() == 4 ? 0 : 4;
+        mode = ApplicationState::getCurrentMode() == ModeType::effect ? ModeType::none : ModeType::effect;
     else if (button == editButton.get())
-        mode = ApplicationState::getCurrentMode() == 5 ? 0 : 5;
+        mode = ApplicationState::getCurrentMode() == ModeType::edit ? ModeType::none : ModeType::edit;
     else if (button == uploadButton.get())
-        mode = 3;
+        mode = ModeType::upload;
 
-    if (mode == 0)
+    if (mode == ModeType::none)
         return;
 
     if (requestListener != nullptr)

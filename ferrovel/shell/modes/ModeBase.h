@@ -1,5 +1,10 @@
 #pragma once
 
+// shell/modes: the three areas of the main window (AreaBase: the function bar AreaFuncButton, the
+// folder tree, the work area AreaWork), the modes the work area shows one at a time (ModeBase,
+// numbered by ModeType), what areas and modes may ask of the main component (RequestListener,
+// carried out by ModeRequests) and the version dialog. Start with RequestListener and ModeBase.
+
 #include "shell/modes/RequestListener.h"
 
 /** Base of the five modes that the work area shows one at a time. A mode loads its content when it

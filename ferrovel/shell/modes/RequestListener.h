@@ -2,6 +2,18 @@
 
 #include <JuceHeader.h>
 
+/** The parts of the main window that RequestListener::repaintArea repaints, by their numbers. */
+namespace WindowArea
+{
+enum
+{
+    functionBar = 0,
+    folderTree = 1,
+    workArea = 2,
+    mainWindow = 3
+};
+} // namespace WindowArea
+
 /** What the function bar, the folder tree, the modes and the player overlay may ask of the main
     component. The main component is the only implementation; it owns the shared state changes and
     tells the areas about them. */
@@ -10,7 +22,7 @@ class RequestListener
 public:
     virtual ~RequestListener() = default;
 
-    /** Makes the folder current (mode 1, no file). False when the visible mode refused to be left. */
+    /** Makes the folder current (ModeType::thumbnail, no file). False when the visible mode refused to be left. */
     virtual bool requestChangeCurrentFolder (const File& folder) = 0;
     virtual void requestChangeCurrentFile (const String& fileName) = 0;
 
@@ -23,7 +35,7 @@ public:
     virtual int requestManageFile (int fileOperation) = 0;
     virtual void setUploadButtonEnabled (bool enabled) = 0;
 
-    /** 0 function bar, 1 folder tree, 2 work area, 3 the main window; other values do nothing. */
+    /** Repaints one WindowArea; numbers that name none do nothing. */
     virtual void repaintArea (int area) = 0;
     virtual void setBlackComponentVisible (bool visible) = 0;
 

@@ -1,5 +1,9 @@
 #pragma once
 
+// shell/settings: what the application keeps and where. AppSetting is the settings file,
+// ApplicationState the state shared while it runs (current folder, file, mode); AppFolders names
+// the folders, PrivateFolder makes them private; ErrorLog and the program's FileVersion.
+
 #include <JuceHeader.h>
 
 /** The settings kept from one run to the next in "FerrovelSetting.xml" in the setting folder.

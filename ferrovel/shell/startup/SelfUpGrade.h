@@ -1,5 +1,8 @@
 #pragma once
 
+// shell/startup: the checks the main window runs while it comes up. Start with SelfUpGrade, which
+// decides whether the program may go on; MovieRuntimeProbe reads the movie runtime's version.
+
 #include <JuceHeader.h>
 
 /** The start-up checks that run while the main window is built. For now only the movie runtime's

@@ -1,5 +1,9 @@
 #pragma once
 
+// shell/util: small helpers with no state of their own: sorting files by name (here), folder
+// sizes (FolderSize), dates (DateTimeText), number text (ThousandsSeparators) and splitting text
+// (SplitAtCharacter).
+
 #include <JuceHeader.h>
 
 /** Lists the files or folders of folder (not its sub-folders) that match wildcard into results

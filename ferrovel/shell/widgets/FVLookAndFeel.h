@@ -1,5 +1,9 @@
 #pragma once
 
+// shell/widgets: the application's look (FVLookAndFeel, owned by the main window) and the small
+// components shared by the areas and modes: the dimmer (BlackComponent), the layout bar
+// (LayoutResizerBar).
+
 #include <JuceHeader.h>
 
 /** The application's look: the toolkit's own, with menus, combo boxes and tooltips in the message

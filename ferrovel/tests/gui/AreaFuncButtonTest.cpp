@@ -7,6 +7,7 @@
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/modes/UnsetRequestListener.h"
+#include "shell/modes/ModeType.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ protected:
         folder = TestEnvironment::get().makeScratchFolder ("current");
         ApplicationState::setCurrentFolder (folder);
         ApplicationState::setCurrentFileName ({});
-        ApplicationState::setCurrentMode (1);
+        ApplicationState::setCurrentMode (ModeType::thumbnail);
     }
 
     void TearDown() override
@@ -99,21 +100,21 @@ TEST_F (AreaFuncButtonTest, ButtonsAreEnabledAndMarkedByModeAndFileType)
 
     struct Case { int mode; const char* file; const char* expected; };   // View Edit Effect Upload
     const Case cases[] = {
-        { 1, "",          "t - - -" },
-        { 1, "clip.mov",  "t e e e" },
-        { 1, "song.WAV",  "t e e -" },
-        { 1, "voice.m4a", "t e e -" },
-        { 1, "notes.txt", "t e e e" },
-        { 1, "inner.mov", "t e e -" },
-        { 2, "clip.mov",  "e e e e" },
-        { 2, "",          "e - - -" },
-        { 3, "clip.mov",  "e e e t" },
-        { 4, "clip.mov",  "e e t e" },
-        { 5, "a.mp3",     "e t e -" },
-        { 6, "clip.mov",  "e e e t" },
-        { 7, "clip.mov",  "e e e t" },
-        { 8, "clip.mov",  "e e e t" },
-        { 0, "clip.mov",  "e e e e" },
+        { ModeType::thumbnail,       "",          "t - - -" },
+        { ModeType::thumbnail,       "clip.mov",  "t e e e" },
+        { ModeType::thumbnail,       "song.WAV",  "t e e -" },
+        { ModeType::thumbnail,       "voice.m4a", "t e e -" },
+        { ModeType::thumbnail,       "notes.txt", "t e e e" },
+        { ModeType::thumbnail,       "inner.mov", "t e e -" },
+        { ModeType::enlargeView,     "clip.mov",  "e e e e" },
+        { ModeType::enlargeView,     "",          "e - - -" },
+        { ModeType::upload,          "clip.mov",  "e e e t" },
+        { ModeType::effect,          "clip.mov",  "e e t e" },
+        { ModeType::edit,            "a.mp3",     "e t e -" },
+        { ModeType::uploadInputInfo, "clip.mov",  "e e e t" },
+        { ModeType::uploadLogin,     "clip.mov",  "e e e t" },
+        { ModeType::uploadResult,    "clip.mov",  "e e e t" },
+        { ModeType::none,            "clip.mov",  "e e e e" },
     };
 
     for (const auto& c : cases)
@@ -125,7 +126,7 @@ TEST_F (AreaFuncButtonTest, AFolderNamedLikeAMovieIsNoCurrentFile)
     const auto trip = folder.getChildFile ("Trip.mov");
     trip.createDirectory();
     ApplicationState::setCurrentFolder (trip);
-    EXPECT_EQ (String ("t - - -"), states (bar, 1, ""));
+    EXPECT_EQ (String ("t - - -"), states (bar, ModeType::thumbnail, ""));
 }
 
 TEST_F (AreaFuncButtonTest, UploadIsNeverEnabledForASoundFileOrAFolder)
@@ -204,25 +205,25 @@ TEST_F (AreaFuncButtonTest, ClicksAskForTheModeAndARefusalKeepsTheMarks)
 {
     folder.getChildFile ("clip.mov").create();
     ApplicationState::setCurrentFileName ("clip.mov");
-    ApplicationState::setCurrentMode (2);
+    ApplicationState::setCurrentMode (ModeType::enlargeView);
     openWindow();
     bar.currentModeChanged();
 
     clickThroughPeer (*bar.getViewButton());
-    EXPECT_EQ (Array<int> (1), requests.requests);
+    EXPECT_EQ (Array<int> (ModeType::thumbnail), requests.requests);
     EXPECT_EQ (String ("t"), stateOf (bar.getViewButton()));
 
     // The edit mode refuses to be entered (unsaved work elsewhere): the click's toggle is undone.
     requests.refuse = true;
     clickThroughPeer (*bar.getEditButton());
-    EXPECT_EQ (Array<int> (1, 5), requests.requests);
+    EXPECT_EQ (Array<int> (ModeType::thumbnail, ModeType::edit), requests.requests);
     EXPECT_EQ (String ("e"), stateOf (bar.getEditButton()));
     EXPECT_EQ (String ("t"), stateOf (bar.getViewButton()));
 
     requests.refuse = false;
     clickThroughPeer (*bar.getEffectButton());
     clickThroughPeer (*bar.getUploadButton());
-    EXPECT_EQ (Array<int> (1, 5, 4, 3), requests.requests);
+    EXPECT_EQ (Array<int> (ModeType::thumbnail, ModeType::edit, ModeType::effect, ModeType::upload), requests.requests);
     EXPECT_EQ (String ("t"), stateOf (bar.getUploadButton()));
     EXPECT_EQ (String ("e"), stateOf (bar.getEffectButton()));
 
@@ -233,7 +234,7 @@ TEST_F (AreaFuncButtonTest, ClicksAskForTheModeAndARefusalKeepsTheMarks)
 
 TEST_F (AreaFuncButtonTest, AClickedButtonKeepsItsTooltipHiddenUntilTheMouseLeavesIt)
 {
-    ApplicationState::setCurrentMode (2);
+    ApplicationState::setCurrentMode (ModeType::enlargeView);
     openWindow();
     bar.currentModeChanged();
     requests.refuse = true;

@@ -2,6 +2,7 @@
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/ApplicationState.h"
 #include "shell/modes/AreaWork.h"
+#include "shell/modes/ModeType.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace
 class AreaWorkTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ApplicationState::setCurrentMode (1); }
+    void SetUp() override { ApplicationState::setCurrentMode (ModeType::thumbnail); }
 
     std::unique_ptr<AreaWork> makeArea()
     {
@@ -56,8 +57,9 @@ TEST_F (AreaWorkTest, BuildsFiveHiddenModesAndShowsTheCurrentOne)
 TEST_F (AreaWorkTest, ShowsOneModeAtATime)
 {
     auto area = makeArea();
-    const std::pair<int, const char*> modes[] { { 2, "ModeEnlargeView" }, { 3, "ModeUpload" }, { 4, "ModeEffect" },
-                                                { 5, "ModeEdit" }, { 1, "ModeThumbnail" } };
+    const std::pair<int, const char*> modes[] { { ModeType::enlargeView, "ModeEnlargeView" }, { ModeType::upload, "ModeUpload" },
+                                                { ModeType::effect, "ModeEffect" }, { ModeType::edit, "ModeEdit" },
+                                                { ModeType::thumbnail, "ModeThumbnail" } };
 
     for (auto& [mode, name] : modes)
     {
@@ -71,9 +73,12 @@ TEST_F (AreaWorkTest, ShowsOneModeAtATime)
 TEST_F (AreaWorkTest, UploadPagesLeaveTheVisibleModeAlone)
 {
     auto area = makeArea();
-    show (*area, 3);
+    show (*area, ModeType::upload);
 
-    for (int page : { 6, 7, 8, 0, 9 })
+    // The upload pages, no mode, and a number that names no mode.
+    const int pages[] = { ModeType::uploadInputInfo, ModeType::uploadLogin, ModeType::uploadResult, ModeType::none, 9 };
+
+    for (int page : pages)
     {
         show (*area, page);
         EXPECT_EQ (String ("ModeUpload"), visibleName (*area)) << page;
@@ -104,7 +109,7 @@ TEST_F (AreaWorkTest, FolderChangeReloadsTheThumbnailPage)
     EXPECT_EQ (thumbnail, area->getVisibleMode());
     EXPECT_TRUE (thumbnail->isVisible());
 
-    show (*area, 5);
+    show (*area, ModeType::edit);
     area->currentFolderChanged();
     EXPECT_EQ (2, counter.shown);
     EXPECT_EQ (thumbnail, area->getVisibleMode());
@@ -116,19 +121,19 @@ TEST_F (AreaWorkTest, FolderChangeReloadsTheThumbnailPage)
 TEST_F (AreaWorkTest, UploadModeIsShownAgainButOthersStayPut)
 {
     auto area = makeArea();
-    show (*area, 3);
+    show (*area, ModeType::upload);
     auto* upload = area->getVisibleMode();
     ShowCounter counter;
     upload->addComponentListener (&counter);
 
-    show (*area, 3);
+    show (*area, ModeType::upload);
     EXPECT_EQ (1, counter.shown);
     EXPECT_TRUE (upload->isVisible());
     upload->removeComponentListener (&counter);
 
-    show (*area, 4);
+    show (*area, ModeType::effect);
     auto* effect = area->getVisibleMode();
-    show (*area, 4);
+    show (*area, ModeType::effect);
     EXPECT_TRUE (effect->isVisible());
     EXPECT_EQ (effect, area->getVisibleMode());
 }
@@ -137,7 +142,7 @@ TEST_F (AreaWorkTest, PassesRequestsToTheVisibleMode)
 {
     auto area = makeArea();
     EXPECT_EQ (2, area->manageFile (3));
-    EXPECT_TRUE (area->canChangeMode (4));
+    EXPECT_TRUE (area->canChangeMode (ModeType::effect));
 
     area->setSize (900, 600);
     EXPECT_EQ (area->getLocalBounds(), area->getVisibleMode()->getBounds());
@@ -155,8 +160,8 @@ TEST_F (AreaWorkTest, FileOperationReachesOnlyTheVisibleMode)
     auto area = makeArea();
 
     const struct { int mode; const char* logged; const char* notLogged; } cases[] = {
-        { 1, "ModeThumbnail::manageFile() : ERROR FileOperationType", "ModeEdit::manageFile()" },
-        { 5, "ModeEdit::manageFile() : ERROR FileOperationType", "ModeThumbnail::manageFile()" },
+        { ModeType::thumbnail, "ModeThumbnail::manageFile() : ERROR FileOperationType", "ModeEdit::manageFile()" },
+        { ModeType::edit, "ModeEdit::manageFile() : ERROR FileOperationType", "ModeThumbnail::manageFile()" },
     };
 
     for (auto& c : cases)

@@ -4,6 +4,7 @@
 #include "shell/settings/ApplicationState.h"
 #include "shell/app/FerrovelWindow.h"
 #include "shell/app/MainComponent.h"
+#include "shell/widgets/FVLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,21 @@ StringPairArray settings (std::initializer_list<std::pair<const char*, const cha
     for (auto& [key, value] : pairs)
         values.set (key, value);
     return values;
+}
+
+/** The window's look is the application's only one: the main component and its children take it
+    from the window rather than holding looks of their own. */
+TEST_F (FerrovelWindowTest, OneLookServesTheWindowAndEverythingInIt)
+{
+    FerrovelWindow window;
+    ASSERT_NE (nullptr, window.getMainComponent());
+
+    auto& look = window.getLookAndFeel();
+    EXPECT_NE (nullptr, dynamic_cast<FVLookAndFeel*> (&look));
+    EXPECT_EQ (&look, &window.getMainComponent()->getLookAndFeel());
+
+    for (auto* child : window.getMainComponent()->getChildren())
+        EXPECT_EQ (&look, &child->getLookAndFeel()) << child->getName();
 }
 
 TEST_F (FerrovelWindowTest, FirstStartIsCentredAt850By520AndSavesOnClose)

@@ -5,6 +5,7 @@
 #include "shell/app/MainComponent.h"
 #include "shell/recorder/RecorderWritability.h"
 #include "shell/recorder/TargetDriveAcquire.h"
+#include "shell/modes/ModeType.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ TEST_F (MainComponentRecorderTest, StartsInTheRecordersFirstMovieFolderAndNeutra
     auto main = std::make_unique<MainComponent>();
 
     EXPECT_EQ (recorder().getChildFile ("DCIM/101_JEXA"), ApplicationState::getCurrentFolder());
-    EXPECT_EQ (1, ApplicationState::getCurrentMode());
+    EXPECT_EQ (ModeType::thumbnail, ApplicationState::getCurrentMode());
     EXPECT_EQ (String ("[autorun]\r\n#open=JEXAFerrovel.exe\r\nicon=r.ico\r\n"),
                recorder().getChildFile ("autorun.inf").loadFileAsString());
     EXPECT_FALSE (recorder().getChildFile ("test.txt").exists());

@@ -9,6 +9,7 @@
 #include "shell/app/PlayComponent.h"
 #include "media/folders/AreaFolderCtl.h"
 #include "media/players/ModeEnlargeView.h"
+#include "shell/modes/ModeType.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -61,7 +62,7 @@ TEST_F (MainComponentTest, FirstStartMakesTheFoldersAndOpensTheMediaFolder)
 
     EXPECT_EQ (mediaFolder(), ApplicationState::getCurrentFolder());
     EXPECT_EQ (String(), ApplicationState::getCurrentFileName());
-    EXPECT_EQ (1, ApplicationState::getCurrentMode());
+    EXPECT_EQ (ModeType::thumbnail, ApplicationState::getCurrentMode());
     EXPECT_EQ (String ("ModeThumbnail"), visibleMode (*main));
     EXPECT_EQ (String ("FerrovelWindow"), main->getName());
 
@@ -192,24 +193,24 @@ TEST_F (MainComponentTest, ModeRequestsReachTheWorkArea)
 {
     open();
 
-    main->requestChangeCurrentMode_fromAreaFuncButton (5);
+    main->requestChangeCurrentMode_fromAreaFuncButton (ModeType::edit);
     EXPECT_EQ (String ("ModeEdit"), visibleMode (*main));
 
-    main->requestChangeCurrentMode_fromModeUpload (3);
-    main->requestChangeCurrentMode_fromModeUpload (7);
-    EXPECT_EQ (7, ApplicationState::getCurrentMode());
+    main->requestChangeCurrentMode_fromModeUpload (ModeType::upload);
+    main->requestChangeCurrentMode_fromModeUpload (ModeType::uploadLogin);
+    EXPECT_EQ (ModeType::uploadLogin, ApplicationState::getCurrentMode());
     EXPECT_EQ (String ("ModeUpload"), visibleMode (*main));
 
     errorLog().deleteFile();
-    main->requestChangeCurrentMode_fromModeEnlargeView (6);
-    EXPECT_EQ (6, ApplicationState::getCurrentMode());
+    main->requestChangeCurrentMode_fromModeEnlargeView (ModeType::uploadInputInfo);
+    EXPECT_EQ (ModeType::uploadInputInfo, ApplicationState::getCurrentMode());
     EXPECT_EQ (String ("ModeUpload"), visibleMode (*main));
     EXPECT_TRUE (errorLog().loadFileAsString().contains ("MainComponent::requestChangeCurrentMode_fromModeEnlargeView() : ERROR ModeType"));
 
     const auto folder = mediaFolder().getChildFile ("Trips");
     EXPECT_TRUE (main->requestChangeCurrentFolder (folder));
     EXPECT_EQ (folder, ApplicationState::getCurrentFolder());
-    EXPECT_EQ (1, ApplicationState::getCurrentMode());
+    EXPECT_EQ (ModeType::thumbnail, ApplicationState::getCurrentMode());
     EXPECT_EQ (String ("ModeThumbnail"), visibleMode (*main));
 
     main->requestChangeCurrentFile ("clip.mov");
@@ -230,7 +231,10 @@ TEST_F (MainComponentTest, DimmerAndWindowGeometry)
     EXPECT_EQ (window->getWidth(), main->getMainWindowWidth());
     EXPECT_EQ (window->getHeight(), main->getMainWindowHeight());
 
-    for (int area : { 0, 1, 2, 3, 4, -1 })
+    // Numbers that name no area do nothing.
+    const int areas[] = { WindowArea::functionBar, WindowArea::folderTree, WindowArea::workArea, WindowArea::mainWindow, 4, -1 };
+
+    for (int area : areas)
         main->repaintArea (area);
 }
 

@@ -1,5 +1,6 @@
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/ApplicationState.h"
+#include "shell/modes/ModeType.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@
 // Runs first in this program, before any test changes the state.
 TEST (ApplicationState, StartsWithNoFolderNoFileNoModeAndFullVolume)
 {
-    EXPECT_EQ (0, ApplicationState::getCurrentMode());
+    EXPECT_EQ (ModeType::none, ApplicationState::getCurrentMode());
     EXPECT_EQ (File(), ApplicationState::getCurrentFolder());
     EXPECT_TRUE (ApplicationState::getCurrentFileName().isEmpty());
     EXPECT_FLOAT_EQ (1.0f, ApplicationState::getMovieVolume());
@@ -69,7 +70,7 @@ TEST (ApplicationState, EachFieldKeepsItsOwnValue)
 
     ApplicationState::setCurrentFolder (folder);
     ApplicationState::setCurrentFileName ("current.mov");
-    ApplicationState::setCurrentMode (3);
+    ApplicationState::setCurrentMode (ModeType::upload);
     ApplicationState::setMovieVolume (0.25f);
     ApplicationState::setMuted (true);
     ApplicationState::setSelectFolderInTree (true);
@@ -79,7 +80,7 @@ TEST (ApplicationState, EachFieldKeepsItsOwnValue)
 
     EXPECT_EQ (folder, ApplicationState::getCurrentFolder());
     EXPECT_EQ (String ("current.mov"), ApplicationState::getCurrentFileName());
-    EXPECT_EQ (3, ApplicationState::getCurrentMode());
+    EXPECT_EQ (ModeType::upload, ApplicationState::getCurrentMode());
     EXPECT_FLOAT_EQ (0.25f, ApplicationState::getMovieVolume());
     EXPECT_TRUE (ApplicationState::isMuted());
     EXPECT_TRUE (ApplicationState::shouldSelectFolderInTree());
@@ -98,7 +99,7 @@ TEST (ApplicationState, EachFieldKeepsItsOwnValue)
 
     ApplicationState::setCurrentFolder (File());
     ApplicationState::setCurrentFileName ({});
-    ApplicationState::setCurrentMode (0);
+    ApplicationState::setCurrentMode (ModeType::none);
     ApplicationState::setMovieVolume (1.0f);
     ApplicationState::setLastSavedFolder (File (getMediaFolderPath()));
     ApplicationState::setLastSavedFileName ({});

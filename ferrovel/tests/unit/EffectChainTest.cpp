@@ -238,13 +238,29 @@ TEST (EffectChain, RoutesTheThreeBandsAndTheSerialStages)
     selection.mastering = 1;
     ASSERT_TRUE (EffectChain (resources).run (file.getFullPathName(), false, selection));
 
-    const double gin = std::pow (10.0, 6.0 / 20.0), gout = std::pow (10.0, -3.0 / 20.0);
-    const double fL = 0.3, fM = 0.6, g1 = 1.1, g2 = 1.2, g3 = 1.3;
-    const double mid = 0.5 * g3 * fM * fL + 0.8 * g2 * (1.0 - fM) * fL;      // XL[0] / x, through band stages 2 and 3
-    const double midRight = 0.5 * g3 * fM * fL + 0.8 * g2 * (1.0 - fM) * fL; // XR[0] / y
-    const double serial = 1.1 * 1.05 * 1.2;                                   // limiter, delay, room/hall
-    const double kLeft = gin * (0.9 * mid + 0.4 * g1 * (1.0 - fL)) * serial * gout;
-    const double kRight = gin * (0.6 * midRight + 0.3 * g1 * (1.0 - fL)) * serial * gout;
+    // The stand-ins: a splitter gives share x its first input first and (1 - share) x it second; a
+    // stage that is on scales by 1 + its parameter 1; a mixer gives levelA a + levelB b first and
+    // panA a + panB b second.
+    const double inputGain = std::pow (10.0, 6.0 / 20.0), outputGain = std::pow (10.0, -3.0 / 20.0);
+    const double lowShare = 0.3, midShare = 0.6;                                 // IsolatorLow, IsolatorMid
+    const double band1 = 1.1, band2 = 1.2, band3 = 1.3;                          // the bands' Pram_1
+    const double midLevelA = 0.5, midLevelB = 0.8;                               // MixerMid
+    const double lowLevelA = 0.9, lowLevelB = 0.4, lowPanA = 0.6, lowPanB = 0.3; // MixerLow
+    const double limiter = 1.1, delay = 1.05, roomHall = 1.2;                    // the serial stages
+
+    // A side's mid mixer, first output, per unit of that side's input: the low splitter's first
+    // part, split again, band stage 3 on the first part and band stage 2 on the second. The left and
+    // right sides come to the same factor: both mid mixers take the MixerMid values, and each side's
+    // splitters see only that side's input.
+    const double midPath = lowShare * (midLevelA * band3 * midShare + midLevelB * band2 * (1.0 - midShare));
+    // A side's low splitter, second output, through band stage 1.
+    const double lowPath = band1 * (1.0 - lowShare);
+
+    // The section gives the left low mixer's first output (the levels) and the right one's second
+    // (the pans); the serial stages and the output gain follow.
+    const double serial = limiter * delay * roomHall * outputGain;
+    const double kLeft = inputGain * (lowLevelA * midPath + lowLevelB * lowPath) * serial;
+    const double kRight = inputGain * (lowPanA * midPath + lowPanB * lowPath) * serial;
     expectScaled (sound, read (file), kLeft, kRight, 256);
 
     EXPECT_EQ (log.lines ("EFX3").size(), 1);

@@ -83,11 +83,11 @@ std::unique_ptr<JVSTEffect> stage (const char* name)
 std::unique_ptr<JVSTEffect> reverb (const char* name, float decay)
 {
     auto s = stage (name);
-    s->setParameter (1.0, 0);
-    s->setParameter (s->findValueForFloat (1, decay), 1);
-    s->setParameter (s->findValueForFloat (2, 0.0f), 2);
-    s->setParameter (s->findValueForFloat (3, 0.0f), 3);
-    s->setParameter (s->findValueForFloat (4, 100.0f), 4);
+    s->setParameter (0, 1.0);
+    s->setParameter (1, s->findValueForFloat (1, decay));
+    s->setParameter (2, s->findValueForFloat (2, 0.0f));
+    s->setParameter (3, s->findValueForFloat (3, 0.0f));
+    s->setParameter (4, s->findValueForFloat (4, 100.0f));
     return s;
 }
 
@@ -200,7 +200,7 @@ TEST (EfxLibraries, ShippedPresetsAreNeutralAtZeroAndReachable)
             for (auto& t : targetsOf (p))
             {
                 JVSTEffect searcher (library (t.library), 2000, rate);
-                const float v = t.integer ? searcher.findValueForInt ((int) t.value, t.index)
+                const float v = t.integer ? searcher.findValueForInt (t.index, (int) t.value)
                                           : searcher.findValueForFloat (t.index, t.value);
                 DspLoader loader (library (t.library));
                 char text[kEffectDisplayTextSize] = {};
@@ -290,7 +290,7 @@ TEST (EfxLibraries, TailsEndInZerosNotDenormals)
     }
 
     auto crossover = stage ("EFX4");
-    crossover->setParameter (crossover->findValueForInt (20, 1), 1);
+    crossover->setParameter (1, crossover->findValueForInt (1, 20));
     Signal in ((int) (10.0 * rate)), out (in.size());
     in.left[0] = 1.0;
     run (*crossover, in, &out);
@@ -300,11 +300,11 @@ TEST (EfxLibraries, TailsEndInZerosNotDenormals)
 TEST (EfxLibraries, CompressorTurnsDownWhatIsAboveTheThreshold)
 {
     auto s = stage ("EFX2");
-    s->setParameter (1.0, 0);
-    s->setParameter (s->findValueForInt (-20, 1), 1);
-    s->setParameter (s->findValueForInt (4, 2), 2);
-    s->setParameter (s->findValueForFloat (3, 5.0f), 3);
-    s->setParameter (s->findValueForInt (100, 4), 4);
+    s->setParameter (0, 1.0);
+    s->setParameter (1, s->findValueForInt (1, -20));
+    s->setParameter (2, s->findValueForInt (2, 4));
+    s->setParameter (3, s->findValueForFloat (3, 5.0f));
+    s->setParameter (4, s->findValueForInt (4, 100));
 
     auto loud = sine (1000.0, 0.5, 1.0);
     run (*s, loud);
@@ -319,10 +319,10 @@ TEST (EfxLibraries, CompressorTurnsDownWhatIsAboveTheThreshold)
 TEST (EfxLibraries, LimiterHoldsTheLevel)
 {
     auto s = stage ("EFX5");
-    s->setParameter (1.0, 0);
-    s->setParameter (s->findValueForFloat (1, -6.0f), 1);
-    s->setParameter (s->findValueForInt (100, 2), 2);
-    s->setParameter (s->findValueForFloat (3, 0.0f), 3);
+    s->setParameter (0, 1.0);
+    s->setParameter (1, s->findValueForFloat (1, -6.0f));
+    s->setParameter (2, s->findValueForInt (2, 100));
+    s->setParameter (3, s->findValueForFloat (3, 0.0f));
 
     auto loud = sine (440.0, 1.0, 1.0);
     run (*s, loud);
@@ -331,7 +331,7 @@ TEST (EfxLibraries, LimiterHoldsTheLevel)
     EXPECT_GE (held, -7.0);
 
     auto off = stage ("EFX5");
-    off->setParameter (0.0, 0);
+    off->setParameter (0, 0.0);
     auto untouched = sine (440.0, 1.0, 0.2);
     run (*off, untouched);
     EXPECT_NEAR (peakDb (untouched.left, 0, untouched.size()), 0.0, 1.0e-3);
@@ -342,7 +342,7 @@ TEST (EfxLibraries, CrossoverSumsBackFlat)
     for (double frequency : { 50.0, 300.0, 1000.0, 3000.0, 12000.0 })
     {
         auto s = stage ("EFX4");
-        s->setParameter (s->findValueForInt (1000, 1), 1);
+        s->setParameter (1, s->findValueForInt (1, 1000));
         auto in = sine (frequency, 0.5, 1.0);
         Signal out (in.size());
         run (*s, in, &out);
@@ -365,12 +365,12 @@ TEST (EfxLibraries, CrossoverSumsBackFlat)
 TEST (EfxLibraries, DelayRepeatsAtItsTime)
 {
     auto s = stage ("EFX1");
-    s->setParameter (1.0, 0);
-    s->setParameter (s->findValueForInt (100, 1), 1);
-    s->setParameter (s->findValueForFloat (2, 50.0f), 2);
-    s->setParameter (s->findValueForFloat (3, 0.0f), 3);
-    s->setParameter (s->findValueForFloat (4, 50.0f), 4);
-    s->setParameter (0.0, 5);
+    s->setParameter (0, 1.0);
+    s->setParameter (1, s->findValueForInt (1, 100));
+    s->setParameter (2, s->findValueForFloat (2, 50.0f));
+    s->setParameter (3, s->findValueForFloat (3, 0.0f));
+    s->setParameter (4, s->findValueForFloat (4, 50.0f));
+    s->setParameter (5, 0.0);
 
     Signal x ((int) (0.3 * rate));
     x.left[0] = 1.0;
@@ -385,10 +385,10 @@ TEST (EfxLibraries, DelayRepeatsAtItsTime)
 TEST (EfxLibraries, MixerLevelsAndPans)
 {
     auto s = stage ("EFX6");
-    s->setParameter (s->findValueForFloat (1, -6.0f), 1);
-    s->setParameter (s->findValueForFloat (2, 0.0f), 2);
-    s->setParameter (0.5, 3);
-    s->setParameter (0.0, 4); // input B hard left
+    s->setParameter (1, s->findValueForFloat (1, -6.0f));
+    s->setParameter (2, s->findValueForFloat (2, 0.0f));
+    s->setParameter (3, 0.5);
+    s->setParameter (4, 0.0); // input B hard left
 
     Signal in (4), out (4);
     for (int i = 0; i < 4; ++i)

@@ -66,10 +66,10 @@ TEST (DspLibraryHost, ALibraryThatCannotBeBoundGivesAStageThatDoesNothing)
         double left[3] = { 0.1, 0.2, 0.3 }, right[3] = { -0.1, -0.2, -0.3 };
         double* io[] = { left, right };
         stage.process (3, io, io);
-        stage.setParameter (0.5, 0);
+        stage.setParameter (0, 0.5);
         EXPECT_EQ (left[2], 0.3);
         EXPECT_EQ (right[0], -0.1);
-        EXPECT_EQ (stage.findValueForInt (3, 0), 0.0f);
+        EXPECT_EQ (stage.findValueForInt (0, 3), 0.0f);
     }
 
     // A file that is not a library at all.
@@ -87,10 +87,10 @@ TEST (DspLibraryHost, StagesGetEffectsOfTheirOwnAndCloseThem)
         ASSERT_TRUE (first.hasEffect());
         EXPECT_EQ (first.getNumParameters(), 6);
 
-        first.setParameter (0.25, 1);
-        first.setParameter (0.75, 6);  // equal to the count: ignored
-        first.setParameter (0.75, -1); // ignored
-        second.setParameter (0.5, 5);
+        first.setParameter (1, 0.25);
+        first.setParameter (6, 0.75);  // equal to the count: ignored
+        first.setParameter (-1, 0.75); // ignored
+        second.setParameter (5, 0.5);
 
         double left[5] = { 1, 1, 1, 1, 1 }, right[5] = { 2, 2, 2, 2, 2 };
         double* io[] = { left, right };
@@ -112,11 +112,11 @@ TEST (DspLibraryHost, DisplaySearches)
     ASSERT_TRUE (stage.hasEffect());
 
     // The stand-in shows v x 100 with one decimal.
-    EXPECT_NEAR (stage.findValueForInt (25, 1), 0.2495f, 0.00011f);
+    EXPECT_NEAR (stage.findValueForInt (1, 25), 0.2495f, 0.00011f);
     EXPECT_NEAR (stage.findValueForFloat (1, 12.5f), 0.125f, 0.0011f);
     EXPECT_NEAR (stage.findValueForFloat (2, parseDecimalText ("12,5")), 0.125f, 0.0011f);
     EXPECT_EQ (stage.findValueForFloat (1, 150.0f), 1.0f);
-    EXPECT_EQ (stage.findValueForInt (150, 1), 1.0f);
+    EXPECT_EQ (stage.findValueForInt (1, 150), 1.0f);
     EXPECT_NEAR (stage.findValueForFloat (1, -3.0f), 0.0f, 1.0e-6f);
 }
 

@@ -5,6 +5,7 @@
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/modes/ModeBase.h"
 #include "shell/recorder/TargetDriveAcquire.h"
+#include "shell/modes/ModeType.h"
 #include "unit/FakeDeviceTree.h"
 
 #include <gtest/gtest.h>
@@ -198,7 +199,7 @@ struct EagerMode : public ModeBase
         auto& requests = getRequestListener();
         folderChanged = requests.requestChangeCurrentFolder (File ("/elsewhere"));
         managed = requests.requestManageFile (3);
-        requests.requestChangeCurrentMode_fromModeThumbnail (2);
+        requests.requestChangeCurrentMode_fromModeThumbnail (ModeType::enlargeView);
         requests.openPlayComponent();
         width = requests.getMainWindowWidth();
     }

@@ -2,6 +2,7 @@
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/ApplicationState.h"
 #include "shell/modes/ModeRequests.h"
+#include "shell/modes/ModeType.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +23,16 @@ struct RecordingArea : public AreaBase
     Calls& calls;
 };
 
+/** The journal entry of the visible mode being asked whether it may be left for mode. */
+std::string ask (int mode) { return "ask " + std::to_string (mode); }
+
 class ModeRequestsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         errorLog().deleteFile();
-        ApplicationState::setCurrentMode (1);
+        ApplicationState::setCurrentMode (ModeType::thumbnail);
         ApplicationState::setCurrentFolder (File ("/start"));
         ApplicationState::setCurrentFileName ("clip.mov");
     }
@@ -40,7 +44,7 @@ protected:
     {
         return ModeRequests ({ &folderCtl, &work, &funcButton, [this] (int newMode)
         {
-            calls.push_back ("ask " + std::to_string (newMode));
+            calls.push_back (ask (newMode));
             return allow;
         } });
     }
@@ -54,20 +58,20 @@ const Calls announced { "tree.mode", "work.mode", "bar.mode" };
 
 TEST_F (ModeRequestsTest, ThumbnailAsksThenAnnouncesInOrder)
 {
-    makeRequests().fromModeThumbnail (2);
-    EXPECT_EQ ((Calls { "ask 2", "tree.mode", "work.mode", "bar.mode" }), calls);
-    EXPECT_EQ (2, ApplicationState::getCurrentMode());
+    makeRequests().fromModeThumbnail (ModeType::enlargeView);
+    EXPECT_EQ ((Calls { ask (ModeType::enlargeView), "tree.mode", "work.mode", "bar.mode" }), calls);
+    EXPECT_EQ (ModeType::enlargeView, ApplicationState::getCurrentMode());
 }
 
 TEST_F (ModeRequestsTest, RefusalChangesNothing)
 {
     allow = false;
     auto requests = makeRequests();
-    requests.fromModeThumbnail (5);
-    requests.fromAreaFuncButton (4);
+    requests.fromModeThumbnail (ModeType::edit);
+    requests.fromAreaFuncButton (ModeType::effect);
 
-    EXPECT_EQ ((Calls { "ask 5", "ask 4" }), calls);
-    EXPECT_EQ (1, ApplicationState::getCurrentMode());
+    EXPECT_EQ ((Calls { ask (ModeType::edit), ask (ModeType::effect) }), calls);
+    EXPECT_EQ (ModeType::thumbnail, ApplicationState::getCurrentMode());
     EXPECT_FALSE (errorLog().exists());
 }
 
@@ -75,38 +79,38 @@ TEST_F (ModeRequestsTest, EnlargeViewAndUploadDoNotAsk)
 {
     allow = false;
     auto requests = makeRequests();
-    requests.fromModeEnlargeView (5);
+    requests.fromModeEnlargeView (ModeType::edit);
     EXPECT_EQ (announced, calls);
 
     calls.clear();
-    requests.fromModeUpload (7);
+    requests.fromModeUpload (ModeType::uploadLogin);
     EXPECT_EQ (announced, calls);
-    EXPECT_EQ (7, ApplicationState::getCurrentMode());
+    EXPECT_EQ (ModeType::uploadLogin, ApplicationState::getCurrentMode());
 }
 
-TEST_F (ModeRequestsTest, FunctionBarAddsAFolderChangeForModesThreeToFive)
+TEST_F (ModeRequestsTest, FunctionBarAddsAFolderChangeForUploadEffectAndEdit)
 {
     auto requests = makeRequests();
 
-    for (int mode : { 3, 4, 5 })
+    for (int mode : { ModeType::upload, ModeType::effect, ModeType::edit })
     {
-        ApplicationState::setCurrentMode (1);
+        ApplicationState::setCurrentMode (ModeType::thumbnail);
         calls.clear();
         requests.fromAreaFuncButton (mode);
-        EXPECT_EQ ((Calls { "ask " + std::to_string (mode), "tree.mode", "tree.folder", "work.mode", "bar.mode" }), calls)
+        EXPECT_EQ ((Calls { ask (mode), "tree.mode", "tree.folder", "work.mode", "bar.mode" }), calls)
             << "mode " << mode;
     }
 
-    ApplicationState::setCurrentMode (5);
+    ApplicationState::setCurrentMode (ModeType::edit);
     calls.clear();
-    requests.fromAreaFuncButton (2);
-    EXPECT_EQ ((Calls { "ask 2", "tree.mode", "work.mode", "bar.mode" }), calls);
+    requests.fromAreaFuncButton (ModeType::enlargeView);
+    EXPECT_EQ ((Calls { ask (ModeType::enlargeView), "tree.mode", "work.mode", "bar.mode" }), calls);
 }
 
 TEST_F (ModeRequestsTest, FunctionBarIgnoresTheCurrentMode)
 {
-    ApplicationState::setCurrentMode (4);
-    makeRequests().fromAreaFuncButton (4);
+    ApplicationState::setCurrentMode (ModeType::effect);
+    makeRequests().fromAreaFuncButton (ModeType::effect);
     EXPECT_TRUE (calls.empty());
 }
 
@@ -134,17 +138,17 @@ TEST_P (ModeRequestsOutOfRange, StoredLoggedAndNotAnnounced)
 }
 
 INSTANTIATE_TEST_SUITE_P (Sources, ModeRequestsOutOfRange, ::testing::Values (
-    OutOfRangeCase { "Thumbnail0", [] (ModeRequests& r, int m) { r.fromModeThumbnail (m); }, 0,
+    OutOfRangeCase { "Thumbnail0", [] (ModeRequests& r, int m) { r.fromModeThumbnail (m); }, ModeType::none,
                      "MainComponent::requestChangeCurrentMode_fromModeThumbnail() : ERROR ModeType" },
-    OutOfRangeCase { "Thumbnail6", [] (ModeRequests& r, int m) { r.fromModeThumbnail (m); }, 6,
+    OutOfRangeCase { "Thumbnail6", [] (ModeRequests& r, int m) { r.fromModeThumbnail (m); }, ModeType::uploadInputInfo,
                      "MainComponent::requestChangeCurrentMode_fromModeThumbnail() : ERROR ModeType" },
-    OutOfRangeCase { "EnlargeView6", [] (ModeRequests& r, int m) { r.fromModeEnlargeView (m); }, 6,
+    OutOfRangeCase { "EnlargeView6", [] (ModeRequests& r, int m) { r.fromModeEnlargeView (m); }, ModeType::uploadInputInfo,
                      "MainComponent::requestChangeCurrentMode_fromModeEnlargeView() : ERROR ModeType" },
     OutOfRangeCase { "Upload9", [] (ModeRequests& r, int m) { r.fromModeUpload (m); }, 9,
                      "MainComponent::requestChangeCurrentMode_fromModeUpload() : ERROR ModeType" },
-    OutOfRangeCase { "Upload0", [] (ModeRequests& r, int m) { r.fromModeUpload (m); }, 0,
+    OutOfRangeCase { "Upload0", [] (ModeRequests& r, int m) { r.fromModeUpload (m); }, ModeType::none,
                      "MainComponent::requestChangeCurrentMode_fromModeUpload() : ERROR ModeType" },
-    OutOfRangeCase { "FuncButton6", [] (ModeRequests& r, int m) { r.fromAreaFuncButton (m); }, 6,
+    OutOfRangeCase { "FuncButton6", [] (ModeRequests& r, int m) { r.fromAreaFuncButton (m); }, ModeType::uploadInputInfo,
                      "MainComponent::requestChangeCurrentMode_fromAreaFuncButton() : ERROR ModeType" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
@@ -152,7 +156,7 @@ TEST_F (ModeRequestsTest, FolderChangeAsksOnlyInEffectAndEditModes)
 {
     auto requests = makeRequests();
 
-    for (int mode : { 1, 2, 3 })
+    for (int mode : { ModeType::thumbnail, ModeType::enlargeView, ModeType::upload })
     {
         ApplicationState::setCurrentMode (mode);
         calls.clear();
@@ -162,27 +166,27 @@ TEST_F (ModeRequestsTest, FolderChangeAsksOnlyInEffectAndEditModes)
 
     EXPECT_EQ (File ("/next"), ApplicationState::getCurrentFolder());
     EXPECT_EQ (String(), ApplicationState::getCurrentFileName());
-    EXPECT_EQ (1, ApplicationState::getCurrentMode());
+    EXPECT_EQ (ModeType::thumbnail, ApplicationState::getCurrentMode());
 
-    for (int mode : { 4, 5 })
+    for (int mode : { ModeType::effect, ModeType::edit })
     {
         ApplicationState::setCurrentMode (mode);
         calls.clear();
         EXPECT_TRUE (requests.changeCurrentFolder (File ("/other")));
-        EXPECT_EQ ((Calls { "ask 1", "work.folder", "bar.file" }), calls) << "mode " << mode;
+        EXPECT_EQ ((Calls { ask (ModeType::thumbnail), "work.folder", "bar.file" }), calls) << "mode " << mode;
     }
 }
 
 TEST_F (ModeRequestsTest, RefusedFolderChangeKeepsEverything)
 {
     allow = false;
-    ApplicationState::setCurrentMode (5);
+    ApplicationState::setCurrentMode (ModeType::edit);
 
     EXPECT_FALSE (makeRequests().changeCurrentFolder (File ("/next")));
-    EXPECT_EQ ((Calls { "ask 1" }), calls);
+    EXPECT_EQ ((Calls { ask (ModeType::thumbnail) }), calls);
     EXPECT_EQ (File ("/start"), ApplicationState::getCurrentFolder());
     EXPECT_EQ (String ("clip.mov"), ApplicationState::getCurrentFileName());
-    EXPECT_EQ (5, ApplicationState::getCurrentMode());
+    EXPECT_EQ (ModeType::edit, ApplicationState::getCurrentMode());
 }
 } // namespace
 
@@ -190,12 +194,12 @@ namespace
 {
 TEST_F (ModeRequestsTest, FileChangeTellsTheFunctionBarOnly)
 {
-    ApplicationState::setCurrentMode (2);
+    ApplicationState::setCurrentMode (ModeType::enlargeView);
     makeRequests().changeCurrentFile ("next.mov");
 
     EXPECT_EQ ((Calls { "bar.file" }), calls);
     EXPECT_EQ (String ("next.mov"), ApplicationState::getCurrentFileName());
     EXPECT_EQ (File ("/start"), ApplicationState::getCurrentFolder());
-    EXPECT_EQ (2, ApplicationState::getCurrentMode());
+    EXPECT_EQ (ModeType::enlargeView, ApplicationState::getCurrentMode());
 }
 } // namespace
