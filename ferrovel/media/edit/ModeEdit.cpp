@@ -330,7 +330,7 @@ void ModeEdit::paint (Graphics& g)
         movie->setVisible (false);
         g.setColour (Colours::black);
         g.fillRect (movieHost->getBounds());
-        getRequestListener().repaintArea (0);
+        getRequestListener().repaintArea (WindowArea::functionBar);
         getRequestListener().setBlackComponentVisible (true);
     }
     else if (! hasVideoFlag)
