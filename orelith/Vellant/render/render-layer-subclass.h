@@ -30,6 +30,11 @@ public:
     // writes nothing and gives 0, set stores nothing.
     virtual uint32_t get_float_values(uint32_t count, const uint32_t *components, uint32_t capacity,
                                       float *out, float **out_buffer);
+    // Render objects of the kind's own key paths (whole paths, as the layer was given them): none
+    // by default.
+    virtual bool has_key_path(uint32_t count, const uint32_t *components);
+    virtual Object *value_for_key_path(uint32_t count, const uint32_t *components);
+    virtual void set_value_for_key_path(Object *value, uint32_t count, const uint32_t *components);
     virtual void set_float_values(uint32_t count, const uint32_t *components, uint32_t flags,
                                   uint32_t value_count, const float *values);
 };

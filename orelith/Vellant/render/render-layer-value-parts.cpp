@@ -254,11 +254,12 @@ double mean_of(const double *value, uint16_t mask)
 
 } // namespace
 
-int32_t Layer::get_part_values(uint32_t count, const uint32_t *components, uint32_t capacity, float *out) const
+int32_t Layer::get_part_values(uint32_t count, const uint32_t *components, uint32_t capacity, float *out,
+                               float **out_buffer) const
 {
     const Family *family = find_family(components[0]);
     if (!family)
-        return -1;
+        return get_linked_values(count, components, capacity, out, out_buffer);
     const Part *part = find_part(*family, count, components);
     Work work;
     if (!part || part->outputs() > capacity || !family->load(*this, work))
@@ -273,7 +274,7 @@ bool Layer::set_part_values(uint32_t count, const uint32_t *components, uint32_t
 {
     const Family *family = find_family(components[0]);
     if (!family)
-        return false;
+        return set_linked_values(count, components, flags, value_count, values);
     const Part *part = find_part(*family, count, components);
     Work work;
     if (!part || value_count < part->min_count || value_count > part->outputs() || !family->load(*this, work))

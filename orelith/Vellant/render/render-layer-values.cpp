@@ -3,6 +3,7 @@
 #include "geometry/transform-decompose.h"
 #include "objects/layer-atoms.h"
 #include "render/render-color.h"
+#include "render/render-key-path-components.h"
 #include "render/render-vector.h"
 
 #include <Orelith/TNTransform3D.h>
@@ -25,7 +26,6 @@ constexpr uint32_t kMinCapacity = 4;
 constexpr uint32_t kMatrixCount = 16;
 constexpr uint32_t kAffineCount = 6;
 constexpr uint32_t kRectCount = 4;
-constexpr size_t kStackComponentBytes = 4096;
 constexpr float kUnitRect[kRectCount] = {0, 0, 1, 1};
 
 const float *identity_matrix() { return &TNTransform3DIdentity.m11; }
@@ -156,36 +156,6 @@ const Property *find_property(uint32_t key)
     return nullptr;
 }
 
-// The components of a key path, on the stack while they fit in kStackComponentBytes.
-class Components {
-public:
-    explicit Components(KeyPath path) : _count(path.count()), _words(_stack)
-    {
-        if (_count > kStackCount)
-            _words = static_cast<uint32_t *>(std::malloc(size_t(_count) * sizeof(uint32_t)));
-        if (_words)
-            path.copy_components(_words);
-        else
-            _count = 0;
-    }
-    ~Components()
-    {
-        if (_words != _stack)
-            std::free(_words);
-    }
-    Components(const Components &) = delete;
-    Components &operator=(const Components &) = delete;
-
-    uint32_t count() const { return _count; }
-    const uint32_t *words() const { return _words; }
-
-private:
-    static constexpr uint32_t kStackCount = kStackComponentBytes / sizeof(uint32_t);
-    uint32_t _count;
-    uint32_t *_words;
-    uint32_t _stack[kStackCount];
-};
-
 } // namespace
 
 uint32_t Layer::get_values(KeyPath path, uint32_t capacity, float *out, float **out_buffer) const
@@ -194,13 +164,13 @@ uint32_t Layer::get_values(KeyPath path, uint32_t capacity, float *out, float **
         *out_buffer = out;
     if (capacity < kMinCapacity)
         return 0;
-    Components components(path);
+    KeyPathComponents components(path);
     return get_values(components.count(), components.words(), capacity, out, out_buffer);
 }
 
 void Layer::set_values(KeyPath path, uint32_t flags, uint32_t count, const float *values)
 {
-    Components components(path);
+    KeyPathComponents components(path);
     set_values(components.count(), components.words(), flags, count, values);
 }
 
@@ -219,7 +189,7 @@ uint32_t Layer::get_values(uint32_t count, const uint32_t *components, uint32_t 
             return p->count;
         }
     } else {
-        int32_t read = get_part_values(count, components, capacity, out);
+        int32_t read = get_part_values(count, components, capacity, out, out_buffer);
         if (read >= 0)
             return uint32_t(read);
     }

@@ -293,6 +293,20 @@ public:
     // A new 6-float Vector a b c d tx ty as the contents transform, as set_transform_vector.
     void set_affine_vector(const float values[6], bool additive);
 
+    // Render objects by key path. The leading "sublayers", name-or-index pairs lead to a sublayer;
+    // one key must remain. "backgroundFilters", "compositingFilter", "contents", "filters" and
+    // "sublayers" are the layer's; the Vector keys ("contentsCenter", "contentsRect",
+    // "contentsTransform", "sublayerTransform", "transform") read the Vector but are the subclass's
+    // to claim; any other path goes whole to the subclass. object_for_key_path adds no reference.
+    // A write through a sublayer path is refused, as is a value of the wrong type or null (except
+    // for "contents").
+    bool has_object_key_path(KeyPath path) const;
+    Object *object_for_key_path(KeyPath path) const;
+    void set_object_for_key_path(Object *object, KeyPath path);
+    // Follows leading "sublayers", name-or-index pairs from *layer while another component follows
+    // each pair: the components consumed, *layer the sublayer reached; -1 when a lookup fails.
+    static int32_t resolve_sublayer_path(const Layer **layer, uint32_t count, const uint32_t *components);
+
     // Prints the layer for TNRenderShow; flags bit 0 prints the head line only.
     void show(int level, uint32_t flags) override;
 
@@ -316,9 +330,15 @@ private:
     void set_packed_field(uint32_t shift, uint32_t bits, uint32_t value, uint32_t default_value);
     // Paths of two or more components into a part of one property: the floats read (-1 when the
     // first component names no such property), or false when it names none.
-    int32_t get_part_values(uint32_t count, const uint32_t *components, uint32_t capacity, float *out) const;
+    int32_t get_part_values(uint32_t count, const uint32_t *components, uint32_t capacity, float *out,
+                            float **out_buffer) const;
     bool set_part_values(uint32_t count, const uint32_t *components, uint32_t flags, uint32_t value_count,
                          const float *values);
+    // The same for paths through linked objects: filter parameters and sublayers.
+    int32_t get_linked_values(uint32_t count, const uint32_t *components, uint32_t capacity, float *out,
+                              float **out_buffer) const;
+    bool set_linked_values(uint32_t count, const uint32_t *components, uint32_t flags, uint32_t value_count,
+                           const float *values);
     void set_sorts_sublayers(bool sorts);
     void set_object_flag(uint16_t flag, bool on);
     void take_over_sublayers(const Layer *previous);

@@ -1,7 +1,11 @@
 #include "objects/layer-atoms.h"
+#include "render/render-array.h"
+#include "render/render-filter.h"
 #include "render/render-layer.h"
 #include "render/render-vector.h"
 
+#include <Obrion/OBString.h>
+#include <Orelith/TNAtom.h>
 #include <Orelith/TNTransform3D.h>
 #include <gtest/gtest.h>
 
@@ -206,6 +210,155 @@ TEST(RenderLayerValues, UnknownKeysGoToTheSubclass)
     EXPECT_EQ(kind->value, 8);
     EXPECT_EQ(kind->last_flags, 0x7u);
     Object::unref(kind);
+}
+
+// A committed layer with a filters array holding one named blur, and its presentation copy.
+struct FilteredLayer {
+    FilteredLayer()
+    {
+        const float four = 4;
+        Object *radius_value = Vector::new_vector(1, &four);
+        OBStringRef name = OBStringCreateWithCString(nullptr, "blur", kOBStringEncodingUTF8);
+        filter = new Filter(TNInternAtomWithCString("gaussianBlur"), name, 1, &radius, &radius_value, false);
+        OBRelease(name);
+        Object *slot = filter;
+        array = Array::new_array(1, &slot, true);
+        committed->set_filters(array);
+        committed->set_compositing_filter(filter);
+        presentation = Layer::copy(committed.layer);
+    }
+    ~FilteredLayer()
+    {
+        Object::unref(presentation);
+        Object::unref(array);
+        Object::unref(filter);
+    }
+    TNAtom radius = TNInternAtomWithCString("inputRadius");
+    TNAtom blur = TNInternAtomWithCString("blur");
+    Filter *filter;
+    Array *array;
+    LayerRef committed;
+    Layer *presentation;
+};
+
+TEST(RenderLayerValues, FilterPathsWritePrivateCopies)
+{
+    FilteredLayer f;
+    expect_floats(read(f.presentation, {kAtomFilters, f.blur, f.radius}), {4}, "by name");
+    expect_floats(read(f.presentation, {kAtomFilters, KeyPath::kIndexComponent | 0, f.radius}), {4}, "by index");
+
+    write(f.presentation, {kAtomFilters, f.blur, f.radius}, {9});
+    Array *first_array = f.presentation->filters();
+    ASSERT_NE(first_array, f.array);
+    Filter *copy = static_cast<Filter *>(first_array->get(0));
+    ASSERT_NE(copy, f.filter);
+    EXPECT_TRUE(copy->has_flags(Filter::kFilterPrivateCopy));
+    expect_floats(read(f.presentation, {kAtomFilters, f.blur, f.radius}), {9}, "copy changed");
+    expect_floats(read(f.committed.layer, {kAtomFilters, f.blur, f.radius}), {4}, "committed unchanged");
+    EXPECT_EQ(f.committed->filters(), f.array);
+    EXPECT_EQ(f.array->get(0), f.filter);
+
+    write(f.presentation, {kAtomFilters, f.blur, f.radius}, {12});
+    EXPECT_EQ(f.presentation->filters(), first_array) << "the private copy changes in place";
+    EXPECT_EQ(first_array->get(0), copy);
+    expect_floats(read(f.presentation, {kAtomFilters, f.blur, f.radius}), {12}, "second write");
+
+    write(f.presentation, {kAtomCompositingFilter, f.radius}, {2});
+    ASSERT_NE(f.presentation->compositing_filter(), f.filter);
+    expect_floats(read(f.presentation, {kAtomCompositingFilter, f.radius}), {2}, "compositing copy");
+    expect_floats(read(f.committed.layer, {kAtomCompositingFilter, f.radius}), {4}, "compositing committed");
+
+    write(f.presentation, {kAtomFilters, TNInternAtomWithCString("other"), f.radius}, {1});
+    EXPECT_EQ(f.presentation->filters(), first_array) << "an unknown filter name changes nothing";
+}
+
+TEST(RenderLayerValues, SublayerPathsReplaceTheSublayerByACopy)
+{
+    LayerRef parent;
+    LayerRef child;
+    child->set_opacity(0.5f);
+    Object *slot = child.layer;
+    Array *array = Array::new_array(1, &slot, true);
+    parent->set_sublayers(array);
+    const uint32_t first = KeyPath::kIndexComponent | 0, second = KeyPath::kIndexComponent | 1;
+
+    expect_floats(read(parent.layer, {kAtomSublayers, first, kAtomOpacity}), {0.5f}, "read");
+    write(parent.layer, {kAtomSublayers, second, kAtomOpacity}, {0.25f});
+    EXPECT_EQ(parent->sublayers(), array) << "an index past the end changes nothing";
+
+    write(parent.layer, {kAtomSublayers, first, kAtomOpacity}, {0.25f}, kAdditive);
+    ASSERT_NE(parent->sublayers(), array);
+    Layer *copy = static_cast<Layer *>(parent->sublayers()->get(0));
+    EXPECT_NE(copy, child.layer);
+    EXPECT_FLOAT_EQ(copy->opacity(), 0.75f);
+    EXPECT_FLOAT_EQ(child->opacity(), 0.5f);
+    EXPECT_EQ(array->get(0), child.layer);
+    Object::unref(array);
+}
+
+TEST(RenderLayerValues, ObjectsByKeyPath)
+{
+    FilteredLayer f;
+    Layer *layer = f.presentation;
+    KeyPath contents = KeyPath::make(std::initializer_list<uint32_t>{kAtomContents}.begin(), 1);
+    KeyPath filters = KeyPath::make(std::initializer_list<uint32_t>{kAtomFilters}.begin(), 1);
+    KeyPath transform = KeyPath::make(std::initializer_list<uint32_t>{kAtomTransform}.begin(), 1);
+
+    EXPECT_TRUE(layer->has_object_key_path(filters));
+    EXPECT_FALSE(layer->has_object_key_path(transform)) << "the Vector keys are the subclass's to claim";
+    EXPECT_EQ(layer->object_for_key_path(filters), f.array);
+
+    const float values[2] = {1, 2};
+    Vector *vector = Vector::new_vector(2, values);
+    layer->set_object_for_key_path(vector, filters);
+    EXPECT_EQ(layer->filters(), f.array) << "a Vector is no Array";
+    layer->set_object_for_key_path(nullptr, filters);
+    EXPECT_EQ(layer->filters(), f.array) << "null only clears the contents";
+
+    layer->set_object_for_key_path(vector, contents);
+    EXPECT_EQ(layer->contents(), vector);
+    layer->set_object_for_key_path(nullptr, contents);
+    EXPECT_EQ(layer->contents(), nullptr);
+
+    layer->set_object_for_key_path(vector, transform);
+    EXPECT_EQ(layer->object_for_key_path(transform), vector);
+    Object::unref(vector);
+}
+
+TEST(RenderLayerValues, ResolvesSublayerPaths)
+{
+    LayerRef parent;
+    LayerRef child;
+    OBStringRef name = OBStringCreateWithCString(nullptr, "child", kOBStringEncodingUTF8);
+    child->set_name(name);
+    OBRelease(name);
+    Object *slot = child.layer;
+    Array *array = Array::new_array(1, &slot, true);
+    parent->set_sublayers(array);
+    Object::unref(array);
+    const uint32_t child_atom = TNInternAtomWithCString("child");
+
+    const uint32_t to_contents[] = {kAtomSublayers, child_atom, kAtomContents};
+    const Layer *layer = parent.layer;
+    EXPECT_EQ(Layer::resolve_sublayer_path(&layer, 3, to_contents), 2);
+    EXPECT_EQ(layer, child.layer);
+
+    const uint32_t only_pair[] = {kAtomSublayers, child_atom};
+    layer = parent.layer;
+    EXPECT_EQ(Layer::resolve_sublayer_path(&layer, 2, only_pair), 0) << "nothing follows the pair";
+
+    const uint32_t missing[] = {kAtomSublayers, TNInternAtomWithCString("nobody"), kAtomContents};
+    layer = parent.layer;
+    EXPECT_EQ(Layer::resolve_sublayer_path(&layer, 3, missing), -1);
+
+    KeyPath path = KeyPath::make(to_contents, 3);
+    EXPECT_TRUE(parent->has_object_key_path(path));
+    const float values[1] = {1};
+    Vector *vector = Vector::new_vector(1, values);
+    parent->set_object_for_key_path(vector, path);
+    EXPECT_EQ(child->contents(), nullptr) << "a sublayer path is not written";
+    Object::unref(vector);
+    KeyPath::free(path);
 }
 
 } // namespace
