@@ -307,6 +307,20 @@ public:
     // each pair: the components consumed, *layer the sublayer reached; -1 when a lookup fails.
     static int32_t resolve_sublayer_path(const Layer **layer, uint32_t count, const uint32_t *components);
 
+    // Bits of animation_state, which the layer-tree update ORs into the handle's flag word.
+    enum : uint32_t {
+        kStateRunningCommitted = 0x100,   // a running animation carrying the commit's flag 0x10
+        kStateRunning = 0x200,            // a running animation without it
+        kStateRunningFlag20 = 0x400,      // a running animation carrying the commit's flag 0x20
+        kStateNextTime = 0x800,           // *next_time was set
+        kStateFilling = 0x1000,           // an animation fills before its start or after its end
+    };
+    // Sums up the timing of the layer's own timing and of its enabled animations at the parent time
+    // (and the local time it maps to, with both rates): the bits above, and in *next_time the parent
+    // time of the next frame the layer needs (HUGE_VAL for none). Timings cache their end times.
+    uint32_t animation_state(double parent_time, double parent_rate, double local_time, double local_rate,
+                             double *next_time) const;
+
     // Prints the layer for TNRenderShow; flags bit 0 prints the head line only.
     void show(int level, uint32_t flags) override;
 
