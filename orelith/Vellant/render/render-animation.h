@@ -41,6 +41,13 @@ public:
     void set_sequence_number(uint32_t number) { _sequence_number = number; }
     void set_frame_interval(float interval) { _frame_interval = interval; }
 
+    // Parent time to progress: the local time of the timing folded into one iteration, divided by
+    // the duration and put through the timing function. False (time unchanged) when inactive, and
+    // for a timing whose duration is not a positive number, so no division by zero reaches a layer.
+    // iteration, when given, receives the iteration number (a forward and backward pass counting as
+    // one when the timing autoreverses; 0 for an infinite duration), held within int32_t.
+    bool progress(double &time, int32_t *iteration) const;
+
     // True when the animation wants frames at a rate.
     virtual bool is_timed() const { return true; }
     // May lower next, the parent time at which a frame is next needed.

@@ -17,5 +17,28 @@ bool LayerSubclass::hit_test(const Layer *, DRPoint)
     return false;
 }
 
+uint32_t LayerSubclass::get_float_values(uint32_t, const uint32_t *, uint32_t, float *, float **)
+{
+    return 0;
+}
+
+bool LayerSubclass::has_key_path(uint32_t, const uint32_t *)
+{
+    return false;
+}
+
+Object *LayerSubclass::value_for_key_path(uint32_t, const uint32_t *)
+{
+    return nullptr;
+}
+
+void LayerSubclass::set_value_for_key_path(Object *, uint32_t, const uint32_t *)
+{
+}
+
+void LayerSubclass::set_float_values(uint32_t, const uint32_t *, uint32_t, uint32_t, const float *)
+{
+}
+
 } // namespace Render
 } // namespace TN

@@ -25,6 +25,18 @@ public:
     // True when the kind draws something at point (in the layer's bounds coordinates); the layer
     // nodes' hit test asks it where the layer itself draws nothing. None by default.
     virtual bool hit_test(const Layer *layer, DRPoint point);
+    // Float values of the kind's own key paths (components as Layer::get_values and set_values
+    // take them), for the layer keys the layer does not know. By default the kind has none: get
+    // writes nothing and gives 0, set stores nothing.
+    virtual uint32_t get_float_values(uint32_t count, const uint32_t *components, uint32_t capacity,
+                                      float *out, float **out_buffer);
+    // Render objects of the kind's own key paths (whole paths, as the layer was given them): none
+    // by default.
+    virtual bool has_key_path(uint32_t count, const uint32_t *components);
+    virtual Object *value_for_key_path(uint32_t count, const uint32_t *components);
+    virtual void set_value_for_key_path(Object *value, uint32_t count, const uint32_t *components);
+    virtual void set_float_values(uint32_t count, const uint32_t *components, uint32_t flags,
+                                  uint32_t value_count, const float *values);
 };
 
 // Detaches the context a layer host shows from it; the handle of an invalidated layer calls this for

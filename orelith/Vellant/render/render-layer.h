@@ -1,6 +1,7 @@
 #ifndef ORELITH_RENDER_LAYER_H
 #define ORELITH_RENDER_LAYER_H
 
+#include "render/render-key-path.h"
 #include "render/render-layer-subclass.h"
 #include "render/render-object.h"
 
@@ -266,6 +267,60 @@ public:
     bool contents_matrix(DRSize contents_size, TNTransform3D *matrix, bool translation_only,
                          float scale[2]) const;
 
+    // Animation values: a property named by a key path, exchanged as a short run of floats
+    // (colours r g b a in 0..1, rectangles x0 y0 x1 y1, matrices of 16 and affine contents
+    // transforms of 6). Only presentation copies are written: a write replaces shared objects
+    // (vectors) by new ones and never changes an object another layer may hold.
+    //
+    // The number of floats written to out, 0 when the path is unknown, the layer has no value for
+    // it or capacity is too small (below 4 always; transforms need 16, the contents transform 6).
+    // out_buffer, when given, is set to out; a reader handing back a buffer of its own sets it to
+    // that buffer, which the caller frees with free when it differs from out.
+    uint32_t get_values(KeyPath path, uint32_t capacity, float *out, float **out_buffer) const;
+    uint32_t get_values(uint32_t count, const uint32_t *components, uint32_t capacity, float *out,
+                        float **out_buffer) const;
+    // Stores count floats; a count that does not fit the property stores nothing. Bit 0 of flags
+    // is the additive write: transforms become current then given, other values are summed element
+    // by element. The whole flag word goes on to the layer's subclass, which receives every key the
+    // layer does not know.
+    void set_values(KeyPath path, uint32_t flags, uint32_t count, const float *values);
+    void set_values(uint32_t count, const uint32_t *components, uint32_t flags, uint32_t value_count,
+                    const float *values);
+    // A new 16-float Vector as the transform (key kAtomTransform) or the sublayer transform (key
+    // kAtomSublayerTransform): values, or with additive the current matrix (identity without one)
+    // followed by values. Other keys store nothing.
+    void set_transform_vector(uint32_t key, const float values[16], bool additive);
+    // A new 6-float Vector a b c d tx ty as the contents transform, as set_transform_vector.
+    void set_affine_vector(const float values[6], bool additive);
+
+    // Render objects by key path. The leading "sublayers", name-or-index pairs lead to a sublayer;
+    // one key must remain. "backgroundFilters", "compositingFilter", "contents", "filters" and
+    // "sublayers" are the layer's; the Vector keys ("contentsCenter", "contentsRect",
+    // "contentsTransform", "sublayerTransform", "transform") read the Vector but are the subclass's
+    // to claim; any other path goes whole to the subclass. object_for_key_path adds no reference.
+    // A write through a sublayer path is refused, as is a value of the wrong type or null (except
+    // for "contents").
+    bool has_object_key_path(KeyPath path) const;
+    Object *object_for_key_path(KeyPath path) const;
+    void set_object_for_key_path(Object *object, KeyPath path);
+    // Follows leading "sublayers", name-or-index pairs from *layer while another component follows
+    // each pair: the components consumed, *layer the sublayer reached; -1 when a lookup fails.
+    static int32_t resolve_sublayer_path(const Layer **layer, uint32_t count, const uint32_t *components);
+
+    // Bits of animation_state, which the layer-tree update ORs into the handle's flag word.
+    enum : uint32_t {
+        kStateRunningCommitted = 0x100,   // a running animation carrying the commit's flag 0x10
+        kStateRunning = 0x200,            // a running animation without it
+        kStateRunningFlag20 = 0x400,      // a running animation carrying the commit's flag 0x20
+        kStateNextTime = 0x800,           // *next_time was set
+        kStateFilling = 0x1000,           // an animation fills before its start or after its end
+    };
+    // Sums up the timing of the layer's own timing and of its enabled animations at the parent time
+    // (and the local time it maps to, with both rates): the bits above, and in *next_time the parent
+    // time of the next frame the layer needs (HUGE_VAL for none). Timings cache their end times.
+    uint32_t animation_state(double parent_time, double parent_rate, double local_time, double local_rate,
+                             double *next_time) const;
+
     // Prints the layer for TNRenderShow; flags bit 0 prints the head line only.
     void show(int level, uint32_t flags) override;
 
@@ -287,6 +342,17 @@ private:
     uint8_t flag_byte() const { return _ext ? _ext->flag_byte : LayerExt::kDoubleSided | LayerExt::kSortsSublayers; }
     uint32_t packed() const { return _ext ? _ext->packed : kDefaultPacked; }
     void set_packed_field(uint32_t shift, uint32_t bits, uint32_t value, uint32_t default_value);
+    // Paths of two or more components into a part of one property: the floats read (-1 when the
+    // first component names no such property), or false when it names none.
+    int32_t get_part_values(uint32_t count, const uint32_t *components, uint32_t capacity, float *out,
+                            float **out_buffer) const;
+    bool set_part_values(uint32_t count, const uint32_t *components, uint32_t flags, uint32_t value_count,
+                         const float *values);
+    // The same for paths through linked objects: filter parameters and sublayers.
+    int32_t get_linked_values(uint32_t count, const uint32_t *components, uint32_t capacity, float *out,
+                              float **out_buffer) const;
+    bool set_linked_values(uint32_t count, const uint32_t *components, uint32_t flags, uint32_t value_count,
+                           const float *values);
     void set_sorts_sublayers(bool sorts);
     void set_object_flag(uint16_t flag, bool on);
     void take_over_sublayers(const Layer *previous);
