@@ -1,8 +1,31 @@
 #include "effects/WavWriter.h"
 
+bool WavWriter::canWrite (int rate, int channels, int bits)
+{
+    constexpr int largestChannelCount = 65535; // a WAV header counts channels in 16 bits
+
+    if (rate <= 0 || channels <= 0 || channels > largestChannelCount)
+        return false;
+
+    // The toolkit's own rule decides, asked on a stream in memory.
+    auto* probeStream = new juce::MemoryOutputStream();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> probe (wav.createWriterFor (probeStream, (double) rate,
+                                                                         (unsigned int) channels, bits, {}, 0));
+
+    if (probe == nullptr)
+        delete probeStream; // a writer owns its stream only once it exists
+
+    return probe != nullptr;
+}
+
 WavWriter::WavWriter (juce::File file, int rate, int channels, int bits)
     : filePath (file.getFullPathName()), sampleRate (rate), numChannels (channels), bitsPerSample (bits)
 {
+    // A format the writer cannot make must not cost the file that is already there.
+    if (! canWrite (sampleRate, numChannels, bitsPerSample))
+        return;
+
     if (file.exists())
         file.deleteFile();
 

@@ -104,6 +104,9 @@ public:
 
         if (Status s = copyPackets(); s != noErr)
             return s;
+        // Without a single sample the muxer leaves every track out: a file that is no movie.
+        if (packetsWritten == 0)
+            return invalidMovie;
         if (av_write_trailer (out) < 0 || avio_closep (&out->pb) < 0)
             return ioErr;
         return noErr;
@@ -247,12 +250,15 @@ private:
             av_packet_rescale_ts (p, in->time_base, t.out->time_base);
             if (av_interleaved_write_frame (out, p) < 0)
                 status = ioErr;
+            else
+                ++packetsWritten;
         }
         av_packet_free (&p);
         return status;
     }
 
     std::vector<OpenInput> inputs;
+    int64_t packetsWritten = 0;
     std::vector<CopiedTrack> tracks;
     AVFormatContext* out = nullptr;
 };

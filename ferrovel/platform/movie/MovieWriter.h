@@ -10,6 +10,7 @@ namespace Movara
     packet for packet from its source (no re-encoding), in the movie's time scale. Pictures start at
     the key frame before the segment, with an edit list hiding the frames before it; PCM sound is cut
     to the sample. Written to a temporary file beside the destination and renamed over it only when
-    complete, so a failed save leaves any file already there untouched. */
+    complete, so a failed save leaves any file already there untouched. A movie of which not one
+    sample can be read (a damaged file's index pointing nowhere) is not saved: invalidMovie. */
 Status writeMovieFile (Movie movie, const std::string& path);
 } // namespace Movara

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/movie/AudioFrameReader.h"
+#include "platform/movie/MovieWriter.h"
 #include "platform/movie/PlaybackClock.h"
 #include "platform/movie/RuntimeMovie.h"
 #include "platform/movie/RuntimeVersion.h"
@@ -240,6 +241,28 @@ TEST (MovieRuntime, BadInputFailsCleanly)
         EXPECT_EQ (openPath (f, status), nullptr) << f.getFileName();
         EXPECT_NE (status, noErr);
     }
+}
+
+TEST (MovieRuntime, AMovieWithoutReadableSamplesIsNotSaved)
+{
+    // The index first, then nothing: the movie opens, but not one of its samples is there.
+    MovieFixtures::Recipe recipe = mjpegWithPcm();
+    recipe.indexFirst = true;
+    auto bytes = MovieFixtures::readBytes (fixture ("index-first.mov", recipe).getFullPathName().toStdString());
+    const long mdat = MovieFixtures::find (bytes, "mdat");
+    ASSERT_GT (mdat, 4);
+    bytes.resize (size_t (mdat + 4));
+    const File indexOnly = fixtureFolder().getChildFile ("index-only.mov");
+    ASSERT_TRUE (MovieFixtures::writeBytes (indexOnly.getFullPathName().toStdString(), bytes));
+
+    Movie movie = openPath (indexOnly);
+    ASSERT_NE (movie, nullptr);
+    const File destination = fixtureFolder().getChildFile ("saved-from-index-only.mov");
+    ASSERT_TRUE (destination.replaceWithText ("the user's file"));
+
+    EXPECT_EQ (writeMovieFile (movie, destination.getFullPathName().toStdString()), invalidMovie);
+    EXPECT_EQ (destination.loadFileAsString(), "the user's file");
+    disposeMovie (movie);
 }
 
 TEST (MovieRuntime, PictureAtTimeShowsThatFrame)

@@ -84,6 +84,35 @@ TEST (WavWriter, StartsAnExistingFileAfresh)
     EXPECT_LT (file.getSize(), 1000);
 }
 
+TEST (WavWriter, AFormatItCannotWriteLeavesAnExistingFileAsItWas)
+{
+    auto file = scratch ("writer-refused").getChildFile ("out.wav");
+    ASSERT_TRUE (write (file, ramp (100, 44100.0, 16)));
+    const auto before = bytesOf (file);
+
+    const struct { int rate, channels, bits; } formats[] = {
+        { 44100, 2, 12 }, { 44100, 2, 0 }, { 44100, 2, -16 }, { 44100, 0, 16 },
+        { 44100, -1, 16 }, { 44100, 70000, 16 }, { 0, 2, 16 }, { -44100, 2, 16 },
+    };
+
+    for (const auto& f : formats)
+    {
+        SCOPED_TRACE (juce::String (f.rate) + " Hz, " + juce::String (f.channels) + " channels, "
+                      + juce::String (f.bits) + " bits");
+        EXPECT_FALSE (WavWriter::canWrite (f.rate, f.channels, f.bits));
+        {
+            WavWriter writer (file, f.rate, f.channels, f.bits);
+            int samples[4] = {};
+            const int* channels[] = { samples, samples };
+            EXPECT_FALSE (writer.write (channels, 4));
+        }
+        EXPECT_EQ (bytesOf (file), before);
+    }
+
+    for (int bits : { 8, 16, 24, 32 })
+        EXPECT_TRUE (WavWriter::canWrite (44100, 2, bits)) << bits;
+}
+
 TEST (DownSampling, EachBlockIsResampledOnItsOwn)
 {
     auto file = scratch ("down").getChildFile ("s.wav");
