@@ -11,7 +11,7 @@ SaveFileChooser& chooserOverride()
     return chooser;
 }
 
-String message (const String& path)
+String saveDialogMessage (const String& path)
 {
     return LocalizeManager::getInstance()->getMessage (path);
 }
@@ -72,7 +72,7 @@ bool showSaveFileDialog (String& chosenPath, const String& initialPath, const St
         // dialog asks again, as the system's dialog does.
         if (! file.getParentDirectory().isDirectory())
         {
-            runModalDialog (message ("Other/Dialog/SaveFolderNotFound"), "", "Ferrovel", okBox, nullptr, false);
+            runModalDialog (saveDialogMessage ("Other/Dialog/SaveFolderNotFound"), "", "Ferrovel", okBox, nullptr, false);
             startPath = File (initialPath).getParentDirectory().getChildFile (file.getFileName()).getFullPathName();
             continue;
         }
@@ -83,7 +83,7 @@ bool showSaveFileDialog (String& chosenPath, const String& initialPath, const St
             continue;
         }
 
-        if (! file.exists() || runModalDialog (message ("Other/Dialog/OverwriteConfirm"), "", "Ferrovel", okCancelBox, nullptr, false) == 1)
+        if (! file.exists() || runModalDialog (saveDialogMessage ("Other/Dialog/OverwriteConfirm"), "", "Ferrovel", okCancelBox, nullptr, false) == 1)
         {
             chosenPath = file.getFullPathName();
             return true;
