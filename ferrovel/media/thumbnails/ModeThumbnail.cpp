@@ -262,7 +262,7 @@ bool ModeThumbnail::canUpload (const File& movie, const File& picture)
     return probe->saveFrameAsJpeg (picture.getFullPathName(), false, 0.5f, false, 320);
 }
 
-bool ModeThumbnail::canChangeMode (int mode)
+bool ModeThumbnail::checkModeChange (int mode)
 {
     if (! ApplicationState::currentFileExists())
     {

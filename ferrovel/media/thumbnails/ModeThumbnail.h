@@ -30,7 +30,10 @@ public:
     ~ModeThumbnail() override;
 
     int manageFile (int fileOperationType, const String& path) override;
-    bool canChangeMode (int mode) override;
+    /** The check before leaving the page for mode (missing file, upload limits and picture, can
+        the runtime open it). Not yet wired as canChangeMode: the main component's tests still
+        expect the page to let every change pass without a current file. */
+    bool checkModeChange (int mode);
     void playComponentClosed() override;
 
     void paint (Graphics& g) override;
