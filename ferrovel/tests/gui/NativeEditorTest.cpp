@@ -58,14 +58,14 @@ TEST (NativeEditor, FirstClickFocusesKeysReportTextThenCaretAndTabResets)
     EditorWindow w;
     EXPECT_FALSE (w.field.isActivated());
     FerrovelTest::clickThroughPeer (w.field);
-    w.settle();
+    EXPECT_TRUE (MovieTest::waitFor ([&w] { return w.events.events.contains ("gained"); }));
     EXPECT_TRUE (w.field.isActivated());
     EXPECT_TRUE (w.field.getEditor().hasKeyboardFocus (false));
     EXPECT_TRUE (w.events.events.contains ("gained"));
 
     w.events.events.clear();
     FerrovelTest::pressKeyThroughPeer (w.window, KeyPress ('x', 0, 'x'));
-    w.settle();
+    EXPECT_TRUE (MovieTest::waitFor ([&w] { return w.events.events.contains ("caret"); }));
     EXPECT_EQ ((StringArray { "text", "caret" }), w.events.events);
     EXPECT_EQ (String ("x"), w.field.getText());
 
@@ -73,7 +73,7 @@ TEST (NativeEditor, FirstClickFocusesKeysReportTextThenCaretAndTabResets)
     w.field.getEditor().setBounds (0, 0, 10, 10);
     w.events.events.clear();
     FerrovelTest::pressKeyThroughPeer (w.window, KeyPress (KeyPress::tabKey));
-    w.settle();
+    EXPECT_TRUE (MovieTest::waitFor ([&w] { return w.events.events.contains ("lost"); }));
     EXPECT_TRUE (w.events.events.contains ("lost"));
     EXPECT_EQ (w.field.getLocalBounds(), w.events.boundsAtFocusLoss);
 }
@@ -82,7 +82,7 @@ TEST (NativeEditor, OneLineScrollsToKeepTheCaretInView)
 {
     EditorWindow w;
     w.field.startEditing();
-    w.settle();
+    EXPECT_TRUE (MovieTest::waitFor ([&w] { return w.field.getEditor().hasKeyboardFocus (false); }));
     for (int i = 0; i < 40; ++i)
         FerrovelTest::pressKeyThroughPeer (w.window, KeyPress ('m', 0, 'm'));
     w.settle();
