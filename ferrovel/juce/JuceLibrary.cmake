@@ -50,7 +50,7 @@ target_link_libraries(ferrovel_juce PUBLIC
     PkgConfig::FV_JUCE_DEPS PkgConfig::FV_ZLIB_PNG_JPEG Threads::Threads ${CMAKE_DL_LIBS} rt)
 
 # Pictures and other files embedded in the program; art sources lie in data/art.
-file(GLOB FERROVEL_ART CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/data/art/*.png ${CMAKE_CURRENT_SOURCE_DIR}/data/art/*.jpg)
+file(GLOB FERROVEL_ART CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/data/art/*.png ${CMAKE_CURRENT_SOURCE_DIR}/data/art/*.jpg ${CMAKE_CURRENT_SOURCE_DIR}/data/art/*.gif)
 if(FERROVEL_ART)
     juce_add_binary_data(ferrovel_binary_data HEADER_NAME BinaryData.h NAMESPACE BinaryData SOURCES ${FERROVEL_ART})
 else()

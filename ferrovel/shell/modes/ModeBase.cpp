@@ -1,4 +1,5 @@
 #include "shell/modes/ModeBase.h"
+#include "media/thumbnails/ThumbnailCacheFolder.h"
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/ApplicationState.h"
 #include "shell/l10n/LocalizeManager.h"
@@ -13,26 +14,6 @@ namespace
 String modeBaseMessage (const String& path)
 {
     return LocalizeManager::getInstance()->getMessage (path);
-}
-
-/** The thumbnail cache folder of a folder: recorder movie folders under "RECORDER", the desktop
-    under the cache root, everything else mirrored below the cache's "Media" folder. */
-File thumbnailCacheFolderFor (const File& folder)
-{
-    auto* drive = TargetDriveAcquire::getInstance();
-
-    if (drive->isConnected()
-        && folder.getParentDirectory().getParentDirectory().getFullPathName()
-               .equalsIgnoreCase (drive->getDriveRoot().getFullPathName()))
-        return File (getThumbnailRecorderFolderPath()).getChildFile (folder.getFileName());
-
-    const auto desktop = File::getSpecialLocation (File::userDesktopDirectory);
-
-    if (folder.getFullPathName() == desktop.getFullPathName())
-        return File (getThumbnailFolderPath()).getChildFile (desktop.getFileName());
-
-    return File (getThumbnailMediaFolderPath())
-        .getChildFile (folder.getRelativePathFrom (File (getMediaFolderPath())));
 }
 } // namespace
 
@@ -100,7 +81,7 @@ File ModeBase::getLastSavedThumbnailFile()
     const auto cacheFolder = thumbnailCacheFolderFor (ApplicationState::getLastSavedFolder());
 
     // A folder outside the media folder maps outside the cache: nothing is made there.
-    if (cacheFolder.isAChildOf (File (getThumbnailFolderPath())))
+    if (isUsableThumbnailCacheFolder (cacheFolder))
         cacheFolder.createDirectory();
 
     return cacheFolder.getChildFile (ApplicationState::getLastSavedFileName()).withFileExtension ("jpg");

@@ -1,0 +1,13 @@
+#include "shell/widgets/FVTextEditor.h"
+
+FVTextEditor::FVTextEditor()
+    : TextEditor ("TBTextEditor", 0)
+{
+}
+
+void FVTextEditor::inputAttemptWhenModal()
+{
+    exitModalState (0);
+    if (listener != nullptr)
+        listener->textEditorInputAttemptWhenModal (this);
+}

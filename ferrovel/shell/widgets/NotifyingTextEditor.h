@@ -1,0 +1,41 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+/** A TextEditor that also tells when its caret moved and when it gained the keyboard focus, which
+    the toolkit's editor does not. Both are posted through the message queue, like the toolkit's
+    own notifications; a posted message for an editor deleted meanwhile is dropped. */
+class NotifyingTextEditor : public TextEditor
+{
+public:
+    class CaretAndFocusListener
+    {
+    public:
+        virtual ~CaretAndFocusListener() = default;
+        virtual void textEditorCaretMoved (TextEditor&) {}
+        virtual void textEditorFocusGained (TextEditor&) {}
+    };
+
+    explicit NotifyingTextEditor (const String& name);
+
+    void addCaretAndFocusListener (CaretAndFocusListener* l) { caretListeners.add (l); }
+    void removeCaretAndFocusListener (CaretAndFocusListener* l) { caretListeners.remove (l); }
+
+    bool keyPressed (const KeyPress& key) override;
+    void mouseDown (const MouseEvent& e) override;
+    void mouseDrag (const MouseEvent& e) override;
+    void mouseUp (const MouseEvent& e) override;
+    void mouseDoubleClick (const MouseEvent& e) override;
+    void insertTextAtCaret (const String& text) override;
+    void focusGained (FocusChangeType cause) override;
+
+private:
+    /** Posts a caret-moved message when the caret is not where it was last reported. */
+    void postCaretMoveIfAny();
+    void post (void (CaretAndFocusListener::*event) (TextEditor&));
+
+    int reportedCaret = 0;
+    ListenerList<CaretAndFocusListener> caretListeners;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NotifyingTextEditor)
+};
