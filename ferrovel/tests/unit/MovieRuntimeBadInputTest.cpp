@@ -19,7 +19,7 @@ namespace
 {
 using Bytes = FerrovelTest::ByteMutations::Bytes;
 
-Movie openPath (const File& file, Status& status)
+Movie openDamagedPath (const File& file, Status& status)
 {
     RuntimeString text = newStringFromUtf8 (file.getFullPathName().toRawUTF8());
     Handle ref = nullptr;
@@ -136,7 +136,7 @@ void checkSave (Movie movie, const File& destination)
     if (writeMovieFile (movie, destination.getFullPathName().toStdString()) == noErr)
     {
         Status status = noErr;
-        Movie again = openPath (destination, status);
+        Movie again = openDamagedPath (destination, status);
         EXPECT_EQ (status, noErr);
         disposeMovie (again);
     }
@@ -182,7 +182,7 @@ TEST (MovieRuntimeBadInput, DamagedMoviesFailClearlyOrGiveSoundResults)
         ASSERT_TRUE (MovieFixtures::writeBytes (user.getFullPathName().toStdString(), damaged));
 
         Status status = noErr;
-        Movie movie = openPath (user, status);
+        Movie movie = openDamagedPath (user, status);
         if (movie == nullptr)
         {
             ++refused;

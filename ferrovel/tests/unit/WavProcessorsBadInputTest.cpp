@@ -53,14 +53,14 @@ Heard hear (const juce::File& file)
     return { true, (int) reader->numChannels, reader->sampleRate, reader->lengthInSamples };
 }
 
-Bytes bytesOf (const juce::File& file) { return MovieFixtures::readBytes (file.getFullPathName().toStdString()); }
+Bytes damagedBytesOf (const juce::File& file) { return MovieFixtures::readBytes (file.getFullPathName().toStdString()); }
 
 /** A sound long enough for a whole fade and several blocks, written as the fixture writes it. */
 Bytes original (const juce::File& folder, int channels, int bits)
 {
     const auto file = folder.getChildFile ("original.wav");
     EXPECT_TRUE (WavFixture::write (file, WavFixture::ramp (6000, 96000.0, bits, channels)));
-    const auto bytes = bytesOf (file);
+    const auto bytes = damagedBytesOf (file);
     file.deleteFile();
     return bytes;
 }
@@ -108,7 +108,7 @@ TEST (WavProcessorsBadInput, DamagedFilesFailClearlyOrComeOutSound)
             else
             {
                 ++refused;
-                ASSERT_EQ (bytesOf (user), damaged);
+                ASSERT_EQ (damagedBytesOf (user), damaged);
             }
 
             ASSERT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
