@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 class FerrovelWindow;
+class Splash;
 
 /** The application object: shows the splash and the main window. One copy runs per user: the
     program's entry point keeps the others out with a UserInstanceLock. */
@@ -26,4 +27,5 @@ public:
 
 private:
     std::unique_ptr<FerrovelWindow> window;
+    Component::SafePointer<Splash> splash; // until it deletes itself
 };
