@@ -104,7 +104,7 @@ void readMastering (const PresetValues& v, EffectPresets& p)
 
 bool readEffectPresets (const juce::File& presetFile, int reverb, int mastering, int normalize, EffectPresets& presets)
 {
-    JXMLDocument document (presetFile);
+    JXMLDocument document (presetFile, JXMLDocument::dataFileLimit);
 
     auto* reverbPreset = presetOf (document, "Reverb", reverb);
     auto* masteringPreset = presetOf (document, "Mastering", mastering);

@@ -3,7 +3,21 @@
 // recorder, startup (start-up checks) and util. Start with app/JUCEFerrovelApplication.h.
 
 #include "shell/app/JUCEFerrovelApplication.h"
+#include "shell/app/UserInstanceLock.h"
 
-// The program's entry point: the toolkit's application runner takes the single-instance lock, then
-// runs the application object until it quits. The command line is not read.
-START_JUCE_APPLICATION (JUCEFerrovelApplication)
+JUCE_CREATE_APPLICATION_DEFINE (JUCEFerrovelApplication)
+
+// The program's entry point. One copy runs per user: a second start of the same user ends here with
+// status 0, before any window (the running copy is left as it is). The toolkit's own lock, shared by
+// every account of the machine, is not taken. Then the toolkit's application runner runs the
+// application object until it quits. The command line is not read.
+int main (int argc, char* argv[])
+{
+    const UserInstanceLock instanceLock;
+
+    if (! instanceLock.isFirstInstance())
+        return 0;
+
+    JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+}

@@ -7,8 +7,9 @@ JUCEFerrovelApplication::~JUCEFerrovelApplication() = default;
 
 void JUCEFerrovelApplication::initialise (const String&)
 {
-    // The splash deletes itself from its timer, or goes with the toolkit at shutdown.
-    (new Splash())->show();
+    // The splash deletes itself from its timer, or is closed by shutdown.
+    splash = new Splash();
+    splash->show();
 
     window = std::make_unique<FerrovelWindow>();
     window->setResizable (true, true);
@@ -21,5 +22,8 @@ void JUCEFerrovelApplication::initialise (const String&)
 
 void JUCEFerrovelApplication::shutdown()
 {
+    // A start that ends early (Ctrl-C, or the start-up checks asking to quit) comes here before the
+    // splash's timer has run: it is closed now, while the desktop it is on still exists.
+    delete splash.getComponent();
     window.reset();
 }

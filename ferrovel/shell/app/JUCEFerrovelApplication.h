@@ -7,8 +7,10 @@
 #include <JuceHeader.h>
 
 class FerrovelWindow;
+class Splash;
 
-/** The application object: one instance at a time; shows the splash and the main window. */
+/** The application object: shows the splash and the main window. One copy runs per user: the
+    program's entry point keeps the others out with a UserInstanceLock. */
 class JUCEFerrovelApplication : public JUCEApplication
 {
 public:
@@ -19,11 +21,15 @@ public:
     void shutdown() override;
     const String getApplicationName() override { return "Ferrovel"; }
     const String getApplicationVersion() override { return "1.0"; }
-    bool moreThanOneInstanceAllowed() override { return false; }
+
+    /** True: the toolkit's single-instance lock is one file for every account of the machine, so
+        the entry point takes a lock of the user's own instead (UserInstanceLock). */
+    bool moreThanOneInstanceAllowed() override { return true; }
 
     /** A second start is ignored: this window is neither raised nor changed. */
     void anotherInstanceStarted (const String&) override {}
 
 private:
     std::unique_ptr<FerrovelWindow> window;
+    Component::SafePointer<Splash> splash; // until it deletes itself
 };

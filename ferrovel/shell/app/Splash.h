@@ -3,7 +3,8 @@
 #include <JuceHeader.h>
 
 /** The start-up picture with the program's file version. It stays up at least 700 ms and deletes
-    itself from its timer; one still alive at shutdown goes with the toolkit's other leftovers. */
+    itself from its timer; one still alive when the application shuts down (a start that ended
+    early) is closed by the application, before the toolkit takes the desktop down. */
 class Splash : public Component,
                private Timer,
                public DeletedAtShutdown

@@ -101,7 +101,7 @@ LocalizeManager::~LocalizeManager()
 void LocalizeManager::readLanguageData (const File& languageDataFile, const String& languageType,
                                         String& messageFileName)
 {
-    JXMLDocument document (languageDataFile);
+    JXMLDocument document (languageDataFile, JXMLDocument::dataFileLimit);
     auto root = document.getDocumentElement();
 
     if (root == nullptr)
@@ -117,7 +117,10 @@ void LocalizeManager::readMessageFile (const File& messageFile)
 {
     messageFilePath = messageFile.getFullPathName();
 
-    JXMLDocument document (messageFile);
+    // Some elements of a message file are named by number, such as the firmware addresses under
+    // "Lib/SelfUpGrade/TargetVersion/" followed by a product id ("<3137>"). XML does not allow such
+    // names, but the toolkit's parser reads them, and so does the check that JXMLDocument makes.
+    JXMLDocument document (messageFile, JXMLDocument::dataFileLimit);
     messageRoot = document.getDocumentElement();
 
     if (messageRoot == nullptr)

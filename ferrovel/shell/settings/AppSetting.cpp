@@ -129,7 +129,7 @@ void AppSetting::load()
     if (! file.exists())
         return;
 
-    JXMLDocument document (file);
+    JXMLDocument document (file, JXMLDocument::ownFileLimit);
     auto* root = document.getRootElement();
 
     if (root == nullptr)

@@ -69,19 +69,27 @@ TEST (JUCEFerrovelApplication, StartsBehindTheSplashAndLimitsOnlyLaterResizing)
     EXPECT_EQ (520, window->getHeight());
     const int contentWidth = window->getMainComponent()->getWidth();
 
+    // A splash still up when the application shuts down is closed with it, while the desktop exists.
+    ASSERT_NE (nullptr, splash.getComponent());
     application->shutdown();
     EXPECT_EQ (nullptr, findOnDesktop<FerrovelWindow>());
+    EXPECT_EQ (nullptr, splash.getComponent());
     auto saved = parseXML (applicationSettingFile());
     ASSERT_NE (nullptr, saved);
     EXPECT_EQ (contentWidth, saved->getChildElementAllSubText ("WindowW", {}).getIntValue());
 
-    // The splash goes by itself once the message loop runs.
+    application.reset();
+    JUCEApplicationBase::createInstance = nullptr;
+}
+
+TEST (JUCEFerrovelApplication, TheSplashGoesByItselfOnceTheMessageLoopRuns)
+{
+    Component::SafePointer<Splash> splash (new Splash());
+    splash->show();
+
     for (int i = 0; i < 1000 && splash != nullptr; ++i)
         MessageManager::getInstance()->runDispatchLoopUntil (10);
 
     EXPECT_EQ (nullptr, splash.getComponent());
-
-    application.reset();
-    JUCEApplicationBase::createInstance = nullptr;
 }
 } // namespace

@@ -15,6 +15,16 @@ extern char** environ;
 namespace
 {
 File settingFile() { return File (getSettingFolderPath()).getChildFile ("FerrovelSetting.xml"); }
+File errorLogFile() { return File (getSettingFolderPath()).getChildFile ("ErrlogFerrovel.log"); }
+
+/** The names of "NAME=value" entries. */
+StringArray environmentNames (const StringArray& environment)
+{
+    StringArray names;
+    for (auto& e : environment)
+        names.add (e.upToFirstOccurrenceOf ("=", false, false));
+    return names;
+}
 
 constexpr int waitLimitMs = 60000;
 
@@ -31,14 +41,26 @@ bool waitFor (const std::function<bool()>& condition, int limitMs = waitLimitMs)
     return true;
 }
 
-/** The program as a child process with this test's HOME and TMPDIR. */
+/** The program as a child process with this test's HOME and TMPDIR, or the environment given. */
 class Program
 {
 public:
-    Program()
+    /** Environment entries ("NAME=value") that replace this process's own of the same name. */
+    explicit Program (const StringArray& environment = {})
     {
+        const auto replaced = environmentNames (environment);
+        StringArray entries (environment);
+        for (char** entry = environ; *entry != nullptr; ++entry)
+            if (! replaced.contains (String (*entry).upToFirstOccurrenceOf ("=", false, false)))
+                entries.add (*entry);
+
+        std::vector<char*> envp;
+        for (auto& e : entries)
+            envp.push_back (const_cast<char*> (e.toRawUTF8()));
+        envp.push_back (nullptr);
+
         char* argv[] = { const_cast<char*> (FERROVEL_PROGRAM_PATH), nullptr };
-        started = posix_spawn (&pid, FERROVEL_PROGRAM_PATH, nullptr, nullptr, argv, environ) == 0;
+        started = posix_spawn (&pid, FERROVEL_PROGRAM_PATH, nullptr, nullptr, argv, envp.data()) == 0;
     }
 
     ~Program()
@@ -75,12 +97,9 @@ protected:
     {
         ASSERT_TRUE (X11Windows::openDisplay()) << "no display";
         settingFile().deleteFile();
-
-        // The single-instance lock is shared by the whole machine: a copy started elsewhere (another
-        // test run) would make ours end at once, so wait until none runs.
-        InterProcessLock instanceLock ("juceAppLock_Ferrovel");
-        ASSERT_TRUE (waitFor ([&] { return instanceLock.enter (0) && (instanceLock.exit(), true); }))
-            << "another copy of the program keeps running";
+        errorLogFile().deleteFile();
+        // One copy runs per user, and this test program is a user of its own (its own HOME and
+        // TMPDIR): a copy running elsewhere on the machine does not meet the ones started here.
     }
 
     void TearDown() override { X11Windows::closeDisplay(); }
@@ -163,5 +182,89 @@ TEST_F (FerrovelProgram, MissingMovieRuntimeEndsTheStartKeepingTheSettings)
     ASSERT_NE (nullptr, saved);
     EXPECT_EQ (String ("0.25"), saved->getChildElementAllSubText ("MovieVolume", {}));
     EXPECT_EQ (String ("1"), saved->getChildElementAllSubText ("FullScreenWindow", {}));
+}
+} // namespace
+
+namespace
+{
+/** The splash: titled "Ferrovel" like the main window, and exactly 800 x 450. */
+bool splashIsShown()
+{
+    for (const auto& w : X11Windows::find ("Ferrovel", 800, 450))
+        if (w.width == 800 && w.height == 450)
+            return true;
+    return false;
+}
+
+TEST_F (FerrovelProgram, ASettingsFileNestedTooDeepGivesTheDefaultsAndIsReplacedBySoundOneAtQuit)
+{
+    ASSERT_TRUE (settingFile().create().wasOk());
+    ASSERT_TRUE (settingFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Setting>"
+                                                + String::repeatedString ("<a>", 40000) + String::repeatedString ("</a>", 40000)
+                                                + "<MovieVolume>0.25</MovieVolume></Setting>\n"));
+    Program program;
+    ASSERT_TRUE (program.started);
+
+    const auto window = waitForMainWindow();
+    ASSERT_NE (0u, window.window) << "no main window appeared";
+    EXPECT_TRUE (errorLogFile().loadFileAsString().contains ("Failed reading setting file."));
+
+    X11Windows::requestClose (window.window);
+    ASSERT_TRUE (waitFor ([&] { return program.hasExited(); })) << "the program did not quit";
+    EXPECT_TRUE (program.exitedCleanly());
+    expectSettingsWritten();
+    auto saved = parseXML (settingFile());
+    ASSERT_NE (nullptr, saved);
+    EXPECT_EQ (String ("850"), saved->getChildElementAllSubText ("WindowW", {}));
+    EXPECT_EQ (String ("520"), saved->getChildElementAllSubText ("WindowH", {}));
+    EXPECT_EQ (String ("1"), saved->getChildElementAllSubText ("MovieVolume", {}));
+}
+
+TEST_F (FerrovelProgram, OneCopyPerUserWhateverRunsElsewhereOnTheMachine)
+{
+    // The toolkit's own lock, which every account shares, held as a copy of another user would hold it.
+    InterProcessLock machineWide ("juceAppLock_Ferrovel");
+    machineWide.enter (0);
+
+    Program first;
+    ASSERT_TRUE (first.started);
+    ASSERT_NE (0u, waitForMainWindow().window) << "no main window appeared";
+
+    // The same user again: it ends at once, without a window.
+    {
+        Program again;
+        ASSERT_TRUE (again.started);
+        EXPECT_TRUE (waitFor ([&] { return again.hasExited(); }));
+        EXPECT_TRUE (again.exitedCleanly());
+        EXPECT_EQ (1u, findMainWindows().size());
+    }
+
+    // Another user, with a home and a temporary folder of their own: their copy starts.
+    const auto otherUser = FerrovelTest::TestEnvironment::get().makeScratchFolder ("other-user");
+    const auto otherHome = otherUser.getChildFile ("home"), otherTemp = otherUser.getChildFile ("tmp");
+    ASSERT_TRUE (otherHome.createDirectory() && otherTemp.createDirectory());
+    Program theirs ({ "HOME=" + otherHome.getFullPathName(), "TMPDIR=" + otherTemp.getFullPathName() });
+    ASSERT_TRUE (theirs.started);
+    EXPECT_TRUE (waitFor ([&] { return findMainWindows().size() == 2; })) << "the other user's copy did not start";
+
+    for (const auto& window : findMainWindows())
+        X11Windows::requestClose (window.window);
+
+    ASSERT_TRUE (waitFor ([&] { return first.hasExited() && theirs.hasExited(); })) << "a copy did not quit";
+    EXPECT_TRUE (first.exitedCleanly());
+    EXPECT_TRUE (theirs.exitedCleanly());
+    expectSettingsWritten();
+    EXPECT_TRUE (otherHome.getChildFile ("Documents/JEXA Ferrovel/Setting/FerrovelSetting.xml").existsAsFile());
+}
+
+TEST_F (FerrovelProgram, CtrlCWhileTheSplashIsUpEndsWithStatusZero)
+{
+    Program program;
+    ASSERT_TRUE (program.started);
+    ASSERT_TRUE (waitFor ([] { return splashIsShown(); })) << "no splash appeared";
+
+    program.interrupt();
+    ASSERT_TRUE (waitFor ([&] { return program.hasExited(); })) << "the program did not quit";
+    EXPECT_TRUE (program.exitedCleanly());
 }
 } // namespace

@@ -1,5 +1,7 @@
+#include "shell/l10n/JXMLDocument.h"
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/AppSetting.h"
+#include "support/MalformedXml.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +263,41 @@ TEST_F (AppSettingTest, ABrokenFileIsLoggedAndKeepsTheValues)
         EXPECT_EQ (42, AppSetting::windowX) << broken;
         EXPECT_TRUE (fileText (errorLogFile()).contains ("\r\nFailed reading setting file.\r\nLog started: ")) << broken;
     }
+}
+
+TEST_F (AppSettingTest, AHostileFileIsRefusedLoggedAndLeftAsItWasWhileTheValuesStay)
+{
+    const String wellFormed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Setting>\r\n"
+                              "  <WindowX>120</WindowX>\r\n  <WindowW>1200</WindowW>\r\n  <MovieVolume>0.5</MovieVolume>\r\n"
+                              "  <SystemPrm1>account</SystemPrm1>\r\n</Setting>\r\n";
+
+    for (const auto& hostile : MalformedXml::table (wellFormed, JXMLDocument::ownFileLimit))
+    {
+        SCOPED_TRACE (hostile.name);
+        SetUp();
+        ASSERT_TRUE (File (getSettingFolderPath()).createDirectory().wasOk());
+        ASSERT_TRUE (settingFile().replaceWithData (hostile.bytes.getData(), hostile.bytes.getSize())
+                     || hostile.bytes.isEmpty());
+        ASSERT_TRUE (settingFile().create().wasOk());
+
+        AppSetting::load();
+
+        EXPECT_EQ (-1, AppSetting::windowX);
+        EXPECT_EQ (850, AppSetting::windowW);
+        EXPECT_EQ (1.0f, AppSetting::movieVolume);
+        EXPECT_TRUE (AppSetting::systemPrm1.isEmpty());
+        EXPECT_TRUE (fileText (errorLogFile()).contains ("\r\nFailed reading setting file.\r\nLog started: "));
+        MemoryBlock after;
+        settingFile().loadFileAsData (after);
+        EXPECT_TRUE (after == hostile.bytes);
+    }
+
+    // The document the table is made from is read.
+    SetUp();
+    writeSettingFile (wellFormed);
+    AppSetting::load();
+    EXPECT_EQ (120, AppSetting::windowX);
+    EXPECT_FALSE (errorLogFile().exists());
 }
 
 TEST_F (AppSettingTest, SavingReplacesTheFileWholeAndLeavesNoTemporaryFile)

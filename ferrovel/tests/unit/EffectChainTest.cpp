@@ -1,7 +1,9 @@
 #include "effects/EffectChain.h"
 #include "effects/ModeEffect.h"
 #include "effects/MonoSteCtl.h"
+#include "shell/l10n/JXMLDocument.h"
 #include "shell/settings/AppFolders.h"
+#include "support/MalformedXml.h"
 #include "support/TestEnvironment.h"
 #include "unit/WavFixture.h"
 
@@ -415,6 +417,32 @@ TEST (EffectChain, AFailedCheckLeavesTheFileAsItWasAndLogsIt)
         EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), filesBefore) << c.name;
         EXPECT_GT (errorLogText().length(), logBefore) << c.name;
         EXPECT_TRUE (errorLogText().contains ("ModeEffect::applyEffectChain() : ERROR")) << c.name;
+    }
+}
+
+TEST (EffectChain, AHostilePresetFileFailsTheChainWithItsLogLineAndNothingIsChanged)
+{
+    auto resources = makeResources ("chain-hostile-presets", { neutralReverb() }, { neutralMastering() }, { "off" });
+    const auto presets = resources.getChildFile ("PresetEFX.jml");
+    auto file = inputFile (resources, ramp (2500, 44100.0, 16));
+    const auto before = bytesOf (file);
+
+    for (const auto& hostile : MalformedXml::table (presets.loadFileAsString(), JXMLDocument::dataFileLimit))
+    {
+        SCOPED_TRACE (hostile.name);
+        presets.deleteFile();
+        {
+            juce::FileOutputStream out (presets);
+            ASSERT_TRUE (out.openedOk() && out.write (hostile.bytes.getData(), hostile.bytes.getSize()));
+        }
+        juce::File (getSettingFolderPath()).getChildFile ("ErrlogFerrovel.log").deleteFile();
+
+        EXPECT_FALSE (EffectChain (resources).run (file.getFullPathName(), false, {}));
+        EXPECT_EQ (bytesOf (file), before);
+        EXPECT_TRUE (errorLogText().contains ("ModeEffect::applyEffectChain() : ERROR cannot read the presets 0/0/0"));
+        juce::MemoryBlock after;
+        presets.loadFileAsData (after);
+        EXPECT_TRUE (after == hostile.bytes);
     }
 }
 

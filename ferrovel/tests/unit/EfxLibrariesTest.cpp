@@ -145,12 +145,12 @@ TEST (EfxLibraries, EachLoadsWithItsParameters)
 
 TEST (EfxLibraries, ShippedPresetsMatchTheMenusOfEveryLanguage)
 {
-    JXMLDocument presets (resources().getChildFile ("PresetEFX.jml"));
+    JXMLDocument presets (resources().getChildFile ("PresetEFX.jml"), JXMLDocument::dataFileLimit);
     ASSERT_NE (presets.getRootElement(), nullptr);
 
     for (auto* name : { "language_data_en.xml", "language_data_jp.xml" })
     {
-        JXMLDocument messages (juce::File (getLanguageDataFilePath()).getSiblingFile (name));
+        JXMLDocument messages (juce::File (getLanguageDataFilePath()).getSiblingFile (name), JXMLDocument::dataFileLimit);
 
         for (auto* group : { "Reverb", "Mastering", "Normalize" })
         {
@@ -175,7 +175,7 @@ TEST (EfxLibraries, ShippedPresetsMatchTheMenusOfEveryLanguage)
 TEST (EfxLibraries, ShippedPresetsAreNeutralAtZeroAndReachable)
 {
     auto file = resources().getChildFile ("PresetEFX.jml");
-    JXMLDocument document (file);
+    JXMLDocument document (file, JXMLDocument::dataFileLimit);
     ASSERT_NE (document.getRootElement(), nullptr);
     const int reverbs = document.getElementByPath ("Reverb")->getNumChildElements();
     const int masterings = document.getElementByPath ("Mastering")->getNumChildElements();

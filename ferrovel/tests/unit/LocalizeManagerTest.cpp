@@ -1,6 +1,8 @@
+#include "support/MalformedXml.h"
 #include "support/TestEnvironment.h"
 #include "platform/fonts/TypefaceNames.h"
 #include "shell/settings/AppFolders.h"
+#include "shell/l10n/JXMLDocument.h"
 #include "shell/l10n/LocalizeManager.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +147,54 @@ TEST_F (LocalizeManagerTest, AMissingOrBrokenMessageFileLeavesEveryTextEmptyAndL
         EXPECT_TRUE (log().contains ("Message file has not been parsed correctly.")) << text;
         EXPECT_FALSE (log().contains ("Localize file")) << text;
         EXPECT_EQ (String ("Documentation/English"), manager.getDocumentationPath()) << text;
+    }
+}
+
+TEST_F (LocalizeManagerTest, HostileFilesAreRefusedReadAsMissingAndLeftAsTheyWere)
+{
+    folder.getChildFile ("language_data_en.xml").replaceWithText (messageFile ("fallback", "Base Face"));
+    const auto unchanged = [] (const File& file, const MemoryBlock& bytes)
+    {
+        MemoryBlock after;
+        file.loadFileAsData (after);
+        return after == bytes;
+    };
+    const auto write = [] (const File& file, const MemoryBlock& bytes)
+    {
+        file.deleteFile();
+        FileOutputStream out (file);
+        return out.openedOk() && out.write (bytes.getData(), bytes.getSize());
+    };
+
+    // As a message file: every text is missing.
+    const auto messages = folder.getChildFile ("messages_en.xml");
+    for (const auto& hostile : MalformedXml::table ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + messageFile ("en", "Base Face"),
+                                                    JXMLDocument::dataFileLimit))
+    {
+        SCOPED_TRACE (hostile.name);
+        errorLog().deleteFile();
+        ASSERT_TRUE (write (messages, hostile.bytes));
+
+        LocalizeManager manager (1033, languageDataFile());
+        EXPECT_EQ (String(), manager.getMessage ("Other/Dialog/Title"));
+        EXPECT_EQ (String ("Arial"), manager.getTypefaceName ("Other/Dialog"));
+        EXPECT_TRUE (log().contains ("Message file has not been parsed correctly."));
+        EXPECT_TRUE (unchanged (messages, hostile.bytes));
+    }
+    messages.replaceWithText (messageFile ("en", "Base Face"));
+
+    // As the language data: the English message file is read instead.
+    for (const auto& hostile : MalformedXml::table (String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + languageData,
+                                                    JXMLDocument::dataFileLimit))
+    {
+        SCOPED_TRACE (hostile.name);
+        errorLog().deleteFile();
+        ASSERT_TRUE (write (languageDataFile(), hostile.bytes));
+
+        LocalizeManager manager (1041, languageDataFile());
+        EXPECT_EQ (String ("Title fallback"), manager.getMessage ("Other/Dialog/Title"));
+        EXPECT_TRUE (log().contains ("Localize file has not been parsed correctly."));
+        EXPECT_TRUE (unchanged (languageDataFile(), hostile.bytes));
     }
 }
 

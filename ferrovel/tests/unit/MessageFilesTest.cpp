@@ -13,7 +13,7 @@ namespace
 struct MessageFile
 {
     explicit MessageFile (const char* name)
-        : file (File (getLanguageDataFilePath()).getSiblingFile (name)), document (file) {}
+        : file (File (getLanguageDataFilePath()).getSiblingFile (name)), document (file, JXMLDocument::dataFileLimit) {}
 
     XmlElement* messages() { return findElementByPath (document.getRootElement(), "Message"); }
 
@@ -103,7 +103,7 @@ std::vector<StringArray> pathList()
 
 TEST (MessageFiles, LanguageDataNamesBothFiles)
 {
-    JXMLDocument data { File (getLanguageDataFilePath()) };
+    JXMLDocument data { File (getLanguageDataFilePath()), JXMLDocument::dataFileLimit };
     ASSERT_NE (nullptr, data.getRootElement());
     EXPECT_EQ (String ("language_data_en.xml"), getTextByAttributePath ("Language,type=English/MessageFile", data.getRootElement()));
     EXPECT_EQ (String ("language_data_jp.xml"), getTextByAttributePath ("Language,type=Japanese/MessageFile", data.getRootElement()));

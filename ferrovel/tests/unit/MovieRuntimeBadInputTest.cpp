@@ -15,7 +15,7 @@
 
 using namespace Movara;
 
-namespace
+namespace MovieRuntimeBadInput
 {
 using Bytes = FerrovelTest::ByteMutations::Bytes;
 
@@ -146,7 +146,6 @@ void checkSave (Movie movie, const File& destination)
     }
     EXPECT_EQ (destination.getParentDirectory().getNumberOfChildFiles (File::findFiles, "*"), files);
 }
-} // namespace
 
 TEST (MovieRuntimeBadInput, DamagedMoviesFailClearlyOrGiveSoundResults)
 {
@@ -206,3 +205,4 @@ TEST (MovieRuntimeBadInput, DamagedMoviesFailClearlyOrGiveSoundResults)
     EXPECT_GT (refused, 30);
     EXPECT_GT (opened, 30);
 }
+} // namespace MovieRuntimeBadInput

@@ -14,7 +14,7 @@
 
 #include <functional>
 
-namespace
+namespace WavProcessorsBadInput
 {
 using Bytes = FerrovelTest::ByteMutations::Bytes;
 
@@ -64,7 +64,6 @@ Bytes original (const juce::File& folder, int channels, int bits)
     file.deleteFile();
     return bytes;
 }
-} // namespace
 
 TEST (WavProcessorsBadInput, DamagedFilesFailClearlyOrComeOutSound)
 {
@@ -119,3 +118,4 @@ TEST (WavProcessorsBadInput, DamagedFilesFailClearlyOrComeOutSound)
     EXPECT_GT (refused, 100);
     EXPECT_GT (processed, 100);
 }
+} // namespace WavProcessorsBadInput

@@ -16,7 +16,7 @@ const char* const sample = R"(<Root>
 class XmlPathTest : public ::testing::Test
 {
 protected:
-    XmlPathTest() : document (String (sample)) {}
+    XmlPathTest() : document (String (sample), JXMLDocument::ownFileLimit) {}
 
     XmlElement* root() { return document.getRootElement(); }
 
@@ -110,18 +110,18 @@ TEST (AddTextElement, AppendsAChildHoldingTheText)
 
 TEST (JXMLDocument, ParsesOnFirstUseAndKeepsTheRoot)
 {
-    JXMLDocument good (String ("<R><X>1</X></R>"));
+    JXMLDocument good (String ("<R><X>1</X></R>"), JXMLDocument::ownFileLimit);
     auto* root = good.getRootElement();
     ASSERT_NE (nullptr, root);
     EXPECT_EQ (root, good.getRootElement());
     EXPECT_EQ (String ("1"), good.getElementByPath ("X")->getAllSubText());
     EXPECT_EQ (nullptr, good.getElementByPath (""));
 
-    JXMLDocument broken (String ("<R><X>1</R>"));
+    JXMLDocument broken (String ("<R><X>1</R>"), JXMLDocument::ownFileLimit);
     EXPECT_EQ (nullptr, broken.getRootElement());
     EXPECT_EQ (nullptr, broken.getElementByPath ("X"));
     EXPECT_EQ (nullptr, broken.getDocumentElement());
 
-    JXMLDocument missing (File ("/nonexistent/ferrovel.xml"));
+    JXMLDocument missing (File ("/nonexistent/ferrovel.xml"), JXMLDocument::ownFileLimit);
     EXPECT_EQ (nullptr, missing.getRootElement());
 }
