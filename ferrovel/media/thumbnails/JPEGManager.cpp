@@ -86,7 +86,7 @@ void JPEGManager::readOldIndex (OwnedArray<CheckedFileInfo>& entries) const
     if (! index.existsAsFile())
         return;
 
-    JXMLDocument document (index);
+    JXMLDocument document (index, JXMLDocument::ownFileLimit);
     auto* info = document.getElementByPath ("Info");
     if (info == nullptr)
         return;
