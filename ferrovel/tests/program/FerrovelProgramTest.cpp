@@ -107,10 +107,28 @@ protected:
     /** The main window: titled "Ferrovel" and at least 850 x 520 (the splash is smaller). */
     static std::vector<X11Windows::Found> findMainWindows() { return X11Windows::find ("Ferrovel", 850, 520); }
 
-    static X11Windows::Found waitForMainWindow()
+    /** The splash: titled "Ferrovel" like the main window, and exactly 800 x 450. */
+    static bool splashIsShown()
+    {
+        for (const auto& w : X11Windows::find ("Ferrovel", 800, 450))
+            if (w.width == 800 && w.height == 450)
+                return true;
+        return false;
+    }
+
+    /** The main windows once that many are shown and no splash is: start-up is over. (While it
+        runs, the window is made again when it becomes resizable, and a request sent to the first
+        one would be lost.) */
+    static std::vector<X11Windows::Found> waitForStartedMainWindows (size_t count)
     {
         std::vector<X11Windows::Found> windows;
-        waitFor ([&] { windows = findMainWindows(); return ! windows.empty(); });
+        waitFor ([&] { windows = findMainWindows(); return windows.size() == count && ! splashIsShown(); });
+        return windows.size() == count ? windows : std::vector<X11Windows::Found>();
+    }
+
+    static X11Windows::Found waitForMainWindow()
+    {
+        const auto windows = waitForStartedMainWindows (1);
         return windows.empty() ? X11Windows::Found { 0, 0, 0 } : windows.front();
     }
 
@@ -187,14 +205,6 @@ TEST_F (FerrovelProgram, MissingMovieRuntimeEndsTheStartKeepingTheSettings)
 
 namespace
 {
-/** The splash: titled "Ferrovel" like the main window, and exactly 800 x 450. */
-bool splashIsShown()
-{
-    for (const auto& w : X11Windows::find ("Ferrovel", 800, 450))
-        if (w.width == 800 && w.height == 450)
-            return true;
-    return false;
-}
 
 TEST_F (FerrovelProgram, ASettingsFileNestedTooDeepGivesTheDefaultsAndIsReplacedBySoundOneAtQuit)
 {
@@ -245,9 +255,10 @@ TEST_F (FerrovelProgram, OneCopyPerUserWhateverRunsElsewhereOnTheMachine)
     ASSERT_TRUE (otherHome.createDirectory() && otherTemp.createDirectory());
     Program theirs ({ "HOME=" + otherHome.getFullPathName(), "TMPDIR=" + otherTemp.getFullPathName() });
     ASSERT_TRUE (theirs.started);
-    EXPECT_TRUE (waitFor ([&] { return findMainWindows().size() == 2; })) << "the other user's copy did not start";
+    const auto windows = waitForStartedMainWindows (2);
+    EXPECT_EQ (2u, windows.size()) << "the other user's copy did not start";
 
-    for (const auto& window : findMainWindows())
+    for (const auto& window : windows)
         X11Windows::requestClose (window.window);
 
     ASSERT_TRUE (waitFor ([&] { return first.hasExited() && theirs.hasExited(); })) << "a copy did not quit";
