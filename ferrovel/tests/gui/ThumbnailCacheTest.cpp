@@ -2,7 +2,9 @@
 
 #include "media/thumbnails/JPEGManager.h"
 #include "media/thumbnails/ThumbnailTimeText.h"
+#include "shell/l10n/JXMLDocument.h"
 #include "shell/settings/ApplicationState.h"
+#include "support/MalformedXml.h"
 #include "support/MovieFixtureFiles.h"
 #include "support/TestEnvironment.h"
 
@@ -146,6 +148,39 @@ TEST (JPEGManager, IndexEntriesThatAreNoPlainNamesDeleteNothing)
     EXPECT_FALSE (cache.getChildFile ("gone.jpg").exists());
     EXPECT_TRUE (r.indexNames (cache).isEmpty());
     EXPECT_TRUE (cache.getChildFile ("ThumbnailInfo.xml").loadFileAsString().contains ("<Info/>"));
+}
+
+TEST (JPEGManager, AHostileIndexReadsAsEmptyAndIsReplacedByASoundOne)
+{
+    const File folder = cacheScratch ("cache-hostile"), cache = cacheScratch ("cache-hostile-pictures").getChildFile ("c");
+    const File sound = FerrovelTest::movieFixture (folder, "a.wav", cacheSoundRecipe ("wav", "pcm_s16le"));
+    MemoryBlock soundBytes;
+    ASSERT_TRUE (sound.loadFileAsData (soundBytes));
+    const File index = cache.getChildFile ("ThumbnailInfo.xml");
+
+    CacheRun r;
+    r.run (folder, cache);
+    ASSERT_EQ ((StringArray { "a.wav" }), r.indexNames (cache));
+    r.run (folder, cache);
+    ASSERT_EQ (0, r.calls);   // a sound index: nothing to probe again
+    const String wellFormed = index.loadFileAsString();
+
+    for (const auto& hostile : MalformedXml::table (wellFormed, JXMLDocument::ownFileLimit))
+    {
+        SCOPED_TRACE (hostile.name);
+        index.deleteFile();
+        {
+            FileOutputStream out (index);
+            ASSERT_TRUE (out.openedOk() && out.write (hostile.bytes.getData(), hostile.bytes.getSize()));
+        }
+
+        EXPECT_EQ ((std::map<int, bool> { { 0, true } }), r.run (folder, cache));
+        EXPECT_EQ (1, r.calls);
+        EXPECT_EQ ((StringArray { "a.wav" }), r.indexNames (cache));
+        MemoryBlock after;
+        sound.loadFileAsData (after);
+        EXPECT_TRUE (after == soundBytes);
+    }
 }
 
 TEST (JPEGManager, AStopHalfWayKeepsWhatWasDone)
