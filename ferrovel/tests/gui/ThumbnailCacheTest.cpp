@@ -168,18 +168,12 @@ TEST (JPEGManager, AHostileIndexReadsAsEmptyAndIsReplacedByASoundOne)
     for (const auto& hostile : MalformedXml::table (wellFormed, JXMLDocument::ownFileLimit))
     {
         SCOPED_TRACE (hostile.name);
-        index.deleteFile();
-        {
-            FileOutputStream out (index);
-            ASSERT_TRUE (out.openedOk() && out.write (hostile.bytes.getData(), hostile.bytes.getSize()));
-        }
+        ASSERT_TRUE (MalformedXml::writeFile (index, hostile.bytes));
 
         EXPECT_EQ ((std::map<int, bool> { { 0, true } }), r.run (folder, cache));
         EXPECT_EQ (1, r.calls);
         EXPECT_EQ ((StringArray { "a.wav" }), r.indexNames (cache));
-        MemoryBlock after;
-        sound.loadFileAsData (after);
-        EXPECT_TRUE (after == soundBytes);
+        EXPECT_TRUE (MalformedXml::fileHolds (sound, soundBytes));
     }
 }
 

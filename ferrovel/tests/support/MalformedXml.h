@@ -19,6 +19,22 @@ struct Document
 
 inline MemoryBlock bytesOf (const String& text) { return MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()); }
 
+/** Writes exactly these bytes into the file; an empty block gives an empty file. */
+inline bool writeFile (const File& file, const MemoryBlock& bytes)
+{
+    file.deleteFile();
+    FileOutputStream out (file);
+    return out.openedOk() && (bytes.isEmpty() || out.write (bytes.getData(), bytes.getSize()));
+}
+
+/** True when the file holds exactly these bytes. */
+inline bool fileHolds (const File& file, const MemoryBlock& bytes)
+{
+    MemoryBlock held;
+    file.loadFileAsData (held);
+    return held.getSize() == bytes.getSize() && (bytes.isEmpty() || held == bytes);
+}
+
 /** Where the start tag of the document element begins: the first '<' that starts a name. */
 inline int rootStart (const String& document)
 {

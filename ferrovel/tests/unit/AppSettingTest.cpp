@@ -276,9 +276,7 @@ TEST_F (AppSettingTest, AHostileFileIsRefusedLoggedAndLeftAsItWasWhileTheValuesS
         SCOPED_TRACE (hostile.name);
         SetUp();
         ASSERT_TRUE (File (getSettingFolderPath()).createDirectory().wasOk());
-        ASSERT_TRUE (settingFile().replaceWithData (hostile.bytes.getData(), hostile.bytes.getSize())
-                     || hostile.bytes.isEmpty());
-        ASSERT_TRUE (settingFile().create().wasOk());
+        ASSERT_TRUE (MalformedXml::writeFile (settingFile(), hostile.bytes));
 
         AppSetting::load();
 
@@ -287,9 +285,7 @@ TEST_F (AppSettingTest, AHostileFileIsRefusedLoggedAndLeftAsItWasWhileTheValuesS
         EXPECT_EQ (1.0f, AppSetting::movieVolume);
         EXPECT_TRUE (AppSetting::systemPrm1.isEmpty());
         EXPECT_TRUE (fileText (errorLogFile()).contains ("\r\nFailed reading setting file.\r\nLog started: "));
-        MemoryBlock after;
-        settingFile().loadFileAsData (after);
-        EXPECT_TRUE (after == hostile.bytes);
+        EXPECT_TRUE (MalformedXml::fileHolds (settingFile(), hostile.bytes));
     }
 
     // The document the table is made from is read.

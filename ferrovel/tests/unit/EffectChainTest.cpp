@@ -430,19 +430,13 @@ TEST (EffectChain, AHostilePresetFileFailsTheChainWithItsLogLineAndNothingIsChan
     for (const auto& hostile : MalformedXml::table (presets.loadFileAsString(), JXMLDocument::dataFileLimit))
     {
         SCOPED_TRACE (hostile.name);
-        presets.deleteFile();
-        {
-            juce::FileOutputStream out (presets);
-            ASSERT_TRUE (out.openedOk() && out.write (hostile.bytes.getData(), hostile.bytes.getSize()));
-        }
+        ASSERT_TRUE (MalformedXml::writeFile (presets, hostile.bytes));
         juce::File (getSettingFolderPath()).getChildFile ("ErrlogFerrovel.log").deleteFile();
 
         EXPECT_FALSE (EffectChain (resources).run (file.getFullPathName(), false, {}));
         EXPECT_EQ (bytesOf (file), before);
         EXPECT_TRUE (errorLogText().contains ("ModeEffect::applyEffectChain() : ERROR cannot read the presets 0/0/0"));
-        juce::MemoryBlock after;
-        presets.loadFileAsData (after);
-        EXPECT_TRUE (after == hostile.bytes);
+        EXPECT_TRUE (MalformedXml::fileHolds (presets, hostile.bytes));
     }
 }
 

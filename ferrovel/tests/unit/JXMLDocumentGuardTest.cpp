@@ -20,13 +20,6 @@ File scratchFile (const String& folder, const String& name)
     return FerrovelTest::TestEnvironment::get().makeScratchFolder (folder).getChildFile (name);
 }
 
-bool writeBytes (const File& file, const MemoryBlock& bytes)
-{
-    file.deleteFile();
-    FileOutputStream out (file);
-    return out.openedOk() && out.write (bytes.getData(), bytes.getSize());
-}
-
 /** What the toolkit's parser itself makes of the text. */
 std::unique_ptr<XmlElement> parsedByTheToolkit (const String& text) { return XmlDocument (text).getDocumentElement(); }
 
@@ -59,7 +52,7 @@ TEST (JXMLDocumentGuard, DocumentsTheApplicationWritesOrShipsReadAsTheToolkitRea
 
     // A UTF-8 file that starts with a byte order mark.
     const auto marked = scratchFile ("xml-utf8-mark", "document.xml");
-    ASSERT_TRUE (writeBytes (marked, MalformedXml::bytesOf (String::fromUTF8 ("\xef\xbb\xbf<R>after the mark</R>"))));
+    ASSERT_TRUE (MalformedXml::writeFile (marked, MalformedXml::bytesOf (String::fromUTF8 ("\xef\xbb\xbf<R>after the mark</R>"))));
     JXMLDocument markedDocument (marked, JXMLDocument::ownFileLimit);
     ASSERT_NE (nullptr, markedDocument.getRootElement());
     EXPECT_TRUE (markedDocument.getRootElement()->isEquivalentTo (XmlDocument::parse (marked).get(), false));
@@ -75,7 +68,7 @@ TEST (JXMLDocumentGuard, DocumentsTheApplicationWritesOrShipsReadAsTheToolkitRea
             bigEndian ? utf16.writeShortBigEndian ((short) *u) : utf16.writeShort ((short) *u);
 
         const auto file = scratchFile ("xml-utf16-" + String ((int) bigEndian), "document.xml");
-        ASSERT_TRUE (writeBytes (file, utf16.getMemoryBlock()));
+        ASSERT_TRUE (MalformedXml::writeFile (file, utf16.getMemoryBlock()));
         JXMLDocument document (file, JXMLDocument::ownFileLimit);
         ASSERT_NE (nullptr, document.getRootElement()) << (bigEndian ? "big-endian" : "little-endian");
         EXPECT_EQ (String (CharPointer_UTF8 ("\xe6\x97\xa5 \xf0\x9f\x98\x80")), document.getRootElement()->getAllSubText());
@@ -89,15 +82,13 @@ TEST (JXMLDocumentGuard, MalformedDocumentsAreRefusedBeforeParsingAndTheFileIsLe
     for (const auto& malformed : MalformedXml::table (settingsDocument, JXMLDocument::ownFileLimit))
     {
         SCOPED_TRACE (malformed.name);
-        ASSERT_TRUE (writeBytes (file, malformed.bytes));
+        ASSERT_TRUE (MalformedXml::writeFile (file, malformed.bytes));
 
         JXMLDocument overFile (file, JXMLDocument::ownFileLimit);
         EXPECT_EQ (nullptr, overFile.getRootElement());
         EXPECT_EQ (nullptr, overFile.getDocumentElement());
 
-        MemoryBlock after;
-        ASSERT_TRUE (file.loadFileAsData (after));
-        EXPECT_TRUE (after == malformed.bytes);
+        EXPECT_TRUE (MalformedXml::fileHolds (file, malformed.bytes));
 
         // The same bytes handed over as text, as a document from the network would be.
         JXMLDocument overText (malformed.bytes.toString(), JXMLDocument::ownFileLimit);

@@ -153,18 +153,6 @@ TEST_F (LocalizeManagerTest, AMissingOrBrokenMessageFileLeavesEveryTextEmptyAndL
 TEST_F (LocalizeManagerTest, HostileFilesAreRefusedReadAsMissingAndLeftAsTheyWere)
 {
     folder.getChildFile ("language_data_en.xml").replaceWithText (messageFile ("fallback", "Base Face"));
-    const auto unchanged = [] (const File& file, const MemoryBlock& bytes)
-    {
-        MemoryBlock after;
-        file.loadFileAsData (after);
-        return after == bytes;
-    };
-    const auto write = [] (const File& file, const MemoryBlock& bytes)
-    {
-        file.deleteFile();
-        FileOutputStream out (file);
-        return out.openedOk() && out.write (bytes.getData(), bytes.getSize());
-    };
 
     // As a message file: every text is missing.
     const auto messages = folder.getChildFile ("messages_en.xml");
@@ -173,13 +161,13 @@ TEST_F (LocalizeManagerTest, HostileFilesAreRefusedReadAsMissingAndLeftAsTheyWer
     {
         SCOPED_TRACE (hostile.name);
         errorLog().deleteFile();
-        ASSERT_TRUE (write (messages, hostile.bytes));
+        ASSERT_TRUE (MalformedXml::writeFile (messages, hostile.bytes));
 
         LocalizeManager manager (1033, languageDataFile());
         EXPECT_EQ (String(), manager.getMessage ("Other/Dialog/Title"));
         EXPECT_EQ (String ("Arial"), manager.getTypefaceName ("Other/Dialog"));
         EXPECT_TRUE (log().contains ("Message file has not been parsed correctly."));
-        EXPECT_TRUE (unchanged (messages, hostile.bytes));
+        EXPECT_TRUE (MalformedXml::fileHolds (messages, hostile.bytes));
     }
     messages.replaceWithText (messageFile ("en", "Base Face"));
 
@@ -189,12 +177,12 @@ TEST_F (LocalizeManagerTest, HostileFilesAreRefusedReadAsMissingAndLeftAsTheyWer
     {
         SCOPED_TRACE (hostile.name);
         errorLog().deleteFile();
-        ASSERT_TRUE (write (languageDataFile(), hostile.bytes));
+        ASSERT_TRUE (MalformedXml::writeFile (languageDataFile(), hostile.bytes));
 
         LocalizeManager manager (1041, languageDataFile());
         EXPECT_EQ (String ("Title fallback"), manager.getMessage ("Other/Dialog/Title"));
         EXPECT_TRUE (log().contains ("Localize file has not been parsed correctly."));
-        EXPECT_TRUE (unchanged (languageDataFile(), hostile.bytes));
+        EXPECT_TRUE (MalformedXml::fileHolds (languageDataFile(), hostile.bytes));
     }
 }
 
