@@ -11,31 +11,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "host-capture.h"
 #include "host-check.h"
-
-/* The standard error stream goes into memory between capture_begin and capture_end. */
-static int saved_stderr = -1, capture_file = -1;
-static char captured[1024];
-
-static void capture_begin(void)
-{
-    fflush(stderr);
-    saved_stderr = dup(STDERR_FILENO);
-    capture_file = memfd_create("stderr", 0);
-    dup2(capture_file, STDERR_FILENO);
-}
-
-static const char *capture_end(void)
-{
-    fflush(stderr);
-    dup2(saved_stderr, STDERR_FILENO);
-    close(saved_stderr);
-    lseek(capture_file, 0, SEEK_SET);
-    ssize_t n = read(capture_file, captured, sizeof captured - 1);
-    captured[n > 0 ? n : 0] = '\0';
-    close(capture_file);
-    return captured;
-}
 
 static int same_rect(DRRect a, float x, float y, float w, float h)
 {
