@@ -1,5 +1,6 @@
 #include "shell/widgets/FolderLinkButton.h"
 
+#include "platform/process/DetachedProgram.h"
 #include "shell/settings/ErrorLog.h"
 
 namespace FolderLinkButtonOpening
@@ -8,14 +9,6 @@ FolderLinkButton::Opener& replacedOpener()
 {
     static FolderLinkButton::Opener opener;
     return opener;
-}
-
-/** The desktop's handler for a folder, started with an argument list. */
-bool openWithDesktopHandler (const File& folder)
-{
-    // SEAM: moves onto the program-starting layer of platform/process once it is in.
-    ChildProcess process;
-    return process.start (StringArray { "xdg-open", folder.getFullPathName() }, 0);
 }
 } // namespace FolderLinkButtonOpening
 
@@ -36,7 +29,8 @@ void FolderLinkButton::setOpener (Opener opener)
 void FolderLinkButton::clicked()
 {
     const auto& replaced = FolderLinkButtonOpening::replacedOpener();
-    const bool started = replaced ? replaced (folder) : FolderLinkButtonOpening::openWithDesktopHandler (folder);
+    String why;
+    const bool started = replaced ? replaced (folder) : DetachedProgram::openWithDesktopHandler (folder, &why);
     if (! started)
-        writeErrorLog ("FolderLinkButton::clicked() : ERROR cannot open " + folder.getFullPathName());
+        writeErrorLog ("FolderLinkButton::clicked() : ERROR cannot open " + folder.getFullPathName() + " " + why);
 }

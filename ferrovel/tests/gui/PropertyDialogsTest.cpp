@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 #include "gui/DialogTestSupport.h"
 #include "media/folders/FolderPropertyDialog.h"
@@ -272,4 +273,34 @@ TEST (PropertyDialogGui, PageCommandReadsTheRecordingAndRefusesNoFile)
 
     page.setVisible (false);
     window.clearContentComponent();
+}
+
+/** The link starts the desktop's handler itself, the path as its one argument. */
+TEST (FolderPropertyDialogGui, LinkStartsTheDesktopHandlerWithThePathAsOneArgument)
+{
+    const File folder = deepFolder();
+    const File bin = TestEnvironment::get().makeScratchFolder ("LinkHandlerBin");
+    const File record = bin.getSiblingFile ("link-opened.txt");
+    record.deleteFile();
+    const File handler = bin.getChildFile ("xdg-open");
+    ASSERT_TRUE (handler.replaceWithText ("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + record.getFullPathName()
+                                              + ".part\" && mv \"" + record.getFullPathName() + ".part\" \""
+                                              + record.getFullPathName() + "\"\n",
+                                          false, false, "\n"));
+    ASSERT_TRUE (handler.setExecutePermission (true));
+    const String previousPath = std::getenv ("PATH");
+    ::setenv ("PATH", (bin.getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
+
+    SeenBox seen;
+    WhenDialogShows user (lookClickLinkThenOk (seen));
+    FolderPropertyDialog box;
+    box.show (folder, "Trip");
+    ::setenv ("PATH", previousPath.toRawUTF8(), 1);
+
+    // The handler runs on its own: wait (bounded) for what it wrote.
+    for (int i = 0; i < 2000 && ! record.existsAsFile(); ++i)
+        MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_EQ ("1|" + folder.getFullPathName(), record.loadFileAsString());
+    EXPECT_FALSE (folder.getSiblingFile ("injected").exists());
+    EXPECT_FALSE (File::getCurrentWorkingDirectory().getChildFile ("injected").exists());
 }
