@@ -14,12 +14,6 @@ Context *new_dx9_context(void *, void *)
     return nullptr;
 }
 
-Context *new_software_context(void *, void *)
-{
-    // The software context comes with the rasteriser; until then this back end fails to start.
-    return nullptr;
-}
-
 void prepare_update_shape(Context *context, Render::Update *update)
 {
     Shape *shape = update->update_shape();

@@ -10,6 +10,7 @@
 
 #include <Orelith/TNRenderOGL.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -132,9 +133,9 @@ inline const TNRenderCallbacks kRecordingCallbacks = {RecordingContext::create};
 struct FrameSetup {
     TN::OGL::FrameStorage storage;
     TN::OGL::Gstate root{};
-    RecordingContext *c;
+    TN::OGL::Context *c;
 
-    FrameSetup(RecordingContext *context, TN::Shape *clip) : c(context)
+    FrameSetup(TN::OGL::Context *context, TN::Shape *clip) : c(context)
     {
         std::memset(storage.states, 0, sizeof(storage.states));
         c->_state = &storage.states[0];
