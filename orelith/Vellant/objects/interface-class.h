@@ -21,6 +21,8 @@ enum class InterfaceClass : uint32_t {
     TimingFunction,
     ValueFunction,
     Vector,
+    ImageProvider,
+    ImageQueue,
 };
 
 // Each class's record for the base-object library, defined beside the class's record struct.
@@ -31,6 +33,8 @@ extern const OBRuntimeClassRecord kFilterClassRecord;
 extern const OBRuntimeClassRecord kTimingFunctionClassRecord;
 extern const OBRuntimeClassRecord kValueFunctionClassRecord;
 extern const OBRuntimeClassRecord kVectorClassRecord;
+extern const OBRuntimeClassRecord kImageProviderClassRecord;
+extern const OBRuntimeClassRecord kImageQueueClassRecord;
 
 OBTypeID interface_type_id(InterfaceClass cls);
 

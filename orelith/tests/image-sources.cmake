@@ -1,0 +1,4 @@
+# Every image an image queue gives back writes its frame line in the image queue host program.
+if(TARGET orelith-host-image-queue)
+    set_tests_properties(orelith-host-image-queue PROPERTIES ENVIRONMENT "TN_LOG_IMAGE_QUEUE_FRAMES=1")
+endif()
