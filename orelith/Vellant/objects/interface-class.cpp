@@ -10,12 +10,12 @@ namespace TN {
 
 namespace {
 
-const size_t kClassCount = 9;
+const size_t kClassCount = 10;
 
 const OBRuntimeClassRecord *const class_records[kClassCount] = {
     &kLayerClassRecord,          &kAnimationClassRecord,     &kContextClassRecord, &kFilterClassRecord,
     &kTimingFunctionClassRecord, &kValueFunctionClassRecord, &kVectorClassRecord,
-    &kImageProviderClassRecord,  &kImageQueueClassRecord,
+    &kImageProviderClassRecord,  &kImageQueueClassRecord,     &kBackingStoreClassRecord,
 };
 
 std::once_flag registered[kClassCount];

@@ -23,6 +23,7 @@ enum class InterfaceClass : uint32_t {
     Vector,
     ImageProvider,
     ImageQueue,
+    BackingStore,
 };
 
 // Each class's record for the base-object library, defined beside the class's record struct.
@@ -34,6 +35,7 @@ extern const OBRuntimeClassRecord kTimingFunctionClassRecord;
 extern const OBRuntimeClassRecord kValueFunctionClassRecord;
 extern const OBRuntimeClassRecord kVectorClassRecord;
 extern const OBRuntimeClassRecord kImageProviderClassRecord;
+extern const OBRuntimeClassRecord kBackingStoreClassRecord;
 extern const OBRuntimeClassRecord kImageQueueClassRecord;
 
 OBTypeID interface_type_id(InterfaceClass cls);
