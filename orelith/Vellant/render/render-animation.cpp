@@ -1,7 +1,12 @@
 #include "render/render-animation.h"
 
+#include "render/render-layer.h"
+#include "render/render-show.h"
 #include "render/render-timing.h"
 #include "render/render-vector.h"
+#include "x-log.h"
+
+#include <cmath>
 
 namespace TN {
 namespace Render {
@@ -50,8 +55,51 @@ void Animation::set_key(KeyPath key)
     _key = key;
 }
 
-void Animation::next_time(double, double &)
+bool Animation::is_animation(const Object *object)
 {
+    if (!object)
+        return false;
+    switch (object->type()) {
+    case kTypeBasicAnimation:
+    case kTypeKeyframeAnimation:
+    case kTypeGroupAnimation:
+    case kTypeTransitionAnimation:
+    case kTypeMatchMoveAnimation: return true;
+    default: return false;
+    }
+}
+
+double Animation::timing_epsilon() const
+{
+    const double duration = _timing ? _timing->duration() : 0;
+    return duration > 0 && std::isfinite(duration) ? 1 / (200 * duration) : 0;
+}
+
+void Animation::next_time(double parent_time, double &next)
+{
+    const double interval = _frame_interval > 0 ? double(_frame_interval) : 0;
+    const double speed = _timing ? _timing->speed() : 1;
+    const double candidate = interval == 0 ? parent_time : parent_time + interval * speed;
+    if (candidate < next)
+        next = candidate;
+}
+
+void Animation::show_head(int level, uint32_t flags)
+{
+    x_log("(%s", type_name(type()));
+    show_indent(level + 1);
+    show_object(_timing, level + 1, flags);
+    show_indent(level + 1);
+    x_log("(timingFunction ");
+    show_object(_timing_function, level + 2, flags);
+    x_log(")");
+}
+
+Layer *AnimationApplyState::presentation()
+{
+    if (!presentation_layer && model_layer)
+        presentation_layer = Layer::copy(model_layer);
+    return presentation_layer;
 }
 
 void Animation::apply(AnimationApplyState &, double, int32_t)
