@@ -1,0 +1,276 @@
+// The software samplers: nearest and bilinear for pixel formats 0-9, the white sampler and the
+// procedural edge images.
+
+#include "ogl/sw-sampler.h"
+
+#include "ogl/sw-context.h"
+#include "render/render-image.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace TN {
+namespace OGL {
+
+namespace {
+
+inline uint32_t sw_load32(const uint8_t *p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+inline uint32_t sw_expand5(uint32_t x)
+{
+    return (x << 3) | (x & 7);
+}
+
+inline uint32_t sw_from1555(uint32_t v)
+{
+    return 0xff000000u | sw_expand5((v >> 10) & 31) << 16 | sw_expand5((v >> 5) & 31) << 8 | sw_expand5(v & 31);
+}
+
+inline int sw_clamp_byte(int v)
+{
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
+
+// One texel of row at column x, as a working pixel.
+template <uint32_t Format> uint32_t sw_texel(const uint8_t *row, uint32_t x);
+
+template <> uint32_t sw_texel<0>(const uint8_t *row, uint32_t x) { return __builtin_bswap32(sw_load32(row + 4 * x)); }
+template <> uint32_t sw_texel<1>(const uint8_t *row, uint32_t x) { return sw_load32(row + 4 * x); }
+template <> uint32_t sw_texel<2>(const uint8_t *row, uint32_t x) { return sw_texel<0>(row, x) | 0xff000000u; }
+template <> uint32_t sw_texel<3>(const uint8_t *row, uint32_t x) { return sw_texel<1>(row, x) | 0xff000000u; }
+template <> uint32_t sw_texel<4>(const uint8_t *row, uint32_t x)
+{
+    return sw_from1555(uint32_t(row[2 * x]) << 8 | row[2 * x + 1]);
+}
+template <> uint32_t sw_texel<5>(const uint8_t *row, uint32_t x)
+{
+    return sw_from1555(uint32_t(row[2 * x + 1]) << 8 | row[2 * x]);
+}
+template <> uint32_t sw_texel<6>(const uint8_t *row, uint32_t x)
+{
+    const uint8_t *g = row + 4 * (x >> 1);     // Cb Y0 Cr Y1
+    return sw_ycbcr_to_pixel(g[(x & 1) ? 3 : 1], g[0], g[2]);
+}
+template <> uint32_t sw_texel<7>(const uint8_t *row, uint32_t x)
+{
+    const uint8_t *g = row + 4 * (x >> 1);     // Y0 Cb Y1 Cr
+    return sw_ycbcr_to_pixel(g[(x & 1) ? 2 : 0], g[1], g[3]);
+}
+template <> uint32_t sw_texel<8>(const uint8_t *row, uint32_t x) { return uint32_t(row[x]) << 24; }
+template <> uint32_t sw_texel<9>(const uint8_t *row, uint32_t x) { return row[x] * 0x01010101u; }
+
+// A normalised coordinate as a 16.16 texel coordinate, clamped in float first.
+inline int32_t sw_fixed(float t, uint32_t size, float shift)
+{
+    double f = double(t) * double(size) * 65536.0 - double(shift);
+    if (!(f > -65536.0))
+        f = -65536.0;       // NaN too
+    const double top = double(size) * 65536.0 - 1;
+    if (f > top)
+        f = top;
+    return int32_t(f);
+}
+
+template <uint32_t Format> void sw_sample_nearest(const SWSampler &s, const SWCoords &c, uint32_t count, uint32_t *out)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t u = sw_fixed(c.u[i], s.width, 0), v = sw_fixed(c.v[i], s.height, 0);
+        u = u < 0 ? 0 : u > s.max_u ? s.max_u : u;
+        v = v < 0 ? 0 : v > s.max_v ? s.max_v : v;
+        out[i] = sw_texel<Format>(s.pixels + intptr_t(v >> 16) * s.row_bytes, uint32_t(u >> 16));
+    }
+}
+
+// Splits a coordinate moved half a texel back into two columns and a weight.
+inline void sw_bilinear_axis(int32_t t, uint32_t size, uint32_t *i0, uint32_t *i1, uint32_t *f)
+{
+    if (t < 0) {
+        *i0 = *i1 = 0;
+        *f = 0;
+        return;
+    }
+    *i0 = uint32_t(t >> 16);
+    *f = uint32_t(t >> 8) & 255;
+    if (*i0 >= size - 1) {
+        *i0 = *i1 = size - 1;
+        *f = 255;
+    } else {
+        *i1 = *i0 + 1;
+    }
+}
+
+inline uint32_t sw_lerp(uint32_t a, uint32_t b, uint32_t f)
+{
+    uint32_t r = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int ca = int((a >> shift) & 255), cb = int((b >> shift) & 255);
+        r |= uint32_t((ca + (((cb - ca) * int(f)) >> 8)) & 255) << shift;
+    }
+    return r;
+}
+
+template <uint32_t Format> void sw_sample_bilinear(const SWSampler &s, const SWCoords &c, uint32_t count, uint32_t *out)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t x0, x1, fx, y0, y1, fy;
+        sw_bilinear_axis(sw_fixed(c.u[i], s.width, 32768.0f), s.width, &x0, &x1, &fx);
+        sw_bilinear_axis(sw_fixed(c.v[i], s.height, 32768.0f), s.height, &y0, &y1, &fy);
+        const uint8_t *r0 = s.pixels + intptr_t(y0) * s.row_bytes, *r1 = s.pixels + intptr_t(y1) * s.row_bytes;
+        const uint32_t top = sw_lerp(sw_texel<Format>(r0, x0), sw_texel<Format>(r0, x1), fx);
+        const uint32_t bottom = sw_lerp(sw_texel<Format>(r1, x0), sw_texel<Format>(r1, x1), fx);
+        out[i] = sw_lerp(top, bottom, fy);
+    }
+}
+
+void sw_sample_white(const SWSampler &, const SWCoords &, uint32_t count, uint32_t *out)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = 0xffffffffu;
+}
+
+void sw_sample_procedural(const SWSampler &s, const SWCoords &c, uint32_t count, uint32_t *out)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        const float u = c.u[i], v = c.v[i];
+        uint32_t coverage;
+        if (s.procedural == kProceduralSquare) {
+            coverage = sw_edge_coverage(u, c.footprint_u) * (sw_edge_coverage(v, c.footprint_v) + 1) >> 8;
+        } else {
+            const float d2 = u * u + v * v;
+            const float m = std::max(c.footprint_u, c.footprint_v);
+            if (d2 < 1 - m) {
+                coverage = 255;
+            } else if (!(d2 <= 1 + m)) {
+                coverage = 0;
+            } else {
+                const double value = ((double(m) / 2 + 1) - std::sqrt(double(d2))) / double(m) * 255 + 0.5;
+                coverage = value <= 0 ? 0 : value >= 255 ? 255 : uint32_t(value);
+            }
+        }
+        out[i] = coverage * 0x01010101u;
+    }
+}
+
+constexpr SWSampleFunction kSWSamplers[2][10] = {
+    {sw_sample_nearest<0>, sw_sample_nearest<1>, sw_sample_nearest<2>, sw_sample_nearest<3>, sw_sample_nearest<4>,
+     sw_sample_nearest<5>, sw_sample_nearest<6>, sw_sample_nearest<7>, sw_sample_nearest<8>, sw_sample_nearest<9>},
+    {sw_sample_bilinear<0>, sw_sample_bilinear<1>, sw_sample_bilinear<2>, sw_sample_bilinear<3>,
+     sw_sample_bilinear<4>, sw_sample_bilinear<5>, sw_sample_bilinear<6>, sw_sample_bilinear<7>,
+     sw_sample_bilinear<8>, sw_sample_bilinear<9>},
+};
+
+void sw_sampler_size(SWSampler *s, uint32_t width, uint32_t height)
+{
+    s->width = width;
+    s->height = height;
+    s->max_u = int32_t((width << 16) - 1);
+    s->max_v = int32_t((height << 16) - 1);
+    s->inv_width = 1.0f / float(width);
+    s->inv_height = 1.0f / float(height);
+}
+
+} // namespace
+
+SWImage::~SWImage()
+{
+    if (image != nullptr)
+        Render::Object::unref(image);
+}
+
+uint32_t sw_ycbcr_to_pixel(int y, int cb, int cr)
+{
+    const int c = 38155 * (y - 16);
+    const int r = (c + 52299 * (cr - 128)) >> 15;
+    const int g = (c - 12836 * (cb - 128) - 26638 * (cr - 128)) >> 15;
+    const int b = (c + 66101 * (cb - 128)) >> 15;
+    return 0xff000000u | uint32_t(sw_clamp_byte(r)) << 16 | uint32_t(sw_clamp_byte(g)) << 8 | uint32_t(sw_clamp_byte(b));
+}
+
+uint32_t sw_edge_coverage(float x, float w)
+{
+    const float a = std::fabs(x);
+    if (a < 1 - w / 2)
+        return 255;
+    if (!(a <= 1 + w / 2))
+        return 0;
+    const double value = (double(w) / 2 + 1 - double(a)) / double(w) * 255 + 0.5;
+    return value <= 0 ? 0 : value >= 255 ? 255 : uint32_t(value);
+}
+
+SWSampleFunction sw_sampler_function(uint32_t format, uint32_t filter)
+{
+    if (format >= 10)
+        return sw_sample_white;
+    switch (filter) {
+    case kFilterNearest:
+        return kSWSamplers[0][format];
+    case kFilterLinear:
+    case kFilterTrilinear:
+        return kSWSamplers[1][format];
+    default:
+        return sw_sample_white;
+    }
+}
+
+bool sw_setup_sampler(uint16_t stamp, void *texture, SWSampler *s)
+{
+    *s = SWSampler{};
+    s->minification = s->magnification = sw_sample_white;
+    switch (stamp) {
+    case kStampImage:
+    case kStampOpaqueImage: {
+        auto *record = static_cast<SWImage *>(texture);
+        if (record == nullptr || record->image == nullptr)
+            return false;
+        Render::Image *image = record->image;
+        s->pixels = image->level_data(0);
+        s->row_bytes = intptr_t(image->row_bytes(0));
+        s->format = image->format();
+        sw_sampler_size(s, image->width(), image->height());
+        s->minification = sw_sampler_function(s->format, record->min_filter);
+        s->magnification = sw_sampler_function(s->format, record->mag_filter);
+        break;
+    }
+    case kStampSurface: {
+        auto *surface = static_cast<SWSurface *>(texture);
+        if (surface == nullptr)
+            return false;
+        s->pixels = surface->pixels;
+        s->row_bytes = intptr_t(surface->row_bytes);
+        s->format = surface->alpha_only ? 9 : 1;
+        sw_sampler_size(s, uint32_t(surface->rect.width), uint32_t(surface->rect.height));
+        s->minification = sw_sampler_function(s->format, surface->min_filter);
+        s->magnification = sw_sampler_function(s->format, surface->mag_filter);
+        break;
+    }
+    case kStampProcedural: {
+        const auto kind = reinterpret_cast<uintptr_t>(texture);
+        if (kind == kProceduralSquare || kind == kProceduralCircle) {
+            s->procedural = kind;
+            s->minification = s->magnification = sw_sample_procedural;
+            return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+    return s->minification != s->magnification;
+}
+
+void sw_sample(const SWSampler &s, const SWCoords &c, uint32_t count, uint32_t *out)
+{
+    SWSampleFunction function = s.minification;
+    if (s.minification != s.magnification &&
+        (c.footprint_u * float(s.width) + c.footprint_v * float(s.height)) / 2 < 0.99f)
+        function = s.magnification;
+    function(s, c, count, out);
+}
+
+} // namespace OGL
+} // namespace TN

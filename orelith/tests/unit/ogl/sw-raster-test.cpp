@@ -1,0 +1,362 @@
+#include "sw-test-support.h"
+#include "../render/render-test-support.h"
+#include "ogl/sw-pixel.h"
+#include "ogl/sw-sampler.h"
+#include "render/render-image.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace TN;
+using namespace TN::OGL;
+using SWTest::Canvas;
+
+namespace {
+
+Vertex vertex(float x, float y, float w = 1, uint32_t color = 0xffffffff)
+{
+    Vertex v{};
+    v.x = x * w;
+    v.y = y * w;
+    v.w = w;
+    v.color = color;
+    return v;
+}
+
+std::vector<int> row_pixels(const Canvas &canvas, int y)
+{
+    std::vector<int> xs;
+    for (int x = 0; x < canvas.width; ++x)
+        if (canvas.at(x, y) != 0)
+            xs.push_back(x);
+    return xs;
+}
+
+} // namespace
+
+// The fill rule and the polygon tests, one case per rule.
+TEST(SWRaster, EdgeCases)
+{
+    {
+        SCOPED_TRACE("top vertex on a row centre leaves that row out");
+        Canvas canvas(16, 16);
+        canvas.fill({{5, 2.5f}, {10, 8}, {0, 8}});
+        EXPECT_TRUE(row_pixels(canvas, 2).empty());
+        EXPECT_FALSE(row_pixels(canvas, 3).empty());
+    }
+    {
+        SCOPED_TRACE("left edge on a centre included, right edge on a centre excluded");
+        Canvas canvas(16, 4);
+        canvas.fill({{1.5f, 0}, {4.5f, 0}, {4.5f, 1}, {1.5f, 1}});
+        EXPECT_EQ(row_pixels(canvas, 0), (std::vector<int>{1, 2, 3}));
+        EXPECT_TRUE(row_pixels(canvas, 1).empty());
+    }
+    {
+        SCOPED_TRACE("a shared edge is covered exactly once");
+        Canvas canvas(16, 16);
+        canvas.c->_state->flags |= TextureStageState::kBlendingEnabled;
+        canvas.c->_state->blend_mode = kBlendPlusL;
+        const uint32_t color = 0x64646464;  // 100 in every channel
+        canvas.fill({{0.3f, 0.7f}, {12.2f, 1.1f}, {3.6f, 13.4f}}, color);
+        canvas.fill({{12.2f, 1.1f}, {14.9f, 14.2f}, {3.6f, 13.4f}}, color);
+        int covered = 0;
+        for (uint32_t p : canvas.pixels) {
+            EXPECT_TRUE(p == 0 || p == 0x64646464u) << std::hex << p;
+            covered += p != 0;
+        }
+        EXPECT_GT(covered, 100);
+    }
+    {
+        SCOPED_TRACE("twice-area 0.9 draws nothing");
+        Canvas canvas(8, 8);
+        canvas.fill({{0, 0}, {0.45f, 0}, {0, 2}});
+        canvas.fill({{2, 2}, {2.45f, 2}, {2.45f, 3}, {2.0f, 3}}); // a quad of twice-area 0.9
+        EXPECT_EQ(canvas.covered(), 0);
+    }
+    {
+        SCOPED_TRACE("a quad with a vertex behind the eye is cut at w = 0.00001 and drawn");
+        Canvas canvas(32, 32);
+        const Vertex quad[4] = {vertex(2, 2), vertex(20, 2), vertex(20, 20), {0, 0, 0, -1, {}, 0xffffffff, 0}};
+        canvas.c->draw_primitives(kPrimitiveQuads, 4, nullptr, quad, 0, 4);
+        EXPECT_NE(canvas.at(3, 3), 0u);
+        EXPECT_NE(canvas.at(19, 3), 0u);
+        EXPECT_GT(canvas.covered(), 100);
+    }
+    {
+        SCOPED_TRACE("a polygon wholly behind the eye draws nothing");
+        Canvas canvas(8, 8);
+        const Vertex tri[3] = {vertex(1, 1, -1), vertex(5, 1, -1), vertex(1, 5, -1)};
+        canvas.c->draw_primitives(kPrimitiveTriangles, 3, nullptr, tri, 0, 3);
+        EXPECT_EQ(canvas.covered(), 0);
+    }
+    {
+        SCOPED_TRACE("a non-finite coordinate draws nothing");
+        Canvas canvas(8, 8);
+        canvas.fill({{1, 1}, {NAN, 1}, {1, 5}});
+        canvas.fill({{1, 1}, {INFINITY, 1}, {1, 5}});
+        EXPECT_EQ(canvas.covered(), 0);
+    }
+    {
+        SCOPED_TRACE("a huge polygon is clipped first and still covers the target");
+        Canvas canvas(8, 8);
+        canvas.fill({{-1e6f, -1e6f}, {1e6f, -1e6f}, {1e6f, 1e6f}, {-1e6f, 1e6f}});
+        EXPECT_EQ(canvas.covered(), 64);
+    }
+}
+
+TEST(SWRaster, SpansOf256And257Pixels)
+{
+    for (int width : {256, 257}) {
+        SCOPED_TRACE(width);
+        Canvas canvas(width, 1);
+        canvas.c->_state->combiner = kCombinerColor;
+        Vertex quad[4] = {vertex(0, 0, 1, 0xff000000), vertex(float(width), 0, 1, 0xff0000ff),
+                          vertex(float(width), 1, 1, 0xff0000ff), vertex(0, 1, 1, 0xff000000)};
+        canvas.c->draw_primitives(kPrimitiveQuads, 4, nullptr, quad, 0, 4);
+        uint32_t previous = 0;
+        for (int x = 0; x < width; ++x) {
+            const uint32_t red = canvas.at(x, 0) >> 16 & 255;
+            EXPECT_GE(red, previous) << x;
+            EXPECT_LE(red - previous, 1u) << x;
+            EXPECT_NEAR(double(red), (x + 0.5) / width * 255, 1.5) << x;
+            previous = red;
+        }
+    }
+}
+
+TEST(SWRaster, BottomUpUnlessTopDown)
+{
+    for (uint32_t flags : {0u, 1u}) {
+        Canvas canvas(4, 4, flags);
+        canvas.fill({{0, 0}, {4, 0}, {4, 1}, {0, 1}});
+        const int stored_row = flags ? 0 : 3;
+        for (int y = 0; y < 4; ++y)
+            EXPECT_EQ(canvas.at(0, y) != 0, y == stored_row) << flags << " " << y;
+    }
+}
+
+TEST(SWRaster, FrameBeforeAnyDestinationWritesNothing)
+{
+    TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, nullptr, 0);
+    auto *c = reinterpret_cast<Context *>(renderer);
+    Shape *clip = shape_new_rect({0, 0, 8, 8});
+    {
+        OglTest::FrameSetup frame(c, clip);
+        const Vertex quad[4] = {vertex(0, 0), vertex(8, 0), vertex(8, 8), vertex(0, 8)};
+        c->draw_primitives(kPrimitiveQuads, 4, nullptr, quad, 0, 4);   // nothing to write into
+    }
+    std::vector<uint32_t> pixels(64, 0);
+    const struct {
+        void *pixels;
+        uint32_t bits;
+        void *plane;
+        int width;
+    } refused[] = {{pixels.data(), 24, nullptr, 8}, {pixels.data(), 8, nullptr, 8}, {pixels.data(), 32, nullptr, 0},
+                   {pixels.data(), 32, nullptr, -3}, {nullptr, 32, nullptr, 8}};
+    for (const auto &r : refused)
+        EXPECT_FALSE(TNRenderSoftwareSetDestination(renderer, r.pixels, 32, r.bits, r.plane, 8, 0, 0, r.width, 8));
+    EXPECT_TRUE(TNRenderSoftwareSetDestination(renderer, pixels.data(), 32, 32, nullptr, 0, 0, 0, 8, 8));
+    EXPECT_FALSE(TNRenderSoftwareSetDestination(renderer, pixels.data(), 32, 12, nullptr, 0, 0, 0, 8, 8));
+    {
+        OglTest::FrameSetup frame(c, clip);
+        const Vertex quad[4] = {vertex(0, 0), vertex(8, 0), vertex(8, 8), vertex(0, 8)};
+        c->draw_primitives(kPrimitiveQuads, 4, nullptr, quad, 0, 4);   // the refused one left none
+    }
+    for (uint32_t p : pixels)
+        EXPECT_EQ(p, 0u);
+    shape_release(clip);
+    TNRenderOGLDestroy(renderer);
+}
+
+TEST(SWBlend, ModesOnAFewValues)
+{
+    struct Case {
+        uint32_t mode;
+        uint32_t s, d, expected;
+    };
+    const uint32_t s = 0x80400000, d = 0xff00ff00;   // half-transparent red over opaque green
+    const Case cases[] = {
+        {kBlendClear, s, d, 0},
+        {kBlendCopy, s, d, s},
+        {kBlendSourceOver, s, d, 0xff407f00},
+        {kBlendSourceIn, s, d, 0x80400000},
+        {kBlendSourceOut, s, d, 0},
+        {kBlendSourceAtop, s, d, 0xff407f00},
+        {kBlendDestOver, s, d, d},
+        {kBlendDestIn, s, d, 0x80008000},
+        {kBlendDestOut, s, d, 0x7f007f00},
+        {kBlendDestAtop, s, d, 0x80008000},
+        {kBlendXor, s, d, 0x7f007f00},
+        {kBlendPlusL, 0xc8c8c8c8, 0x64646464, 0xffffffff},
+        {kBlendMultiply, 0xffffffff, 0x80808080, 0x80808080},
+        {kBlendPlusL, 0x10203040, 0x01020304, 0x11223344},
+        {kBlendMultiply, 0x00000000, 0x80808080, 0x00000000},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(sw_blend(k.mode, k.s, k.d), k.expected) << "mode " << k.mode;
+}
+
+// Combiners through a draw: s0, s1 and s2 are 1 x 1 surfaces, the colour is the state colour.
+TEST(SWCombiners, EachCombinerOnOnePixel)
+{
+    struct Case {
+        uint8_t combiner;
+        uint32_t expected;
+    };
+    const uint32_t s0 = 0x80402010, s1 = 0x40404040, s2 = 0x80000000, color = 0x80808080;
+    const Case cases[] = {
+        {kCombinerColor, color},
+        {kCombinerNone, color},
+        {kCombinerTexture, s0},
+        {kCombinerModulate, 0x40201008},             // c x (s0 + 1) >> 8
+        {kCombinerMask, 0x10080402},                 // then x (s1.a + 1) >> 8
+        {kCombinerInverseMask, 0x30180c06},          // x (256 - s1.a) >> 8
+        {kCombinerCrossFade, 0x60403028},            // s1 + (s0 - s1) x 128 >> 8
+        {kCombinerMix, 0x60402f27},                  // weight s2.a + 1 = 129 (shifts round down)
+        {kCombinerAlpha, 0x40404040},                // c x (s0.a + 1) >> 8
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(int(k.combiner));
+        Canvas canvas(1, 1);
+        SWContext *c = canvas.c;
+        const uint32_t values[3] = {s0, s1, s2};
+        Surface *surfaces[3];
+        for (uint32_t unit = 0; unit < 3; ++unit) {
+            surfaces[unit] = c->new_surface({0, 0, 1, 1});
+            auto *sw = static_cast<SWSurface *>(surfaces[unit]);
+            std::memcpy(sw->pixels, &values[unit], 4);
+            sw->needs_clear = 0;
+            c->bind_surface(surfaces[unit], unit, kFilterNearest, kFilterNearest);
+        }
+        c->_state->combiner = k.combiner;
+        c->_state->function_argument = 0.5f;
+        Vertex quad[4] = {vertex(0, 0, 1, 0x80808080), vertex(1, 0, 1, 0x80808080), vertex(1, 1, 1, 0x80808080),
+                          vertex(0, 1, 1, 0x80808080)};
+        for (Vertex &v : quad)
+            for (int unit = 0; unit < 3; ++unit) {
+                v.uv[unit][0] = v.x;
+                v.uv[unit][1] = v.y;
+            }
+        c->draw_primitives(kPrimitiveQuads, 4, nullptr, quad, 0, 4);
+        EXPECT_EQ(canvas.at(0, 0), k.expected) << std::hex << canvas.at(0, 0);
+        for (Surface *s : surfaces)
+            c->delete_surface(s);
+    }
+}
+
+TEST(SWDestination, SixteenBitAndAlphaOnly)
+{
+    TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, nullptr, 0x1);
+    auto *c = reinterpret_cast<Context *>(renderer);
+    Shape *clip = shape_new_rect({0, 0, 2, 1});
+    uint16_t pixels16[2] = {0, 0x7fff};
+    uint8_t alpha[2] = {0, 0};
+    ASSERT_TRUE(TNRenderSoftwareSetDestination(renderer, pixels16, 4, 16, alpha, 2, 0, 0, 2, 1));
+    {
+        OglTest::FrameSetup frame(c, clip);
+        c->_state->flags |= TextureStageState::kBlendingEnabled;
+        c->_state->blend_mode = kBlendSourceOver;
+        // Opaque red (vertex order: red in the low byte) over black, and half-transparent blue over
+        // white read with alpha 0 from the plane.
+        const Vertex red[4] = {vertex(0, 0, 1, 0xff0000ff), vertex(1, 0, 1, 0xff0000ff), vertex(1, 1, 1, 0xff0000ff),
+                               vertex(0, 1, 1, 0xff0000ff)};
+        c->draw_primitives(kPrimitiveQuads, 4, nullptr, red, 0, 4);
+        const Vertex blue[4] = {vertex(1, 0, 1, 0x80800000), vertex(2, 0, 1, 0x80800000), vertex(2, 1, 1, 0x80800000),
+                                vertex(1, 1, 1, 0x80800000)};
+        c->draw_primitives(kPrimitiveQuads, 4, nullptr, blue, 0, 4);
+    }
+    EXPECT_EQ(pixels16[0], 0x7c00);     // red 31
+    EXPECT_EQ(alpha[0], 255);
+    // white 255 x (256 - 128) >> 8 = 127, blue adds 128: 255 -> 31; red and green 127 -> 15.
+    EXPECT_EQ(pixels16[1], (15 << 10) | (15 << 5) | 31);
+    EXPECT_EQ(alpha[1], 128);
+
+    uint8_t plane[2] = {10, 20};
+    ASSERT_TRUE(TNRenderSoftwareSetDestination(renderer, nullptr, 0, 0, plane, 2, 0, 0, 2, 1));
+    {
+        OglTest::FrameSetup frame(c, clip);
+        c->_state->flags |= TextureStageState::kBlendingEnabled;
+        c->_state->blend_mode = kBlendSourceOver;
+        const Vertex half[4] = {vertex(0, 0, 1, 0x80000000), vertex(2, 0, 1, 0x80000000), vertex(2, 1, 1, 0x80000000),
+                                vertex(0, 1, 1, 0x80000000)};
+        c->draw_primitives(kPrimitiveQuads, 4, nullptr, half, 0, 4);
+    }
+    EXPECT_EQ(plane[0], 128 + (10 * 128 >> 8));
+    EXPECT_EQ(plane[1], 128 + (20 * 128 >> 8));
+    shape_release(clip);
+    TNRenderOGLDestroy(renderer);
+}
+
+TEST(SWImages, OversizedAndUnsampledFormatsAreRefused)
+{
+    Canvas canvas(4, 4);
+    const uint32_t row_bytes = 40000 * 4;
+    std::vector<uint8_t> wide(size_t(row_bytes) * 10);
+    Render::Image *image = Render::Image::new_image(nullptr, 1, 40000, 10, 1, wide.data(), &row_bytes, nullptr, nullptr);
+    ASSERT_NE(image, nullptr);
+    float texcoords[4];
+    {
+        RenderTest::StderrCapture capture;
+        EXPECT_EQ(canvas.c->bind_image(0, image, 0, kFilterNearest, kFilterNearest, 0, texcoords), nullptr);
+        EXPECT_EQ(capture.text(), "Tarnel: 40000 by 10 image is too large for software renderer, ignoring\n");
+    }
+    Render::Object::unref(image);
+    uint16_t half[4] = {};
+    const uint32_t half_row = 8;
+    Render::Image *floats = Render::Image::new_image(nullptr, 10, 1, 1, 1, half, &half_row, nullptr, nullptr);
+    if (floats != nullptr) {
+        EXPECT_EQ(canvas.c->bind_image(0, floats, 0, kFilterNearest, kFilterNearest, 0, texcoords), nullptr);
+        Render::Object::unref(floats);
+    }
+}
+
+TEST(SWImages, BoundImageIsSampledAndFlipped)
+{
+    Canvas canvas(2, 2);
+    static uint32_t texels[4] = {0xff0000ff, 0xff00ff00, 0xffff0000, 0xffffffff};
+    const uint32_t row_bytes = 8;
+    Render::Image *image = Render::Image::new_image(nullptr, 1, 2, 2, 1, texels, &row_bytes, nullptr, nullptr);
+    float t[4];
+    Image *record = canvas.c->bind_image(0, image, 0, kFilterNearest, kFilterNearest, 0, t);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(t[0], 0);
+    EXPECT_EQ(t[2], 1);
+    EXPECT_EQ(t[1] + t[3], 1);
+    canvas.c->_state->combiner = kCombinerTexture;
+    canvas.c->_state->texcoord_scale[0][0] = canvas.c->_state->texcoord_scale[0][1] = 1;
+    Vertex quad[4] = {vertex(0, 0), vertex(2, 0), vertex(2, 2), vertex(0, 2)};
+    for (Vertex &v : quad) {
+        v.uv[0][0] = v.x / 2;
+        v.uv[0][1] = v.y / 2;
+    }
+    canvas.c->draw_primitives(kPrimitiveQuads, 4, nullptr, quad, 0, 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(canvas.pixels[size_t(i)], texels[i]) << i;
+    Render::Object::unref(image);   // the record goes with the next collect
+}
+
+TEST(SWSurfaces, RecycledByCapacityAndClearedOnFirstUse)
+{
+    Canvas canvas(4, 4);
+    SWContext *c = canvas.c;
+    Surface *a = c->new_surface({0, 0, 10, 10});
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(static_cast<SWSurface *>(a)->row_bytes, 48u);
+    EXPECT_EQ(c->new_surface({0, 0, 0, 5}), nullptr);
+    EXPECT_EQ(c->new_surface({0, 0, 32769, 1}), nullptr);
+    std::memset(static_cast<SWSurface *>(a)->pixels, 0xff, 48 * 10);
+    release_surface(c, a);
+    Surface *b = c->new_surface({5, 5, 8, 12});  // 32 x 12 = 384 bytes fit in 480
+    EXPECT_EQ(b, a);
+    push_target(c, b);
+    c->set_target(b);
+    EXPECT_EQ(static_cast<SWSurface *>(b)->pixels[0], 0);
+    EXPECT_TRUE(b->flags & Surface::kSurfaceCleared);
+    canvas.fill({{5, 5}, {6, 5}, {6, 6}, {5, 6}});
+    EXPECT_FALSE(b->flags & Surface::kSurfaceCleared);
+    EXPECT_EQ(static_cast<SWSurface *>(b)->pixels[0], 0xff);
+    pop_target(c);
+    c->set_target(nullptr);
+    c->delete_surface(b);
+}

@@ -1,0 +1,122 @@
+#include "ogl/sw-sampler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace TN::OGL;
+
+namespace {
+
+// Samples one point of a texture given as bytes.
+uint32_t sample(uint32_t format, uint32_t filter, const std::vector<uint8_t> &bytes, uint32_t width, uint32_t height,
+                float u, float v)
+{
+    SWSampler s{};
+    s.pixels = bytes.data();
+    s.row_bytes = intptr_t(bytes.size() / height);
+    s.width = width;
+    s.height = height;
+    s.max_u = int32_t((width << 16) - 1);
+    s.max_v = int32_t((height << 16) - 1);
+    s.format = format;
+    s.minification = s.magnification = sw_sampler_function(format, filter);
+    const SWCoords coords = {&u, &v, 0, 0};
+    uint32_t out = 0;
+    sw_sample(s, coords, 1, &out);
+    return out;
+}
+
+} // namespace
+
+TEST(SWSampler, FormatsAndFilters)
+{
+    struct Case {
+        const char *name;
+        uint32_t format, filter;
+        std::vector<uint8_t> bytes;
+        uint32_t width, height;
+        float u, v;
+        uint32_t expected;
+    };
+    const std::vector<uint8_t> bgra2x2 = {0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255, 255, 255, 255};
+    const Case cases[] = {
+        {"ARGB8888", 0, kFilterNearest, {0x80, 0x10, 0x20, 0x30}, 1, 1, 0.5f, 0.5f, 0x80102030},
+        {"BGRA8888", 1, kFilterNearest, {0x30, 0x20, 0x10, 0x80}, 1, 1, 0.5f, 0.5f, 0x80102030},
+        {"XRGB8888", 2, kFilterNearest, {0x00, 0x10, 0x20, 0x30}, 1, 1, 0.5f, 0.5f, 0xff102030},
+        {"BRGX8888", 3, kFilterNearest, {0x30, 0x20, 0x10, 0x00}, 1, 1, 0.5f, 0.5f, 0xff102030},
+        {"XRGB1555 white", 4, kFilterNearest, {0x7f, 0xff}, 1, 1, 0.5f, 0.5f, 0xffffffff},
+        {"XRGB1555 blue 1", 4, kFilterNearest, {0x00, 0x01}, 1, 1, 0.5f, 0.5f, 0xff000009},
+        {"BGRX5551 red 31", 5, kFilterNearest, {0x00, 0x7c}, 1, 1, 0.5f, 0.5f, 0xffff0000},
+        {"CbYCrY8 black", 6, kFilterNearest, {128, 16, 128, 16}, 2, 1, 0.25f, 0.5f, 0xff000000},
+        {"CbYCrY8 white", 6, kFilterNearest, {128, 235, 128, 235}, 2, 1, 0.75f, 0.5f, 0xffffffff},
+        {"YCbYCr8 second pixel", 7, kFilterNearest, {16, 128, 235, 128}, 2, 1, 0.75f, 0.5f, 0xffffffff},
+        {"S8", 8, kFilterNearest, {0x40}, 1, 1, 0.5f, 0.5f, 0x40000000},
+        {"A8", 9, kFilterNearest, {0x40}, 1, 1, 0.5f, 0.5f, 0x40404040},
+        {"bilinear centre averages", 1, kFilterLinear, bgra2x2, 2, 2, 0.5f, 0.5f, 0x7f7f7f7f},
+        {"bilinear at u = 0 reads the left column", 1, kFilterLinear, bgra2x2, 2, 2, 0.0f, 0.5f, 0},
+        {"trilinear is bilinear", 1, kFilterTrilinear, bgra2x2, 2, 2, 0.5f, 0.5f, 0x7f7f7f7f},
+        {"outside repeats the edge", 1, kFilterNearest, bgra2x2, 2, 2, 7.0f, -3.0f, 0xffffffff},
+        {"bilinear past the end", 1, kFilterLinear, bgra2x2, 2, 2, 9.0f, 9.0f, 0xffffffff},
+        {"non-finite clamps", 1, kFilterLinear, bgra2x2, 2, 2, NAN, INFINITY, 0},
+        {"other filter is white", 1, 0x1234, bgra2x2, 2, 2, 0.5f, 0.5f, 0xffffffff},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(sample(k.format, k.filter, k.bytes, k.width, k.height, k.u, k.v), k.expected) << k.name;
+}
+
+TEST(SWSampler, EdgeCoverage)
+{
+    EXPECT_EQ(sw_edge_coverage(0.5f, 0.1f), 255u);
+    EXPECT_EQ(sw_edge_coverage(1.0f, 0.1f), 128u);
+    EXPECT_EQ(sw_edge_coverage(-1.0f, 0.1f), 128u);
+    EXPECT_EQ(sw_edge_coverage(1.2f, 0.1f), 0u);
+    EXPECT_EQ(sw_edge_coverage(NAN, 0.1f), 0u);
+}
+
+TEST(SWSampler, ProceduralSquareAndCircle)
+{
+    for (uintptr_t kind : {uintptr_t(kProceduralSquare), uintptr_t(kProceduralCircle)}) {
+        SWSampler s{};
+        EXPECT_TRUE(sw_setup_sampler(kStampProcedural, reinterpret_cast<void *>(kind), &s));
+        const float u[3] = {0, 1, 2}, v[3] = {0, 0, 0};
+        const SWCoords coords = {u, v, 0.1f, 0.1f};
+        uint32_t out[3];
+        sw_sample(s, coords, 3, out);
+        EXPECT_EQ(out[0], 0xffffffffu);
+        EXPECT_EQ(out[1] & 255, 128u);   // square: 128 x (255 + 1) >> 8; circle: half of the ramp
+        EXPECT_EQ(out[2], 0u);
+    }
+    SWSampler white{};
+    EXPECT_FALSE(sw_setup_sampler(kStampProcedural, reinterpret_cast<void *>(7), &white));
+    uint32_t pixel = 0;
+    const float zero = 0;
+    white.minification(white, SWCoords{&zero, &zero, 0, 0}, 1, &pixel);
+    EXPECT_EQ(pixel, 0xffffffffu);
+}
+
+TEST(SWSampler, LevelChoiceByFootprint)
+{
+    const std::vector<uint8_t> bgra2x2 = {0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255, 255, 255, 255};
+    SWSampler s{};
+    s.pixels = bgra2x2.data();
+    s.row_bytes = 8;
+    s.width = s.height = 2;
+    s.max_u = s.max_v = (2 << 16) - 1;
+    s.minification = sw_sampler_function(1, kFilterNearest);
+    s.magnification = sw_sampler_function(1, kFilterLinear);
+    const float u = 0.5f, v = 0.5f;
+    uint32_t out = 0;
+    sw_sample(s, SWCoords{&u, &v, 0.1f, 0.1f}, 1, &out);    // 0.2 texels: magnified
+    EXPECT_EQ(out, 0x7f7f7f7fu);
+    sw_sample(s, SWCoords{&u, &v, 1.0f, 1.0f}, 1, &out);    // 2 texels: minified
+    EXPECT_EQ(out, 0xffffffffu);
+}
+
+TEST(SWSampler, YCbCrConversion)
+{
+    EXPECT_EQ(sw_ycbcr_to_pixel(16, 128, 128), 0xff000000u);
+    EXPECT_EQ(sw_ycbcr_to_pixel(235, 128, 128), 0xffffffffu);
+    EXPECT_EQ(sw_ycbcr_to_pixel(81, 90, 240), 0xfffe0000u);   // BT.601 red
+}
