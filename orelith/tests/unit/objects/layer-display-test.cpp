@@ -70,4 +70,27 @@ TEST(LayerDisplay, ADisplayedLayerShowsItsStoresOwnPixels)
     OBRelease(context);
 }
 
+TEST(LayerDisplay, ASizeNoStoreCanHoldDrawsNothingAndStaysPending)
+{
+    drawn = 0;
+    TNXLayerRef layer = TNXLayerCreate(nullptr);
+    TNXLayerSetBounds(layer, DRRectMake(0, 0, 70000, 70000));
+    TNXLayerSetDisplayCallback(layer, fill_green);
+    testing::internal::CaptureStderr();
+    TNXLayerDisplay(layer);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Tarnel: failed to allocate 19600000032 bytes\n");
+    EXPECT_EQ(drawn, 0);
+    auto *store = static_cast<TNBackingStore *>(const_cast<void *>(TNXLayerGetContents(layer)));
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->front, nullptr);
+    EXPECT_TRUE(store->state & kBackingStoreInvalid);
+    EXPECT_EQ(TNBackingStoreGetRenderImage(store), nullptr);
+    // Once the layer has a size a store can hold, the pending redraw happens.
+    TNXLayerSetBounds(layer, DRRectMake(0, 0, 7, 7));
+    TNXLayerDisplay(layer);
+    EXPECT_EQ(drawn, 1);
+    EXPECT_NE(store->front, nullptr);
+    OBRelease(layer);
+}
+
 } // namespace
