@@ -4,18 +4,18 @@
 #include "objects/image-provider.h"
 
 #include "objects/interface-class.h"
+#include "x-alloc.h"
 
 #include <Obrion/OBNumber.h>
 #include <Obrion/OBString.h>
 
 #include <initializer_list>
-#include <new>
 
 using namespace TN;
 
 namespace {
 
-struct ProviderListNode {
+struct ProviderListNode : X::Allocator {
     TNImageProvider *provider;   // retained
     ProviderListNode *next;
 };
@@ -290,9 +290,9 @@ void TNImageProviderSetCallback(TNImageProviderRef provider, TNImageProviderCall
             provider_list_unlink(provider);
             cleared = true;
         } else if (callback && !provider->callback) {
-            auto *node = new (std::nothrow) ProviderListNode{provider, provider_list};
-            if (!node)
-                return;
+            auto *node = new ProviderListNode;
+            node->provider = provider;
+            node->next = provider_list;
             OBRetain(provider);
             provider_list = node;
         }

@@ -6,11 +6,13 @@
 #include <Orelith/TNImageProvider.h>
 #include <Obrion/OBArray.h>
 
+#include "x-alloc.h"
 #include "x-thread.h"
 
 #include <cstdint>
 
-struct TNImageProviderObserver {
+// Made with new (the library's allocator), freed by the finalizer.
+struct TNImageProviderObserver : X::Allocator {
     OBTypeRef object;   // retained
     TNImageProviderObserver *next;
 };

@@ -5,6 +5,7 @@
 
 #include "objects/interface-class.h"
 #include "render/render-shmem.h"
+#include "x-alloc.h"
 #include "x-log.h"
 
 #include <cstdlib>
@@ -17,7 +18,7 @@ namespace {
 constexpr int kImageQueueTimingTries = 16;
 
 // An entry given back: what the log line and the callback need, kept until the lock is released.
-struct ImageQueueRelease {
+struct ImageQueueRelease : X::Allocator {
     ImageQueueRelease *next;
     uint32_t kind;
     uint64_t id;
@@ -66,16 +67,18 @@ uint32_t image_queue_reclaim(TNImageQueue *queue, bool every_entry, ImageQueueRe
         if (!every_entry && !image_queue_is_passed(state))
             continue;
         if (queue->callbacks[i]) {
-            auto *record = new ImageQueueRelease{*released,
-                                                 entry.kind,
-                                                 entry.imageId,
-                                                 entry.displayTime,
-                                                 queue->callbacks[i],
-                                                 queue->infos[i],
-                                                 entry.displayCount,
-                                                 entry.firstDisplayTime,
-                                                 entry.firstTimeStamp,
-                                                 state == kTNImageQueueEntryFlushed};
+            auto *record = new ImageQueueRelease;
+            *record = ImageQueueRelease{};
+            record->next = *released;
+            record->kind = entry.kind;
+            record->id = entry.imageId;
+            record->display_time = entry.displayTime;
+            record->callback = queue->callbacks[i];
+            record->info = queue->infos[i];
+            record->display_count = entry.displayCount;
+            record->first_display_time = entry.firstDisplayTime;
+            record->first_time_stamp = entry.firstTimeStamp;
+            record->flushed = state == kTNImageQueueEntryFlushed;
             *released = record;
         }
         queue->callbacks[i] = nullptr;
