@@ -10,11 +10,12 @@ namespace TN {
 
 namespace {
 
-const size_t kClassCount = 7;
+const size_t kClassCount = 10;
 
 const OBRuntimeClassRecord *const class_records[kClassCount] = {
     &kLayerClassRecord,          &kAnimationClassRecord,     &kContextClassRecord, &kFilterClassRecord,
     &kTimingFunctionClassRecord, &kValueFunctionClassRecord, &kVectorClassRecord,
+    &kImageProviderClassRecord,  &kImageQueueClassRecord,     &kBackingStoreClassRecord,
 };
 
 std::once_flag registered[kClassCount];

@@ -21,6 +21,9 @@ enum class InterfaceClass : uint32_t {
     TimingFunction,
     ValueFunction,
     Vector,
+    ImageProvider,
+    ImageQueue,
+    BackingStore,
 };
 
 // Each class's record for the base-object library, defined beside the class's record struct.
@@ -31,6 +34,9 @@ extern const OBRuntimeClassRecord kFilterClassRecord;
 extern const OBRuntimeClassRecord kTimingFunctionClassRecord;
 extern const OBRuntimeClassRecord kValueFunctionClassRecord;
 extern const OBRuntimeClassRecord kVectorClassRecord;
+extern const OBRuntimeClassRecord kImageProviderClassRecord;
+extern const OBRuntimeClassRecord kBackingStoreClassRecord;
+extern const OBRuntimeClassRecord kImageQueueClassRecord;
 
 OBTypeID interface_type_id(InterfaceClass cls);
 

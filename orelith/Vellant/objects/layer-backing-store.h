@@ -33,7 +33,8 @@ void backing_store_set_color_space(OBTypeRef store, DRColorSpaceRef space);
 // Redraws what is invalid at width x height through layer_draw_contents.
 void backing_store_update(OBTypeRef store, int32_t width, int32_t height, uint32_t flags, TNXLayer *layer);
 
-// The store's current render image, retained, or null while it has none.
+// The store's current render image, retained (its pixels are the store's own, not a copy), or
+// null while it has none.
 Render::Object *backing_store_copy_render_image(OBTypeRef store);
 
 // Hands a drawing context of the store to the layer's display callback, when it has one.

@@ -5,6 +5,7 @@
 #include "render/render-globals.h"
 #include "render/render-layer.h"
 #include "render/render-show.h"
+#include "render/render-transition.h"
 #include "x-log.h"
 
 #include <Orelith/TNAtom.h>
@@ -22,18 +23,19 @@ TNAtom transition_animation_filter_atom()
     return atom;
 }
 
-// Seam until transition effects exist: the layer tree of the effect registered for the type
-// (*found true when there is one), and the transition object made when no effect applies. Until
-// then no effect is found and no transition object is made.
-Layer *transition_animation_apply_effect(TransitionAnimation &, Layer *, TNAtom, float, bool *found)
+// The layer tree of the effect for the type (*found true when there is one).
+Layer *transition_animation_apply_effect(TransitionAnimation &animation, Layer *presentation, TNAtom type,
+                                         float progress, bool *found)
 {
-    *found = false;
-    return nullptr;
+    const TransitionEffect *effect = Transition::find_effect(type);
+    *found = effect != nullptr;
+    return effect && effect->apply ? effect->apply(presentation, &animation, type, progress) : nullptr;
 }
 
-Object *transition_animation_new_transition(TransitionAnimation &, uint16_t, float)
+// Without an effect the renderer draws a transition object.
+Object *transition_animation_new_transition(TransitionAnimation &animation, uint16_t flags, float progress)
 {
-    return nullptr;
+    return new Transition(&animation, flags, progress);
 }
 
 void transition_animation_show_atom(const char *label, TNAtom atom)

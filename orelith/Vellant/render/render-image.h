@@ -11,6 +11,7 @@
 namespace TN {
 namespace Render {
 
+class Shmem;
 class TiledImage;
 
 typedef void (*ImageReleaseCallback)(void *data, void *argument);
@@ -48,6 +49,16 @@ public:
     // The pixels are shared when their layout is a native format, else copied (and logged with
     // TN_LOG_IMAGE_COPIES). One image per DRImage is cached until the DRImage goes.
     static Image *image_for_dr_image(DRImageRef image, DRColorSpaceRef space, bool mipmap);
+
+    // An image over the pixels of a shared-memory block holding an image (every level), with its
+    // seed; it holds a use of the pixels (the header's use count) and the block while it lives.
+    // Null when the block holds no image or the image cannot be made.
+    static Image *new_with_shmem(Shmem *block, DRColorSpaceRef space);
+    // A one-level image over the memory of source, which it retains; a block holding an image goes
+    // to new_with_shmem. Null for a source that is not a shared-memory block or whose memory is
+    // shorter than the rows.
+    static Image *new_with_shmem_source(DRColorSpaceRef space, Object *source, uint32_t format, uint32_t width,
+                                        uint32_t height, uint32_t row_bytes);
 
     // A graphics-library image sharing the pixels of level 0, retained for the caller; the same one
     // again while the content seed is unchanged. Null when it cannot be made.

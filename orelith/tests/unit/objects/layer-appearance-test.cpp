@@ -173,11 +173,11 @@ TEST(LayerAppearance, NeedsDisplayMarksAncestorsUpToTheFirstMarked)
     OBRelease(bottom);
 }
 
-// No backing store can be made yet: displaying takes the path of a store that could not be created,
-// and the contents go.
+// Bounds that hold no whole pixel, or no number a store can be made for, get no store: the
+// contents go. (A displayable size gets a store: layer-display-test.cpp.)
 TEST(LayerDisplay, WithoutAStoreTheContentsGo)
 {
-    const float sizes[][2] = {{0.9f, 100}, {100, 0}, {-5, 10}, {NAN, 10}, {10, INFINITY}, {3e9f, 10}, {10, 10}};
+    const float sizes[][2] = {{0.9f, 100}, {100, 0}, {-5, 10}, {NAN, 10}, {10, INFINITY}, {3e9f, 10}};
     for (const auto &size : sizes) {
         SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1]);
         TNXLayerRef layer = TNXLayerCreate(nullptr);
