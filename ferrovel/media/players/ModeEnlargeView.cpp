@@ -465,8 +465,6 @@ void ModeEnlargeView::fullScreenEnded (FullScreenState state)
     leaveKioskMode();
     fullScreenWnd->setVisible (false);
     toFront (false);
-    if (auto* top = getTopLevelComponent(); top != nullptr && top->isOnDesktop())
-        top->toFront (true);
 
     const bool muted = ApplicationState::isMuted();
     muteButton->setToggleState (muted, dontSendNotification);
