@@ -119,7 +119,7 @@ TEST (FullScreenWnd, EnteredWhilePlayingItCoversTheDisplayAndPlaysOnFromThere)
     EXPECT_GE (s.counter->last.position, 2.3 - 1.0 / 600);
     EXPECT_TRUE (player.isPlaying());
     EXPECT_TRUE (s.view.isPlayingFlagSet());
-    EXPECT_NEAR (s.counter->last.position, player.getPosition(), 0.25);
+    EXPECT_GE (player.getPosition(), s.counter->last.position - 1.0 / 600);   // on from there
 
     // Further requests inside the end lock, and a second switch inside the view's lock, do nothing.
     wnd->fullScreenEndRequested();

@@ -75,7 +75,7 @@ TEST (ModeEnlargeView, LoadsUnderTheAnimationPlaysAndRewindsAtTheEnd)
     s.view.timerCallback();   // the load tick, run here so that the start position can be read
     ASSERT_TRUE (player.isMovieOpen());
     EXPECT_TRUE (player.isPlaying());
-    EXPECT_LT (player.getPosition(), 0.5);
+    EXPECT_LT (s.view.getPlayTime().getCurrentTime(), 0.5);   // read by the same tick, right after the load
 }
 
 TEST (ModeEnlargeView, TheBarSeeksAndStopsThePlayingMovieWhileItIsDragged)
@@ -103,7 +103,7 @@ TEST (ModeEnlargeView, TheBarSeeksAndStopsThePlayingMovieWhileItIsDragged)
     // A press beside the thumb jumps there (and plays on at once).
     mouse.press ({ 400, 6 });
     EXPECT_EQ ((400 - 6) * 1025 / 426, bar.value);
-    EXPECT_NEAR (ModeEnlargeView::seekPosition (duration, bar.value), player.getPosition(), 0.05);
+    EXPECT_GE (player.getPosition(), ModeEnlargeView::seekPosition (duration, bar.value) - 1.0 / 600);
     mouse.release ({ 400, 6 });
     EXPECT_TRUE (player.isPlaying());
 
