@@ -376,8 +376,6 @@ void sw_walk(SWDraw &d, const SWPolygon &p)
                 first[k] = l[k] + (float(xs) + 0.5f - xl) * step[k];
             }
             sw_span(d, p.mask, row, xs, xe, first, step);
-            if (!(d.c->_primitive_flags & kPrimitiveNoPixelCount))
-                d.c->_drawn_pixels += double(xe - xs + 1);
         }
         ++row;
     }
