@@ -44,5 +44,39 @@ uint32_t sw_blend(uint32_t mode, uint32_t s, uint32_t d)
     }
 }
 
+namespace {
+
+template <uint32_t Mode> void sw_blend_loop(const uint32_t *s, uint32_t *d, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        d[i] = sw_blend(Mode, s[i], d[i]);
+}
+
+void sw_blend_source_over(const uint32_t *s, uint32_t *d, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t sa = s[i] >> 24;
+        if (sa == 255)
+            d[i] = s[i];
+        else if (sa != 0 || s[i] != 0)
+            d[i] = s[i] + sw_scale(d[i], 256 - sa);
+    }
+}
+
+typedef void (*SWBlendLoop)(const uint32_t *s, uint32_t *d, uint32_t count);
+constexpr SWBlendLoop kSWBlendLoops[16] = {
+    sw_blend_loop<0>,  sw_blend_loop<1>,  sw_blend_source_over, sw_blend_loop<3>,    sw_blend_loop<4>,
+    sw_blend_loop<5>,  sw_blend_loop<6>,  sw_blend_loop<7>,     sw_blend_loop<8>,    sw_blend_loop<9>,
+    sw_blend_loop<10>, sw_blend_loop<11>, sw_blend_loop<12>,    sw_blend_source_over, sw_blend_source_over,
+    sw_blend_source_over,
+};
+
+} // namespace
+
+void sw_blend_run(uint32_t mode, const uint32_t *s, uint32_t *d, uint32_t count)
+{
+    kSWBlendLoops[mode & 15](s, d, count);
+}
+
 } // namespace OGL
 } // namespace TN

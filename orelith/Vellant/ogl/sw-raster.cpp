@@ -195,9 +195,23 @@ void sw_combine(const SWDraw &d, uint32_t count, const uint32_t *color, uint32_t
 void sw_sample_unit(const SWDraw &d, uint32_t unit, uint32_t mask, const float *first, const float *step,
                     uint32_t count, uint32_t *out)
 {
-    float u[kSWChunk], v[kSWChunk];
     const uint32_t iu = kSWU0 + 2 * unit, iv = iu + 1;
     const bool perspective = (mask & kSWMaskInvW) != 0;
+    float scale = 1;
+    if (perspective && first[kSWInvW] != 0)
+        scale = 1.0f / std::fabs(first[kSWInvW]);
+    SWCoords coords = {nullptr, nullptr, (std::fabs(step[iu]) + std::fabs(d.plane_dy[iu])) * scale,
+                       (std::fabs(step[iv]) + std::fabs(d.plane_dy[iv])) * scale, false, 0, 0, 0, 0};
+    if (!perspective && !d.radial[unit]) {
+        coords.affine = true;
+        coords.u0 = first[iu];
+        coords.v0 = first[iv];
+        coords.du = step[iu];
+        coords.dv = step[iv];
+        sw_sample(d.samplers[unit], coords, count, out);
+        return;
+    }
+    float u[kSWChunk], v[kSWChunk];
     for (uint32_t i = 0; i < count; ++i) {
         float pu = first[iu] + float(i) * step[iu], pv = first[iv] + float(i) * step[iv];
         if (perspective) {
@@ -212,11 +226,8 @@ void sw_sample_unit(const SWDraw &d, uint32_t unit, uint32_t mask, const float *
         u[i] = pu;
         v[i] = pv;
     }
-    float scale = 1;
-    if (perspective && first[kSWInvW] != 0)
-        scale = 1.0f / std::fabs(first[kSWInvW]);
-    const SWCoords coords = {u, v, (std::fabs(step[iu]) + std::fabs(d.plane_dy[iu])) * scale,
-                             (std::fabs(step[iv]) + std::fabs(d.plane_dy[iv])) * scale};
+    coords.u = u;
+    coords.v = v;
     sw_sample(d.samplers[unit], coords, count, out);
 }
 
@@ -253,45 +264,32 @@ void sw_span(const SWDraw &d, uint32_t mask, int32_t row, int32_t xs, int32_t xe
         uint32_t samples[3][kSWChunk];
         uint32_t *const s[3] = {samples[0], samples[1], samples[2]};
         if (direct && !d.blend && dst2 == nullptr && d.units == 0) {
-            sw_color_ramp(first, step, count, reinterpret_cast<uint32_t *>(work));
-            std::memcpy(dst32, work, size_t(count) * 4);
+            sw_color_ramp(first, step, count, dst32);
             continue;
         }
         if (direct && !d.blend && dst2 == nullptr && d.units == 1 && !ramp && d.color == 0xffffffffu &&
             (d.combiner == kCombinerTexture || d.combiner == kCombinerModulate)) {
-            sw_sample_unit(d, 0, mask, first, step, count, work);
-            std::memcpy(dst32, work, size_t(count) * 4);
+            sw_sample_unit(d, 0, mask, first, step, count, dst32);   // straight into the destination
             continue;
         }
         for (uint32_t unit = 0; unit < d.units; ++unit)
             sw_sample_unit(d, unit, mask, first, step, count, s[unit]);
         if (ramp)
             sw_color_ramp(first, step, count, colors);
-        sw_combine(d, count, ramp ? colors : nullptr, s, output);
-        if (!d.blend) {
-            if (direct) {
-                std::memcpy(dst32, output, size_t(count) * 4);
-                if (dst2 != nullptr)
-                    sw_write_pixels(SWTarget{nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0}, nullptr, dst2, count, output);
-            } else {
-                sw_write_pixels(t, dst1, dst2, count, output);
-            }
-            continue;
+        // 32-bit pixels are combined and blended in place; others go through a work buffer.
+        uint32_t *out = direct && !d.blend ? dst32 : output;
+        sw_combine(d, count, ramp ? colors : nullptr, s, out);
+        if (d.blend) {
+            uint32_t *dest = direct ? dst32 : work;
+            if (!direct)
+                sw_read_pixels(t, dst1, dst2, count, dest);
+            sw_blend_run(d.mode, output, dest, count);
+            out = dest;
         }
-        uint32_t *dest = work;
-        if (direct)
-            std::memcpy(dest, dst32, size_t(count) * 4);
-        else
-            sw_read_pixels(t, dst1, dst2, count, dest);
-        for (uint32_t i = 0; i < count; ++i)
-            dest[i] = sw_blend(d.mode, output[i], dest[i]);
-        if (direct) {
-            std::memcpy(dst32, dest, size_t(count) * 4);
-            if (dst2 != nullptr)
-                sw_write_pixels(SWTarget{nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0}, nullptr, dst2, count, dest);
-        } else {
-            sw_write_pixels(t, dst1, dst2, count, dest);
-        }
+        if (!direct)
+            sw_write_pixels(t, dst1, dst2, count, out);
+        else if (dst2 != nullptr)
+            sw_write_pixels(SWTarget{nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0}, nullptr, dst2, count, out);
     }
 }
 

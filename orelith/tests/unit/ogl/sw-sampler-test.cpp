@@ -22,7 +22,7 @@ uint32_t sample(uint32_t format, uint32_t filter, const std::vector<uint8_t> &by
     s.max_v = int32_t((height << 16) - 1);
     s.format = format;
     s.minification = s.magnification = sw_sampler_function(format, filter);
-    const SWCoords coords = {&u, &v, 0, 0};
+    const SWCoords coords = {&u, &v, 0, 0, false, 0, 0, 0, 0};
     uint32_t out = 0;
     sw_sample(s, coords, 1, &out);
     return out;
@@ -81,7 +81,7 @@ TEST(SWSampler, ProceduralSquareAndCircle)
         SWSampler s{};
         EXPECT_TRUE(sw_setup_sampler(kStampProcedural, reinterpret_cast<void *>(kind), &s));
         const float u[3] = {0, 1, 2}, v[3] = {0, 0, 0};
-        const SWCoords coords = {u, v, 0.1f, 0.1f};
+        const SWCoords coords = {u, v, 0.1f, 0.1f, false, 0, 0, 0, 0};
         uint32_t out[3];
         sw_sample(s, coords, 3, out);
         EXPECT_EQ(out[0], 0xffffffffu);
@@ -92,7 +92,7 @@ TEST(SWSampler, ProceduralSquareAndCircle)
     EXPECT_FALSE(sw_setup_sampler(kStampProcedural, reinterpret_cast<void *>(7), &white));
     uint32_t pixel = 0;
     const float zero = 0;
-    white.minification(white, SWCoords{&zero, &zero, 0, 0}, 1, &pixel);
+    white.minification(white, SWCoords{&zero, &zero, 0, 0, false, 0, 0, 0, 0}, 1, &pixel);
     EXPECT_EQ(pixel, 0xffffffffu);
 }
 
@@ -108,9 +108,9 @@ TEST(SWSampler, LevelChoiceByFootprint)
     s.magnification = sw_sampler_function(1, kFilterLinear);
     const float u = 0.5f, v = 0.5f;
     uint32_t out = 0;
-    sw_sample(s, SWCoords{&u, &v, 0.1f, 0.1f}, 1, &out);    // 0.2 texels: magnified
+    sw_sample(s, SWCoords{&u, &v, 0.1f, 0.1f, false, 0, 0, 0, 0}, 1, &out);    // 0.2 texels: magnified
     EXPECT_EQ(out, 0x7f7f7f7fu);
-    sw_sample(s, SWCoords{&u, &v, 1.0f, 1.0f}, 1, &out);    // 2 texels: minified
+    sw_sample(s, SWCoords{&u, &v, 1.0f, 1.0f, false, 0, 0, 0, 0}, 1, &out);    // 2 texels: minified
     EXPECT_EQ(out, 0xffffffffu);
 }
 
