@@ -147,7 +147,13 @@ void fill_rounded_rect(Context *c, const QuadDesc &desc, float radius)
     shape_radius_lines(r.y, r.height, radius, y);
     collapse_span(x, u, 1);
     collapse_span(y, v, 1);
-    draw_grid4(c, desc, x, y, u[0], v[0], nullptr, nullptr, 0);
+    // The centre cell lies wholly inside the circle image (coverage 255): a large one is drawn with
+    // the vertex colour alone, which gives the same pixels without the edge image.
+    float area;
+    float ix[4], iy[4];
+    edge_insets(desc, ix, iy, &area);
+    draw_grid4(c, desc, x, y, u[0], v[0], nullptr, nullptr,
+               area >= c->_solid_threshold && x[1] < x[2] && y[1] < y[2] ? kPassInteriorVertexColor : 0);
     shape_finish(c, {0});
 }
 

@@ -167,27 +167,51 @@ void sw_color_ramp(const float *first, const float *step, uint32_t count, uint32
     }
 }
 
+// One loop per combiner, so that no pixel pays for the choice.
+template <class Pixel> void sw_combine_loop(uint32_t count, uint32_t *out, Pixel pixel)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = pixel(i);
+}
+
 void sw_combine(const SWDraw &d, uint32_t count, const uint32_t *color, uint32_t *const s[3], uint32_t *out)
 {
-    const bool white = color == nullptr && d.color == 0xffffffffu;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t c = color != nullptr ? color[i] : d.color;
-        uint32_t r;
-        switch (d.combiner) {
-        case kCombinerTexture: r = s[0][i]; break;
-        case kCombinerModulate: r = sw_modulate(c, s[0][i]); break;
-        case kCombinerMask:
-            r = sw_scale(white ? s[0][i] : sw_modulate(c, s[0][i]), sw_alpha(s[1][i]) + 1);
-            break;
-        case kCombinerInverseMask:
-            r = sw_scale(white ? s[0][i] : sw_modulate(c, s[0][i]), 256 - sw_alpha(s[1][i]));
-            break;
-        case kCombinerCrossFade: r = sw_mix(s[0][i], s[1][i], d.fade); break;
-        case kCombinerMix: r = sw_mix(s[0][i], s[1][i], sw_alpha(s[2][i]) + 1); break;
-        case kCombinerAlpha: r = sw_scale(c, sw_alpha(s[0][i]) + 1); break;
-        default: r = c; break;
-        }
-        out[i] = r;
+    const uint32_t constant = d.color;
+    const bool white = color == nullptr && constant == 0xffffffffu;
+    const uint32_t *s0 = s[0], *s1 = s[1], *s2 = s[2];
+    auto c = [color, constant](uint32_t i) { return color != nullptr ? color[i] : constant; };
+    auto source = [&](uint32_t i) { return white ? s0[i] : sw_modulate(c(i), s0[i]); };
+    switch (d.combiner) {
+    case kCombinerTexture:
+        std::memcpy(out, s0, count * sizeof(uint32_t));
+        break;
+    case kCombinerModulate:
+        if (color == nullptr)
+            sw_combine_loop(count, out, [&](uint32_t i) { return sw_modulate(constant, s0[i]); });
+        else
+            sw_combine_loop(count, out, [&](uint32_t i) { return sw_modulate(color[i], s0[i]); });
+        break;
+    case kCombinerMask:
+        sw_combine_loop(count, out, [&](uint32_t i) { return sw_scale(source(i), sw_alpha(s1[i]) + 1); });
+        break;
+    case kCombinerInverseMask:
+        sw_combine_loop(count, out, [&](uint32_t i) { return sw_scale(source(i), 256 - sw_alpha(s1[i])); });
+        break;
+    case kCombinerCrossFade:
+        sw_combine_loop(count, out, [&](uint32_t i) { return sw_mix(s0[i], s1[i], d.fade); });
+        break;
+    case kCombinerMix:
+        sw_combine_loop(count, out, [&](uint32_t i) { return sw_mix(s0[i], s1[i], sw_alpha(s2[i]) + 1); });
+        break;
+    case kCombinerAlpha:
+        sw_combine_loop(count, out, [&](uint32_t i) { return sw_scale(c(i), sw_alpha(s0[i]) + 1); });
+        break;
+    default:
+        if (color != nullptr)
+            std::memcpy(out, color, count * sizeof(uint32_t));
+        else
+            std::fill(out, out + count, constant);
+        break;
     }
 }
 

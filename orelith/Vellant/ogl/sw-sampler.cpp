@@ -172,9 +172,19 @@ template <uint32_t Format> void sw_sample_bilinear(const SWSampler &s, const SWC
             uint32_t y0, y1, fy;
             sw_bilinear_axis(clamp(rv.start, s.max_v), s.height, &y0, &y1, &fy);
             const uint8_t *r0 = s.pixels + intptr_t(y0) * s.row_bytes, *r1 = s.pixels + intptr_t(y1) * s.row_bytes;
-            for (uint32_t i = 0; i < count; ++i) {
+            // Inside the texture a column pair is (u >> 16, + 1) with weight (u >> 8) & 255; only
+            // the pixels before the first or past the last column need the clamping rules.
+            const int64_t last = int64_t(s.width - 1) << 16;
+            int64_t u = ru.start;
+            for (uint32_t i = 0; i < count; ++i, u += ru.step) {
                 uint32_t x0, x1, fx;
-                sw_bilinear_axis(clamp(ru.at(i), s.max_u), s.width, &x0, &x1, &fx);
+                if (u >= 0 && u < last) {
+                    x0 = uint32_t(u >> 16);
+                    x1 = x0 + 1;
+                    fx = uint32_t(u >> 8) & 255;
+                } else {
+                    sw_bilinear_axis(clamp(u, s.max_u), s.width, &x0, &x1, &fx);
+                }
                 const uint32_t top = sw_lerp(sw_texel<Format>(r0, x0), sw_texel<Format>(r0, x1), fx);
                 const uint32_t bottom = sw_lerp(sw_texel<Format>(r1, x0), sw_texel<Format>(r1, x1), fx);
                 out[i] = sw_lerp(top, bottom, fy);
