@@ -120,3 +120,34 @@ TEST(SWSampler, YCbCrConversion)
     EXPECT_EQ(sw_ycbcr_to_pixel(235, 128, 128), 0xffffffffu);
     EXPECT_EQ(sw_ycbcr_to_pixel(81, 90, 240), 0xfffe0000u);   // BT.601 red
 }
+
+// Affine runs (stepped in fixed point, rows shared along the run) give the pixels of the per-pixel
+// coordinates they stand for.
+TEST(SWSampler, AffineRunsMatchPerPixelCoordinates)
+{
+    std::vector<uint8_t> bytes(4 * 4 * 4);
+    uint32_t seed = 7;
+    for (uint8_t &b : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 16);
+    }
+    for (uint32_t filter : {uint32_t(kFilterNearest), uint32_t(kFilterLinear)}) {
+        for (uint32_t format : {1u, 0u, 9u}) {
+            SWSampler s{};
+            s.pixels = bytes.data();
+            s.row_bytes = 16;
+            s.width = s.height = 4;
+            s.max_u = s.max_v = (4 << 16) - 1;
+            s.minification = s.magnification = sw_sampler_function(format, filter);
+            const float u0 = -0.3f, du = 0.0625f, v0 = 0.4375f;
+            std::vector<float> u(32), v(32, v0);
+            for (uint32_t i = 0; i < 32; ++i)
+                u[i] = u0 + float(i) * du;
+            uint32_t affine[32], arrays[32];
+            sw_sample(s, SWCoords{nullptr, nullptr, 0, 0, true, u0, v0, du, 0}, 32, affine);
+            sw_sample(s, SWCoords{u.data(), v.data(), 0, 0, false, 0, 0, 0, 0}, 32, arrays);
+            for (uint32_t i = 0; i < 32; ++i)
+                EXPECT_EQ(affine[i], arrays[i]) << "filter " << filter << " format " << format << " pixel " << i;
+        }
+    }
+}
