@@ -2,6 +2,8 @@
 
 #include "ogl/sw-pixel.h"
 
+#include <emmintrin.h>
+
 namespace TN {
 namespace OGL {
 
@@ -54,7 +56,21 @@ template <uint32_t Mode> void sw_blend_loop(const uint32_t *s, uint32_t *d, uint
 
 void sw_blend_source_over(const uint32_t *s, uint32_t *d, uint32_t count)
 {
-    for (uint32_t i = 0; i < count; ++i) {
+    // Four pixels at a time with the channels in 16-bit lanes: d x (256 - s.a) >> 8 per channel, then
+    // added as 32-bit words, exactly as the single-pixel rule.
+    const __m128i zero = _mm_setzero_si128(), k256 = _mm_set1_epi16(256);
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        const __m128i slo = _mm_unpacklo_epi8(src, zero), shi = _mm_unpackhi_epi8(src, zero);
+        const __m128i klo = _mm_sub_epi16(k256, _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xff), 0xff));
+        const __m128i khi = _mm_sub_epi16(k256, _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xff), 0xff));
+        const __m128i dlo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), klo), 8);
+        const __m128i dhi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), khi), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_add_epi32(src, _mm_packus_epi16(dlo, dhi)));
+    }
+    for (; i < count; ++i) {
         const uint32_t sa = s[i] >> 24;
         if (sa == 255)
             d[i] = s[i];

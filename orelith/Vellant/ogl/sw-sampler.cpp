@@ -111,6 +111,14 @@ template <uint32_t Format> void sw_sample_nearest(const SWSampler &s, const SWCo
         const SWFixedRun ru(c.u0, c.du, s.width, 0), rv(c.v0, c.dv, s.height, 0);
         if (rv.step == 0) {
             const uint8_t *row = s.pixels + intptr_t(sw_clamp_fixed(rv.start, s.max_v) >> 16) * s.row_bytes;
+            if constexpr (Format == 1) {
+                // One texel a pixel, all inside the row: the texels themselves.
+                const int64_t last = ru.at(count - 1);
+                if (ru.step == 65536 && ru.start >= 0 && last <= s.max_u) {
+                    std::memcpy(out, row + 4 * (ru.start >> 16), size_t(count) * 4);
+                    return;
+                }
+            }
             for (uint32_t i = 0; i < count; ++i)
                 out[i] = sw_texel<Format>(row, uint32_t(sw_clamp_fixed(ru.at(i), s.max_u) >> 16));
             return;

@@ -197,6 +197,30 @@ TEST(SWBlend, ModesOnAFewValues)
         EXPECT_EQ(sw_blend(k.mode, k.s, k.d), k.expected) << "mode " << k.mode;
 }
 
+// The runs of every mode give the single-pixel results, also for counts that are not multiples of
+// four and for sources that are not valid premultiplied colours.
+TEST(SWBlend, RunsMatchSinglePixels)
+{
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed ^ (seed >> 13) * 2654435761u;
+    };
+    for (uint32_t mode = 0; mode < 16; ++mode) {
+        uint32_t s[11], d[11], expected[11];
+        for (int i = 0; i < 11; ++i) {
+            s[i] = next();
+            d[i] = next();
+            if (i % 3 == 0)
+                s[i] |= 0xff000000u;
+            expected[i] = sw_blend(mode, s[i], d[i]);
+        }
+        sw_blend_run(mode, s, d, 11);
+        for (int i = 0; i < 11; ++i)
+            EXPECT_EQ(d[i], expected[i]) << "mode " << mode << " pixel " << i;
+    }
+}
+
 // Combiners through a draw: s0, s1 and s2 are 1 x 1 surfaces, the colour is the state colour.
 TEST(SWCombiners, EachCombinerOnOnePixel)
 {
