@@ -89,6 +89,25 @@ constexpr SWBlendLoop kSWBlendLoops[16] = {
 
 } // namespace
 
+void sw_modulate_run(const uint32_t *colors, uint32_t constant, const uint32_t *s, uint32_t *out, uint32_t count)
+{
+    // Four pixels at a time in 16-bit lanes: c x (s + 1) never exceeds 255 x 256.
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+    const __m128i fixed = _mm_set1_epi32(int32_t(constant));
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i c = colors != nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(colors + i)) : fixed;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const __m128i lo = _mm_srli_epi16(
+            _mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), _mm_add_epi16(_mm_unpacklo_epi8(v, zero), one)), 8);
+        const __m128i hi = _mm_srli_epi16(
+            _mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), _mm_add_epi16(_mm_unpackhi_epi8(v, zero), one)), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(lo, hi));
+    }
+    for (; i < count; ++i)
+        out[i] = sw_modulate(colors != nullptr ? colors[i] : constant, s[i]);
+}
+
 void sw_blend_run(uint32_t mode, const uint32_t *s, uint32_t *d, uint32_t count)
 {
     kSWBlendLoops[mode & 15](s, d, count);

@@ -32,6 +32,9 @@ inline uint32_t sw_mix(uint32_t a, uint32_t b, uint32_t f)
     return rb | ag;
 }
 
+// out = sw_modulate(colors[i] or the constant, s[i]) over count pixels.
+void sw_modulate_run(const uint32_t *colors, uint32_t constant, const uint32_t *s, uint32_t *out, uint32_t count);
+
 inline uint32_t sw_alpha(uint32_t c)
 {
     return c >> 24;

@@ -186,10 +186,7 @@ void sw_combine(const SWDraw &d, uint32_t count, const uint32_t *color, uint32_t
         std::memcpy(out, s0, count * sizeof(uint32_t));
         break;
     case kCombinerModulate:
-        if (color == nullptr)
-            sw_combine_loop(count, out, [&](uint32_t i) { return sw_modulate(constant, s0[i]); });
-        else
-            sw_combine_loop(count, out, [&](uint32_t i) { return sw_modulate(color[i], s0[i]); });
+        sw_modulate_run(color, constant, s0, out, count);
         break;
     case kCombinerMask:
         sw_combine_loop(count, out, [&](uint32_t i) { return sw_scale(source(i), sw_alpha(s1[i]) + 1); });
@@ -392,9 +389,9 @@ void sw_walk(SWDraw &d, const SWPolygon &p)
             --xe;
         if (xs <= xe && xr > xl) {
             float step[kSWAttributes], first[kSWAttributes];
-            const float width = xr - xl;
+            const float inverse = 1.0f / (xr - xl);
             for (uint32_t k = 0; k < kSWAttributes; ++k) {
-                step[k] = (r[k] - l[k]) / width;
+                step[k] = (r[k] - l[k]) * inverse;
                 first[k] = l[k] + (float(xs) + 0.5f - xl) * step[k];
             }
             sw_span(d, p.mask, row, xs, xe, first, step);

@@ -219,6 +219,17 @@ TEST(SWBlend, RunsMatchSinglePixels)
         for (int i = 0; i < 11; ++i)
             EXPECT_EQ(d[i], expected[i]) << "mode " << mode << " pixel " << i;
     }
+    uint32_t c[11], s[11], out[11];
+    for (int i = 0; i < 11; ++i) {
+        c[i] = next();
+        s[i] = next();
+    }
+    sw_modulate_run(c, 0, s, out, 11);
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(out[i], sw_modulate(c[i], s[i])) << i;
+    sw_modulate_run(nullptr, 0x80ff4001u, s, out, 11);
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(out[i], sw_modulate(0x80ff4001u, s[i])) << i;
 }
 
 // Combiners through a draw: s0, s1 and s2 are 1 x 1 surfaces, the colour is the state colour.
