@@ -161,18 +161,13 @@ inline uint32_t sw_lerp(uint32_t a, uint32_t b, uint32_t f)
     return sw_mix(b, a, f);
 }
 
-// The bilinear pixel of 32-bit working texels with the channels in 16-bit lanes: each weighting is
-// (a (256 - f) + b f) >> 8, which never exceeds 16 bits, so the result is exactly the one of sw_lerp.
-inline uint32_t sw_bilinear_bgra(const uint8_t *r0, const uint8_t *r1, uint32_t x0, uint32_t x1, uint32_t fx,
-                                 uint32_t fy)
+// The bilinear pixel of two texel pairs (each pair in the low 64 bits) with the channels in 16-bit
+// lanes: each weighting is (a (256 - f) + b f) >> 8, which never exceeds 16 bits, so the result is
+// exactly the one of sw_lerp.
+inline uint32_t sw_bilinear_pairs(__m128i pair0, __m128i pair1, uint32_t fx, uint32_t fy)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i row0 = _mm_unpacklo_epi8(
-        _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(sw_load32(r0 + 4 * x0))), _mm_cvtsi32_si128(int(sw_load32(r0 + 4 * x1)))),
-        zero);
-    const __m128i row1 = _mm_unpacklo_epi8(
-        _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(sw_load32(r1 + 4 * x0))), _mm_cvtsi32_si128(int(sw_load32(r1 + 4 * x1)))),
-        zero);
+    const __m128i row0 = _mm_unpacklo_epi8(pair0, zero), row1 = _mm_unpacklo_epi8(pair1, zero);
     const __m128i wx = _mm_unpacklo_epi64(_mm_set1_epi16(short(256 - fx)), _mm_set1_epi16(short(fx)));
     __m128i a = _mm_mullo_epi16(row0, wx), b = _mm_mullo_epi16(row1, wx);
     a = _mm_srli_epi16(_mm_add_epi16(a, _mm_srli_si128(a, 8)), 8);     // top row in the low half
@@ -181,6 +176,19 @@ inline uint32_t sw_bilinear_bgra(const uint8_t *r0, const uint8_t *r1, uint32_t 
     __m128i m = _mm_mullo_epi16(_mm_unpacklo_epi64(a, b), wy);
     m = _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_si128(m, 8)), 8);
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(m, zero)));
+}
+
+inline uint32_t sw_bilinear_bgra(const uint8_t *r0, const uint8_t *r1, uint32_t x0, uint32_t x1, uint32_t fx,
+                                 uint32_t fy)
+{
+    if (x1 == x0 + 1)
+        return sw_bilinear_pairs(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(r0 + 4 * x0)),
+                                 _mm_loadl_epi64(reinterpret_cast<const __m128i *>(r1 + 4 * x0)), fx, fy);
+    const __m128i pair0 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(sw_load32(r0 + 4 * x0))),
+                                             _mm_cvtsi32_si128(int(sw_load32(r0 + 4 * x1))));
+    const __m128i pair1 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(sw_load32(r1 + 4 * x0))),
+                                             _mm_cvtsi32_si128(int(sw_load32(r1 + 4 * x1))));
+    return sw_bilinear_pairs(pair0, pair1, fx, fy);
 }
 
 template <uint32_t Format> inline uint32_t sw_bilinear_texel(const SWSampler &s, int32_t fu, int32_t fv)
