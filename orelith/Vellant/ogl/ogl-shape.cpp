@@ -118,6 +118,16 @@ void set_vertex_colors(Context *c, uint32_t count, Vertex *vertices, const TNTra
                                          : c->_state->color;
 }
 
+void set_rect_gradient_colors(Context *c, float tx, float ty, const TNTransform3D &transform)
+{
+    const Gradient *g = shape_gradient(c);
+    if (g == nullptr)
+        return;
+    Vertex *v = c->_vertices + c->_vertices_used - 4;
+    for (int i = 0; i < 4; ++i)
+        v[i].color = shape_point_color(c, *g, v[i].x - tx, v[i].y - ty, &transform);
+}
+
 void set_color_combiner(Context *c)
 {
     c->_state->combiner = shape_gradient(c) != nullptr || c->_state->color != 0xffffffffu ? kCombinerModulate
@@ -193,11 +203,7 @@ void fill_rect_aligned(const float rect[4], const IntRect &clip, const TNTransfo
     for (uint32_t unit = 0; unit < 2; ++unit)
         if (tex[unit] != nullptr)
             set_quad_texcoords(c, unit, t[unit][0], t[unit][1], t[unit][2], t[unit][3]);
-    if (const Gradient *g = shape_gradient(c)) {
-        Vertex *v = c->_vertices + c->_vertices_used - 4;
-        for (int i = 0; i < 4; ++i)
-            v[i].color = shape_point_color(c, *g, v[i].x - tx, v[i].y - ty, &transform);
-    }
+    set_rect_gradient_colors(c, tx, ty, transform);
     shape_count_pixels(c, double(box[2] - box[0]) * double(box[3] - box[1]));
 }
 

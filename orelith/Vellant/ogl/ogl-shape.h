@@ -48,6 +48,9 @@ enum : uint32_t {
 void outset_edge(uint32_t count, const Vertex *inner, Vertex *outer, size_t stride);
 void transform_vertices(uint32_t count, const TNTransform3D &transform, Vertex *vertices, bool translation_only);
 void set_vertex_colors(Context *c, uint32_t count, Vertex *vertices, const TNTransform3D *transform);
+// With a gstate gradient: the colours of the last quad's four corners, which lie at their layer
+// positions moved by (tx, ty).
+void set_rect_gradient_colors(Context *c, float tx, float ty, const TNTransform3D &transform);
 // The gradient's colour at (x, y), its red, green and blue scaled by opacity when it is not 255.
 void gradient_color(const Gradient &gradient, uint32_t *color, float x, float y, uint32_t opacity);
 // Combiner 2 (colour x s0) under a gradient or a colour other than opaque white, else 1 (s0).

@@ -324,3 +324,26 @@ TEST(SWShapes, RoundedCornerAndBorder)
         EXPECT_EQ(canvas.at(10, 10) >> 24, 255u);
     }
 }
+
+TEST(OglShape, GradientColoursOfAQuad)
+{
+    ShapeFrame f;
+    // From the first colour at x = 10 to the second at x = 110 (k = 2.56 per unit of 100).
+    const Gradient g = {TNTransform3DIdentity, 0xff000000u, 0xffffffffu, 10, 0, 1, 0, 2.56f};
+    f.c._gstate->gradient = &g;
+    TNTransform3D move = TNTransform3DIdentity;
+    move.m41 = 5;
+    const FloatRect r = {10, 0, 100, 10};
+    QuadDesc desc = desc_of(&r, 0, 0);
+    desc.transform = &move;
+    draw_quad(&f.c, nullptr, desc);
+    f.c._gstate->gradient = nullptr;
+    ASSERT_EQ(f.c.draws.size(), 1u);
+    const std::vector<Vertex> &v = f.c.draws[0].vertices;
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[0].x, 15);              // moved by the translation
+    // Colours of the layer positions mapped through the transform, then the gradient: x = 15 gives
+    // t = 5 x 2.56 + 0.5, truncated to 13; 255 x 13 >> 8 = 12.
+    EXPECT_EQ(v[0].color, 0xff0c0c0cu);
+    EXPECT_EQ(v[1].color, 0xffffffffu);
+}

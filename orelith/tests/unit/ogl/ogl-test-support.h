@@ -167,6 +167,7 @@ struct FrameSetup {
         root.shade = 255;
         root.blend_mode = TN::OGL::kBlendSourceOver;
         root.translation_only = root.axis_aligned = 1;
+        root.opacity = 255;
         TN::OGL::begin_frame_state(c, &root);
     }
     ~FrameSetup()
