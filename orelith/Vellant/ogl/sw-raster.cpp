@@ -332,11 +332,35 @@ void sw_edge_init(SWEdge *e, const float *a, const float *b)
     e->end = int32_t(std::floor(b[kSWY] + 0.5f));
 }
 
-void sw_edge_at(const SWEdge &e, int32_t row, float out[kSWAttributes])
+// The attributes a polygon's spans use: x, then what its mask interpolates.
+struct SWAttributeList {
+    uint8_t index[kSWAttributes];
+    uint32_t count;
+
+    explicit SWAttributeList(uint32_t mask)
+    {
+        count = 0;
+        index[count++] = kSWX;
+        if (mask & kSWMaskInvW)
+            index[count++] = kSWInvW;
+        for (uint32_t k = kSWRed; k <= kSWAlpha; ++k)
+            if (mask & kSWMaskColor)
+                index[count++] = uint8_t(k);
+        for (uint32_t unit = 0; unit < 3; ++unit)
+            if (mask & (kSWMaskUnit0 << (2 * unit))) {
+                index[count++] = uint8_t(kSWU0 + 2 * unit);
+                index[count++] = uint8_t(kSWU0 + 2 * unit + 1);
+            }
+    }
+};
+
+void sw_edge_at(const SWEdge &e, int32_t row, const SWAttributeList &list, float out[kSWAttributes])
 {
     const float dy = float(row) + 0.5f - e.a[kSWY];
-    for (uint32_t k = 0; k < kSWAttributes; ++k)
+    for (uint32_t n = 0; n < list.count; ++n) {
+        const uint32_t k = list.index[n];
         out[k] = e.a[k] + dy * e.slope[k];
+    }
 }
 
 // Moves the chain on until its edge covers row; false when the chain has reached the bottom.
@@ -369,6 +393,9 @@ void sw_walk(SWDraw &d, const SWPolygon &p)
     left.end = right.end = INT32_MIN;
     uint32_t lv = top, rv = top;
     sw_plane_dy(p, d.plane_dy);
+    const SWAttributeList list(p.mask);
+    // Attributes outside the list stay 0 along every span.
+    float l[kSWAttributes] = {}, r[kSWAttributes] = {}, step[kSWAttributes] = {}, first[kSWAttributes] = {};
     while (row < d.y1) {
         if (!sw_edge_advance(p, &left, &lv, -1, bottom, row) || !sw_edge_advance(p, &right, &rv, 1, bottom, row))
             break;
@@ -376,23 +403,22 @@ void sw_walk(SWDraw &d, const SWPolygon &p)
             row = std::min({d.y0, left.end, right.end});
             continue;
         }
-        float l[kSWAttributes], r[kSWAttributes];
-        sw_edge_at(left, row, l);
-        sw_edge_at(right, row, r);
-        if (l[kSWX] > r[kSWX])
-            std::swap(l, r);
-        const float xl = l[kSWX], xr = r[kSWX];
+        sw_edge_at(left, row, list, l);
+        sw_edge_at(right, row, list, r);
+        const bool swapped = l[kSWX] > r[kSWX];
+        const float *lo = swapped ? r : l, *hi = swapped ? l : r;
+        const float xl = lo[kSWX], xr = hi[kSWX];
         const float xs_f = std::ceil(xl - 0.5f), xe_f = std::floor(xr - 0.5f);
         int32_t xs = int32_t(std::max(xs_f, float(d.x0)));
         int32_t xe = int32_t(std::min(xe_f, float(d.x1 - 1)));
         if (xe_f <= float(d.x1 - 1) && xr - xe_f == 0.5f)
             --xe;
         if (xs <= xe && xr > xl) {
-            float step[kSWAttributes], first[kSWAttributes];
-            const float inverse = 1.0f / (xr - xl);
-            for (uint32_t k = 0; k < kSWAttributes; ++k) {
-                step[k] = (r[k] - l[k]) * inverse;
-                first[k] = l[k] + (float(xs) + 0.5f - xl) * step[k];
+            const float inverse = 1.0f / (xr - xl), offset = float(xs) + 0.5f - xl;
+            for (uint32_t n = 0; n < list.count; ++n) {
+                const uint32_t k = list.index[n];
+                step[k] = (hi[k] - lo[k]) * inverse;
+                first[k] = lo[k] + offset * step[k];
             }
             sw_span(d, p.mask, row, xs, xe, first, step);
         }
