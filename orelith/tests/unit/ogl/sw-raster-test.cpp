@@ -395,3 +395,27 @@ TEST(SWSurfaces, RecycledByCapacityAndClearedOnFirstUse)
     c->set_target(nullptr);
     c->delete_surface(b);
 }
+
+// Texcoords are interpolated with perspective: u / w and 1 / w run linearly across the screen.
+TEST(SWRaster, PerspectiveCorrectTexcoords)
+{
+    Canvas canvas(16, 1);
+    static uint32_t texels[4] = {0xff000001, 0xff000002, 0xff000003, 0xff000004};
+    const uint32_t row_bytes = 16;
+    Render::Image *image = Render::Image::new_image(nullptr, 1, 4, 1, 1, texels, &row_bytes, nullptr, nullptr);
+    float t[4];
+    ASSERT_NE(canvas.c->bind_image(0, image, 0, kFilterNearest, kFilterNearest, 0, t), nullptr);
+    canvas.c->_state->combiner = kCombinerTexture;
+    canvas.c->_state->texcoord_scale[0][0] = canvas.c->_state->texcoord_scale[0][1] = 1;
+    // w is 1 on the left edge and 2 on the right one.
+    Vertex quad[4] = {vertex(0, 0, 1), vertex(16, 0, 2), vertex(16, 1, 2), vertex(0, 1, 1)};
+    quad[1].uv[0][0] = quad[2].uv[0][0] = 1;
+    quad[0].uv[0][1] = quad[1].uv[0][1] = 0.5f;
+    quad[2].uv[0][1] = quad[3].uv[0][1] = 0.5f;
+    canvas.c->draw_primitives(kPrimitiveQuads, 4, nullptr, quad, 0, 4);
+    for (int x = 0; x < 16; ++x) {
+        const double s = (x + 0.5) / 16, u = (0.5 * s) / (1 - 0.5 * s);
+        EXPECT_EQ(canvas.at(x, 0), texels[std::min(3, int(u * 4))]) << x;
+    }
+    Render::Object::unref(image);
+}
