@@ -178,6 +178,24 @@ inline uint32_t sw_bilinear_pairs(__m128i pair0, __m128i pair1, uint32_t fx, uin
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(m, zero)));
 }
 
+// Two pixels whose column pairs (xa, xa + 1) and (xb, xb + 1) both lie inside the rows.
+inline void sw_bilinear_bgra_two(const uint8_t *r0, const uint8_t *r1, uint32_t xa, uint32_t fxa, uint32_t xb,
+                                 uint32_t fxb, uint32_t fy, uint32_t *out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    auto horizontal = [zero](const uint8_t *row, uint32_t x, uint32_t fx) {
+        const __m128i pair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + 4 * x)), zero);
+        const __m128i w = _mm_unpacklo_epi64(_mm_set1_epi16(short(256 - fx)), _mm_set1_epi16(short(fx)));
+        const __m128i m = _mm_mullo_epi16(pair, w);
+        return _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_si128(m, 8)), 8);   // in the low half
+    };
+    const __m128i top = _mm_unpacklo_epi64(horizontal(r0, xa, fxa), horizontal(r0, xb, fxb));
+    const __m128i bottom = _mm_unpacklo_epi64(horizontal(r1, xa, fxa), horizontal(r1, xb, fxb));
+    const __m128i m = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(short(256 - fy))),
+                                    _mm_mullo_epi16(bottom, _mm_set1_epi16(short(fy))));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(_mm_srli_epi16(m, 8), zero));
+}
+
 inline uint32_t sw_bilinear_bgra(const uint8_t *r0, const uint8_t *r1, uint32_t x0, uint32_t x1, uint32_t fx,
                                  uint32_t fy)
 {
@@ -216,7 +234,18 @@ template <uint32_t Format> void sw_sample_bilinear(const SWSampler &s, const SWC
             // the pixels before the first or past the last column need the clamping rules.
             const int64_t last = int64_t(s.width - 1) << 16;
             int64_t u = ru.start;
-            for (uint32_t i = 0; i < count; ++i, u += ru.step) {
+            uint32_t i = 0;
+            if constexpr (Format == 1) {
+                // Two pixels at a time while both lie inside: their rows are weighed together.
+                for (; i + 2 <= count; i += 2, u += 2 * ru.step) {
+                    const int64_t u1 = u + ru.step;
+                    if (!(u >= 0 && u < last && u1 >= 0 && u1 < last))
+                        break;
+                    sw_bilinear_bgra_two(r0, r1, uint32_t(u >> 16), uint32_t(u >> 8) & 255, uint32_t(u1 >> 16),
+                                         uint32_t(u1 >> 8) & 255, fy, out + i);
+                }
+            }
+            for (; i < count; ++i, u += ru.step) {
                 uint32_t x0, x1, fx;
                 if (u >= 0 && u < last) {
                     x0 = uint32_t(u >> 16);

@@ -143,11 +143,22 @@ TEST(SWSampler, AffineRunsMatchPerPixelCoordinates)
             std::vector<float> u(32), v(32, v0);
             for (uint32_t i = 0; i < 32; ++i)
                 u[i] = u0 + float(i) * du;
-            uint32_t affine[32], arrays[32];
-            sw_sample(s, SWCoords{nullptr, nullptr, 0, 0, true, u0, v0, du, 0}, 32, affine);
-            sw_sample(s, SWCoords{u.data(), v.data(), 0, 0, false, 0, 0, 0, 0}, 32, arrays);
-            for (uint32_t i = 0; i < 32; ++i)
-                EXPECT_EQ(affine[i], arrays[i]) << "filter " << filter << " format " << format << " pixel " << i;
+            for (uint32_t count : {32u, 31u, 1u}) {
+                uint32_t affine[32], arrays[32];
+                sw_sample(s, SWCoords{nullptr, nullptr, 0, 0, true, u0, v0, du, 0}, count, affine);
+                sw_sample(s, SWCoords{u.data(), v.data(), 0, 0, false, 0, 0, 0, 0}, count, arrays);
+                for (uint32_t i = 0; i < count; ++i)
+                    EXPECT_EQ(affine[i], arrays[i]) << "filter " << filter << " format " << format << " pixel " << i;
+            }
+            // Starting inside: the pairs run from the first pixel.
+            uint32_t affine[9], arrays[9];
+            std::vector<float> inner(9);
+            for (uint32_t i = 0; i < 9; ++i)
+                inner[i] = 0.2f + float(i) * 0.0625f;
+            sw_sample(s, SWCoords{nullptr, nullptr, 0, 0, true, 0.2f, v0, 0.0625f, 0}, 9, affine);
+            sw_sample(s, SWCoords{inner.data(), v.data(), 0, 0, false, 0, 0, 0, 0}, 9, arrays);
+            for (uint32_t i = 0; i < 9; ++i)
+                EXPECT_EQ(affine[i], arrays[i]) << "inner filter " << filter << " format " << format << " pixel " << i;
         }
     }
 }
