@@ -265,9 +265,11 @@ void sw_span(const SWDraw &d, uint32_t mask, int32_t row, int32_t xs, int32_t xe
     const bool ramp = (mask & kSWMaskColor) != 0 && kSWCombinerUsesColor[d.combiner];
     const bool direct = t.bytes_per_pixel == 4;
 
-    // Shortcuts for unblended 32-bit spans.
-    if (direct && !d.blend && p2 == nullptr) {
-        if (d.units == 0 && !ramp) {
+    // Shortcut for a constant colour on 32-bit pixels, unblended, or opaque in "sourceOver" or "copy",
+    // which leave the same pixels as the blend would.
+    if (direct && p2 == nullptr && d.units == 0 && !ramp) {
+        const bool opaque = (d.color >> 24) == 255;
+        if (!d.blend || d.mode == kBlendCopy || (opaque && d.mode == kBlendSourceOver)) {
             DRBlt_fillBytes(size_t(length) * 4, 1, d.color, p1, 0);
             return;
         }

@@ -419,3 +419,28 @@ TEST(SWRaster, PerspectiveCorrectTexcoords)
     }
     Render::Object::unref(image);
 }
+
+// A constant colour over existing pixels: an opaque one in "sourceOver" or "copy" replaces them, a
+// translucent one blends.
+TEST(SWRaster, ConstantColourOverExistingPixels)
+{
+    struct Case {
+        uint32_t mode, color, expected;
+    };
+    const uint32_t below = 0xff204060;
+    const Case cases[] = {
+        {kBlendSourceOver, 0xff0000ff, 0xffff0000},
+        {kBlendCopy, 0x80000080, 0x80800000},
+        {kBlendSourceOver, 0x80000080, sw_blend(kBlendSourceOver, 0x80800000, below)},
+        {kBlendPlusL, 0xff0000ff, sw_blend(kBlendPlusL, 0xffff0000, below)},
+    };
+    for (const Case &k : cases) {
+        Canvas canvas(4, 1);
+        std::fill(canvas.pixels.begin(), canvas.pixels.end(), below);
+        canvas.c->_state->flags |= TextureStageState::kBlendingEnabled;
+        canvas.c->_state->blend_mode = k.mode;
+        canvas.fill({{0, 0}, {4, 0}, {4, 1}, {0, 1}}, k.color);
+        for (uint32_t p : canvas.pixels)
+            EXPECT_EQ(p, k.expected) << "mode " << k.mode << std::hex << " " << p;
+    }
+}
