@@ -348,8 +348,8 @@ void Update::update_layer(WalkContext &walk, LayerNode *node, Layer *layer, Walk
         Object::set_flags(handle, kLayerWalkHandleFlagDirty);
     if (bits & (0x8 | 0x20))
         level.passed_bits |= 0x20;
-    level.result_bits |= child.result_bits & kWalkParentResult;
-    finish_layer(walk, handle, level, (bits & kWalkKeptFlags) | local);
+    // The child level's result bits began as the local bits and gathered what the children report.
+    finish_layer(walk, handle, level, (bits & kWalkKeptFlags) | child.result_bits);
 }
 
 // Old-area damage, the handle's new flag word and what the level learns of it.
