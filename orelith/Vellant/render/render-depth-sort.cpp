@@ -119,13 +119,16 @@ bool depth_sort_behind(const double p[4], const DepthPolygon *r)
     return true;
 }
 
+// Vertices beyond the tolerance on both sides of the plane (sums rounded to floats). A polygon that
+// only touches the plane from one side does not straddle it: splitting it there would give the same
+// polygon again, for ever.
 bool depth_sort_straddles(const DepthPolygon *r, const double p[4], double tolerance)
 {
     bool above = false, below = false;
     for (uint32_t i = 0; i < r->count; ++i) {
         const double s = depth_sort_side(p, r, i);
-        above = above || float(s + tolerance) > 0;
-        below = below || float(tolerance - s) > 0;
+        above = above || float(s - tolerance) > 0;
+        below = below || float(-s - tolerance) > 0;
     }
     return above && below;
 }
@@ -168,9 +171,18 @@ void depth_sort_plane(LayerNode *node, DepthPolygon *r)
         r->flipped = false;
         return;
     }
-    const double ax = r->x[1] - r->x[0], ay = r->y[1] - r->y[0], az = r->z[1] - r->z[0];
-    const double bx = r->x[2] - r->x[0], by = r->y[2] - r->y[0], bz = r->z[2] - r->z[0];
-    double n[3] = {ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx};
+    // Newell's normal over every vertex: for a planar polygon the cross product of its edges, well
+    // conditioned even where clipping left two vertices close together.
+    double n[3] = {0, 0, 0};
+    for (uint32_t i = 0; i < r->count; ++i) {
+        const uint32_t j = (i + 1) % r->count;
+        n[0] += (r->y[i] - r->y[j]) * (r->z[i] + r->z[j]);
+        n[1] += (r->z[i] - r->z[j]) * (r->x[i] + r->x[j]);
+        n[2] += (r->x[i] - r->x[j]) * (r->y[i] + r->y[j]);
+    }
+    n[0] *= 0.5;
+    n[1] *= 0.5;
+    n[2] *= 0.5;
     double d = -(n[0] * r->x[0] + n[1] * r->y[0] + n[2] * r->z[0]);
     double length_squared = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
     if (length_squared <= kDepthSortDegenerateNormal) {
