@@ -10,3 +10,7 @@ endif()
 if(TARGET orelith-host-render-walk)
     target_link_libraries(orelith-host-render-walk PRIVATE dravia)
 endif()
+# The animation objects host program draws a path and reads regions of the graphics library itself.
+if(TARGET orelith-host-animation-objects)
+    target_link_libraries(orelith-host-animation-objects PRIVATE dravia obrion)
+endif()
