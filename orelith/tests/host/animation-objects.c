@@ -19,7 +19,10 @@
 #include <stdbool.h>
 #include <string.h>
 
+#include "host-capture.h"
 #include "host-check.h"
+
+#include <Orelith/TNRender.h>
 
 static OBStringRef text(const char *s)
 {
@@ -254,11 +257,31 @@ static void animated_layer_in_a_context(void)
     DRSReleaseRegion(expected);
     DRSReleaseRegion(damage);
     TNRenderUpdateFinish(update);
+    /* The committed layer shows the animation as it was added, not as changed since. */
+    capture_begin();
+    TNRenderShow(TNRenderContextHitTest(render, 60, 60, 0));
+    const char *shown = capture_end();
+    CHECK(strstr(shown, "(duration 4)") != NULL);
+    CHECK(strstr(shown, "(duration 100)") == NULL);
     /* After its 4 s the animation is gone (removed on completion). */
     update = TNRenderUpdateBegin(NULL, 0, 15, NULL, 0, &view);
     TNRenderUpdateAddContext(update, render);
     CHECK(TNRenderUpdateGetNextTime(update) == HUGE_VAL);
     TNRenderUpdateFinish(update);
+    /* Added again under its key, the animation is converted anew and replaces the old one. */
+    TNXAnimationSetBeginTime(fade, 20);
+    TNXLayerAddAnimation(box, opacity, fade);
+    TNXLayerAddAnimation(box, opacity, fade);
+    TNXContextFlush(context);
+    update = TNRenderUpdateBegin(NULL, 0, 21, NULL, 0, &view);
+    TNRenderUpdateAddContext(update, render);
+    TNRenderUpdateFinish(update);
+    capture_begin();
+    TNRenderShow(TNRenderContextHitTest(render, 60, 60, 0));
+    shown = capture_end();
+    CHECK(strstr(shown, "(duration 100)") != NULL);
+    const char *first = strstr(shown, "basic-animation");
+    CHECK(first != NULL && strstr(first + 1, "basic-animation") == NULL);
 
     OBRelease(from);
     OBRelease(to);
