@@ -18,7 +18,9 @@
 #include <Obrion/OBString.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace TN;
@@ -215,6 +217,34 @@ TEST(AnimationConversion, GroupsKeepEmptySlotsAndNeverRecurse)
     OBRelease(inner);
     OBRelease(child);
     OBRelease(group);
+}
+
+TEST(AnimationConversion, RacingThreadsGetOneSharedFunction)
+{
+    constexpr int kThreads = 8;
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    TNXValueFunctionRef values[kThreads] = {};
+    TNXTimingFunctionRef curves[kThreads] = {};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            ready.fetch_add(1);
+            while (!go.load())
+                std::this_thread::yield();
+            values[i] = TNXValueFunctionGetFunctionWithName(kTNXValueFunctionTranslateZ);
+            curves[i] = TNXTimingFunctionGetFunctionWithName(kTNXTimingFunctionEaseInEaseOut);
+        });
+    while (ready.load() < kThreads)
+        std::this_thread::yield();
+    go.store(true);
+    for (std::thread &t : threads)
+        t.join();
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_NE(values[i], nullptr);
+        EXPECT_EQ(values[i], values[0]);
+        EXPECT_EQ(curves[i], curves[0]);
+    }
 }
 
 } // namespace
