@@ -415,7 +415,7 @@ bool Update::update_bounds(WalkContext &walk, BoundsMapper &pm, LayerNode *node,
     if (clip_shape) {
         acc.clip_shape = P.clip_shape ? shape_intersect(clip_shape, P.clip_shape) : shape_retain(clip_shape);
     } else {
-        acc.clip_shape = shape_retain(P.clip_shape);
+        acc.clip_shape = P.clip_shape ? shape_retain(P.clip_shape) : nullptr;
     }
 
     // Children.
