@@ -292,6 +292,34 @@ TEST(RenderUpdateWalk, BackgroundFilterFlagsItsParent)
     EXPECT_FALSE(tree.handle(3)->layer()->has_flags(Layer::kLayerProvidesBackdrop));
 }
 
+TEST(RenderUpdateWalk, MasksToBoundsClipsAndMarksContentInside)
+{
+    const struct {
+        const char *name;
+        float child_x;
+        bool child_listed, inside;
+    } cases[] = {
+        {"inside the clip", 10, true, true},
+        {"partly outside", 90, true, false},
+        {"wholly outside: culled, nothing left to clip", 200, false, true},
+    };
+    for (const auto &c : cases) {
+        Tree tree;
+        tree.commit(3, tree.layer(c.child_x, 10, 20, 20, true));
+        Layer *clip = tree.layer(100, 100, 100, 100, false, {3});
+        Object::set_flags(clip, Layer::kLayerMasksToBounds);
+        tree.commit(2, clip);
+        tree.commit(1, tree.layer(0, 0, 400, 400, false, {2}));
+        tree.set_root(1);
+        tree.update(0);
+        LayerNode *node = tree.handle(2)->layer_node();
+        ASSERT_NE(node, nullptr) << c.name;
+        EXPECT_EQ(node->first_child() != nullptr, c.child_listed) << c.name;
+        EXPECT_EQ(tree.handle(2)->layer()->has_flags(Layer::kLayerContentInsideClip), c.inside) << c.name;
+        EXPECT_EQ(tree.handle(3)->bounds().is_empty(), !c.child_listed) << c.name;
+    }
+}
+
 TEST(RenderUpdateWalk, OpaqueTrackingStopsPastSixtyFourWords)
 {
     Tree tree;
