@@ -485,8 +485,17 @@ bool Update::update_bounds(WalkContext &walk, BoundsMapper &pm, LayerNode *node,
         if (culled)
             result &= ~0x200u;
     } else {
-        if (!culled)
+        // A presentation copy is damaged where it is drawn now; its handle keeps that area too,
+        // so that the next frame's old-area damage covers where this frame drew it.
+        if (!culled) {
             walk.context->add_damage_rect(bounds_intersection(rect, P.clip_rect));
+            if (handle) {
+                handle->bounds().unite(rect);
+                Shape *shape = shape_union_rect(handle->shape(), P.clip_rect);
+                handle->set_shape(shape);
+                shape_release(shape);
+            }
+        }
         result |= kBoundsUnhandled;
     }
 

@@ -222,6 +222,41 @@ TEST(RenderUpdateWalk, RunningAnimationAsksForFramesAndDamagesItsArea)
     EXPECT_NE(node->layer, tree.handle(2)->layer());   // a presentation copy
 }
 
+// A layer moved by an animation damages, each frame, where it was drawn the frame before and
+// where it is drawn now.
+TEST(RenderUpdateWalk, MovingAnimationDamagesThePreviousFrame)
+{
+    Tree tree;
+    tree.commit(2, tree.layer(0, 100, 20, 20, true));
+    tree.commit(1, tree.layer(0, 0, 400, 400, false, {2}));
+    tree.set_root(1);
+    tree.update(0);
+    auto *animation = new BasicAnimation;
+    const uint32_t key = atom("position");
+    animation->set_key_path(KeyPath::make(&key, 1));
+    const float from[2] = {10, 110}, to[2] = {210, 110};
+    Vector *a = Vector::new_vector(2, from), *b = Vector::new_vector(2, to);
+    animation->set_from_value(a);
+    animation->set_to_value(b);
+    Object::unref(a);
+    Object::unref(b);
+    auto *timing = new Timing;
+    timing->set_begin_time(0);
+    timing->set_duration(10);
+    animation->set_timing(timing);
+    Object::unref(timing);
+    Object::set_flags(animation, 0x1 | 0x10 | 0x20);
+    tree.context->lock_mutex();
+    tree.handle(2)->add_animation(animation);
+    tree.context->unlock_mutex();
+    Object::unref(animation);
+    tree.commit(2, tree.layer(0, 100, 20, 20, true), 0);
+    tree.commit(1, tree.layer(0, 0, 400, 400, false, {2}), 0);
+    tree.update(1);   // drawn at x 20
+    const IntRect damage = tree.update(2);   // drawn at x 40: both areas
+    EXPECT_EQ(damage, (IntRect{20, 100, 40, 20}));
+}
+
 TEST(RenderUpdateWalk, TransformLayerIsFlattenedIntoItsParent)
 {
     Tree tree;
