@@ -324,8 +324,7 @@ void bounds_push_shadow(BoundsMapper &mapper, BoundsAdjuster *storage)
     mapper.chain = a;
 }
 
-bool bounds_push_filter(BoundsMapper &mapper, const BoundsMapper &pusher_mapping, Filter *filter, bool,
-                        BoundsAdjuster *)
+void bounds_push_filter(BoundsMapper &mapper, const BoundsMapper &pusher_mapping, Filter *filter)
 {
     void *block = x_alloc(sizeof(FilterAdjuster));
     auto *a = new (block) FilterAdjuster();
@@ -338,7 +337,6 @@ bool bounds_push_filter(BoundsMapper &mapper, const BoundsMapper &pusher_mapping
     a->filter = implementation && implementation->map_domain ? static_cast<Filter *>(Object::ref(filter)) : nullptr;
     a->next = mapper.chain;
     mapper.chain = a;
-    return true;
 }
 
 void bounds_push_marker(BoundsMapper &mapper, BoundsAdjuster *storage)

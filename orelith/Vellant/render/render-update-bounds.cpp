@@ -201,10 +201,8 @@ void bounds_set_layer_flag(Layer *layer, uint16_t flag, bool on)
 
 // Step 18: the compositing and background filters of layer, noted in the parent's mapper. True when
 // background filters pushed adjusters.
-bool Update::note_filters(BoundsMapper &parent, const BoundsMapper &mapper, Layer *layer, bool drop_opaque,
-                          Shape **opaque)
+bool Update::note_filters(BoundsMapper &parent, Layer *layer, bool drop_opaque, Shape **opaque)
 {
-    (void)mapper;
     if (!parent.layer)
         return false;
     static const TNAtom source_over = bounds_atom("sourceOver");
@@ -236,7 +234,7 @@ bool Update::note_filters(BoundsMapper &parent, const BoundsMapper &mapper, Laye
             Object *object = filters->get(i);
             if (!bounds_enabled_filter(object))
                 continue;
-            bounds_push_filter(parent, parent, static_cast<Filter *>(object), true, nullptr);
+            bounds_push_filter(parent, parent, static_cast<Filter *>(object));
             pushed = true;
         }
     }
@@ -275,7 +273,7 @@ bool Update::update_bounds(WalkContext &walk, BoundsMapper &pm, LayerNode *node,
 
     // Unchanged: the handle's bounds stand in for the subtree.
     if (!(bits & kWalkBoundsStale)) {
-        note_filters(pm, pm, layer, false, nullptr);
+        note_filters(pm, layer, false, nullptr);
         P.rect.unite(handle->bounds());
         if (P.opaque && node->opaque_shape)
             shape_union_into(&P.opaque, node->opaque_shape);
@@ -403,7 +401,7 @@ bool Update::update_bounds(WalkContext &walk, BoundsMapper &pm, LayerNode *node,
             for (uint32_t i = filters->count(); i-- > 0;) {
                 Object *object = filters->get(i);
                 if (bounds_enabled_filter(object) && static_cast<Filter *>(object)->filter_type() != reflection)
-                    bounds_push_filter(m, m, static_cast<Filter *>(object), true, nullptr);
+                    bounds_push_filter(m, m, static_cast<Filter *>(object));
             }
     }
     bounds_run_chain(m, rect, &P);
@@ -460,7 +458,7 @@ bool Update::update_bounds(WalkContext &walk, BoundsMapper &pm, LayerNode *node,
         }
     }
 
-    const bool filters_pushed = note_filters(pm, m, layer, true, &opaque);
+    const bool filters_pushed = note_filters(pm, layer, true, &opaque);
     if (!filters_pushed && (rect.is_empty() || P.clip_rect.is_empty() || !rect.intersects(P.clip_rect)))
         culled = true;
     if (culled)

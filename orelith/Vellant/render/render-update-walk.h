@@ -114,14 +114,15 @@ bool bounds_is_rectilinear(const BoundsMapper &mapper);
 // The node's transform composed into the child's mapper (pushing a projection adjuster when both
 // are projective); false when the node is turned away and not double-sided.
 bool bounds_compose(BoundsMapper &child, const BoundsMapper &parent, const LayerNode *node, BoundsAdjuster *projection);
-// Runs rect through the chain from its first adjuster up to (not including) stop.
+// Runs rect through the whole chain, most recent adjuster first.
 void bounds_run_chain(const BoundsMapper &mapper, IntRect &rect, BoundsAccumulation *acc);
 // Through the geometric adjusters only (projections), for clips.
 void bounds_run_projections(const BoundsMapper &mapper, IntRect &rect);
 // Pushes the adjusters a node's effects need.
 void bounds_push_shadow(BoundsMapper &mapper, BoundsAdjuster *storage);
-bool bounds_push_filter(BoundsMapper &mapper, const BoundsMapper &pusher_mapping, Filter *filter, bool allocate,
-                        BoundsAdjuster *storage);
+// A filter adjuster (allocated, freed by its dispose callback) on mapper's chain, mapping through
+// pusher_mapping and its layer.
+void bounds_push_filter(BoundsMapper &mapper, const BoundsMapper &pusher_mapping, Filter *filter);
 void bounds_push_marker(BoundsMapper &mapper, BoundsAdjuster *storage);
 // Disposes the adjusters of mapper's chain down to (not including) stop; the chain becomes stop.
 void bounds_dispose_chain(BoundsMapper &mapper, BoundsAdjuster *stop);

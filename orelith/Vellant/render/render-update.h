@@ -112,8 +112,9 @@ private:
                        BoundsAccumulation &acc, uint32_t *result);
     void update_children_bounds(WalkContext &walk, BoundsMapper &mapper, LayerNode *node,
                                 BoundsAccumulation &acc, const IntRect &own_rect);
-    bool note_filters(BoundsMapper &parent, const BoundsMapper &mapper, Layer *layer, bool drop_opaque,
-                      Shape **opaque);
+    // Notes the layer's compositing and background filters in its parent's mapper; true when
+    // background filters pushed adjusters there.
+    bool note_filters(BoundsMapper &parent, Layer *layer, bool drop_opaque, Shape **opaque);
     void new_area_damage(WalkContext &walk, Handle *handle, const BoundsMapper &parent, uint32_t &bits);
     void fix_transform_layers(WalkContext &walk);
 
