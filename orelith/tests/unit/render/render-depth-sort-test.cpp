@@ -110,6 +110,21 @@ TEST(DepthSort, IntersectingPlanesAreSplit)
     EXPECT_GE(clipped, 2u);
 }
 
+TEST(DepthSort, SplittingIsBounded)
+{
+    // Twelve planes through one axis all cut one another.
+    SortScene scene;
+    constexpr int kChildren = 12;
+    for (int i = 0; i < kChildren; ++i) {
+        const TNTransform3D turn = TNTransform3DMakeRotation(-1.2f + 0.2f * float(i), 0, 1, 0);
+        scene.add(child_node(0, 0, 0, &turn));
+    }
+    sort_depth(scene.parent);
+    const size_t count = scene.children().size();
+    EXPECT_GT(count, size_t(kChildren));
+    EXPECT_LE(count, size_t(kChildren) * 9);
+}
+
 TEST(DepthSort, DepthOverlapWithoutScreenOverlapIsNotSplit)
 {
     SortScene scene;
