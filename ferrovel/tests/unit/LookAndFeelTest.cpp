@@ -272,6 +272,55 @@ TEST (FVLookAndFeel, TickBoxIsWhiteWithAnOutlineThatGreysWhenDisabled)
     EXPECT_GT (grey (disabled.getPixelAt (7, 3)), 100);        // grey outline
 }
 
+TEST (FVLookAndFeel, EditorOutlineOnlyForEnabledEditors)
+{
+    FVLookAndFeel look ("");
+    TextEditor editor;
+    editor.setColour (TextEditor::outlineColourId, Colours::red);
+    editor.setColour (TextEditor::shadowColourId, Colours::transparentBlack);
+
+    auto paint = [&]
+    {
+        auto image = canvas (40, 20);
+        Graphics g (image);
+        look.drawTextEditorOutline (g, 40, 20, editor);
+        return image;
+    };
+
+    const auto enabled = paint();
+    EXPECT_EQ (Colours::red, enabled.getPixelAt (0, 10));     // 1-pixel frame in the outline colour
+    EXPECT_TRUE (enabled.getPixelAt (1, 10).isTransparent());
+
+    editor.setEnabled (false);
+    const auto disabled = paint();
+    EXPECT_TRUE (disabled.getPixelAt (0, 10).isTransparent());
+}
+
+/** Four light diagonals, each with a dark one beside it, in the bottom-right half only. */
+TEST (FVLookAndFeel, CornerResizerDrawsLightAndDarkDiagonals)
+{
+    FVLookAndFeel look ("");
+    auto image = canvas (60, 60);
+    {
+        Graphics g (image);
+        look.drawCornerResizer (g, 60, 60, false, false);
+    }
+
+    int light = 0, dark = 0, aboveTheDiagonal = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            light += c.getAlpha() > 200 && c.getRed() > 0xb0;
+            dark += c.getAlpha() > 200 && c.getRed() < 0x70;
+            aboveTheDiagonal += x + y < 40 && ! c.isTransparent();
+        }
+
+    EXPECT_GT (light, 30);
+    EXPECT_GT (dark, 30);
+    EXPECT_EQ (0, aboveTheDiagonal);
+}
+
 /** The pop-up volume slider: a box framed grey 96, 128, 96 with a dark gradient inside, the knob
     picture placed by the thumb radius. */
 TEST (SliderLookAndFeel, FramedBoxGradientAndKnob)
