@@ -101,7 +101,7 @@ void SelfUpGradeDialog::build (int height, const String& firstText, const String
 
 bool SelfUpGradeDialog::run (const String& title)
 {
-    runModalDialog ({}, {}, title, customComponent, this, false);
+    runModalDialog ({}, {}, title, customComponent, this, true);  // centred on the screen
     return dontShowAgain != nullptr && dontShowAgain->getToggleState();
 }
 

@@ -6,8 +6,8 @@
     firmware for the attached recorder (400 x 170), each with two lines of text, a link to the
     download page, OK (named "DialogOK", its press ends the dialog) and a "do not show again" toggle.
     Closing the dialog with the toggle on switches that dialog off in the settings
-    (AppSetting::showSysVerupDialog or showFirmVerupDialog). Runs modally through runModalDialog;
-    message thread only. */
+    (AppSetting::showSysVerupDialog or showFirmVerupDialog). Runs modally through runModalDialog,
+    centred on the screen; message thread only. */
 class SelfUpGradeDialog : public FVDialog
 {
 public:

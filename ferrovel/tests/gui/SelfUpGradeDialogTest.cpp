@@ -16,7 +16,7 @@ using FerrovelTest::ModalScript;
 struct SeenDialog
 {
     String title, firstLine, secondLine, linkText, linkUrl;
-    Rectangle<int> size, ok, toggle, link, first, second;
+    Rectangle<int> size, ok, toggle, link, first, second, window;
     bool okHasOverPicture = false;
 };
 
@@ -32,6 +32,7 @@ ModalScript::Step readAndClose (SeenDialog& seen, bool tickToggle)
             return false;
 
         seen.title = window->getName();
+        seen.window = window->getScreenBounds();
         seen.size = dialog->getLocalBounds();
         seen.first = dialog->getFirstLine()->getBounds();
         seen.second = dialog->getSecondLine()->getBounds();
@@ -55,6 +56,13 @@ ModalScript::Step readAndClose (SeenDialog& seen, bool tickToggle)
         FerrovelTest::clickThroughPeer (*ok);
         return true;
     };
+}
+
+void expectCentredOnTheScreen (Rectangle<int> window)
+{
+    const auto area = Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    EXPECT_EQ (area.getX() + area.getWidth() / 2 - window.getWidth() / 2, window.getX());
+    EXPECT_EQ (area.getY() + area.getHeight() / 2 - window.getHeight() / 2, window.getY());
 }
 
 class SelfUpGradeDialogTest : public ::testing::Test
@@ -86,6 +94,7 @@ TEST_F (SelfUpGradeDialogTest, ApplicationDialogLayoutAndItsToggle)
         EXPECT_EQ (String ("https://download.ferrovel.example/ferrovel/"), seen.linkText);
         EXPECT_EQ (seen.linkText, seen.linkUrl);
         EXPECT_TRUE (seen.okHasOverPicture);
+        expectCentredOnTheScreen (seen.window);
 
         EXPECT_EQ (! tick, AppSetting::showSysVerupDialog);
         EXPECT_TRUE (AppSetting::showFirmVerupDialog);
@@ -110,6 +119,7 @@ TEST_F (SelfUpGradeDialogTest, FirmwareDialogLayoutTitledWithTheModel)
         EXPECT_EQ (String ("New firmware for your R7VX recorder is available."), seen.firstLine);
         EXPECT_EQ (String ("https://download.ferrovel.example/firmware/R7VX/"), seen.linkText);
         EXPECT_EQ (seen.linkText, seen.linkUrl);
+        expectCentredOnTheScreen (seen.window);
 
         EXPECT_EQ (! tick, AppSetting::showFirmVerupDialog);
         EXPECT_TRUE (AppSetting::showSysVerupDialog);
