@@ -2,6 +2,7 @@
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/AppSetting.h"
 #include "shell/app/FerrovelWindow.h"
+#include "shell/dialogs/ModalDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,15 @@ TEST (FerrovelWindowEarlyEnd, MissingMovieRuntimeKeepsTheSavedSettings)
                                        "  <MovieVolume>0.25</MovieVolume>\n  <FullScreenWindow>1</FullScreenWindow>\n"
                                        "</Setting>\n"));
 
-    // The runtime reports itself absent: its control cannot be made.
+    // The runtime reports itself absent: its control cannot be made. The user declines its
+    // installer, and the start ends all the same.
     setenv ("FERROVEL_MOVIE_RUNTIME_VERSION", "absent", 1);
+    StringArray questions;
+    setModalDialogResponder ([&questions] (const String&, const String& title, ModalDialogType type)
+    {
+        questions.add (title + "|" + String ((int) type));
+        return 0;
+    });
     {
         FerrovelWindow window;
         EXPECT_EQ (nullptr, window.getMainComponent());
@@ -33,6 +41,8 @@ TEST (FerrovelWindowEarlyEnd, MissingMovieRuntimeKeepsTheSavedSettings)
         window.maximiseButtonPressed();
     }
     unsetenv ("FERROVEL_MOVIE_RUNTIME_VERSION");
+    setModalDialogResponder (nullptr);
+    EXPECT_EQ (StringArray ("Movie runtime needed|1"), questions);
 
     auto saved = parseXML (file);
     ASSERT_NE (nullptr, saved);

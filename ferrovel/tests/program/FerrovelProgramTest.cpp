@@ -193,7 +193,21 @@ TEST_F (FerrovelProgram, MissingMovieRuntimeEndsTheStartKeepingTheSettings)
     unsetenv ("FERROVEL_MOVIE_RUNTIME_VERSION");
     ASSERT_TRUE (program.started);
 
-    ASSERT_TRUE (waitFor ([&] { return program.hasExited(); })) << "the program did not end";
+    // The program asks whether to start the runtime's installer; closing the question declines it,
+    // and the start ends all the same. The request is repeated while the question shows: one that
+    // comes while the window is still being put up can be lost.
+    bool asked = false;
+    ASSERT_TRUE (waitFor ([&]
+    {
+        const auto question = X11Windows::find ("Movie runtime needed", 100, 50);
+        if (! question.empty())
+        {
+            asked = true;
+            X11Windows::requestClose (question.front().window);
+        }
+        return program.hasExited();
+    })) << "the program did not end";
+    EXPECT_TRUE (asked) << "no question about the movie runtime";
     EXPECT_TRUE (program.exitedCleanly());
 
     auto saved = parseXML (settingFile());

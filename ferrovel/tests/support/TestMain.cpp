@@ -30,5 +30,9 @@ int main (int argc, char** argv)
     service.categoriesUrl = closed + "/schemas/2007/categories.cat";
     YouTubeService::setCurrent (service);
 
+    // The start-up version checks, here and in every program a test starts, ask a closed loopback
+    // port unless a test points them elsewhere.
+    setenv ("FERROVEL_VERSION_SERVER", closed.toRawUTF8(), 0);
+
     return RUN_ALL_TESTS();
 }
