@@ -4,7 +4,9 @@
 
 #include "media/movie/MovaraComponent.h"
 #include "media/thumbnails/PropertyDialog.h"
+#include "media/thumbnails/ThumCopyThread.h"
 #include "media/thumbnails/ThumbnailMenuRules.h"
+#include "shell/dialogs/FvFolderSelectDialogCopy.h"
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/modes/FileOperationType.h"
@@ -346,9 +348,40 @@ void ModeThumbnail::runMenuCommand (int itemId)
         deleteSelectedFiles();
     else if (item == ThumbnailMenuItem::property)
         showSelectedFileProperties();
-    else
-        // SEAM: Copy runs the thumbnail copy once the destination dialog is in.
-        writeErrorLog ("ModeThumbnail::runMenuCommand() : not available " + String (itemId));
+    else if (item == ThumbnailMenuItem::copy)
+        copySelectedFiles();
+}
+
+void ModeThumbnail::copySelectedFiles()
+{
+    FvFolderSelectDialogCopy dialog;
+    if (! dialog.showDialog())
+        return;
+
+    OwnedArray<File> sources;
+    field->getSelectedFiles (sources);
+    if (sources.isEmpty())
+        return;
+    StringArray extensions;
+    for (auto* source : sources)
+        extensions.add (source->getFileExtension());
+
+    // One free destination per file, or no copy at all.
+    StringArray paths;
+    if (! dialog.getDestinationPaths (paths, sources.size(), extensions, sources) || paths.size() != sources.size())
+    {
+        showMessage ("Other/Dialog/ErrFolderFull");
+        return;
+    }
+
+    OwnedArray<File> destinations;
+    for (auto& path : paths)
+        destinations.add (new File (path));
+    ThumCopyThread::runCopy (sources, destinations);
+
+    // Copies into the shown folder appear at once.
+    if (destinations[0]->getParentDirectory() == sources[0]->getParentDirectory())
+        reloadField();
 }
 
 void ModeThumbnail::showSelectedFileProperties()
