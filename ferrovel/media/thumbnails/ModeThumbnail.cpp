@@ -5,6 +5,7 @@
 #include "media/movie/MovaraComponent.h"
 #include "media/thumbnails/PropertyDialog.h"
 #include "media/thumbnails/ThumCopyThread.h"
+#include "media/thumbnails/ThumbnailCacheFolder.h"
 #include "media/thumbnails/ThumbnailMenuRules.h"
 #include "shell/dialogs/FvFolderSelectDialogCopy.h"
 #include "shell/dialogs/ModalDialog.h"
@@ -262,6 +263,15 @@ bool ModeThumbnail::canUpload (const File& movie, const File& picture)
     }
     if (picture.existsAsFile())
         return true;
+
+    // The picture is made only inside the thumbnail cache, whose folder the cache worker may not
+    // have made yet.
+    const File cacheFolder = picture.getParentDirectory();
+    if (! isUsableThumbnailCacheFolder (cacheFolder) || ! cacheFolder.createDirectory())
+    {
+        writeErrorLog ("ModeThumbnail::canChangeMode() : ERROR no thumbnail cache for " + movie.getFullPathName());
+        return false;
+    }
     return probe->saveFrameAsJpeg (picture.getFullPathName(), false, 0.5f, false, 320);
 }
 
