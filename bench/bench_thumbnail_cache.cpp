@@ -9,9 +9,11 @@
 
 #include <JuceHeader.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <unistd.h>
 
 #include "media/movie/MovaraComponent.h"
@@ -19,6 +21,12 @@
 #include "ratio_reporter.h"
 #include "shell/settings/ApplicationState.h"
 #include "unit/MovieFixtures.h"
+
+namespace juce
+{
+// The toolkit's own wait for the next event, which its application loop uses (not in its headers).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -116,15 +124,26 @@ struct WorkerScreen : JPEGManageListener
             MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
 
-    /** One pass of the worker over folder into cache; seconds taken. */
+    /** One pass of the worker over folder into cache; seconds taken. The message thread waits for
+        events as the application's loop does (runDispatchLoopUntil would sleep a millisecond
+        whenever the queue is empty, delaying every report the worker makes under the
+        message-manager lock); a watcher posts one last message when the worker has ended. */
     double pass (const File& folder, const File& cache)
     {
         ApplicationState::setCurrentFolder (folder);
         worker.setCacheFolder (cache);
+        std::atomic<bool> ended { false };
         const auto start = std::chrono::steady_clock::now();
         worker.startThread();
-        waitUntil ([this] { return ! worker.isThreadRunning(); });
-        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        std::thread watcher ([this, &ended] {
+            worker.waitForThreadToExit (-1);
+            MessageManager::callAsync ([&ended] { ended = true; });
+        });
+        while (! ended)
+            juce::dispatchNextMessageOnSystemQueue (false);
+        const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        watcher.join();
+        return seconds;
     }
 
     DocumentWindow window { "bench", Colours::grey, 0 };
