@@ -4,7 +4,10 @@
 
 #include "media/movie/MovaraComponent.h"
 #include "media/thumbnails/PropertyDialog.h"
+#include "media/thumbnails/ThumCopyThread.h"
+#include "media/thumbnails/ThumbnailCacheFolder.h"
 #include "media/thumbnails/ThumbnailMenuRules.h"
+#include "shell/dialogs/FvFolderSelectDialogCopy.h"
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/modes/FileOperationType.h"
@@ -260,6 +263,15 @@ bool ModeThumbnail::canUpload (const File& movie, const File& picture)
     }
     if (picture.existsAsFile())
         return true;
+
+    // The picture is made only inside the thumbnail cache, whose folder the cache worker may not
+    // have made yet.
+    const File cacheFolder = picture.getParentDirectory();
+    if (! isUsableThumbnailCacheFolder (cacheFolder) || ! cacheFolder.createDirectory())
+    {
+        writeErrorLog ("ModeThumbnail::canChangeMode() : ERROR no thumbnail cache for " + movie.getFullPathName());
+        return false;
+    }
     return probe->saveFrameAsJpeg (picture.getFullPathName(), false, 0.5f, false, 320);
 }
 
@@ -346,9 +358,40 @@ void ModeThumbnail::runMenuCommand (int itemId)
         deleteSelectedFiles();
     else if (item == ThumbnailMenuItem::property)
         showSelectedFileProperties();
-    else
-        // SEAM: Copy runs the thumbnail copy once the destination dialog is in.
-        writeErrorLog ("ModeThumbnail::runMenuCommand() : not available " + String (itemId));
+    else if (item == ThumbnailMenuItem::copy)
+        copySelectedFiles();
+}
+
+void ModeThumbnail::copySelectedFiles()
+{
+    FvFolderSelectDialogCopy dialog;
+    if (! dialog.showDialog())
+        return;
+
+    OwnedArray<File> sources;
+    field->getSelectedFiles (sources);
+    if (sources.isEmpty())
+        return;
+    StringArray extensions;
+    for (auto* source : sources)
+        extensions.add (source->getFileExtension());
+
+    // One free destination per file, or no copy at all.
+    StringArray paths;
+    if (! dialog.getDestinationPaths (paths, sources.size(), extensions, sources) || paths.size() != sources.size())
+    {
+        showMessage ("Other/Dialog/ErrFolderFull");
+        return;
+    }
+
+    OwnedArray<File> destinations;
+    for (auto& path : paths)
+        destinations.add (new File (path));
+    ThumCopyThread::runCopy (sources, destinations);
+
+    // Copies into the shown folder appear at once.
+    if (destinations[0]->getParentDirectory() == sources[0]->getParentDirectory())
+        reloadField();
 }
 
 void ModeThumbnail::showSelectedFileProperties()

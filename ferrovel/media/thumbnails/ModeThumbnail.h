@@ -59,6 +59,9 @@ public:
     void reloadField();
     /** The property box of the one selected file (nothing unless exactly one is selected). */
     void showSelectedFileProperties();
+    /** Asks for a folder and copies the selected files there under free names, watched by the
+        progress window; a copy into the shown folder reloads the page. */
+    void copySelectedFiles();
 
     static constexpr int guideHeight = 36;
     static constexpr int scrollBarWidth = 16;

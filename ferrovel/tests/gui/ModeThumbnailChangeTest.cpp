@@ -157,6 +157,30 @@ TEST_F (ModeThumbnailChange, AFileTheRuntimeCannotOpenIsRefused)
     }
 }
 
+TEST_F (ModeThumbnailChange, APictureIsMadeOnlyInsideTheThumbnailCache)
+{
+    // A folder outside the media folder would mirror its cache outside the thumbnail root.
+    const File outside = File (getUserDataFolderPath()).getParentDirectory().getChildFile ("Elsewhere");
+    outside.createDirectory();
+    FerrovelTest::movieFixture (outside, "far.mov", secondsMovie (2));
+    ApplicationState::setCurrentFolder (outside);
+    const File picture = ThumbnailField::getThumbnailCacheFolder().getChildFile ("far.jpg");
+
+    EXPECT_FALSE (check ("far.mov", ModeType::upload));
+    EXPECT_TRUE (changeCheckErrorLog().loadFileAsString().contains ("ModeThumbnail::canChangeMode() : ERROR no thumbnail cache"));
+    EXPECT_FALSE (picture.exists());
+    EXPECT_FALSE (picture.getParentDirectory().exists());
+
+    // Inside the media folder the cache folder is made when the worker has not made it yet.
+    const File fresh = folder.getChildFile ("Fresh");
+    fresh.createDirectory();
+    FerrovelTest::movieFixture (fresh, "new.mov", secondsMovie (2));
+    ApplicationState::setCurrentFolder (fresh);
+    ThumbnailField::getThumbnailCacheFolder().deleteRecursively();
+    EXPECT_TRUE (check ("new.mov", ModeType::upload));
+    EXPECT_TRUE (ThumbnailField::getThumbnailCacheFolder().getChildFile ("new.jpg").existsAsFile());
+}
+
 TEST_F (ModeThumbnailChange, AMissingFileIsReportedAndRefused)
 {
     for (int mode : { (int) ModeType::upload, (int) ModeType::edit })

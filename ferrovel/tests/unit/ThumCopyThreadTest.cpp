@@ -48,7 +48,7 @@ struct CopyJob
     WaitableEvent holding, release;
 };
 
-String errorLogText() { return File (getSettingFolderPath()).getChildFile ("ErrlogFerrovel.log").loadFileAsString(); }
+String copyErrorLogText() { return File (getSettingFolderPath()).getChildFile ("ErrlogFerrovel.log").loadFileAsString(); }
 } // namespace
 
 TEST (ThumCopyThread, StepsFollowTheFileBeingCopied)
@@ -128,7 +128,7 @@ TEST (ThumCopyThread, CopiesNeverReplaceAndFailuresAreLoggedAndCounted)
     EXPECT_EQ (0640u, info.st_mode & 0777);
     EXPECT_EQ (String ("keep me"), job.destinations[1]->loadFileAsString());
     EXPECT_EQ (10, job.sources[2]->getSize());
-    EXPECT_TRUE (errorLogText().contains ("ThumCopyThread::run() : ERROR copy " + job.sources[1]->getFullPathName() + " -> "
+    EXPECT_TRUE (copyErrorLogText().contains ("ThumCopyThread::run() : ERROR copy " + job.sources[1]->getFullPathName() + " -> "
                                           + job.destinations[1]->getFullPathName()));
 }
 
