@@ -3,6 +3,7 @@
 #include <BinaryData.h>
 
 #include "media/movie/MovaraComponent.h"
+#include "media/thumbnails/PropertyDialog.h"
 #include "media/thumbnails/ThumbnailMenuRules.h"
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/l10n/LocalizeManager.h"
@@ -262,7 +263,7 @@ bool ModeThumbnail::canUpload (const File& movie, const File& picture)
     return probe->saveFrameAsJpeg (picture.getFullPathName(), false, 0.5f, false, 320);
 }
 
-bool ModeThumbnail::checkModeChange (int mode)
+bool ModeThumbnail::canChangeMode (int mode)
 {
     if (! ApplicationState::currentFileExists())
     {
@@ -343,9 +344,38 @@ void ModeThumbnail::runMenuCommand (int itemId)
         getRequestListener().requestChangeCurrentMode_fromModeThumbnail (mode);
     else if (item == ThumbnailMenuItem::remove)
         deleteSelectedFiles();
+    else if (item == ThumbnailMenuItem::property)
+        showSelectedFileProperties();
     else
-        // Copy and Property run the thumbnail copy and the property dialog, which are not here yet.
+        // SEAM: Copy runs the thumbnail copy once the destination dialog is in.
         writeErrorLog ("ModeThumbnail::runMenuCommand() : not available " + String (itemId));
+}
+
+void ModeThumbnail::showSelectedFileProperties()
+{
+    OwnedArray<File> files;
+    field->getSelectedFiles (files);
+    if (files.size() != 1)
+        return;
+    const File file = *files[0];
+
+    // The natural size and duration come from a movie component of its own; a file the runtime
+    // cannot open gets the box without picture size and with no length, never a wait.
+    probe = std::make_unique<MovaraComponent>();
+    addAndMakeVisible (*probe);
+    int width = 0, height = 0;
+    double duration = 0.0;
+    const bool opened = probe->loadMovie (file, false) && probe->isMovieOpen();
+    if (opened)
+    {
+        probe->getMovieNormalSize (width, height);
+        duration = probe->getMovieDuration();
+    }
+
+    PropertyDialog dialog;
+    dialog.showProperties (file, width, height, opened && ! PropertyDialog::isSoundFile (file), duration);
+    removeChildComponent (probe.get());
+    probe.reset();
 }
 
 void ModeThumbnail::deleteSelectedFiles()

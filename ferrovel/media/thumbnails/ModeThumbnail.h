@@ -33,10 +33,11 @@ public:
     ~ModeThumbnail() override;
 
     int manageFile (int fileOperationType, const String& path) override;
-    /** The check before leaving the page for mode (missing file, upload limits and picture, can
-        the runtime open it). Not yet wired as canChangeMode: the main component's tests still
-        expect the page to let every change pass without a current file. */
-    bool checkModeChange (int mode);
+    /** Before the page is left for mode: a missing current file is reported and refused (the page
+        reloads); an upload needs the service, a movie within the upload limits and its cache
+        picture (made here when missing); any other mode needs a file the runtime can open. A file
+        that cannot be opened for an upload is refused with an error-log line. May show boxes. */
+    bool canChangeMode (int mode) override;
     void playComponentClosed() override;
 
     void paint (Graphics& g) override;
@@ -56,6 +57,8 @@ public:
     void runMenuCommand (int itemId);
     void deleteSelectedFiles();
     void reloadField();
+    /** The property box of the one selected file (nothing unless exactly one is selected). */
+    void showSelectedFileProperties();
 
     static constexpr int guideHeight = 36;
     static constexpr int scrollBarWidth = 16;

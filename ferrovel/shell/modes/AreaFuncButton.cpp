@@ -1,4 +1,5 @@
 #include "shell/modes/AreaFuncButton.h"
+#include "platform/process/DetachedProgram.h"
 
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/AppSetting.h"
@@ -294,7 +295,7 @@ void AreaFuncButton::handleHelpMenuItem (int itemId)
             if (documentOpener())
                 documentOpener() (document);
             else
-                document.startAsProcess();
+                DetachedProgram::openWithDesktopHandler (document);
 
             break;
         }

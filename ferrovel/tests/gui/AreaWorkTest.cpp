@@ -1,4 +1,7 @@
+#include "support/MovieFixtureFiles.h"
 #include "support/TestEnvironment.h"
+#include "shell/dialogs/ModalDialog.h"
+#include "shell/l10n/LocalizeManager.h"
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/ApplicationState.h"
 #include "shell/modes/AreaWork.h"
@@ -140,9 +143,28 @@ TEST_F (AreaWorkTest, UploadModeIsShownAgainButOthersStayPut)
 
 TEST_F (AreaWorkTest, PassesRequestsToTheVisibleMode)
 {
+    // The thumbnail page lets the effect mode have a current file that the runtime opens.
+    const auto folder = FerrovelTest::TestEnvironment::get().makeScratchFolder ("AreaWorkRequests");
+    MovieFixtures::Recipe recipe;
+    recipe.videoCodec = "mjpeg";
+    FerrovelTest::movieFixture (folder, "clip.mov", recipe);
+    ApplicationState::setCurrentFolder (folder);
+    ApplicationState::setCurrentFileName ("clip.mov");
+
+    // On the screen: the page asks a movie component, which opens movies only while it shows.
     auto area = makeArea();
+    area->addToDesktop (0);
+    area->setVisible (true);
     EXPECT_EQ (2, area->manageFile (3));
     EXPECT_TRUE (area->canChangeMode (ModeType::effect));
+
+    // Without a current file the page says so in a box and refuses.
+    StringArray boxes;
+    setModalDialogResponder ([&boxes] (const String& message, const String&, ModalDialogType) { boxes.add (message); return 1; });
+    ApplicationState::setCurrentFileName ("");
+    EXPECT_FALSE (area->canChangeMode (ModeType::effect));
+    setModalDialogResponder (nullptr);
+    EXPECT_EQ (StringArray (LocalizeManager::getInstance()->getMessage ("Other/Dialog/ErrFileDoesNotExist")), boxes);
 
     area->setSize (900, 600);
     EXPECT_EQ (area->getLocalBounds(), area->getVisibleMode()->getBounds());

@@ -1,3 +1,4 @@
+#include "support/MovieFixtureFiles.h"
 #include "support/TestEnvironment.h"
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/AppSetting.h"
@@ -192,6 +193,12 @@ TEST_F (MainComponentTest, ResizerBarKeepsTheTreeAndWorkAreaWithinLimits)
 TEST_F (MainComponentTest, ModeRequestsReachTheWorkArea)
 {
     open();
+
+    // The thumbnail page lets the edit mode have a current file that the runtime opens.
+    MovieFixtures::Recipe recipe;
+    recipe.videoCodec = "mjpeg";
+    FerrovelTest::movieFixture (ApplicationState::getCurrentFolder(), "first.mov", recipe);
+    main->requestChangeCurrentFile ("first.mov");
 
     main->requestChangeCurrentMode_fromAreaFuncButton (ModeType::edit);
     EXPECT_EQ (String ("ModeEdit"), visibleMode (*main));

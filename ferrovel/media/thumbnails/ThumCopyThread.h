@@ -1,0 +1,67 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <atomic>
+#include <functional>
+
+#include "shell/dialogs/FVProgressWindowListener.h"
+
+/** Copies the thumbnail page's selected files to their destinations on its own thread while the
+    progress window watches it (the window's listener). Destination i belongs to source i; both
+    arrays are the caller's and must outlive the thread. A copy never replaces an existing file
+    (a destination equal to its source counts as copied, untouched) and leaves nothing behind when
+    it fails; each failure is written to the error log with both paths and counted.
+
+    Threads: run on the thread; the listener calls on the message thread. Counters and flags are
+    atomic. cancel only asks: the run stops before the next file and the window waits for
+    isFinished. Stop the thread (stopThread (-1)) before deleting it. */
+class ThumCopyThread : public Thread,
+                       public FVProgressWindowListener
+{
+public:
+    ThumCopyThread (const OwnedArray<File>& sources, const OwnedArray<File>& destinations);
+    ~ThumCopyThread() override;
+
+    void run() override;
+
+    /** 0.005 outside a copy; during copy k, as if a million bytes were copied per tick of the
+        window, measured against that file: (1 / its size) x 1,000,000 / number of files. An empty
+        file fills the bar at once (1). */
+    float getProgressStep() override;
+    /** Copies begun / number of files (1 when there are none). */
+    float getProgress() override;
+    void cancel() override;
+    bool isFinished() override { return finished; }
+    void start() override {}
+
+    int getStartedCount() const { return started; }
+    int getFailedCount() const { return failed; }
+
+    /** Copies one file; true when the destination holds the source's bytes. */
+    using CopyFunction = std::function<bool (const File& source, const File& destination)>;
+    /** Replaces the copy of one file (tests; set before the thread starts). */
+    void setCopyFunction (CopyFunction function) { copyFunction = std::move (function); }
+
+    /** The copy the thread makes: the destination is created exclusively (an existing file is never
+        replaced), filled at disk speed and removed again when anything fails. */
+    static bool copyWithoutReplacing (const File& source, const File& destination);
+
+    /** The page's Copy after the destinations are chosen: starts the thread, shows the progress
+        window (Cancel hidden for one file, lingering), stops the thread when the window has closed,
+        and shows "Other/Dialog/ErrCopy" when a copy failed. Returns the number of failed copies. */
+    static int runCopy (const OwnedArray<File>& sources, const OwnedArray<File>& destinations);
+
+private:
+    bool copyOne (const File& source, const File& destination);
+
+    const OwnedArray<File>& sources;
+    const OwnedArray<File>& destinations;
+    std::atomic<int> started { 0 };
+    std::atomic<int> failed { 0 };
+    std::atomic<bool> finished { false };
+    std::atomic<bool> cancelRequested { false };
+    CopyFunction copyFunction;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThumCopyThread)
+};

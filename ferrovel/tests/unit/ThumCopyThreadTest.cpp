@@ -1,0 +1,152 @@
+#include "media/thumbnails/ThumCopyThread.h"
+#include "shell/settings/AppFolders.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+File copyScratch (const char* name) { return FerrovelTest::TestEnvironment::get().makeScratchFolder (name); }
+
+File sizedFile (const File& folder, const String& name, int64 size)
+{
+    const File f = folder.getChildFile (name);
+    EXPECT_TRUE (f.create().wasOk());
+    EXPECT_EQ (0, ::truncate (f.getFullPathName().toRawUTF8(), (off_t) size));
+    return f;
+}
+
+/** Sources and destinations as the page hands them over, and a copy that can be held. */
+struct CopyJob
+{
+    CopyJob (const File& folder, std::initializer_list<int64> sizes)
+    {
+        int i = 0;
+        for (auto size : sizes)
+        {
+            sources.add (new File (sizedFile (folder, "s" + String (i) + ".mov", size)));
+            destinations.add (new File (folder.getChildFile ("d" + String (i++) + ".mov")));
+        }
+    }
+
+    /** Copies hold at the copy of index held until release is signalled. */
+    void holdCopy (ThumCopyThread& thread, int held)
+    {
+        thread.setCopyFunction ([this, held] (const File& s, const File& d) {
+            if (s == *sources[held])
+            {
+                holding.signal();
+                release.wait (-1);
+            }
+            return ThumCopyThread::copyWithoutReplacing (s, d);
+        });
+    }
+
+    OwnedArray<File> sources, destinations;
+    WaitableEvent holding, release;
+};
+
+String errorLogText() { return File (getSettingFolderPath()).getChildFile ("ErrlogFerrovel.log").loadFileAsString(); }
+} // namespace
+
+TEST (ThumCopyThread, StepsFollowTheFileBeingCopied)
+{
+    const File folder = copyScratch ("CopySteps");
+    const struct { std::initializer_list<int64> sizes; int held; float step; float progress; } cases[] = {
+        { { 1000000 }, 0, 1.0f, 1.0f },
+        { { 4000000, 4000000 }, 0, 0.125f, 0.5f },
+        { { 4000000, 4000000 }, 1, 0.125f, 1.0f },
+        { { 10, 0, 10 }, 1, 1.0f, 0.6666667f },      // an empty file fills the bar at once, never infinite
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.held);
+        for (auto& f : folder.findChildFiles (File::findFiles, false))
+            f.deleteFile();
+        CopyJob job (folder, c.sizes);
+        ThumCopyThread thread (job.sources, job.destinations);
+        EXPECT_EQ (0.005f, thread.getProgressStep());
+        EXPECT_EQ (0.0f, thread.getProgress());
+
+        job.holdCopy (thread, c.held);
+        thread.startThread();
+        ASSERT_TRUE (job.holding.wait (60000));
+        EXPECT_EQ (c.step, thread.getProgressStep());
+        EXPECT_EQ (c.progress, thread.getProgress());
+        EXPECT_FALSE (thread.isFinished());
+        job.release.signal();
+        thread.stopThread (-1);
+
+        EXPECT_TRUE (thread.isFinished());
+        EXPECT_EQ (1.0f, thread.getProgress());
+        EXPECT_EQ (0, thread.getFailedCount());
+    }
+}
+
+TEST (ThumCopyThread, CancelDuringTheSecondOfThreeCompletesItAndBeginsNoThird)
+{
+    const File folder = copyScratch ("CopyCancel");
+    CopyJob job (folder, { 100, 200, 300 });
+    ThumCopyThread thread (job.sources, job.destinations);
+    job.holdCopy (thread, 1);
+    thread.startThread();
+    ASSERT_TRUE (job.holding.wait (60000));
+
+    // Cancel only asks: it returns while the copy under way is still held.
+    thread.cancel();
+    EXPECT_FALSE (thread.isFinished());
+    job.release.signal();
+    thread.stopThread (-1);
+
+    EXPECT_TRUE (thread.isFinished());
+    EXPECT_EQ (2, thread.getStartedCount());
+    EXPECT_EQ (100, job.destinations[0]->getSize());
+    EXPECT_EQ (200, job.destinations[1]->getSize());
+    EXPECT_FALSE (job.destinations[2]->exists());
+}
+
+TEST (ThumCopyThread, CopiesNeverReplaceAndFailuresAreLoggedAndCounted)
+{
+    const File folder = copyScratch ("CopyFailures");
+    CopyJob job (folder, { 5000, 3000, 10 });
+    ASSERT_TRUE (job.destinations[1]->replaceWithText ("keep me"));      // taken meanwhile
+    *job.destinations[2] = *job.sources[2];                               // onto itself
+    ASSERT_EQ (0, ::chmod (job.sources[0]->getFullPathName().toRawUTF8(), 0640));
+
+    ThumCopyThread thread (job.sources, job.destinations);
+    thread.startThread();
+    thread.stopThread (-1);
+
+    EXPECT_EQ (3, thread.getStartedCount());
+    EXPECT_EQ (1, thread.getFailedCount());
+    EXPECT_EQ (5000, job.destinations[0]->getSize());
+    struct stat info {};
+    ASSERT_EQ (0, ::stat (job.destinations[0]->getFullPathName().toRawUTF8(), &info));
+    EXPECT_EQ (0640u, info.st_mode & 0777);
+    EXPECT_EQ (String ("keep me"), job.destinations[1]->loadFileAsString());
+    EXPECT_EQ (10, job.sources[2]->getSize());
+    EXPECT_TRUE (errorLogText().contains ("ThumCopyThread::run() : ERROR copy " + job.sources[1]->getFullPathName() + " -> "
+                                          + job.destinations[1]->getFullPathName()));
+}
+
+TEST (ThumCopyThread, AFailedCopyLeavesNothing)
+{
+    const File folder = copyScratch ("CopyNothingLeft");
+    const struct { const char* source; const char* destination; } cases[] = {
+        { "missing.mov", "a.mov" },
+        { "folder", "b.mov" },                 // not a file
+        { "s.mov", "no/such/folder/c.mov" },
+    };
+    folder.getChildFile ("folder").createDirectory();
+    ASSERT_TRUE (folder.getChildFile ("s.mov").replaceWithText ("x"));
+
+    for (auto& c : cases)
+    {
+        const File destination = folder.getChildFile (c.destination);
+        EXPECT_FALSE (ThumCopyThread::copyWithoutReplacing (folder.getChildFile (c.source), destination)) << c.source;
+        EXPECT_FALSE (destination.exists()) << c.destination;
+    }
+}
