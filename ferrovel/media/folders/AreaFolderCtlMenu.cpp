@@ -1,6 +1,7 @@
 #include "media/folders/AreaFolderCtl.h"
 
 #include "media/folders/FolderMenuRules.h"
+#include "media/folders/FolderPropertyDialog.h"
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/modes/ModeType.h"
@@ -173,6 +174,6 @@ void AreaFolderCtl::deleteFolder (FVTreeViewItem* item)
 
 void AreaFolderCtl::showFolderProperty (const File& folder, const String& name)
 {
-    // Seam: the folder property box (FolderPropertyDialog::show) is joined here when it is built.
-    ignoreUnused (folder, name);
+    FolderPropertyDialog box;
+    box.show (folder, name);
 }

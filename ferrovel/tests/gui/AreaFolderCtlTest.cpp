@@ -502,6 +502,24 @@ TEST_F (AreaFolderCtlTest, AFailedDeleteKeepsFolderItemAndCache)
     EXPECT_EQ (media(), ApplicationState::getCurrentFolder());
 }
 
+TEST_F (AreaFolderCtlTest, PropertyShowsTheFoldersBoxAndNothingWithoutAnItem)
+{
+    open();
+    RecordedBoxes boxes;
+    area->runFolderMenuEntry (FolderMenuEntry::property, nullptr);
+    EXPECT_TRUE (boxes.boxes.isEmpty());
+
+    area->runFolderMenuEntry (FolderMenuEntry::property, itemWithPath (media()));
+    area->runFolderMenuEntry (FolderMenuEntry::property, itemWithPath (media().getChildFile ("trips")));
+    ASSERT_EQ (2, boxes.boxes.size());
+    const auto title = [] (const String& name)
+    {
+        return panelText ("Area/Work/Thumbnail/PropertyDialog/Title1") + name + panelText ("Area/Work/Thumbnail/PropertyDialog/Title2") + ": ";
+    };
+    EXPECT_EQ (title (panelText ("Area/FolderCtl/IconMovieFolder")), boxes.boxes[0]);
+    EXPECT_EQ (title ("trips"), boxes.boxes[1]);
+}
+
 TEST (FolderMenuRules, EnabledEntries)
 {
     struct Case
