@@ -502,6 +502,39 @@ TEST_F (AreaFolderCtlTest, AFailedDeleteKeepsFolderItemAndCache)
     EXPECT_EQ (media(), ApplicationState::getCurrentFolder());
 }
 
+TEST_F (AreaFolderCtlTest, RightClickMenuAndFunctionButtonRunTheChosenEntry)
+{
+    open();
+    auto* pc = itemWithPath (media());
+    handlePostedMessages();
+    const auto name = panelText ("Area/FolderCtl/NewFolderName");
+
+    // A right click on "PC" opens the menu; New is chosen in it.
+    {
+        ModalScript user ({ [] (Component& modal) { modal.exitModalState (FolderMenuEntry::newFolder); return true; } });
+        auto* peer = area->getPeer();
+        const auto screen = area->localPointToGlobal (rowCentre (*pc)).toFloat();
+        Desktop::getInstance().setMousePosition (screen.roundToInt());
+        auto time = Time::currentTimeMillis();
+        for (auto mods : { ModifierKeys(), ModifierKeys (ModifierKeys::rightButtonModifier), ModifierKeys() })
+            peer->handleMouseEvent (MouseInputSource::InputSourceType::mouse, peer->globalToLocal (screen), mods,
+                                    MouseInputSource::defaultPressure, MouseInputSource::defaultOrientation, time += 20);
+        handlePostedMessages();
+        EXPECT_TRUE (user.isDone());
+    }
+    EXPECT_TRUE (media().getChildFile (name).isDirectory());
+
+    // The "Function" button's menu works on the selected folder; a dismissed menu does nothing.
+    {
+        ModalScript user ({ [] (Component& modal) { modal.exitModalState (0); return true; } });
+        area->getFunctionButton().setVisible (true);
+        clickThroughPeer (area->getFunctionButton());
+        handlePostedMessages();
+        EXPECT_TRUE (user.isDone());
+    }
+    EXPECT_FALSE (media().getChildFile (name + "(2)").exists());
+}
+
 TEST_F (AreaFolderCtlTest, PropertyShowsTheFoldersBoxAndNothingWithoutAnItem)
 {
     open();
