@@ -51,7 +51,9 @@ FVTreeViewItem::FVTreeViewItem (XmlElement* elementToShow, Component* ownerToRep
     transitionImage = load (BinaryData::tree_turning_png, BinaryData::tree_turning_pngSize);
     openImage = load (BinaryData::tree_open_png, BinaryData::tree_open_pngSize);
 
-    if (! noAutoSelect && element != nullptr
+    // A node without a folder (the model's root) never stands for the current folder, not even
+    // while there is none.
+    if (! noAutoSelect && element != nullptr && getPath().isNotEmpty()
         && getPath() == ApplicationState::getCurrentFolder().getFullPathName())
         setSelected (true, true);
 }

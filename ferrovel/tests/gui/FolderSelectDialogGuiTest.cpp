@@ -36,7 +36,7 @@ void clickRow (FvFolderSelectDialogCopy& dialog, const String& text)
     ASSERT_NE (nullptr, item) << text;
     const auto row = item->getItemPosition (true);
     PeerMouse mouse (tree);
-    const Point<int> at (row.getX() + 30, row.getCentreY());
+    const Point<int> at (row.getX() + 30, row.getY() + item->getItemHeight() / 2);
     mouse.move (at);
     mouse.press (at);
     mouse.release (at);

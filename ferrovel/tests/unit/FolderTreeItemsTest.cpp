@@ -148,7 +148,12 @@ TEST (FolderTreeItem, SelectsItselfOnlyWhenAskedTo)
     EXPECT_TRUE (automatic.isSelected());
     EXPECT_FALSE (quiet.isSelected());
     EXPECT_EQ (StringArray ({ "selected clips" }), listener.events);
+
+    // Without a current folder, the model's root (no "path") does not take it for its own.
     ApplicationState::setCurrentFolder ({});
+    XmlElement root ("root");
+    FVTreeViewItem rootItem (&root, nullptr, &listener, true, false);
+    EXPECT_FALSE (rootItem.isSelected());
 }
 
 TEST (FolderTreeItem, ReportsRightClicksAndFolderDoubleClicksOnly)

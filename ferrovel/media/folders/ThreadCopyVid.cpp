@@ -1,0 +1,109 @@
+#include "media/folders/ThreadCopyVid.h"
+
+#include "platform/device/RemovableDrive.h"
+#include "platform/files/FileTransfer.h"
+#include "shell/dialogs/FVProgressWindow.h"
+#include "shell/dialogs/UniqueDestinationPath.h"
+#include "shell/l10n/LocalizeManager.h"
+#include "shell/settings/ApplicationState.h"
+
+namespace ThreadCopyVidCodes
+{
+enum
+{
+    running = 0,
+    done = 1,
+    doneCancelled = 2,
+    copyFailed = 3,
+    noDestinationName = 4,
+    moveFailed = 5,
+    sourceMissing = 6
+};
+} // namespace ThreadCopyVidCodes
+
+ThreadCopyVid::ThreadCopyVid (const OwnedArray<File>& sourceFiles, const File& destinationFolder)
+    : Thread ("ThreadCopyVid"), sources (sourceFiles), destination (destinationFolder)
+{
+}
+
+ThreadCopyVid::~ThreadCopyVid()
+{
+    // The worker looks at no stop request: it ends after its current file, and is waited for.
+    waitForThreadToExit (-1);
+}
+
+float ThreadCopyVid::getProgress()
+{
+    return progress.load();
+}
+
+void ThreadCopyVid::cancel()
+{
+    cancelFlag = true;
+}
+
+bool ThreadCopyVid::isFinished()
+{
+    return result.load() != ThreadCopyVidCodes::running;
+}
+
+int ThreadCopyVid::handle (const File& source)
+{
+    using namespace ThreadCopyVidCodes;
+
+    if (! source.existsAsFile())
+        return sourceMissing;
+
+    String path;
+    makeUniqueDestinationPath (source, destination.getFullPathName(), path, source.getFileExtension());
+
+    if (path.isEmpty())
+        return noDestinationName;
+
+    const File target (path);
+
+    if (source.getParentDirectory() == target.getParentDirectory() || DeviceLayer::isOnRemovableDrive (destination))
+        return copyFailed;
+
+    if (DeviceLayer::isOnRemovableDrive (source))
+        return FileTransfer::copyFileExclusive (source, target) ? running : copyFailed;
+
+    if (FileTransfer::moveFileNoReplace (source, target) == FileTransfer::MoveResult::failed)
+        return moveFailed;
+
+    movedFiles = true;
+    return running;
+}
+
+void ThreadCopyVid::run()
+{
+    using namespace ThreadCopyVidCodes;
+    progress = 1.0f;
+
+    for (auto* source : sources)
+    {
+        if (const int failure = handle (*source); failure != running)
+        {
+            result = failure;
+            return;
+        }
+    }
+
+    result = cancelFlag.load() ? doneCancelled : done;
+}
+
+int copyFilesToFolder (const OwnedArray<File>& sources, const File& destination)
+{
+    const bool fromRemovable = ! sources.isEmpty() && DeviceLayer::isOnRemovableDrive (*sources.getFirst());
+    const auto text = LocalizeManager::getInstance()->getMessage (fromRemovable ? "Area/FolderCtl/CopyDialog/Message"
+                                                                                : "Area/FolderCtl/MoveDialog/Message");
+    ThreadCopyVid worker (sources, destination);
+    worker.startThread();
+    runProgressWindow (&worker, true, text, {}, {}, true);
+    worker.waitForThreadToExit (-1);
+
+    if (worker.hasMovedFiles())
+        ApplicationState::setCurrentFileName ({});
+
+    return worker.getResult();
+}
