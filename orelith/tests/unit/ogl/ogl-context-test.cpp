@@ -35,10 +35,10 @@ struct RootContext {
     {
         layer->set_position({50, 50});
         layer->set_bounds({{0, 0}, {100, 100}});
+        layer->set_border_width(1);   // draws something, so the update gives the root bounds
         context->lock_mutex();
         context->commit_object(1, layer, 0x3ffff);
         context->set_root_layer_id(1);
-        context->root_handle()->bounds() = IntRect{0, 0, 100, 100};
         context->unlock_mutex();
     }
     ~RootContext() { Render::Context::destroy(context); }
