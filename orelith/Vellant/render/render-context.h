@@ -126,11 +126,16 @@ public:
     // The root layer node the last update built, or null; read with the mutex held.
     LayerNode *root_node() const { return _root_node; }
 
+    // The root's area becomes damage and the root is marked changed (flags 0x13), under the
+    // mutex; nothing without a committed root layer.
+    void invalidate_root();
+
     // Sets the last id handed out, so that the next context takes the one after; tests only.
     static void set_last_id(uint32_t id);
 
 private:
     friend class Update;   // keeps the root node, visible shape and damage from frame to frame
+    friend class LayerHost;   // keeps the hosting links
 
     explicit Context(OBDictionaryRef options);
     ~Context() override;

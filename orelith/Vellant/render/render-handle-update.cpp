@@ -56,9 +56,5 @@ void Handle::begin_bounds(uint32_t seed)
     set_shape(shape_empty());
 }
 
-void detach_layer_host(LayerSubclass *)
-{
-}
-
 } // namespace Render
 } // namespace TN

@@ -65,5 +65,9 @@ Context *LayerSubclass::hosted_context()
     return nullptr;
 }
 
+void LayerSubclass::accept(LayerSubclassVisitor &)
+{
+}
+
 } // namespace Render
 } // namespace TN

@@ -15,6 +15,19 @@ class Layer;
 // The base of the layer kinds (emitter, gradient, layer host): an object stored as the subclass of a
 // layer's ext, giving the layer content and properties of its own. A kind reaches a committed layer
 // only by being taken over from the layer committed before, and presentation copies copy it.
+class EmitterLayer;
+class GradientLayer;
+
+// Dispatch on the kind of a layer, for the renderer: each kind's accept calls its own visit.
+class LayerSubclassVisitor {
+public:
+    virtual void visit_gradient_layer(GradientLayer *layer) = 0;
+    virtual void visit_emitter_layer(EmitterLayer *layer) = 0;
+
+protected:
+    ~LayerSubclassVisitor() = default;
+};
+
 class LayerSubclass : public Object {
 public:
     // The kind for a presentation copy of the layer: this one with a new reference, unless the kind
@@ -48,6 +61,10 @@ public:
     virtual bool get_bounds(const Layer *layer, DRRect *bounds);
     // The context a layer host shows, not retained; null for every other kind.
     virtual Context *hosted_context();
+
+    // Calls the visitor's operation for this kind; kinds the renderer does not draw (the layer
+    // host) call none.
+    virtual void accept(LayerSubclassVisitor &visitor);
 };
 
 // Detaches the context a layer host shows from it; the handle of an invalidated layer calls this for

@@ -11,6 +11,7 @@
 #include "render/render-context.h"
 #include "render/render-filter.h"
 #include "render/render-handle.h"
+#include "render/render-layer-host.h"
 #include "render/render-layer-subclass.h"
 #include "render/render-layer.h"
 #include "render/render-timing.h"
@@ -44,6 +45,18 @@ TNAtom layer_walk_atom(const char *name)
 }
 
 // The reflection of the layer's first enabled "reflection" filter into the child level.
+// The context a layer's kind shows, retained: a layer host attaches (linking its hosted context
+// on first sight); other kinds answer through their hook.
+Context *layer_walk_hosted_context(LayerSubclass *kind, Context *context)
+{
+    if (!kind)
+        return nullptr;
+    if (kind->type() == kTypeLayerHost)
+        return LayerHost::attach(static_cast<LayerHost *>(kind), context);
+    Context *hosted = kind->hosted_context();
+    return hosted ? static_cast<Context *>(Object::ref(hosted)) : nullptr;
+}
+
 void layer_walk_reflection(const Layer *layer, LayerNode *node, WalkLevel &child)
 {
     static const TNAtom reflection = layer_walk_atom("reflection");
@@ -301,9 +314,8 @@ void Update::update_layer(WalkContext &walk, LayerNode *node, Layer *layer, Walk
     child.result_bits = local;
     child.instancing_depth = level.instancing_depth;
     layer_walk_reflection(node->layer, node, child);
-    Context *hosted = kind ? kind->hosted_context() : nullptr;
+    Context *hosted = layer_walk_hosted_context(kind, walk.context);
     if (hosted) {
-        Object::ref(hosted);
         hosted->lock_mutex();
         child.hosted = hosted;
     }

@@ -1,0 +1,152 @@
+#include "objects/atom-names.h"
+#include "render/render-array.h"
+#include "render/render-context.h"
+#include "render/render-emitter-cell.h"
+#include "render/render-emitter-layer.h"
+#include "render/render-emitter-state.h"
+#include "render/render-handle.h"
+#include "render/render-layer-host.h"
+#include "render/render-layer.h"
+#include "render/render-update.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace TN;
+using namespace TN::Render;
+
+// The layer kinds as the per-frame update meets them on committed layers.
+
+namespace {
+
+const DRRect kKindsView = {{0, 0}, {400, 400}};
+
+TNAtom atom(const char *name)
+{
+    return static_atom_lookup(name, std::strlen(name));
+}
+
+struct KindsTree {
+    Context *context = Context::new_context(nullptr);
+    ~KindsTree() { Context::destroy(context); }
+
+    Layer *layer(float x, float y, float w, float h, bool colored, std::vector<uint32_t> sublayers = {})
+    {
+        auto *l = new Layer;
+        l->set_bounds({{0, 0}, {w, h}});
+        l->set_position({x + w / 2, y + h / 2});
+        if (colored)
+            l->set_background_color(0xff0000ff);
+        if (!sublayers.empty()) {
+            std::vector<Object *> ids;
+            for (uint32_t id : sublayers)
+                ids.push_back(reinterpret_cast<Object *>(uintptr_t(id)));
+            Array *raw = Array::new_array(uint32_t(ids.size()), ids.data(), false);
+            Object::set_flags(raw, Array::kArrayRawValues);
+            l->set_sublayers(raw);
+            Object::unref(raw);
+            Object::set_flags(l, Layer::kLayerUnresolvedIds);
+        }
+        return l;
+    }
+    void commit(uint32_t id, Layer *l)
+    {
+        context->lock_mutex();
+        context->commit_object(id, l, 0x3ffff);
+        context->unlock_mutex();
+    }
+    void set_root(uint32_t id)
+    {
+        context->lock_mutex();
+        context->set_root_layer_id(id);
+        context->unlock_mutex();
+    }
+    IntRect update(double t, double *next = nullptr)
+    {
+        Update *u = Update::begin(nullptr, 0, t, nullptr, 0, &kKindsView);
+        context->lock_mutex();
+        u->add_context(context);
+        context->unlock_mutex();
+        const IntRect damage = shape_get_bounds(u->update_shape());
+        if (next)
+            *next = u->next_time();
+        Update::finish(u);
+        return damage;
+    }
+};
+
+TEST(RenderLayerKindsUpdate, AnEmitterAsksForFramesAndReportsItsParticles)
+{
+    KindsTree tree;
+    auto *emitter = new EmitterLayer;
+    emitter->set_identifier(77);
+    emitter->set_emitter_shape(atom("rectangle"));
+    emitter->set_emitter_mode(atom("volume"));
+    const struct {
+        const char *name;
+        std::vector<float> values;
+    } settings[] = {
+        {"birthRate", {1}}, {"lifetime", {1}}, {"velocity", {1}}, {"scale", {1}},
+        {"emitterPosition", {50, 50}}, {"emitterSize", {40, 40}},
+    };
+    for (const auto &s : settings) {
+        const uint32_t key = atom(s.name);
+        emitter->set_float_values(1, &key, 0, uint32_t(s.values.size()), s.values.data());
+    }
+    auto *cell = new EmitterCell;
+    cell->set_value(EmitterCell::kBirthRate, 600);
+    cell->set_value(EmitterCell::kLifetime, 10);
+    Object *slot = cell;
+    Array *cells = Array::new_array(1, &slot, true);
+    emitter->set_emitter_cells(cells);
+    Object::unref(cells);
+    Object::unref(cell);
+
+    Layer *root = tree.layer(0, 0, 100, 100, false);
+    root->set_subclass(emitter);
+    tree.commit(1, root);
+    tree.set_root(1);
+    ASSERT_NE(emitter->state(), nullptr);   // the commit gave it its state
+
+    double next = 0;
+    tree.update(5, &next);
+    tree.update(5.05, &next);
+    EXPECT_LT(next, 5.2);   // the emitter wants more frames
+    EXPECT_GT(emitter->state()->cells().live_count, 10u);
+    const IntRect &bounds = tree.context->handle_for_id(1, false)->bounds();
+    EXPECT_FALSE(bounds.is_empty());
+    EXPECT_GE(bounds.x, 29);
+    EXPECT_GE(bounds.y, 29);
+    EXPECT_LE(bounds.x + bounds.width, 71);
+    EXPECT_LE(bounds.y + bounds.height, 71);
+    Object::unref(emitter);
+}
+
+TEST(RenderLayerKindsUpdate, AHostedTreeIsDrawnInsideItsHost)
+{
+    KindsTree hosted;
+    hosted.commit(1, hosted.layer(0, 0, 10, 10, true));
+    hosted.set_root(1);
+
+    KindsTree hosting;
+    auto *host = new LayerHost(hosted.context->id());
+    Layer *host_layer = hosting.layer(100, 100, 50, 50, false);
+    host_layer->set_subclass(host);
+    hosting.commit(2, host_layer);
+    hosting.commit(1, hosting.layer(0, 0, 400, 400, false, {2}));
+    hosting.set_root(1);
+    Layer *again = hosting.layer(100, 100, 50, 50, false);
+    again->set_subclass(host);
+    hosting.commit(2, again);   // now under the root: attached
+    Context *shown = host->copy_hosted_context();
+    ASSERT_EQ(shown, hosted.context);
+    Object::unref(shown);
+
+    const IntRect damage = hosting.update(1);
+    EXPECT_EQ(damage, (IntRect{100, 100, 10, 10}));
+    Object::unref(host);
+}
+
+} // namespace
