@@ -75,7 +75,9 @@ uint32_t multiply_colors(uint32_t a, uint32_t b)
 
 bool concat_flat_transform(const TNTransform3D &a, const TNTransform3D &b, TNTransform3D *out)
 {
-    if (layer_matrix_is_affine(a) || layer_matrix_is_affine(b)) {
+    // A layer matrix with a perspective column stays 3-D whatever its parent is.
+    const bool perspective = a.m14 != 0 || a.m24 != 0 || a.m34 != 0 || a.m44 != 1;
+    if (layer_matrix_is_affine(a) || (layer_matrix_is_affine(b) && !perspective)) {
         TNTransform3DConcat_(out, &a, &b);
         return true;
     }

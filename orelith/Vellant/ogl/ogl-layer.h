@@ -68,8 +68,9 @@ Layer *build_layer_graph(Context *context, Render::LayerNode *node, Layer *paren
                          uint32_t flags);
 // Fills the record's flags, opacity, transform and colour from its layer and node.
 void prepare_layer_image(Context *context, Layer *record, const Gstate *gstate);
-// True and out = a x b (row vectors: a first) when a or b is affine, or b differs from affine only
-// by its z translation (which is dropped); false otherwise.
+// True and out = a x b (row vectors: a first) when a is affine, when b is affine and a has no
+// perspective column, or when a differs from affine only by its z translation (which is dropped);
+// false otherwise (the result is 3-D).
 bool concat_flat_transform(const TNTransform3D &a, const TNTransform3D &b, TNTransform3D *out);
 
 // Draws the layer's own pixels, its sublayers and its border under the record's gstate.

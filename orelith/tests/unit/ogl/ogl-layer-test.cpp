@@ -1,0 +1,283 @@
+// Layer records: their flags, colours and transforms, the visibility pass with occlusion culling,
+// contents geometry and pixel alignment, drawn through the software back end.
+
+#include "ogl/ogl-layer-content.h"
+#include "ogl/ogl-layer-list.h"
+#include "ogl/ogl-layer.h"
+
+#include "objects/debug-flags.h"
+#include "render/render-image.h"
+#include "render/render-layer-node.h"
+#include "render/render-layer.h"
+#include "render/render-vector.h"
+#include "sw-test-support.h"
+#include "x-arena.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+using namespace TN;
+using namespace TN::OGL;
+
+namespace {
+
+// A canvas with a frame arena, as a frame has while it draws.
+struct LayerCanvas : SWTest::Canvas {
+    LayerCanvas(int w, int h) : SWTest::Canvas(w, h) { c->_arena = x_arena_create(4096); }
+    ~LayerCanvas()
+    {
+        x_arena_free(c->_arena);
+        c->_arena = nullptr;
+        c->_free_layers = nullptr;
+    }
+};
+
+// A node showing a new layer of the size at (x, y) in its parent.
+Render::LayerNode *node_of(float x, float y, float w, float h, uint32_t background = 0)
+{
+    auto *layer = new Render::Layer;
+    layer->set_bounds(DRRectMake(0, 0, w, h));
+    layer->set_background_color(background);
+    Render::LayerNode *n = Render::LayerNode::new_node();
+    n->layer = layer;
+    n->opacity = 1;
+    n->color = 0xffffffff;
+    n->translation[0] = x;
+    n->translation[1] = y;
+    return n;
+}
+
+struct FlagCase {
+    const char *name;
+    std::function<void(Render::LayerNode *, Context *)> setup;
+    uint32_t present;
+    uint32_t absent;
+};
+
+TEST(OglLayer, RecordFlags)
+{
+    const uint32_t kRed = 0xff0000ff;
+    const FlagCase cases[] = {
+        {"opacity 0", [](Render::LayerNode *n, Context *) { n->opacity = 0; }, Layer::kInvisible,
+         Layer::kBackground | Layer::kTranslucent},
+        {"hidden", [](Render::LayerNode *n, Context *) { Render::Object::set_flags(n->layer, Render::Layer::kLayerHidden); },
+         Layer::kInvisible, Layer::kBackground},
+        {"opaque background", [](Render::LayerNode *, Context *) {}, Layer::kBackground | Layer::kOnePart,
+         Layer::kTranslucent | Layer::kSeveralParts | Layer::kOffscreenGroup},
+        {"translucent with background and border",
+         [](Render::LayerNode *n, Context *) {
+             n->opacity = 0.5f;
+             n->layer->set_border_width(2);
+         },
+         Layer::kTranslucent | Layer::kBackground | Layer::kBorder | Layer::kSeveralParts | Layer::kOffscreenGroup, 0},
+        {"the same without group opacity",
+         [](Render::LayerNode *n, Context *c) {
+             n->opacity = 0.5f;
+             n->layer->set_border_width(2);
+             c->_effective_flags = 0x4;
+         },
+         Layer::kTranslucent | Layer::kSeveralParts, Layer::kOffscreenGroup},
+        {"group opacity disabled on the node",
+         [](Render::LayerNode *n, Context *) {
+             n->opacity = 0.5f;
+             n->layer->set_border_width(2);
+             n->flags |= Render::LayerNode::kDisableGroupOpacity;
+         },
+         Layer::kSeveralParts, Layer::kOffscreenGroup},
+        {"corner radius", [](Render::LayerNode *n, Context *) { n->layer->set_corner_radius(3); }, Layer::kCornerRadius, 0},
+        {"perspective",
+         [](Render::LayerNode *n, Context *) {
+             static TNTransform3D m = TNTransform3DIdentity;
+             m.m34 = -0.002f;
+             m.m11 = 0.5f;
+             n->transform = &m;
+         },
+         Layer::kThreeD, 0},
+    };
+    for (const FlagCase &k : cases) {
+        LayerCanvas canvas(16, 16);
+        Render::LayerNode *n = node_of(0, 0, 8, 8, kRed);
+        k.setup(n, canvas.c);
+        Layer *r = build_layer_graph(canvas.c, n, nullptr, canvas.c->_gstate, 0);
+        ASSERT_NE(r, nullptr) << k.name;
+        EXPECT_EQ(r->flags & k.present, k.present) << k.name;
+        EXPECT_EQ(r->flags & k.absent, 0u) << k.name;
+        if (r->flags & Layer::kThreeD)
+            EXPECT_EQ(r->gstate.axis_aligned, 0) << k.name;
+        release_layer(canvas.c, r);
+        n->transform = nullptr;
+        Render::LayerNode::unref(n);
+    }
+}
+
+TEST(OglLayer, OpacityScalesByItsBytePlusOne)
+{
+    EXPECT_EQ(scale_color(0xffffffff, 255), 0xffffffffu);
+    EXPECT_EQ(scale_color(0xffffffff, 128), 0x80808080u);   // 255 x 129 >> 8
+    EXPECT_EQ(scale_color(0x80ff4000, 0), 0u);
+    EXPECT_EQ(multiply_colors(0xff800000, 0x80ffffff), 0x80800000u);
+
+    LayerCanvas canvas(8, 8);
+    Render::LayerNode *n = node_of(0, 0, 8, 8, 0xff0000ff);
+    n->opacity = 0.5f;
+    Layer *r = build_layer_graph(canvas.c, n, nullptr, canvas.c->_gstate, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->gstate.modulation_color, 0x80808080u);
+    release_layer(canvas.c, r);
+    Render::LayerNode::unref(n);
+}
+
+TEST(OglLayer, RecordsAreRecycledWithinTheFrame)
+{
+    LayerCanvas canvas(8, 8);
+    Render::LayerNode *n = node_of(0, 0, 8, 8, 0xff0000ff);
+    Layer *first = build_layer_graph(canvas.c, n, nullptr, canvas.c->_gstate, 0);
+    release_layer(canvas.c, first);
+    Layer *second = build_layer_graph(canvas.c, n, nullptr, canvas.c->_gstate, 0);
+    EXPECT_EQ(second, first);
+    release_layer(canvas.c, second);
+    Render::LayerNode::unref(n);
+}
+
+// A full-frame layer that claims to be opaque (its opaque shape) but draws half-transparent red over a
+// green layer: with culling the green is never drawn.
+TEST(OglLayer, AnOpaqueFullFrameLayerCullsThoseBelow)
+{
+    for (bool disabled : {false, true}) {
+        LayerCanvas canvas(8, 8);
+        canvas.c->_debug_flags = disabled ? kDebugDisableOcclusionCulling : 0;
+        Render::LayerNode *below = node_of(0, 0, 8, 8, 0x00ff00ff);
+        Render::LayerNode *above = node_of(0, 0, 8, 8, 0x80000080);
+        above->opaque_shape = shape_new_rect({0, 0, 8, 8});
+        Layer *list = build_layer_list(canvas.c, below, nullptr);
+        list = build_layer_list(canvas.c, above, list);
+        render_layer_list(canvas.c, list, canvas.c->_gstate);
+        const uint32_t p = canvas.at(4, 4);
+        if (disabled)
+            EXPECT_NE(p & 0x0000ff00u, 0u) << std::hex << p;  // green shows under the red
+        else
+            EXPECT_EQ(p, 0x80800000u) << std::hex << p;
+        Render::LayerNode::unref(below);
+        Render::LayerNode::unref(above);
+    }
+}
+
+TEST(OglLayer, HiddenAndTransparentLayersDrawNothing)
+{
+    LayerCanvas canvas(8, 8);
+    Render::LayerNode *n = node_of(0, 0, 8, 8, 0xff0000ff);
+    Render::Object::set_flags(n->layer, Render::Layer::kLayerHidden);
+    render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+    EXPECT_EQ(canvas.covered(), 0);
+    Render::LayerNode::unref(n);
+}
+
+TEST(OglLayer, MasksToBoundsNarrowsTheClipOfSublayers)
+{
+    LayerCanvas canvas(16, 16);
+    Render::LayerNode *parent = node_of(4, 4, 4, 4);
+    Render::Object::set_flags(parent->layer, Render::Layer::kLayerMasksToBounds);
+    Render::LayerNode *child = node_of(-4, -4, 16, 16, 0xffffffff);
+    child->parent = parent;
+    // children list: head -> child -> head
+    parent->children.next = parent->children.prev = child;
+    child->next = child->prev = &parent->children;
+    render_layer_list(canvas.c, build_layer_list(canvas.c, parent, nullptr), canvas.c->_gstate);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(canvas.at(x, y), (x >= 4 && x < 8 && y >= 4 && y < 8) ? 0xffffffffu : 0u) << x << "," << y;
+    Render::LayerNode::unref(parent);
+}
+
+struct Pixels {
+    std::vector<uint32_t> data;
+    Render::Image *image;
+    Pixels(uint32_t w, uint32_t h, uint32_t format, uint32_t value) : data(size_t(w) * h, value)
+    {
+        const uint32_t row = w * 4;
+        image = Render::Image::new_image(nullptr, format, w, h, 1, data.data(), &row, nullptr, nullptr);
+    }
+    ~Pixels() { Render::Object::unref(image); }
+};
+
+TEST(OglLayer, ContentsRectAndCleanAperture)
+{
+    LayerCanvas canvas(16, 16);
+    Render::LayerNode *n = node_of(0, 0, 100, 50);
+    Render::Vector *right_half = Render::Vector::new_with_rect(DRRectMake(0.5, 0, 0.5, 1));
+    n->layer->set_contents_rect(right_half);
+    Render::Object::unref(right_half);
+    Layer *r = build_layer_graph(canvas.c, n, nullptr, canvas.c->_gstate, 0);
+    ASSERT_NE(r, nullptr);
+
+    Pixels pixels(100, 50, 0, 0xffffffff);
+    ASSERT_NE(pixels.image, nullptr);
+    ContentsGeometry geo;
+    init_contents_geometry(pixels.image, &geo, r, &r->gstate, canvas.c);
+    EXPECT_TRUE(geo.draw_flags & kDrawSubRect);
+    EXPECT_FLOAT_EQ(geo.sub_rect[0], 0.5f);
+    EXPECT_FLOAT_EQ(geo.sub_rect[1], 0);
+    EXPECT_FLOAT_EQ(geo.sub_rect[2], 1);
+    EXPECT_FLOAT_EQ(geo.sub_rect[3], 1);
+    EXPECT_FLOAT_EQ(geo.source_size[0], 50);
+    EXPECT_FLOAT_EQ(geo.source_size[1], 50);
+
+    // Inside a clean aperture of 10 pixels left and right the rect applies to the 80 that show.
+    pixels.image->set_clean_aperture({10, 0, 80, 50});
+    Render::Object::set_flags(pixels.image, Render::Texture::kTextureUseCleanAperture);
+    init_contents_geometry(pixels.image, &geo, r, &r->gstate, canvas.c);
+    EXPECT_FLOAT_EQ(geo.sub_rect[0], 0.5f);
+    EXPECT_FLOAT_EQ(geo.sub_rect[2], 0.9f);
+    EXPECT_FLOAT_EQ(geo.source_size[0], 40);
+    EXPECT_NEAR(geo.minification(), std::sqrt(100.0 * 50 / (40 * 50)), 1e-5);   // resized to the bounds
+    release_layer(canvas.c, r);
+    Render::LayerNode::unref(n);
+}
+
+TEST(OglLayer, PixelAlignment)
+{
+    struct Case {
+        const char *name;
+        TNTransform3D m;
+        bool translation_only;
+        uint32_t expected;
+    };
+    TNTransform3D half = TNTransform3DMakeScale(0.5f, 0.5f, 1), twice = TNTransform3DMakeScale(2, 1, 1);
+    const Case cases[] = {
+        {"identity", TNTransform3DIdentity, true, 0},
+        {"half-pixel x", TNTransform3DMakeTranslation(0.5f, 0, 0), true, kDrawOffGridX},
+        {"half-pixel y", TNTransform3DMakeTranslation(0, 2.5f, 0), true, kDrawOffGridY},
+        {"half size", half, false, kDrawMinifiedX | kDrawMinifiedY | kDrawOffGridX | kDrawOffGridY},
+        {"twice as wide", twice, false, kDrawMagnifiedX},
+        {"turned", TNTransform3DMakeRotation(0.5f, 0, 0, 1), false, kDrawOffGridX | kDrawOffGridY},
+    };
+    const float rect[4] = {0, 0, 5, 5};
+    for (const Case &k : cases)
+        EXPECT_EQ(pixel_alignment(k.m, rect, k.translation_only), k.expected)
+            << k.name;
+}
+
+// Opaque contents covering the bounds leave nothing of the background to fill: only the contents'
+// pixels are drawn (and counted), where translucent contents draw the background under them too.
+TEST(OglLayer, OpaqueContentsLeaveOnlyTheUncoveredBackground)
+{
+    for (uint32_t format : {2u, 0u}) {
+        LayerCanvas canvas(16, 16);
+        Render::LayerNode *n = node_of(0, 0, 8, 8, 0xff0000ff);
+        Pixels pixels(8, 8, format, 0xff00ff00);
+        n->layer->set_contents(pixels.image);
+        canvas.c->_drawn_pixels = 0;
+        render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+        if (format == 2)
+            EXPECT_EQ(canvas.c->_drawn_pixels, 64) << format;
+        else
+            EXPECT_EQ(canvas.c->_drawn_pixels, 128) << format;
+        Render::LayerNode::unref(n);
+    }
+}
+
+} // namespace
