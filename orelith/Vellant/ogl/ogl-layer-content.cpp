@@ -165,8 +165,10 @@ ContentsGeometry *init_contents_geometry(Render::Texture *x, ContentsGeometry *g
     const float width = float(x->width()), height = float(x->height());
     geo->source_size[0] = width;
     geo->source_size[1] = height;
-    if (x->has_flags(Render::Texture::kTextureUseCleanAperture) && width > 0 && height > 0) {
-        const uint8_t *in = x->clean_aperture_insets();
+    const uint8_t *in = x->clean_aperture_insets();
+    // An aperture without insets is the whole texture: no sub-rect, so aligned draws stay exact.
+    if (x->has_flags(Render::Texture::kTextureUseCleanAperture) && width > 0 && height > 0 &&
+        (in[0] | in[1] | in[2] | in[3]) != 0) {
         geo->sub_rect[0] = in[0] / width;
         geo->sub_rect[1] = in[1] / height;
         geo->sub_rect[2] = (width - in[2]) / width;
@@ -177,8 +179,11 @@ ContentsGeometry *init_contents_geometry(Render::Texture *x, ContentsGeometry *g
     }
     if (x->has_flags(Render::Texture::kTextureUseAspectRatio))
         geo->source_size[0] *= x->pixel_aspect_ratio();
-    if (const Render::Vector *cr = r->layer->contents_rect(); cr != nullptr && cr->count() >= 4) {
-        const float v[4] = {(*cr)[0], (*cr)[1], (*cr)[2], (*cr)[3]};
+    const Render::Vector *cr = r->layer->contents_rect();
+    const float v[4] = {cr && cr->count() >= 4 ? (*cr)[0] : 0, cr && cr->count() >= 4 ? (*cr)[1] : 0,
+                        cr && cr->count() >= 4 ? (*cr)[2] : 1, cr && cr->count() >= 4 ? (*cr)[3] : 1};
+    // The unit rect is all of the contents: no sub-rect.
+    if (v[0] != 0 || v[1] != 0 || v[2] != 1 || v[3] != 1) {
         if (geo->draw_flags & kDrawSubRect) {
             const float s[4] = {geo->sub_rect[0], geo->sub_rect[1], geo->sub_rect[2], geo->sub_rect[3]};
             for (int i = 0; i < 4; ++i)
