@@ -17,6 +17,7 @@
 
 #include <Orelith/TNGeometry.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace TN {
@@ -472,9 +473,7 @@ void content_draw_group(Context *c, Layer *r)
     release_surface(c, s);
 }
 
-} // namespace
-
-void draw_layer(Context *c, Layer *r)
+void content_draw_one(Context *c, Layer *r)
 {
     if (r->flags & Layer::kInvisible)
         return;
@@ -482,6 +481,58 @@ void draw_layer(Context *c, Layer *r)
         content_draw_group(c, r);
     else
         content_draw_parts(c, r);
+}
+
+// Draws one side of a cross-fade into a new surface over rect (count 1), or gives null.
+Surface *content_draw_side(Context *c, Layer *side, const IntRect &rect)
+{
+    Surface *s = c->new_surface(rect);
+    if (s == nullptr)
+        return nullptr;
+    s->count = 1;
+    push_target(c, s);
+    content_bind_target(c);
+    content_draw_one(c, side);
+    pop_target(c);
+    return s;
+}
+
+// The new side over the old by the progress: old + (new - old) x progress (combiner 5).
+void content_draw_cross_fade(Context *c, Layer *r)
+{
+    Layer *old_side = r->old_side;
+    shape_release(old_side->clip);
+    old_side->clip = shape_retain(r->clip);
+    old_side->gstate.clip = old_side->clip;
+    const IntRect rect = shape_get_bounds(r->clip);
+    if (rect.is_empty())
+        return;
+    Surface *fresh = content_draw_side(c, r, rect);
+    Surface *old = content_draw_side(c, old_side, rect);
+    if (fresh != nullptr && old != nullptr) {
+        Gstate g = r->gstate;
+        g.modulation_color = 0xffffffff;
+        g.shade = 255;
+        Gstate *previous = set_gstate(c, &g);
+        c->_state->color = 0xffffffff;
+        content_set_blending(c, (g.blend_mode & 15) != kBlendCopy);
+        const float t = std::isfinite(r->progress) ? std::min(1.0f, std::max(0.0f, r->progress)) : 0.0f;
+        combine(c, kCombinerCrossFade, nullptr, fresh, old, nullptr, t);
+        content_set_blending(c, false);
+        set_gstate(c, previous);
+    }
+    release_surface(c, old);
+    release_surface(c, fresh);
+}
+
+} // namespace
+
+void draw_layer(Context *c, Layer *r)
+{
+    if (r->old_side != nullptr)
+        content_draw_cross_fade(c, r);
+    else
+        content_draw_one(c, r);
 }
 
 } // namespace OGL

@@ -7,6 +7,7 @@
 #include "render/render-handle.h"
 #include "render/render-layer-node.h"
 #include "render/render-layer.h"
+#include "render/render-transition.h"
 #include "x-arena.h"
 
 #include <cmath>
@@ -53,6 +54,21 @@ void layer_count_parts(Layer *r)
     uint32_t n = __builtin_popcount(parts & ~Layer::kSublayers) + ((parts & Layer::kSublayers) ? 1 : 0);
     if (n > 1)
         r->flags |= Layer::kSeveralParts;
+}
+
+// A transition object without effect and filter (a fade) gives the record its old side, drawn as a
+// cross-fade; transitions drawn by an effect show their new side until effects can draw.
+void layer_build_transition_pair(Context *c, Layer *r, Layer *parent, const Gstate *g)
+{
+    Render::LayerNode *n = r->node;
+    Render::Object *record = n->transition_record;
+    if (record == nullptr || record->type() != Render::Transition::type_number || n->transition_node == nullptr)
+        return;
+    auto *transition = static_cast<Render::Transition *>(record);
+    if (transition->effect() != nullptr || transition->filter() != nullptr)
+        return;
+    r->old_side = build_layer_graph(c, n->transition_node, parent, g, Layer::kMaskSide);
+    r->progress = transition->progress();
 }
 
 } // namespace
@@ -107,6 +123,10 @@ void release_layer(Context *c, Layer *r)
         return;
     shape_release(r->clip);
     r->clip = nullptr;
+    if (r->old_side != nullptr) {
+        release_layer(c, r->old_side);
+        r->old_side = nullptr;
+    }
     r->next = c->_free_layers;
     c->_free_layers = r;
 }
@@ -127,9 +147,10 @@ Layer *build_layer_graph(Context *c, Render::LayerNode *node, Layer *parent, con
     r->layer = node->layer;
     r->flags = flags;
     r->blend_mode = kLayerDefaultBlend;
-    (void)parent;
     prepare_layer_image(c, r, g);
     r->gstate.blend_mode = r->blend_mode;
+    if (!(flags & Layer::kMaskSide))
+        layer_build_transition_pair(c, r, parent, g);
     return r;
 }
 

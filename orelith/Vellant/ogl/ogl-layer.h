@@ -22,6 +22,8 @@ namespace OGL {
 
 class Context;
 
+// A node with a transition object and the old layer beside it is drawn as a pair: a cross-fade of
+// the two sides by the transition's progress when no effect draws the transition.
 struct Layer {
     enum : uint32_t {
         kBoundsMask = 0x1,
@@ -60,6 +62,8 @@ struct Layer {
     Shape *clip;                    // one reference while set; the root's clip when drawing
     Gstate gstate;                  // the record's drawing state (its transform points at transform)
     TNTransform3D transform;
+    Layer *old_side;                // a transition's old layer, drawn with this one (released with it)
+    float progress;                 // the transition's progress, for a cross-fade
 };
 
 // Makes the record of node under gstate with the initial flags, or null: no render layer, empty
