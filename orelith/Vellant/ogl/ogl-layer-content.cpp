@@ -473,14 +473,70 @@ void content_draw_group(Context *c, Layer *r)
     release_surface(c, s);
 }
 
-void content_draw_one(Context *c, Layer *r)
+void content_draw_unmasked(Context *c, Layer *r)
 {
-    if (r->flags & Layer::kInvisible)
-        return;
     if (r->flags & Layer::kOffscreenGroup)
         content_draw_group(c, r);
     else
         content_draw_parts(c, r);
+}
+
+// The layer drawn into a surface, then through the coverage of its (rounded, transformed) bounds:
+// colour x content x mask alpha (combiner 3). A surface that cannot be made leaves the layer undrawn.
+void content_draw_masked(Context *c, Layer *r)
+{
+    const IntRect rect = shape_get_bounds(r->clip);
+    if (rect.is_empty())
+        return;
+    Surface *content = c->new_surface(rect);
+    if (content == nullptr)
+        return;
+    content->count = 1;
+    push_target(c, content);
+    content_bind_target(c);
+    content_draw_unmasked(c, r);
+    pop_target(c);
+
+    Surface *mask = c->new_surface(rect);
+    if (mask != nullptr) {
+        mask->count = 1;
+        push_target(c, mask);
+        content_bind_target(c);
+        Gstate g = r->gstate;
+        g.blend_mode = kBlendCopy;
+        Gstate *previous = set_gstate(c, &g);
+        const FloatRect bounds = content_bounds_rect(r);
+        const float f[4] = {bounds.x, bounds.y, bounds.width, bounds.height};
+        c->_state->color = 0xffffffff;
+        content_set_blending(c, false);
+        fill_rounded_rect(c, content_desc(&bounds, g.transform, g.translation_only,
+                                          pixel_alignment(*g.transform, f, g.translation_only), r->edge_mask),
+                          (r->flags & Layer::kCornerRadius) ? r->layer->corner_radius() : 0);
+        pop_target(c);
+        set_gstate(c, previous);
+
+        previous = set_gstate(c, &r->gstate);
+        Gstate plain = r->gstate;
+        plain.blend_mode = kBlendSourceOver;
+        set_gstate(c, &plain);
+        c->_state->color = 0xffffffff;
+        content_set_blending(c, true);
+        combine(c, kCombinerMask, nullptr, content, mask, nullptr, 0);
+        content_set_blending(c, false);
+        set_gstate(c, previous);
+        release_surface(c, mask);
+    }
+    release_surface(c, content);
+}
+
+void content_draw_one(Context *c, Layer *r)
+{
+    if (r->flags & Layer::kInvisible)
+        return;
+    if (r->flags & Layer::kBoundsMask)
+        content_draw_masked(c, r);
+    else
+        content_draw_unmasked(c, r);
 }
 
 // Draws one side of a cross-fade into a new surface over rect (count 1), or gives null.

@@ -2,6 +2,7 @@
 
 #include "ogl/ogl-layer.h"
 
+#include "geometry/transform-measure.h"
 #include "ogl/ogl-context.h"
 #include "ogl/ogl-primitive.h"
 #include "render/render-handle.h"
@@ -229,6 +230,13 @@ void prepare_layer_image(Context *c, Layer *r, const Gstate *g)
             ((r->flags & Layer::kUnboundedBlend) && (r->flags & Layer::kSeveralParts)))
             r->flags |= Layer::kOffscreenGroup;
     }
+
+    // Bounds mask: masking to bounds that a clip rectangle cannot express (rounded corners, or a
+    // transform that turns the bounds off the axes) draws the layer through a mask of its bounds.
+    if (l->has_flags(Render::Layer::kLayerMasksToBounds) && !(r->flags & Layer::kMaskSide) &&
+        (r->flags & Layer::kOnePart) && !l->has_flags(Render::Layer::kLayerContentInsideClip) &&
+        ((r->flags & Layer::kCornerRadius) || !transform_is_rectilinear(r->transform)))
+        r->flags |= Layer::kBoundsMask;
 
     // 14. Colour: opacity, then the node's colour.
     r->gstate.modulation_color = g->modulation_color;

@@ -280,4 +280,44 @@ TEST(OglLayer, OpaqueContentsLeaveOnlyTheUncoveredBackground)
     }
 }
 
+// A layer turned by 45 degrees that masks to its bounds draws its sublayers only inside the turned
+// square, not over the whole of its bounding box; unturned, its bounds only narrow the clip.
+TEST(OglLayer, TurnedMasksToBoundsDrawsThroughAMask)
+{
+    for (bool turned : {true, false}) {
+        LayerCanvas canvas(32, 32);
+        Render::LayerNode *parent = node_of(0, 0, 10, 10);
+        Render::Object::set_flags(parent->layer, Render::Layer::kLayerMasksToBounds);
+        TNTransform3D m = TNTransform3DMakeTranslation(-5, -5, 0);
+        if (turned)
+            m = TNTransform3DConcat(m, TNTransform3DMakeRotation(0.78539816f, 0, 0, 1));
+        m = TNTransform3DConcat(m, TNTransform3DMakeTranslation(16, 16, 0));
+        parent->transform = &m;
+        Render::LayerNode *child = node_of(-15, -15, 40, 40, 0xffffffff);
+        child->parent = parent;
+        parent->children.next = parent->children.prev = child;
+        child->next = child->prev = &parent->children;
+
+        Layer *r = build_layer_graph(canvas.c, parent, nullptr, canvas.c->_gstate, 0);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ((r->flags & Layer::kBoundsMask) != 0, turned);
+        release_layer(canvas.c, r);
+
+        render_layer_list(canvas.c, build_layer_list(canvas.c, parent, nullptr), canvas.c->_gstate);
+        EXPECT_EQ(canvas.at(16, 16), 0xffffffffu) << turned;
+        if (turned) {
+            EXPECT_EQ(canvas.at(10, 10), 0u);   // inside the bounding box, outside the turned square
+            EXPECT_EQ(canvas.at(16, 11), 0xffffffffu);
+        } else {
+            EXPECT_EQ(canvas.at(11, 11), 0xffffffffu);
+            EXPECT_EQ(canvas.at(10, 10), 0u);
+            EXPECT_EQ(canvas.at(20, 16), 0xffffffffu);   // the bounds are x and y 11 to 21
+            EXPECT_EQ(canvas.at(20, 20), 0xffffffffu);
+            EXPECT_EQ(canvas.at(21, 16), 0u);
+        }
+        parent->transform = nullptr;
+        Render::LayerNode::unref(parent);
+    }
+}
+
 } // namespace
