@@ -5,6 +5,8 @@
 #include "geometry/transform-measure.h"
 #include "ogl/ogl-context.h"
 #include "ogl/ogl-primitive.h"
+#include "objects/atom-names.h"
+#include "render/render-filter.h"
 #include "render/render-handle.h"
 #include "render/render-layer-node.h"
 #include "render/render-layer.h"
@@ -70,6 +72,40 @@ void layer_build_transition_pair(Context *c, Layer *r, Layer *parent, const Gsta
         return;
     r->old_side = build_layer_graph(c, n->transition_node, parent, g, Layer::kMaskSide);
     r->progress = transition->progress();
+}
+
+struct LayerCompositingMode {
+    const char *name;
+    uint8_t mode;
+    bool unbounded;     // changes pixels outside the layer
+};
+
+const LayerCompositingMode kLayerCompositingModes[] = {
+    {"clear", kBlendClear, true},          {"copy", kBlendCopy, true},
+    {"sourceOver", kBlendSourceOver, false}, {"sourceIn", kBlendSourceIn, true},
+    {"sourceOut", kBlendSourceOut, true},  {"sourceAtop", kBlendSourceAtop, false},
+    {"destOver", kBlendDestOver, false},   {"destIn", kBlendDestIn, true},
+    {"destOut", kBlendDestOut, false},     {"destAtop", kBlendDestAtop, true},
+    {"xor", kBlendXor, false},             {"plusL", kBlendPlusL, false},
+    {"multiply", kBlendMultiply, false},
+};
+
+// A compositing filter of a known type sets the record's blend mode and its flags.
+void layer_apply_compositing_filter(Layer *r, const Render::Filter *filter)
+{
+    if (filter == nullptr || !filter->has_flags(0x1))
+        return;
+    const TNAtom type = filter->filter_type();
+    for (const LayerCompositingMode &m : kLayerCompositingModes) {
+        if (static_atom_lookup(m.name, std::strlen(m.name)) != type)
+            continue;
+        r->blend_mode = m.mode;
+        if (m.unbounded)
+            r->flags |= Layer::kCompositingBlend;
+        if (m.mode != kBlendSourceOver)
+            r->flags |= Layer::kUnboundedBlend;
+        return;
+    }
 }
 
 } // namespace
@@ -175,9 +211,13 @@ void prepare_layer_image(Context *c, Layer *r, const Gstate *g)
     const bool visible = !(r->flags & Layer::kInvisible);
 
     // 2, 3. Parts.
-    r->edge_mask = (n->flags & Render::LayerNode::kDisableEdgeAA) ? 0 : uint8_t(l->edge_antialiasing_mask());
+    const bool no_edge_aa = (c->_effective_flags & kFeatureNoEdgeAntialiasing) ||
+                            (n->flags & Render::LayerNode::kDisableEdgeAA);
+    r->edge_mask = no_edge_aa ? 0 : uint8_t(l->edge_antialiasing_mask());
     if (l->corner_radius() > 0.001f)
         r->flags |= Layer::kCornerRadius;
+    if (!(r->flags & Layer::kMaskSide))
+        layer_apply_compositing_filter(r, l->compositing_filter());
     if (visible) {
         if (l->background_pattern() != nullptr || l->background_color() != 0)
             r->flags |= Layer::kBackground;

@@ -6,6 +6,8 @@
 #include "ogl/ogl-layer.h"
 
 #include "objects/debug-flags.h"
+#include "objects/atom-names.h"
+#include "render/render-filter.h"
 #include "render/render-image.h"
 #include "render/render-layer-node.h"
 #include "render/render-layer.h"
@@ -18,12 +20,22 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace TN;
 using namespace TN::OGL;
 
 namespace {
+
+// An enabled compositing filter of the named type.
+void set_compositing(Render::LayerNode *n, const char *type)
+{
+    auto *filter = new Render::Filter(static_atom_lookup(type, std::strlen(type)), nullptr, 0, nullptr, nullptr, false);
+    Render::Object::set_flags(filter, Render::Filter::kFilterEnabled);
+    n->layer->set_compositing_filter(filter);
+    Render::Object::unref(filter);
+}
 
 // A canvas with a frame arena, as a frame has while it draws.
 struct LayerCanvas : SWTest::Canvas {
@@ -89,6 +101,12 @@ TEST(OglLayer, RecordFlags)
          },
          Layer::kSeveralParts, Layer::kOffscreenGroup},
         {"corner radius", [](Render::LayerNode *n, Context *) { n->layer->set_corner_radius(3); }, Layer::kCornerRadius, 0},
+        {"sourceIn", [](Render::LayerNode *n, Context *) { set_compositing(n, "sourceIn"); },
+         Layer::kCompositingBlend | Layer::kUnboundedBlend, 0},
+        {"sourceOver", [](Render::LayerNode *n, Context *) { set_compositing(n, "sourceOver"); }, 0,
+         Layer::kCompositingBlend | Layer::kUnboundedBlend},
+        {"multiply", [](Render::LayerNode *n, Context *) { set_compositing(n, "multiply"); }, Layer::kUnboundedBlend,
+         Layer::kCompositingBlend},
         {"perspective",
          [](Render::LayerNode *n, Context *) {
              static TNTransform3D m = TNTransform3DIdentity;
@@ -108,6 +126,10 @@ TEST(OglLayer, RecordFlags)
         EXPECT_EQ(r->flags & k.absent, 0u) << k.name;
         if (r->flags & Layer::kThreeD)
             EXPECT_EQ(r->gstate.axis_aligned, 0) << k.name;
+        const std::string name = k.name;
+        const uint8_t mode = name == "sourceIn" ? kBlendSourceIn : name == "multiply" ? kBlendMultiply : kBlendSourceOver;
+        EXPECT_EQ(r->blend_mode, mode) << k.name;
+        EXPECT_EQ(r->gstate.blend_mode, mode) << k.name;
         release_layer(canvas.c, r);
         n->transform = nullptr;
         Render::LayerNode::unref(n);
