@@ -203,6 +203,25 @@ ContentsGeometry *init_contents_geometry(Render::Texture *x, ContentsGeometry *g
     const DRSize size = {geo->source_size[0], geo->source_size[1]};
     geo->translation_only = r->layer->contents_matrix(size, &geo->transform, g->translation_only, scale) ? 1 : 0;
 
+    const Render::Vector *centre = r->layer->contents_center();
+    if ((scale[0] != 1 || scale[1] != 1) && centre != nullptr && centre->count() >= 4 && scale[0] != 0 &&
+        scale[1] != 0) {
+        const float w = geo->source_size[0], h = geo->source_size[1];
+        float k[4] = {(*centre)[0], (*centre)[1], (*centre)[2], (*centre)[3]};
+        // An empty centre grows by half a source pixel on both sides.
+        if (k[2] <= k[0] && w > 0)
+            k[0] -= 0.5f / w, k[2] += 0.5f / w;
+        if (k[3] <= k[1] && h > 0)
+            k[1] -= 0.5f / h, k[3] += 0.5f / h;
+        geo->nine_part = 1;
+        for (int i = 0; i < 4; ++i)
+            geo->centre_texcoords[i] = k[i];
+        geo->centre_rect[0] = k[0] * w / scale[0];
+        geo->centre_rect[1] = k[1] * h / scale[1];
+        geo->centre_rect[2] = w - w * (1 - k[2]) / scale[0];
+        geo->centre_rect[3] = h - h * (1 - k[3]) / scale[1];
+    }
+
     const float rect[4] = {0, 0, geo->source_size[0], geo->source_size[1]};
     DRRect d = {{0, 0}, {rect[2], rect[3]}};
     if (geo->translation_only) {
@@ -350,7 +369,10 @@ bool content_draw_texture(Context *c, Layer *r, Render::Texture *x, bool *backgr
         QuadDesc d = content_desc(&src, &geo.transform, geo.translation_only, geo.draw_flags, geo.edge_mask);
         if (geo.draw_flags & kDrawOpaque)
             d.antialias |= QuadDesc::kInteriorNoBlend;
-        draw_image_rect_aa(c, d, tc);
+        if (geo.nine_part)
+            draw_image_grid_aa(c, d, tc, geo.centre_rect, geo.centre_texcoords);
+        else
+            draw_image_rect_aa(c, d, tc);
         c->unbind_unit(0);
     }
     content_set_blending(c, false);

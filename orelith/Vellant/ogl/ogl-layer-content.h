@@ -43,6 +43,9 @@ struct ContentsGeometry {
     uint32_t draw_flags;
     uint32_t edge_mask;
     float min_scale;            // -1 until minification() computes it
+    uint8_t nine_part;          // drawn as nine parts: the corners keep their pixel size
+    float centre_texcoords[4];  // the centre as fractions of the texture, x0 y0 x1 y1
+    float centre_rect[4];       // the centre in contents units before the transform
 
     // 1 for translation-only; else sqrt(|area of the transformed quad| / source area), 1 when not finite.
     float minification();

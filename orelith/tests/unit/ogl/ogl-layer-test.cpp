@@ -342,4 +342,34 @@ TEST(OglLayer, TurnedMasksToBoundsDrawsThroughAMask)
     }
 }
 
+// A 4 x 4 image with a 2 x 2 centre stretched over 16 x 16: the one-texel corners stay one pixel.
+TEST(OglLayer, ContentsCentreKeepsTheCornersAtTheirSize)
+{
+    for (bool nine : {true, false}) {
+        LayerCanvas canvas(16, 16);
+        Render::LayerNode *n = node_of(0, 0, 16, 16);
+        Pixels pixels(4, 4, 0, 0);
+        for (uint32_t i = 0; i < 16; ++i)
+            pixels.data[i] = 0xff0000ffu | (i * 16) << 16 | (i * 16) << 8;   // opaque in either byte order
+        n->layer->set_contents(pixels.image);
+        n->layer->set_magnification_filter(0);
+        if (nine) {
+            Render::Vector *centre = Render::Vector::new_with_rect(DRRectMake(0.25, 0.25, 0.5, 0.5));
+            n->layer->set_contents_center(centre);
+            Render::Object::unref(centre);
+        }
+        render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+        if (nine) {
+            EXPECT_NE(canvas.at(0, 0), canvas.at(1, 1));
+            EXPECT_EQ(canvas.at(1, 1), canvas.at(3, 3));
+            EXPECT_NE(canvas.at(15, 15), canvas.at(14, 14));
+        } else {
+            EXPECT_EQ(canvas.at(0, 0), canvas.at(3, 3));
+            EXPECT_NE(canvas.at(3, 3), canvas.at(4, 4));
+        }
+        EXPECT_EQ(canvas.at(0, 0) >> 24, 0xffu);
+        Render::LayerNode::unref(n);
+    }
+}
+
 } // namespace
