@@ -13,6 +13,8 @@
 #include "render/render-transition.h"
 #include "x-arena.h"
 
+#include <Orelith/TNTransform3D.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -108,6 +110,44 @@ void layer_apply_compositing_filter(Layer *r, const Render::Filter *filter)
     }
 }
 
+// The node's user clip planes (parent space) as device-space planes of the record's gstate: through
+// the inverse transpose of the parent transform, then z eliminated on the layer's own plane
+// (z_layer = 0) with the inverse of the record transform. False when that cannot be done (a
+// singular transform, or m33 of 0: the layer is seen edge-on), and the layer is then clipped away.
+bool layer_add_clip_planes(Context *c, Layer *r, const Gstate *g)
+{
+    const Render::ClipPlane *planes = r->node->clip_planes;
+    if (planes == nullptr)
+        return true;
+    TNTransform3D parent_inverse, m;
+    if (!TNTransform3DInvert_(&parent_inverse, g->transform) || !TNTransform3DInvert_(&m, &r->transform))
+        return false;
+    if (m.m33 == 0 || !std::isfinite(m.m33))
+        return false;
+    const float *t = &parent_inverse.m11;   // row-major: t[4 * row + column]
+    for (const Render::ClipPlane *plane = planes; plane != nullptr; plane = plane->next) {
+        const float p[4] = {float(plane->a), float(plane->b), float(plane->c), float(plane->d)};
+        // p x transpose(inverse): q_j = sum_i p_i inverse[j][i].
+        float q[4];
+        for (int j = 0; j < 4; ++j)
+            q[j] = p[0] * t[4 * j] + p[1] * t[4 * j + 1] + p[2] * t[4 * j + 2] + p[3] * t[4 * j + 3];
+        const float k = -q[2] / m.m33;
+        auto *stored = c->_arena ? static_cast<ClipPlane *>(x_arena_alloc(c->_arena, sizeof(ClipPlane))) : nullptr;
+        if (stored == nullptr)
+            return false;
+        stored->a = q[0] + m.m13 * k;
+        stored->b = q[1] + m.m23 * k;
+        stored->c = 0;
+        stored->d = q[3] + m.m43 * k;
+        if (!std::isfinite(stored->a) || !std::isfinite(stored->b) || !std::isfinite(stored->d))
+            return false;
+        stored->next = r->gstate.clip_planes;
+        stored->index = (stored->next != nullptr ? stored->next->index : 0) + 1;
+        r->gstate.clip_planes = stored;
+    }
+    return true;
+}
+
 } // namespace
 
 uint32_t scale_color(uint32_t color, uint32_t k)
@@ -186,6 +226,8 @@ Layer *build_layer_graph(Context *c, Render::LayerNode *node, Layer *parent, con
     r->blend_mode = kLayerDefaultBlend;
     prepare_layer_image(c, r, g);
     r->gstate.blend_mode = r->blend_mode;
+    if (!layer_add_clip_planes(c, r, g))
+        r->flags |= Layer::kInvisible;
     if (!(flags & Layer::kMaskSide))
         layer_build_transition_pair(c, r, parent, g);
     return r;

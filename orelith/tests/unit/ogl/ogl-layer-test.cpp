@@ -372,4 +372,35 @@ TEST(OglLayer, ContentsCentreKeepsTheCornersAtTheirSize)
     }
 }
 
+// A user clip plane x >= 8 (in the parent's space) keeps the right half of a layer moved by 4; a
+// layer seen edge-on, whose planes cannot be brought to its own plane, is clipped away whole.
+TEST(OglLayer, UserClipPlanes)
+{
+    LayerCanvas canvas(16, 16);
+    Render::LayerNode *n = node_of(4, 0, 12, 16, 0xffffffff);
+    auto *plane = new Render::ClipPlane{nullptr, 1, 1, 0, 0, -8};
+    n->clip_planes = plane;
+    render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+    EXPECT_EQ(canvas.at(4, 8), 0u);
+    EXPECT_EQ(canvas.at(7, 8), 0u);
+    EXPECT_EQ(canvas.at(8, 8), 0xffffffffu);
+    EXPECT_EQ(canvas.at(15, 8), 0xffffffffu);
+
+    // A quarter turn about y, exactly: x goes to -z, z to x; the inverse's m33 is 0.
+    static TNTransform3D edge_on = TNTransform3DIdentity;
+    edge_on.m11 = 0;
+    edge_on.m13 = -1;
+    edge_on.m31 = 1;
+    edge_on.m33 = 0;
+    n->transform = &edge_on;
+    Layer *r = build_layer_graph(canvas.c, n, nullptr, canvas.c->_gstate, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->flags & Layer::kInvisible);
+    release_layer(canvas.c, r);
+    n->transform = nullptr;
+    n->clip_planes = nullptr;
+    delete plane;
+    Render::LayerNode::unref(n);
+}
+
 } // namespace
