@@ -9,6 +9,7 @@
 #include "ogl/ogl-layer-list.h"
 #include "ogl/ogl-primitive.h"
 #include "ogl/ogl-surface.h"
+#include "render/render-interpolator.h"
 #include "render/render-layer-node.h"
 #include "render/render-layer.h"
 #include "render/render-object.h"
@@ -84,6 +85,14 @@ void content_overlay(Context *c, const QuadDesc &d, uint32_t color)
     c->_state->blend_mode = kBlendSourceOver;
     fill_color(c, d, color);
     c->_state->blend_mode = mode;
+}
+
+void content_bind_target(Context *c)
+{
+    if (c->_bound_target != c->_target) {
+        c->set_target(c->_target);
+        c->_bound_target = c->_target;
+    }
 }
 
 // The clip without the region; renderer flag 0x10 keeps a single rectangle.
@@ -302,6 +311,43 @@ void render_border(Context *c, Layer *r)
 
 namespace {
 
+// Binds x on unit 0 with the layer's filters and draws its quad with the current stage colour;
+// nothing when it cannot be bound.
+void content_bind_and_draw(Context *c, Layer *r, Render::Texture *x, ContentsGeometry &geo)
+{
+    static const uint16_t kFilterCodes[4] = {0x2600, 0x2601, 0x2703, 0xffff};
+    uint32_t min_filter = kFilterCodes[r->layer->minification_filter() & 3];
+    uint32_t mag_filter = kFilterCodes[r->layer->magnification_filter() & 3];
+    if (!(geo.draw_flags & (0x3f | kDrawSubRect)))
+        min_filter = mag_filter = 0x2600;   // pixel-aligned and unscaled: exact texel copies
+    else if (min_filter == 0xffff)
+        min_filter = 0x2703;
+    if (mag_filter == 0xffff)
+        mag_filter = 0x2601;
+    float tc[4];
+    Image *image = c->bind_image(0, x, geo.draw_flags, min_filter, mag_filter,
+                                 r->layer->minification_filter_bias(), tc);
+    if (image != nullptr) {
+        if (geo.draw_flags & kDrawSubRect) {
+            const float t[4] = {tc[0], tc[1], tc[2], tc[3]};
+            tc[0] = t[0] + (t[2] - t[0]) * geo.sub_rect[0];
+            tc[1] = t[1] + (t[3] - t[1]) * geo.sub_rect[1];
+            tc[2] = t[0] + (t[2] - t[0]) * geo.sub_rect[2];
+            tc[3] = t[1] + (t[3] - t[1]) * geo.sub_rect[3];
+        }
+        set_color_combiner(c);
+        const FloatRect src = {0, 0, geo.source_size[0], geo.source_size[1]};
+        QuadDesc d = content_desc(&src, &geo.transform, geo.translation_only, geo.draw_flags, geo.edge_mask);
+        if (geo.draw_flags & kDrawOpaque)
+            d.antialias |= QuadDesc::kInteriorNoBlend;
+        if (geo.nine_part)
+            draw_image_grid_aa(c, d, tc, geo.centre_rect, geo.centre_texcoords);
+        else
+            draw_image_rect_aa(c, d, tc);
+        c->unbind_unit(0);
+    }
+}
+
 // Draws the contents texture; false when it drew nothing and the background is still to be drawn.
 bool content_draw_texture(Context *c, Layer *r, Render::Texture *x, bool *background_drawn)
 {
@@ -344,37 +390,7 @@ bool content_draw_texture(Context *c, Layer *r, Render::Texture *x, bool *backgr
         geo.draw_flags |= kDrawOpaque;
     geo.draw_flags |= kDrawNotTiled;
 
-    static const uint16_t kFilterCodes[4] = {0x2600, 0x2601, 0x2703, 0xffff};
-    uint32_t min_filter = kFilterCodes[r->layer->minification_filter() & 3];
-    uint32_t mag_filter = kFilterCodes[r->layer->magnification_filter() & 3];
-    if (!(geo.draw_flags & (0x3f | kDrawSubRect)))
-        min_filter = mag_filter = 0x2600;   // pixel-aligned and unscaled: exact texel copies
-    else if (min_filter == 0xffff)
-        min_filter = 0x2703;
-    if (mag_filter == 0xffff)
-        mag_filter = 0x2601;
-    float tc[4];
-    Image *image = c->bind_image(0, x, geo.draw_flags, min_filter, mag_filter,
-                                 r->layer->minification_filter_bias(), tc);
-    if (image != nullptr) {
-        if (geo.draw_flags & kDrawSubRect) {
-            const float t[4] = {tc[0], tc[1], tc[2], tc[3]};
-            tc[0] = t[0] + (t[2] - t[0]) * geo.sub_rect[0];
-            tc[1] = t[1] + (t[3] - t[1]) * geo.sub_rect[1];
-            tc[2] = t[0] + (t[2] - t[0]) * geo.sub_rect[2];
-            tc[3] = t[1] + (t[3] - t[1]) * geo.sub_rect[3];
-        }
-        set_color_combiner(c);
-        const FloatRect src = {0, 0, geo.source_size[0], geo.source_size[1]};
-        QuadDesc d = content_desc(&src, &geo.transform, geo.translation_only, geo.draw_flags, geo.edge_mask);
-        if (geo.draw_flags & kDrawOpaque)
-            d.antialias |= QuadDesc::kInteriorNoBlend;
-        if (geo.nine_part)
-            draw_image_grid_aa(c, d, tc, geo.centre_rect, geo.centre_texcoords);
-        else
-            draw_image_rect_aa(c, d, tc);
-        c->unbind_unit(0);
-    }
+    content_bind_and_draw(c, r, x, geo);
     content_set_blending(c, false);
 
     const FloatRect src = {0, 0, geo.source_size[0], geo.source_size[1]};
@@ -390,6 +406,63 @@ bool content_draw_texture(Context *c, Layer *r, Render::Texture *x, bool *backgr
 }
 
 } // namespace
+
+void render_contents_interpolation(Context *c, Layer *r, Render::Interpolator *pair)
+{
+    const Gstate *g = c->_gstate;
+    Render::Texture *to = pair->to() != nullptr ? pair->to()->as_texture() : nullptr;
+    Render::Texture *from = pair->from() != nullptr ? pair->from()->as_texture() : nullptr;
+    const float t = std::isfinite(pair->factor()) ? std::min(1.0f, std::max(0.0f, pair->factor())) : 0.0f;
+    const uint32_t w = uint32_t(std::floor(t * 255 + 0.5f));
+    ContentsGeometry to_geo, from_geo;
+    const bool to_visible = to != nullptr && init_contents_geometry(to, &to_geo, r, g, c)->visible;
+    const bool from_visible = from != nullptr && init_contents_geometry(from, &from_geo, r, g, c)->visible;
+    const uint32_t color = layer_stage_color(g, 0xffffffff);
+    if (to_visible != from_visible) {
+        // One side alone, weighted by its share.
+        c->_state->color = scale_color(color, to_visible ? w : 255 - w);
+        content_set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
+        content_bind_and_draw(c, r, to_visible ? to : from, to_visible ? to_geo : from_geo);
+        content_set_blending(c, false);
+        return;
+    }
+    if (!to_visible)
+        return;
+    // Both: T x w plus F x (255 - w) in a surface over the visible part of the union, then drawn
+    // with the layer's colour.
+    DRRect u = {{std::min(to_geo.dest_rect[0], from_geo.dest_rect[0]), std::min(to_geo.dest_rect[1], from_geo.dest_rect[1])},
+                {0, 0}};
+    u.size.width = std::max(to_geo.dest_rect[2], from_geo.dest_rect[2]) - u.origin.x;
+    u.size.height = std::max(to_geo.dest_rect[3], from_geo.dest_rect[3]) - u.origin.y;
+    IntRect rect;
+    rect.set_enclosing(u);
+    const bool meets = rect.intersect(shape_get_bounds(g->clip));
+    Surface *s = !meets || rect.is_empty() ? nullptr : c->new_surface(rect);
+    if (s == nullptr)
+        return;
+    s->count = 1;
+    push_target(c, s);
+    content_bind_target(c);
+    Gstate inner = *g;
+    inner.blend_mode = kBlendPlusL;
+    inner.modulation_color = 0xffffffff;
+    inner.shade = 255;
+    Gstate *previous = set_gstate(c, &inner);
+    c->_state->color = scale_color(0xffffffff, w);
+    content_set_blending(c, false);
+    content_bind_and_draw(c, r, to, to_geo);
+    c->_state->color = scale_color(0xffffffff, 255 - w);
+    content_set_blending(c, true);
+    content_bind_and_draw(c, r, from, from_geo);
+    content_set_blending(c, false);
+    pop_target(c);
+    set_gstate(c, previous);
+    c->_state->color = color;
+    content_set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
+    combine(c, color != 0xffffffff ? kCombinerModulate : kCombinerTexture, nullptr, s, nullptr, nullptr, 0);
+    content_set_blending(c, false);
+    release_surface(c, s);
+}
 
 void render_content(Context *c, Layer *r)
 {
@@ -414,10 +487,9 @@ void render_content(Context *c, Layer *r)
     if (r->flags & Layer::kContents) {
         Render::Object *contents = r->layer->contents();
         if (contents->type() == Render::kTypeInterpolator) {
-            // Cross-fades of interpolated contents come with the offscreen drawing; the background
-            // is drawn alone until then.
             render_background(c, r);
             background_drawn = true;
+            render_contents_interpolation(c, r, static_cast<Render::Interpolator *>(contents));
         } else if (Render::Texture *x = contents->as_texture(); x != nullptr) {
             content_draw_texture(c, r, x, &background_drawn);
         }
@@ -432,14 +504,6 @@ void render_content(Context *c, Layer *r)
 }
 
 namespace {
-
-void content_bind_target(Context *c)
-{
-    if (c->_bound_target != c->_target) {
-        c->set_target(c->_target);
-        c->_bound_target = c->_target;
-    }
-}
 
 void content_draw_parts(Context *c, Layer *r)
 {

@@ -12,6 +12,7 @@
 
 namespace TN {
 namespace Render {
+class Interpolator;
 class Object;
 class Texture;
 }
@@ -60,6 +61,8 @@ uint32_t pixel_alignment(const TNTransform3D &m, const float rect[4], bool trans
 void render_content(Context *context, Layer *record);
 void render_background(Context *context, Layer *record);
 void render_border(Context *context, Layer *record);
+// Interpolated contents: the to side weighted by the factor over the from side.
+void render_contents_interpolation(Context *context, Layer *record, Render::Interpolator *pair);
 void fill_layer_rect(Context *context, Layer *record, uint32_t color, Render::Object *pattern);
 
 // The packed 0xRRGGBBAA colour c as a stage colour (red in the low byte), modulated by the

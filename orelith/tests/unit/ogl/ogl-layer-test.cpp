@@ -9,6 +9,7 @@
 #include "objects/atom-names.h"
 #include "render/render-filter.h"
 #include "render/render-image.h"
+#include "render/render-interpolator.h"
 #include "render/render-layer-node.h"
 #include "render/render-layer.h"
 #include "render/render-vector.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -400,6 +402,32 @@ TEST(OglLayer, UserClipPlanes)
     n->transform = nullptr;
     n->clip_planes = nullptr;
     delete plane;
+    Render::LayerNode::unref(n);
+}
+
+// Interpolated contents half-way between red and green pixels: both weighted by half (within one step
+// of quantisation), opaque.
+TEST(OglLayer, InterpolatedContentsCrossFade)
+{
+    LayerCanvas canvas(8, 8);
+    Render::LayerNode *n = node_of(0, 0, 8, 8);
+    // Bytes ff ff 00 ff and ff 00 ff ff: opaque in either byte order, the two middle bytes exchanged.
+    Pixels red(8, 8, 0, 0xff00ffff), green(8, 8, 0, 0xffff00ff);
+    Render::Object *pair = Render::Interpolator::create(red.image, green.image, 0.5f);
+    ASSERT_NE(pair, nullptr);
+    ASSERT_EQ(pair->type(), uint32_t(Render::kTypeInterpolator));
+    n->layer->set_contents(pair);
+    Render::Object::unref(pair);
+    render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+    const uint32_t p = canvas.at(4, 4);
+    EXPECT_EQ(p >> 24, 0xffu) << std::hex << p;
+    const int a = int(p >> 16 & 0xff), b = int(p >> 8 & 0xff), c = int(p & 0xff);
+    // the exchanged bytes meet near 128; the byte both share stays 255
+    std::vector<int> v = {a, b, c};
+    std::sort(v.begin(), v.end());
+    EXPECT_NEAR(v[0], 128, 1) << std::hex << p;
+    EXPECT_NEAR(v[1], 128, 1) << std::hex << p;
+    EXPECT_EQ(v[2], 255) << std::hex << p;
     Render::LayerNode::unref(n);
 }
 
