@@ -431,4 +431,27 @@ TEST(OglLayer, InterpolatedContentsCrossFade)
     Render::LayerNode::unref(n);
 }
 
+// TN_COLOR_OPAQUE tints opaque fills green (0x00800080) and blended ones red (0x80000080), over what
+// was drawn.
+TEST(OglLayer, OpaqueDebugTint)
+{
+    struct Case {
+        uint32_t background;
+        int red, green;     // expected channels after the tint, within one step
+    } cases[] = {
+        {0x0000ffff, 0, 128},      // opaque blue: green tint, blue halved
+        {0x00000080, 128, 0},      // half-transparent blue: red tint
+    };
+    for (const Case &k : cases) {
+        LayerCanvas canvas(8, 8);
+        canvas.c->_debug_flags = kDebugColorOpaque;
+        Render::LayerNode *n = node_of(0, 0, 8, 8, k.background);
+        render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+        const uint32_t p = canvas.at(4, 4);
+        EXPECT_NEAR(int(p >> 16 & 0xff), k.red, 1) << std::hex << p;
+        EXPECT_NEAR(int(p >> 8 & 0xff), k.green, 1) << std::hex << p;
+        Render::LayerNode::unref(n);
+    }
+}
+
 } // namespace
