@@ -297,6 +297,15 @@ void prepare_layer_image(Context *c, Layer *r, const Gstate *g)
         r->gstate.translation_only = 0;
     }
 
+    // A transform with a non-finite entry places nothing anywhere: the layer draws nothing (its
+    // rectangles would otherwise map to the unbounded rect and lift masks and clips).
+    const float *e = &r->transform.m11;
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(e[i])) {
+            r->flags = (r->flags | Layer::kInvisible) & ~(Layer::kPartFlags | Layer::kTranslucent);
+            break;
+        }
+
     // 11. Part counts.
     if (visible || (r->flags & Layer::kUnboundedBlend))
         layer_count_parts(r);

@@ -109,6 +109,13 @@ TEST(OglLayer, RecordFlags)
          Layer::kCompositingBlend | Layer::kUnboundedBlend},
         {"multiply", [](Render::LayerNode *n, Context *) { set_compositing(n, "multiply"); }, Layer::kUnboundedBlend,
          Layer::kCompositingBlend},
+        {"non-finite transform",
+         [](Render::LayerNode *n, Context *) {
+             static TNTransform3D m = TNTransform3DIdentity;
+             m.m11 = std::nanf("");
+             n->transform = &m;
+         },
+         Layer::kInvisible, Layer::kBackground | Layer::kOnePart},
         {"perspective",
          [](Render::LayerNode *n, Context *) {
              static TNTransform3D m = TNTransform3DIdentity;
