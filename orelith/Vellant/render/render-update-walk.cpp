@@ -15,6 +15,7 @@
 #include "render/render-layer-subclass.h"
 #include "render/render-layer.h"
 #include "render/render-timing.h"
+#include "render/render-transition.h"
 #include "render/render-update-walk.h"
 #include "x-list.h"
 
@@ -390,14 +391,18 @@ void Update::finish_layer(WalkContext &walk, Handle *handle, WalkLevel &level, u
     }
 }
 
-Layer *transition_record_layer(Object *)
+Layer *transition_record_layer(Object *record)
 {
-    return nullptr;
+    if (record == nullptr || record->type() != Transition::type_number)
+        return nullptr;
+    return static_cast<Transition *>(record)->snapshot();
 }
 
-bool transition_record_has_effect(Object *)
+bool transition_record_has_effect(Object *record)
 {
-    return false;
+    if (record == nullptr || record->type() != Transition::type_number)
+        return false;
+    return static_cast<Transition *>(record)->effect() != nullptr;
 }
 
 } // namespace Render

@@ -132,10 +132,10 @@ struct BoundsAdjusterStorage {
     alignas(16) unsigned char bytes[256];
 };
 
-// A render object of a transition record: the layer it shows, or null (seam until transition records
-// carry layers).
+// The layer a transition record shows beside its node (a transition object's snapshot of the old
+// layer), or null for other records.
 Layer *transition_record_layer(Object *record);
-// True when the transition record's effect decides its node's bounds (seam: no effects yet).
+// True when the record is a transition object with an effect: the effect decides its node's bounds.
 bool transition_record_has_effect(Object *record);
 
 } // namespace Render

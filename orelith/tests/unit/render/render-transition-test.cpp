@@ -6,6 +6,7 @@
 #include "render/render-filter.h"
 #include "render/render-layer.h"
 #include "render/render-timing.h"
+#include "render/render-update-walk.h"
 #include "render/render-vector.h"
 #include "render-test-support.h"
 
@@ -317,6 +318,36 @@ TEST(Transition, RegisteredEffectsServeFilterTransitions)
     EXPECT_FALSE(made);
     EXPECT_EQ(result, c.new_layer);
     Object::unref(result);
+}
+
+// The per-frame walk shows a transition object's old layer beside its node, and lets an effect
+// decide the node's bounds.
+TEST(Transition, TheWalkSeesTheSnapshotAndTheEffect)
+{
+    EXPECT_EQ(transition_record_layer(nullptr), nullptr);
+    EXPECT_FALSE(transition_record_has_effect(nullptr));
+
+    TransitionCase fade("fade", nullptr);
+    auto *without = new Transition(fade.animation, 0x80, 0.5f);
+    EXPECT_EQ(transition_record_layer(without), fade.old_layer);
+    EXPECT_FALSE(transition_record_has_effect(without));
+    Object::unref(without);
+
+    static const TransitionEffect effect = {0, registered_apply, {nullptr, nullptr}};
+    const TNAtom type = TNInternAtomWithCString("testWalkRipple");
+    Transition::register_effect(type, &effect);
+    TransitionCase filtered("filter", nullptr);
+    auto *filter = new Filter(type, nullptr, 0, nullptr, nullptr, false);
+    filtered.animation->set_filter(filter);
+    Object::unref(filter);
+    auto *with = new Transition(filtered.animation, 0x80, 0.5f);
+    EXPECT_EQ(transition_record_layer(with), filtered.old_layer);
+    EXPECT_TRUE(transition_record_has_effect(with));
+    Object::unref(with);
+
+    // Other records are not transitions.
+    EXPECT_EQ(transition_record_layer(fade.new_layer), nullptr);
+    EXPECT_FALSE(transition_record_has_effect(fade.new_layer));
 }
 
 } // namespace
