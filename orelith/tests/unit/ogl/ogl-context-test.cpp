@@ -13,6 +13,7 @@
 #include <Orelith/TNRenderOGL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 using namespace TN;
@@ -109,9 +110,22 @@ TEST(OglContext, FrameWithRootsSetsUpAndEndsTheDrawingState)
     u->set_rect(kBounds);
     r.c->calls.clear();
     TNRenderOGLRender(r.ref, ref_of(u));
+    // The frame's own calls around the layer's drawing: the border's primitives come between the
+    // set-up and the end of the frame.
+    std::vector<std::string> frame_calls;
+    size_t draws = 0;
+    for (const std::string &call : r.c->calls) {
+        if (call == "draw_primitives")
+            ++draws;
+        else
+            frame_calls.push_back(call);
+    }
     const std::vector<std::string> expected = {"get_parameter 0", "get_parameter 3", "begin_frame",
                                                "get_parameter 4", "end_frame", "get_parameter 0"};
-    EXPECT_EQ(r.c->calls, expected);
+    EXPECT_EQ(frame_calls, expected);
+    EXPECT_GT(draws, 0u);
+    const auto first_draw = std::find(r.c->calls.begin(), r.c->calls.end(), "draw_primitives");
+    EXPECT_GT(first_draw - r.c->calls.begin(), 3);   // after begin_frame and its parameter read
     EXPECT_EQ(r.c->_state, nullptr);
     EXPECT_EQ(r.c->_vertices, nullptr);
     EXPECT_EQ(r.c->_arena, nullptr);
