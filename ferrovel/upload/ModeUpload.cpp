@@ -255,15 +255,7 @@ void ModeUpload::makeTile()
     tile->setListener (this);
     tile->setSelected (true);
     tile->setBounds (tileX, tileTop (false, scrollPosition()), tileWidth, tileHeight);
-    // The tile answers presses on the thumbnail page only: the mode hears its clicks itself.
-    tile->addMouseListener (this, false);
     addAndMakeVisible (*tile);
-}
-
-void ModeUpload::mouseDown (const MouseEvent& e)
-{
-    if (tile != nullptr && e.eventComponent == tile.get() && e.mods.isLeftButtonDown())
-        thumbnailClicked (tile.get(), e.mods);
 }
 
 void ModeUpload::thumbnailClicked (FvThumbnailSuite* clicked, const ModifierKeys&)

@@ -41,7 +41,6 @@ public:
     void resized() override;
     void visibilityChanged() override;
     void mouseWheelMove (const MouseEvent&, const MouseWheelDetails&) override;
-    void mouseDown (const MouseEvent&) override;
 
     YouTubeInputInfo& getInputInfoPage() { return *inputInfoPage; }
     YouTubeLogin& getLoginPage() { return *loginPage; }

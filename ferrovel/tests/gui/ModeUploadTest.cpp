@@ -41,9 +41,11 @@ struct UploadRequests : public UnsetRequestListener
             target->showCurrentPage();
     }
     void setBlackComponentVisible (bool visible) override { blackCalls.add (visible); }
+    void openPlayComponent() override { ++playerOpenings; }
 
     ModeUpload* target = nullptr;
     Array<bool> blackCalls;
+    int playerOpenings = 0;
 };
 
 /** The service on loopback: login as loginAnswer says, the category document, and the upload. */
@@ -325,4 +327,23 @@ TEST (ModeUpload, TheSameMovieKeepsTheTypedDetailsAnotherMovieResetsThem)
     u.show();
     EXPECT_EQ (String ("second.mov"), u.details().getTitle());
     EXPECT_EQ (String ("Music"), u.details().getCategoryTerm());
+}
+
+TEST (ModeUpload, ClickingTheTileOpensThePlayerOrTellsTheMovieIsGone)
+{
+    UploadService service;
+    const auto movie = makeUploadMovie ("tile.mov", 1000);
+    UploadOnScreen u (movie);
+    u.show();
+    ASSERT_NE (nullptr, u.mode.getTile());
+
+    RecordedBoxes boxes;
+    u.click (*u.mode.getTile());
+    EXPECT_EQ (1, u.requests.playerOpenings);
+    EXPECT_TRUE (boxes.shown.isEmpty());
+
+    movie.deleteFile();
+    u.click (*u.mode.getTile());
+    EXPECT_EQ (1, u.requests.playerOpenings);
+    EXPECT_EQ (StringArray ("Ferrovel: " + uploadText ("Other/Dialog/ErrFileDoesNotExist")), boxes.shown);
 }
