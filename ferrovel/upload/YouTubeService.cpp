@@ -25,6 +25,7 @@ YouTubeService YouTubeService::makeDefault()
     s.atomNamespace = "http://www.w3.org/2005/Atom";
     s.mediaNamespace = "http://search.yahoo.com/mrss/";
     s.schemaNamespace = "http://gdata.youtube.com/schemas/2007";
+    s.siteUrl = "http://www.youtube.com";
     return s;
 }
 

@@ -13,7 +13,12 @@ struct YouTubeService
     String uploadHost;      // the value of the upload request's "Host:" header
     String categoriesUrl;   // the category document; also the entry's category scheme
     String atomNamespace, mediaNamespace, schemaNamespace;
+    String siteUrl;         // scheme and host of the pages opened in the browser (account creation, own videos)
     InternetRequest::Timeouts timeouts;
+
+    /** The page where a new account is made, and the page listing the user's own videos. */
+    String getAccountCreationUrl() const { return siteUrl + "/create_account?next=%2F"; }
+    String getMyVideosUrl() const { return siteUrl + "/my_videos"; }
 
     /** The service as shipped. */
     static YouTubeService makeDefault();

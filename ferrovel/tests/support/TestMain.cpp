@@ -28,6 +28,7 @@ int main (int argc, char** argv)
     service.loginUrl = closed + "/youtube/accounts/ClientLogin";
     service.uploadUrlBase = closed;
     service.categoriesUrl = closed + "/schemas/2007/categories.cat";
+    service.siteUrl = closed;
     YouTubeService::setCurrent (service);
 
     // The start-up version checks, here and in every program a test starts, ask a closed loopback

@@ -1,0 +1,349 @@
+#include "gui/DialogTestSupport.h"
+#include "gui/MovieTestScreen.h"
+#include "gui/PeerMouse.h"
+#include "shell/dialogs/ModalDialog.h"
+#include "shell/l10n/LocalizeManager.h"
+#include "shell/modes/ModeType.h"
+#include "shell/modes/UnsetRequestListener.h"
+#include "shell/settings/AppFolders.h"
+#include "shell/settings/ApplicationState.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestEnvironment.h"
+#include "upload/ModeUpload.h"
+#include "upload/YouTubeInputInfo.h"
+#include "upload/YouTubeLogin.h"
+#include "upload/YouTubeService.h"
+#include "upload/YouTubeUploadResult.h"
+
+#include <gtest/gtest.h>
+
+using FerrovelTest::LoopbackHttpServer;
+
+namespace
+{
+const std::string uploadCategoryDocument =
+    "<cats xmlns:yt=\"urn:test\"><c term=\"Film\" label=\"Film and Animation\"><yt:assignable/></c>"
+    "<c term=\"Autos\" label=\"Autos and Vehicles\"><yt:assignable/></c><c term=\"Old\" label=\"Old\"/>"
+    "<c term=\"Music\" label=\"Music\"><yt:assignable/></c></cats>";
+
+String uploadText (const char* path)
+{
+    return LocalizeManager::getInstance()->getMessage (path);
+}
+
+/** The main component's part: page changes go back to the mode as the work area sends them. */
+struct UploadRequests : public UnsetRequestListener
+{
+    void requestChangeCurrentMode_fromModeUpload (int mode) override
+    {
+        ApplicationState::setCurrentMode (mode);
+        if (target != nullptr)
+            target->showCurrentPage();
+    }
+    void setBlackComponentVisible (bool visible) override { blackCalls.add (visible); }
+    void openPlayComponent() override { ++playerOpenings; }
+
+    ModeUpload* target = nullptr;
+    Array<bool> blackCalls;
+    int playerOpenings = 0;
+};
+
+/** The service on loopback: login as loginAnswer says, the category document, and the upload. */
+struct UploadService
+{
+    explicit UploadService (std::string loginAnswer = "Auth=tok42\nYouTubeUser=camuser\n", bool uploadHostRefuses = false)
+        : server ([loginAnswer] (const LoopbackHttpServer::Request& r) {
+              if (r.requestLine().rfind ("POST /youtube/accounts/ClientLogin", 0) == 0)
+                  return LoopbackHttpServer::Response::http (200, loginAnswer);
+              if (r.requestLine().rfind ("GET /schemas/2007/categories.cat", 0) == 0)
+                  return LoopbackHttpServer::Response::http (200, uploadCategoryDocument);
+              return LoopbackHttpServer::Response::http (201, "<entry/>");
+          })
+    {
+        auto service = YouTubeService::current();
+        const String base (server.getBaseUrl());
+        service.loginUrl = base + "/youtube/accounts/ClientLogin";
+        service.uploadUrlBase = uploadHostRefuses ? "http://127.0.0.1:" + String (LoopbackHttpServer::findClosedPort()) : base;
+        service.uploadHost = "uploads.example.test";
+        service.categoriesUrl = base + "/schemas/2007/categories.cat";
+        YouTubeService::setCurrent (service);
+    }
+
+    ~UploadService() { YouTubeService::setCurrent (before); }
+
+    LoopbackHttpServer::Request findUpload() const
+    {
+        for (auto& r : server.getRequests())
+            if (r.requestLine().rfind ("POST /feeds/", 0) == 0)
+                return r;
+        return {};
+    }
+
+    const YouTubeService before = YouTubeService::current();
+    LoopbackHttpServer server;
+};
+
+File uploadMovieFolder()
+{
+    static File folder = FerrovelTest::TestEnvironment::get().makeScratchFolder ("mode-upload");
+    return folder;
+}
+
+File makeUploadMovie (const String& name, int size)
+{
+    auto file = uploadMovieFolder().getChildFile (name);
+    MemoryBlock bytes ((size_t) size, true);
+    for (int i = 0; i < size; ++i)
+        static_cast<uint8*> (bytes.getData())[i] = (uint8) (i * 13 + 5);
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file;
+}
+
+/** Runs the message queue up to everything posted before this call. */
+void deliverUploadMessages()
+{
+    bool delivered = false;
+    MessageManager::callAsync ([&delivered] { delivered = true; });
+    MovieTest::waitFor ([&delivered] { return delivered; });
+}
+
+/** The upload mode at 700 x height in a real window, for the given movie. */
+struct UploadOnScreen
+{
+    explicit UploadOnScreen (const File& movie, int height = 500) : screen (holder, 700, height)
+    {
+        ApplicationState::setCurrentFolder (movie.getParentDirectory());
+        ApplicationState::setCurrentFileName (movie.getFileName());
+        ApplicationState::setCurrentMode (ModeType::upload);
+        requests.target = &mode;
+        mode.setRequestListener (&requests);
+        holder.addChildComponent (mode);
+        mode.setBounds (0, 0, 700, height);
+        screen.window.toFront (true);
+        MovieTest::waitFor ([this] { return screen.window.isShowing(); });
+    }
+
+    ~UploadOnScreen()
+    {
+        mode.setVisible (false);
+        holder.removeChildComponent (&mode);
+        ApplicationState::setCurrentMode (ModeType::thumbnail);
+    }
+
+    void show() { mode.setVisible (true); }
+    void hide() { mode.setVisible (false); }
+
+    /** Paints the mode once, as the screen would (pages place their controls while painting). */
+    void paint() { mode.createComponentSnapshot (mode.getLocalBounds()); }
+
+    void click (Component& c) { FerrovelTest::clickThroughPeer (c); }
+
+    /** Replaces the field's text by typing into it. The text a page set before arrives at its
+        editor through the message queue: it is delivered first, as it would be before a user types. */
+    void typeInto (Component& field, const String& text)
+    {
+        deliverUploadMessages();
+        click (field);
+        MovieTest::waitFor ([&field] { return field.hasKeyboardFocus (true); });
+        FerrovelTest::pressKeyThroughPeer (screen.window, KeyPress ('a', ModifierKeys::commandModifier, 0));
+        for (auto c : text)
+            FerrovelTest::pressKeyThroughPeer (screen.window, KeyPress ((int) c, 0, c));
+        deliverUploadMessages();
+    }
+
+    YouTubeInputInfo& details() { return mode.getInputInfoPage(); }
+    YouTubeLogin& login() { return mode.getLoginPage(); }
+
+    /** From the details page to the login page, with the account typed. */
+    void goToLoginAndType (const String& account, const String& password)
+    {
+        click (details().getNextButton());
+        typeInto (login().getAccountEditor(), account);
+        typeInto (login().getPasswordEditor(), password);
+        MovieTest::waitFor ([this] { return login().getNextButton().isEnabled(); });
+    }
+
+    Component holder;
+    UploadRequests requests;
+    ModeUpload mode;
+    FerrovelTest::TestWindow screen;
+};
+
+/** The message boxes shown while it lives, answered at once. */
+struct RecordedBoxes
+{
+    RecordedBoxes()
+    {
+        setModalDialogResponder ([this] (const String& message, const String& title, ModalDialogType) {
+            shown.add (title + ": " + message);
+            return 1;
+        });
+    }
+    ~RecordedBoxes() { setModalDialogResponder (nullptr); }
+    StringArray shown;
+};
+} // namespace
+
+TEST (ModeUpload, TypedDetailsAndAccountAreUploadedAndTheResultPageShows)
+{
+    UploadService service;
+    const auto movie = makeUploadMovie ("beach.mov", 300000);
+    UploadOnScreen u (movie);
+    u.show();
+
+    ASSERT_EQ (&u.details(), u.mode.getCurrentPage());
+    EXPECT_EQ (3, u.details().getCategoryBox().getNumItems());
+    EXPECT_EQ (String ("Music"), u.details().getCategoryTerm());
+
+    u.typeInto (u.details().getTitleEditor(), "Sun & <Sea>");
+    u.typeInto (u.details().getDescriptionEditor(), "Say \"hi\"");
+    u.typeInto (u.details().getTagsEditor(), "sea, o'clock");
+    EXPECT_EQ (String ("Sun & <Sea>"), u.details().getTitle());
+    u.details().getCategoryBox().setSelectedId (2);
+    u.click (u.details().getPublicToggle());
+    EXPECT_FALSE (u.details().isPrivate());
+    ASSERT_TRUE (MovieTest::waitFor ([&u] { return u.details().getNextButton().isEnabled(); }));
+
+    u.goToLoginAndType ("me@example.test", "pw");
+    ASSERT_EQ (&u.login(), u.mode.getCurrentPage());
+    EXPECT_EQ (&u.mode, u.login().getAccountEditor().getParentComponent());
+    EXPECT_EQ (nullptr, u.details().getTitleEditor().getParentComponent());
+
+    bool sawProgress = false;
+    FerrovelTest::WhenDialogShows watcher ([&sawProgress] (DialogWindow& window) { sawProgress = window.isShowing(); });
+    u.click (u.login().getNextButton());
+
+    EXPECT_TRUE (sawProgress);
+    EXPECT_EQ ((int) ModeType::uploadResult, ApplicationState::getCurrentMode());
+    EXPECT_EQ (&u.mode.getResultPage(), u.mode.getCurrentPage());
+    EXPECT_EQ (Array<bool> ({ true, false }), u.requests.blackCalls);
+
+    const auto upload = service.findUpload();
+    ASSERT_FALSE (upload.body.empty());
+    for (const char* part : { "<media:title type=\"plain\">Sun &amp; Sea</media:title>",
+                              "<media:description type=\"plain\">Say &quot;hi&quot;</media:description>",
+                              "<media:keywords>sea, o&apos;clock</media:keywords>", ">Autos</media:category>" })
+        EXPECT_NE (std::string::npos, upload.body.find (part)) << part;
+    EXPECT_EQ (std::string::npos, upload.body.find ("<yt:private/>"));
+
+    MemoryBlock movieBytes;
+    movie.loadFileAsData (movieBytes);
+    EXPECT_NE (std::string::npos, upload.body.find (std::string (static_cast<const char*> (movieBytes.getData()), movieBytes.getSize())));
+    EXPECT_EQ ("Email=me@example.test&Passwd=pw&service=youtube&source=test", service.server.getRequests()[1].body);
+}
+
+TEST (ModeUpload, FailedUploadsKeepTheLoginPageAndShowTheirBox)
+{
+    struct Case
+    {
+        const char* name;
+        std::string loginAnswer;
+        bool hostRefuses;
+        bool movieGone;
+        String box;  // empty: no box
+    };
+    const Case cases[] = {
+        { "wrong password", "Error=BadAuthentication\n", false, false, "ERROR: " + uploadText ("Area/Work/Upload/Dialog/LoginMiss") },
+        { "host refuses", "Auth=tok42\nYouTubeUser=camuser\n", true, false, {} },
+        { "movie gone", "Auth=tok42\nYouTubeUser=camuser\n", false, true, "ERROR: " + uploadText ("Area/Work/Upload/Dialog/FileNotExist") },
+    };
+    for (const auto& c : cases)
+    {
+        UploadService service (c.loginAnswer, c.hostRefuses);
+        const auto movie = makeUploadMovie ("clip.mov", 5000);
+        UploadOnScreen u (movie);
+        u.show();
+        u.goToLoginAndType ("me@example.test", "pw");
+        if (c.movieGone)
+            movie.deleteFile();
+
+        RecordedBoxes boxes;
+        u.click (u.login().getNextButton());
+
+        EXPECT_EQ (c.box.isEmpty() ? StringArray() : StringArray (c.box), boxes.shown) << c.name;
+        EXPECT_EQ ((int) ModeType::uploadLogin, ApplicationState::getCurrentMode()) << c.name;
+        EXPECT_EQ (&u.login(), u.mode.getCurrentPage()) << c.name;
+        EXPECT_EQ (String ("me@example.test"), u.login().getAccount()) << c.name;
+        EXPECT_EQ (Array<bool> ({ true, false }), u.requests.blackCalls) << c.name;
+    }
+}
+
+TEST (ModeUpload, ScrollingMovesTheTileThePagesAndTheLink)
+{
+    UploadService service;
+    // Short enough for the page to scroll: 164 of its 300 pixels show below the title strip.
+    UploadOnScreen u (makeUploadMovie ("scroll.mov", 1000), 200);
+    u.show();
+    ASSERT_NE (nullptr, u.mode.getTile());
+
+    u.paint();
+    const int titleTop = u.details().getTitleEditor().getY();
+    EXPECT_EQ (150, u.mode.getTile()->getY());
+    EXPECT_EQ (76, u.mode.getAccountLink().getY());
+
+    u.mode.getScrollBar().setCurrentRangeStart (40, sendNotificationSync);
+    u.paint();
+    EXPECT_EQ (110, u.mode.getTile()->getY());
+    EXPECT_EQ (titleTop - 40, u.details().getTitleEditor().getY());
+    EXPECT_EQ (76 - 40, u.mode.getAccountLink().getY());
+    EXPECT_TRUE (u.mode.getAccountLink().isVisible());
+
+    LocalizeManager japanese (1041, File (getLanguageDataFilePath()));
+    auto* previous = LocalizeManager::exchangeInstanceForTesting (&japanese);
+    u.paint();
+    EXPECT_EQ (82 - 40, u.mode.getAccountLink().getY());
+    LocalizeManager::exchangeInstanceForTesting (previous);
+
+    u.requests.requestChangeCurrentMode_fromModeUpload (ModeType::uploadResult);
+    EXPECT_FALSE (u.mode.getAccountLink().isVisible());
+    u.mode.getScrollBar().setCurrentRangeStart (40, sendNotificationSync);
+    EXPECT_EQ (160, u.mode.getTile()->getY());
+
+    // A wheel turn moves the scroll bar by 60 per step.
+    MouseWheelDetails wheel {};
+    wheel.deltaY = 0.5f;
+    u.mode.mouseWheelMove (MouseEvent (Desktop::getInstance().getMainMouseSource(), {}, {}, 0, 0, 0, 0, 0, &u.mode,
+                                       &u.mode, Time(), {}, Time(), 0, false), wheel);
+    EXPECT_EQ (10, (int) u.mode.getScrollBar().getCurrentRangeStart());
+}
+
+TEST (ModeUpload, TheSameMovieKeepsTheTypedDetailsAnotherMovieResetsThem)
+{
+    UploadService service;
+    const auto first = makeUploadMovie ("first.mov", 1000);
+    const auto second = makeUploadMovie ("second.mov", 1000);
+    UploadOnScreen u (first);
+    u.show();
+    EXPECT_EQ (String ("first.mov"), u.details().getTitle());
+
+    u.typeInto (u.details().getTitleEditor(), "My day");
+    u.hide();
+    u.show();
+    EXPECT_EQ (String ("My day"), u.details().getTitle());
+    EXPECT_EQ (&u.details(), u.mode.getCurrentPage());
+
+    u.hide();
+    ApplicationState::setCurrentFileName (second.getFileName());
+    u.show();
+    EXPECT_EQ (String ("second.mov"), u.details().getTitle());
+    EXPECT_EQ (String ("Music"), u.details().getCategoryTerm());
+}
+
+TEST (ModeUpload, ClickingTheTileOpensThePlayerOrTellsTheMovieIsGone)
+{
+    UploadService service;
+    const auto movie = makeUploadMovie ("tile.mov", 1000);
+    UploadOnScreen u (movie);
+    u.show();
+    ASSERT_NE (nullptr, u.mode.getTile());
+
+    RecordedBoxes boxes;
+    u.click (*u.mode.getTile());
+    EXPECT_EQ (1, u.requests.playerOpenings);
+    EXPECT_TRUE (boxes.shown.isEmpty());
+
+    movie.deleteFile();
+    u.click (*u.mode.getTile());
+    EXPECT_EQ (1, u.requests.playerOpenings);
+    EXPECT_EQ (StringArray ("Ferrovel: " + uploadText ("Other/Dialog/ErrFileDoesNotExist")), boxes.shown);
+}
