@@ -8,3 +8,14 @@ foreach(test orelith-tnml-parser-test orelith-markup-syntax-test orelith-markup-
             ENVIRONMENT "HOME=${MARKUP_TEST_HOME};TMPDIR=${MARKUP_TEST_HOME}/tmp")
     endif()
 endforeach()
+
+# The types test writes its PNG fixture with libpng.
+if(TARGET orelith-markup-types-test)
+    pkg_check_modules(MARKUP_TEST_PNG REQUIRED IMPORTED_TARGET libpng)
+    target_link_libraries(orelith-markup-types-test PRIVATE PkgConfig::MARKUP_TEST_PNG)
+endif()
+
+# The C host of the markup loader also makes base objects itself.
+if(TARGET orelith-host-tnml-parser)
+    target_link_libraries(orelith-host-tnml-parser PRIVATE obrion dravia)
+endif()

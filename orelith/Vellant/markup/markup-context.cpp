@@ -11,11 +11,12 @@
 #include <libxml/entities.h>
 #include <libxml/parser.h>
 
+#include <algorithm>
 #include <climits>
+#include <initializer_list>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace TNML {
 
@@ -129,6 +130,11 @@ ElementFrame::~ElementFrame()
 
 // --- context ---------------------------------------------------------------------------------
 
+struct Context::RetiredEntity {
+    RetiredEntity *next;
+    void *record;
+};
+
 Context::Context() = default;
 
 Context::~Context()
@@ -157,9 +163,11 @@ void Context::free_entities()
         x_hash_table_free(_entities);
         _entities = nullptr;
     }
-    for (void *record : _retired_entities)
-        free_entity(record);
-    _retired_entities.clear();
+    while (RetiredEntity *retired = _retired_entities) {
+        _retired_entities = retired->next;
+        free_entity(retired->record);
+        free(retired);
+    }
 }
 
 Type *Context::type_for_name(const char *name)
@@ -702,8 +710,15 @@ void Context::declare_entity(const char *name, int type, const char *public_id, 
         return;
     }
     // A replaced record stays alive with the context: libxml2 may still hold it.
-    if (void *old = x_hash_table_lookup(_entities, entity->name))
-        _retired_entities.push_back(old);
+    if (void *old = x_hash_table_lookup(_entities, entity->name)) {
+        auto *retired = static_cast<RetiredEntity *>(malloc(sizeof(RetiredEntity)));
+        if (!retired) {   // keep the first declaration rather than lose track of it
+            free_entity(entity);
+            return;
+        }
+        *retired = {_retired_entities, old};
+        _retired_entities = retired;
+    }
     x_hash_table_set(_entities, const_cast<xmlChar *>(entity->name), entity, true);
 }
 

@@ -20,7 +20,6 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 struct _xmlParserCtxt;
 
@@ -157,7 +156,8 @@ private:
     x_hash_table *_entities = nullptr;
     OBMutableDictionaryRef _ids = nullptr;
     OBMutableDictionaryRef _resources = nullptr;
-    std::vector<void *> _retired_entities;   // replaced entity records, freed with the context
+    struct RetiredEntity;
+    RetiredEntity *_retired_entities = nullptr;   // replaced entity records, freed with the context
 };
 
 // The only concrete context.

@@ -15,6 +15,7 @@
 #include <Obrion/OBString.h>
 #include <Obrion/OBURL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>

@@ -86,7 +86,7 @@ void build_handler_table()
 
 _xmlParserCtxt *create_push_parser(Context *context)
 {
-    std::call_once(markup_sax::handler_table_once, markup_sax::build_handler_table);
+    std::call_once(markup_sax::handler_table_once, [] { markup_sax::build_handler_table(); });
     xmlParserCtxtPtr parser = xmlCreatePushParserCtxt(&markup_sax::handler_table, context, nullptr, 0, nullptr);
     // Entities are expanded by the field alone: the option that would do it also loads external
     // entities. libxml2's loop and amplification checks stay on.

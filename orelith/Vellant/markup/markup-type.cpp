@@ -59,13 +59,13 @@ void build_registry()
 
 Type *type_at_index(uint32_t index)
 {
-    std::call_once(markup_type::registry_once, markup_type::build_registry);
+    std::call_once(markup_type::registry_once, [] { markup_type::build_registry(); });
     return index < kTypeCount ? markup_type::registry.types[index] : nullptr;
 }
 
 Type *type_named(const char *name)
 {
-    std::call_once(markup_type::registry_once, markup_type::build_registry);
+    std::call_once(markup_type::registry_once, [] { markup_type::build_registry(); });
     if (!name || !markup_type::registry.by_name)
         return nullptr;
     return static_cast<Type *>(x_hash_table_lookup(markup_type::registry.by_name, name));
