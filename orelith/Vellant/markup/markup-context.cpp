@@ -115,8 +115,36 @@ void ElementFrame::append_text(const char *bytes, size_t length)
     overflow_tail = chunk;
 }
 
+void ElementFrame::append_pending(OBTypeRef item)
+{
+    if (pending_count == pending_capacity) {
+        uint32_t capacity = pending_capacity ? pending_capacity * 2 : 16;
+        auto *grown = static_cast<const void **>(realloc(pending, sizeof(void *) * capacity));
+        if (!grown)
+            return;
+        pending = grown;
+        pending_capacity = capacity;
+    }
+    pending[pending_count++] = OBRetain(item);
+}
+
+void ElementFrame::flush_pending()
+{
+    if (pending_count && value)
+        OBArrayReplaceValues(static_cast<OBMutableArrayRef>(const_cast<void *>(value)),
+                             OBRangeMake(OBArrayGetCount(static_cast<OBArrayRef>(value)), 0), pending,
+                             OBIndex(pending_count));
+    for (uint32_t i = 0; i < pending_count; ++i)
+        OBRelease(pending[i]);
+    pending_count = 0;
+}
+
+// An array left open by a document cut short gets none of its pending values.
 ElementFrame::~ElementFrame()
 {
+    for (uint32_t i = 0; i < pending_count; ++i)
+        OBRelease(pending[i]);
+    free(pending);
     for (TextChunk *chunk = overflow; chunk;) {
         TextChunk *next = chunk->next;
         free(chunk);
@@ -482,7 +510,7 @@ void Context::run_end_action(ElementFrame *frame)
         break;
     case EndAction::Append:
         if (value && parent && parent->value)
-            OBArrayAppendValue(static_cast<OBMutableArrayRef>(const_cast<void *>(parent->value)), value);
+            parent->append_pending(value);
         break;
     case EndAction::None:
         break;

@@ -79,10 +79,18 @@ struct ElementFrame : X::Allocator0, X::Uncopyable {
     TextChunk *overflow_tail;
     Attribute *attributes;   // only while the type's begin_element runs
     uint8_t flags;
+    // Values appended to an array body, retained, moved into the array in one step when it ends
+    // (appending one by one would copy the array each time).
+    const void **pending;
+    uint32_t pending_count;
+    uint32_t pending_capacity;
 
     // Retains value and releases the previous one.
     void set_value(OBTypeRef value);
     void append_text(const char *bytes, size_t length);
+    void append_pending(OBTypeRef value);
+    // Appends the pending values to the frame's value, a mutable array.
+    void flush_pending();
     ~ElementFrame();
 };
 

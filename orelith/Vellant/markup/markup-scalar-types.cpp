@@ -127,6 +127,7 @@ public:
         set_new_value(frame, OBArrayCreateMutable(nullptr, 0, &kOBTypeArrayCallBacks));
         frame.state = kElementArray;
     }
+    void end_element(Context &, ElementFrame &frame, char *, size_t) override { frame.flush_pending(); }
 };
 
 class TNXDictionary final : public TNXType {
