@@ -29,12 +29,12 @@ std::string make_document()
         snprintf(buffer, sizeof buffer,
                  "<TNLayer name=\"layer %d\" bounds=\"0 0 %d 40\" position=\"%d.5 %d\" opacity=\"0.%d\" "
                  "transform=\"translate(%d, 4) rotate(%ddeg) scale(1.5)\">\n"
-                 " <backgroundColor><DRColor opacity=\"90%%\">0.%d 0.25 0.75</DRColor></backgroundColor>\n"
-                 " <borderColor><DRColor>#%06x</DRColor></borderColor>\n"
+                 " <backgroundColor opacity=\"90%%\">0.%d 0.25 0.75</backgroundColor>\n"
+                 " <borderColor>#%06x</borderColor>\n"
                  " <contents><DRPath>0 0 m %d 0 l %d 10 l 5 5 10 10 15 0 c h</DRPath></contents>\n"
-                 " <animations><TBDictionary><move><TNBasicAnimation keyPath=\"position\" duration=\"2s\">"
+                 " <animations><move><TNBasicAnimation keyPath=\"position\" duration=\"2s\">"
                  "<fromValue><DRPoint>0 0</DRPoint></fromValue><toValue><DRPoint>%d 10</DRPoint></toValue>"
-                 "<timingFunction>easeInEaseOut</timingFunction></TNBasicAnimation></move></TBDictionary></animations>\n"
+                 "<timingFunction>easeInEaseOut</timingFunction></TNBasicAnimation></move></animations>\n"
                  "</TNLayer>\n",
                  i, 10 + i % 90, i % 1920, i % 1080, i % 10, i % 50, i % 360, i % 10, (i * 2654435761u) & 0xffffff,
                  i % 100, i % 100, i % 500);

@@ -19,3 +19,13 @@ endif()
 if(TARGET orelith-host-tnml-parser)
     target_link_libraries(orelith-host-tnml-parser PRIVATE obrion dravia)
 endif()
+
+# The render tool runs as a child program of its test.
+if(TARGET orelith-tnml-render-tool-test AND TARGET tnml-render)
+    add_dependencies(orelith-tnml-render-tool-test tnml-render)
+    target_compile_definitions(orelith-tnml-render-tool-test PRIVATE
+        TNML_RENDER_PATH="$<TARGET_FILE:tnml-render>"
+        TNML_EXAMPLES="${CMAKE_CURRENT_SOURCE_DIR}/../tools/examples")
+    set_tests_properties(orelith-tnml-render-tool-test PROPERTIES LABELS "process;orelith"
+        ENVIRONMENT "HOME=${MARKUP_TEST_HOME};TMPDIR=${MARKUP_TEST_HOME}/tmp")
+endif()

@@ -253,13 +253,13 @@ TEST(MarkupTypes, FilterWithoutNameStillTakesItsProperties)
 TEST(MarkupTypes, AnimationsAndFiltersFromMarkup)
 {
     Parser p;
-    EXPECT_TRUE(p.feed(doc("<TNLayer><animations><TBDictionary>"
+    EXPECT_TRUE(p.feed(doc("<TNLayer><animations>"
                            "<fade><TNBasicAnimation keyPath=\"opacity\" duration=\"2\" autoreverses=\"true\">"
                            "<fromValue><real>0</real></fromValue><toValue><real>1</real></toValue>"
                            "<timingFunction>easeIn</timingFunction></TNBasicAnimation></fade>"
                            "<other><string>skipped</string></other>"
-                           "</TBDictionary></animations>"
-                           "<compositingFilter><TNFilter filter=\"multiply\"/></compositingFilter></TNLayer>")))
+                           "</animations>"
+                           "<compositingFilter filter=\"multiply\"/></TNLayer>")))
         << p.error();
     TNXLayerRef l = as_layer(p.result());
     ASSERT_NE(l, nullptr);
