@@ -10,6 +10,7 @@
 
 #include <libxml/entities.h>
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <algorithm>
 #include <climits>
@@ -38,6 +39,7 @@ void free_entity(void *item)
     free(entity->content);
     free(const_cast<xmlChar *>(entity->ExternalID));
     free(const_cast<xmlChar *>(entity->SystemID));
+    free(entity->orig);   // the raw value libxml2 hands to the record it finds after a declaration
     free(entity);
 }
 
@@ -371,6 +373,12 @@ OBTypeRef Context::finish()
     if (!_parser)
         return _result;
     xmlParseChunk(_parser, nullptr, 0, 1);
+    // An entity declaration makes libxml2 keep a document of its own for the declarations, which
+    // the parser context does not free.
+    if (_parser->myDoc) {
+        xmlFreeDoc(_parser->myDoc);
+        _parser->myDoc = nullptr;
+    }
     xmlFreeParserCtxt(_parser);
     _parser = nullptr;
     if (_resources) {
