@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <initializer_list>
+#include <new>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -184,6 +185,10 @@ Context::~Context()
     }
     if (_resources)
         OBRelease(_resources);
+    while (ElementFrame *frame = _free_frames) {
+        _free_frames = frame->parent;
+        ElementFrame::operator delete(frame, sizeof(ElementFrame));
+    }
 }
 
 void Context::free_entities()
@@ -391,7 +396,7 @@ OBTypeRef Context::finish()
         ElementFrame *frame = pop();
         if (!_top)
             end_frame(frame);
-        delete frame;
+        release_frame(frame);
     }
     end_document();
     return _result;
@@ -426,9 +431,16 @@ void Context::register_id(OBStringRef id, Type *type, OBTypeRef object)
 
 // --- element stack ---------------------------------------------------------------------------
 
+// Frames are recycled: a document opens and closes one per element.
 ElementFrame *Context::push(uint32_t state, TNAtom key, Type *type, EndAction action)
 {
-    auto *frame = new ElementFrame;
+    ElementFrame *frame = _free_frames;
+    if (frame) {
+        _free_frames = frame->parent;
+        frame = ::new (frame) ElementFrame();
+    } else {
+        frame = new ElementFrame();
+    }
     frame->context = this;
     frame->state = state;
     frame->parent = _top;
@@ -438,6 +450,13 @@ ElementFrame *Context::push(uint32_t state, TNAtom key, Type *type, EndAction ac
     frame->opacity = 1.0f;
     _top = frame;
     return frame;
+}
+
+void Context::release_frame(ElementFrame *frame)
+{
+    frame->~ElementFrame();
+    frame->parent = _free_frames;
+    _free_frames = frame;
 }
 
 ElementFrame *Context::pop()
@@ -698,7 +717,7 @@ void Context::set_property_attributes(ElementFrame *object, Attribute *attribute
             // The type may have pushed nothing else: the frame is the top again.
             pop();
             end_frame(frame);
-            delete frame;
+            release_frame(frame);
         }
         a->name = "";
     }
@@ -710,7 +729,7 @@ void Context::end_element()
     if (!frame)
         return;
     end_frame(frame);
-    delete frame;
+    release_frame(frame);
 }
 
 void Context::characters(const char *bytes, int length)

@@ -141,6 +141,8 @@ public:
     ElementFrame *top() const { return _top; }
     ElementFrame *push(uint32_t state, TNAtom key, Type *type, EndAction action);
     ElementFrame *pop();
+    // Ends the frame's life and keeps its memory for the next push.
+    void release_frame(ElementFrame *frame);
     // The end processing of a popped frame: type or script call, id registration, end action.
     void end_frame(ElementFrame *frame);
     void register_id(OBStringRef id, Type *type, OBTypeRef object);
@@ -161,6 +163,7 @@ private:
     OBErrorRef _error = nullptr;
     OBTypeRef _result = nullptr;
     ElementFrame *_top = nullptr;
+    ElementFrame *_free_frames = nullptr;   // linked through parent
     x_hash_table *_entities = nullptr;
     OBMutableDictionaryRef _ids = nullptr;
     OBMutableDictionaryRef _resources = nullptr;
