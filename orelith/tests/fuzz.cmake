@@ -6,7 +6,9 @@ add_executable(orelith-tnml-fuzz-replay ${TNML_FUZZ_DIR}/tnml-fuzz.cpp ${TNML_FU
 target_link_libraries(orelith-tnml-fuzz-replay PRIVATE orelith_core)
 add_test(NAME orelith-tnml-fuzz-replay COMMAND orelith-tnml-fuzz-replay ${TNML_FUZZ_DIR}/findings
          ${TNML_FUZZ_DIR}/seeds ${CMAKE_CURRENT_SOURCE_DIR}/../tools/examples)
-set_tests_properties(orelith-tnml-fuzz-replay PROPERTIES LABELS "unit;orelith" TIMEOUT 600)
+# Seeds name fonts: fontconfig's own start-up leak is not ours to fix.
+set_tests_properties(orelith-tnml-fuzz-replay PROPERTIES LABELS "unit;orelith" TIMEOUT 600
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/unit/dravia/fontconfig-leak.supp")
 
 if(ORELITH_FUZZ)
     add_executable(tnml-fuzz ${TNML_FUZZ_DIR}/tnml-fuzz.cpp)
