@@ -386,6 +386,7 @@ OBTypeRef Context::finish()
     }
     xmlFreeParserCtxt(_parser);
     _parser = nullptr;
+    memset(_atom_cache, 0, sizeof _atom_cache);
     if (_resources) {
         OBRelease(_resources);
         _resources = nullptr;
@@ -457,6 +458,16 @@ void Context::release_frame(ElementFrame *frame)
     frame->~ElementFrame();
     frame->parent = _free_frames;
     _free_frames = frame;
+}
+
+TNAtom Context::atom_for_parser_name(const char *name)
+{
+    CachedAtom &entry = _atom_cache[(reinterpret_cast<uintptr_t>(name) >> 3) % kAtomCacheSize];
+    if (entry.name != name) {
+        entry.atom = TNInternAtomWithCString(name);
+        entry.name = entry.atom ? name : nullptr;
+    }
+    return entry.atom;
 }
 
 ElementFrame *Context::pop()
@@ -616,7 +627,8 @@ void Context::start_property_element(const char *name, Attribute *attributes)
             return;
         }
     }
-    TNAtom key = TNInternAtomWithCString(key_name);
+    // The key attribute's text is a copy; element names are libxml2's own.
+    TNAtom key = key_name == name ? atom_for_parser_name(name) : TNInternAtomWithCString(key_name);
     ElementFrame *parent = _top;
     Type *type = parent->type && parent->value ? parent->type->property_type(*this, parent->value, key) : nullptr;
     if (const char *type_name = find_attribute(attributes, "type")) {
@@ -706,7 +718,7 @@ void Context::set_property_attributes(ElementFrame *object, Attribute *attribute
     for (Attribute *a = attributes; a->name; ++a) {
         if (!*a->name)
             continue;
-        TNAtom key = TNInternAtomWithCString(a->name);
+        TNAtom key = atom_for_parser_name(a->name);
         Type *type = object->type && object->value ? object->type->property_type(*this, object->value, key) : nullptr;
         if (!type) {
             report_warning("Ignoring untyped attribute `%s'", a->name);

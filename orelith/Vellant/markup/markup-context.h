@@ -156,6 +156,9 @@ private:
     void set_property_attributes(ElementFrame *frame, Attribute *attributes);
     void run_end_action(ElementFrame *frame);
     void free_entities();
+    // The atom of a name that libxml2 interned in its dictionary: names recur, and while the push
+    // parser lives the same text has the same address. Cleared when the parser goes.
+    TNAtom atom_for_parser_name(const char *name);
 
     _xmlParserCtxt *_parser = nullptr;   // first field: the warning line comes from it
     OBURLRef _base_url = nullptr;
@@ -164,6 +167,12 @@ private:
     OBTypeRef _result = nullptr;
     ElementFrame *_top = nullptr;
     ElementFrame *_free_frames = nullptr;   // linked through parent
+    struct CachedAtom {
+        const char *name;
+        TNAtom atom;
+    };
+    static constexpr uint32_t kAtomCacheSize = 256;
+    CachedAtom _atom_cache[kAtomCacheSize] = {};
     x_hash_table *_entities = nullptr;
     OBMutableDictionaryRef _ids = nullptr;
     OBMutableDictionaryRef _resources = nullptr;
