@@ -136,15 +136,19 @@ ColorProgram *build_color_program(DRColorCodeFragment *fragment, bool use_lookup
             vector_count += kColorProgramVectorCounts[groups[k].code];
             descriptor_count += groups[k].code == kColorStepAtlasCurve ? 3 : 0;
         }
-        const size_t size = sizeof(ColorProgram) + vector_count * sizeof(float[3]) +
-                            descriptor_count * sizeof(ColorLookupDescriptor);
+        // The descriptors hold a pointer: they start at the next multiple of their alignment.
+        const size_t align = alignof(ColorLookupDescriptor);
+        const size_t descriptors_at =
+            (sizeof(ColorProgram) + vector_count * sizeof(float[3]) + align - 1) / align * align;
+        const size_t size = descriptors_at + descriptor_count * sizeof(ColorLookupDescriptor);
         program = static_cast<ColorProgram *>(std::calloc(1, size));
         if (program != nullptr) {
             program->code = code;
             program->vector_count = vector_count;
             program->vectors = reinterpret_cast<float(*)[3]>(program + 1);
             program->descriptor_count = descriptor_count;
-            program->descriptors = reinterpret_cast<ColorLookupDescriptor *>(program->vectors + vector_count);
+            program->descriptors =
+                reinterpret_cast<ColorLookupDescriptor *>(reinterpret_cast<char *>(program) + descriptors_at);
             float(*vector)[3] = program->vectors;
             ColorLookupDescriptor *descriptor = program->descriptors;
             for (uint32_t k = 0; k < group_count; ++k) {

@@ -23,8 +23,8 @@ namespace Render {
 class Object;
 }
 
-// The committed render animation of an animation (one reference), or null. Animations are not
-// converted yet: this gives null, so adding one to a layer in a context queues nothing.
+// The render animation of an animation (one reference), or null when memory is short: flags,
+// timing and the properties its class reads, as the animation is now.
 Render::Object *animation_copy_render_animation(const TNXAnimation *animation);
 
 enum : uint32_t {

@@ -29,8 +29,8 @@ namespace TN {
 
 enum : uint32_t { kFilterEnabled = 0x1 };
 
-// The filter's render filter (one reference), or null. Filters are not converted yet: this gives
-// null, so a layer's filters commit as empty slots and no compositing filter.
+// The filter's render filter (one reference), or null for a filter without type. It is made once
+// and shared until a setter changes the filter.
 Render::Object *filter_copy_render_filter(const TNXFilter *filter);
 
 } // namespace TN

@@ -22,6 +22,9 @@ Render::Layer *layer_copy_render_layer(TNXLayer *layer, uint32_t changes);
 // The layer's timing, built from its timing properties on first need and cached until one of
 // them changes; null for a layer without timing properties (times pass through it unchanged).
 Render::Timing *layer_timing(TNXLayer *layer);
+// A new timing (one reference) from the timing properties of an attribute list, as a layer's is
+// built: begin time, duration, speed, time offset, repeat count or duration, autoreverses, fill mode.
+Render::Timing *new_timing_from_attributes(const TNAttributeList *list);
 
 // A time above the layer's root carried down into the layer's local time through every timing on
 // the way, whether or not a layer is active then (the begin time of an animation added now).

@@ -92,6 +92,13 @@ bool walk_down(TNXLayer *common, TNXLayer *to, Visit visit)
 
 namespace TN {
 
+Render::Timing *new_timing_from_attributes(const TNAttributeList *list)
+{
+    auto *timing = new Render::Timing();
+    TNAttributeListApply(list, apply_timing_entry, timing);
+    return timing;
+}
+
 Render::Timing *layer_timing(TNXLayer *layer)
 {
     if (!(layer->flags_b & kLayerHasTiming))

@@ -66,7 +66,7 @@ void Context::render(Render::Update *u)
         _index_capacity = kFrameIndices;
         _index_count = 0;
         _arena = x_arena_init(frame->arena, sizeof(frame->arena), kFrameArenaBlock);
-        _frame_flags &= ~kPrimitiveNoPixelCount;
+        _primitive_flags &= ~kPrimitiveNoPixelCount;
         _gstate = nullptr;
         _free_layers = nullptr;
         _free_nodes = nullptr;
@@ -79,6 +79,7 @@ void Context::render(Render::Update *u)
         root.blend_mode = kBlendSourceOver;
         root.translation_only = 1;
         root.axis_aligned = 1;
+        root.opacity = 255;
 
         get_parameter(kParameterError);
         begin_frame_state(this, &root);

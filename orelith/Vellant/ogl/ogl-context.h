@@ -201,7 +201,6 @@ public:
     uint32_t _uploaded_bytes = 0;
     uint32_t _collected_seed = 0;
     const TNTransform3D *_pending_transform = nullptr;
-    uint8_t _frame_flags = 0;
 
     // Queue operations (the observers and collect).
     static void push_queue(ImageQueueNode **queue, Image *record);

@@ -21,6 +21,14 @@ struct ClipPlane {
     float a, b, c, d;
 };
 
+// A linear colour ramp over a shape: points are mapped through the transform, then
+// t = ((x - x0) dx + (y - y0) dy) k selects between the two colours (vertex byte order).
+struct Gradient {
+    TNTransform3D transform;
+    uint32_t color0, color1;
+    float x0, y0, dx, dy, k;
+};
+
 // The drawing state in force: clip, transform, colour treatment and blend mode. Gstates are made on
 // the stack or in the frame arena and chained through previous while they are current; nothing here
 // is owned.
@@ -35,6 +43,8 @@ struct Gstate {
     uint8_t blend_mode;                 // low 4 bits: blend mode (ogl-primitive.h)
     uint8_t translation_only;           // the transform is a pure translation
     uint8_t axis_aligned;               // regions and occlusion tests hold under this gstate
+    uint8_t opacity;                    // multiplies gradient colours; 255 = none
+    const Gradient *gradient;           // colours of shapes drawn under this gstate, or null
 };
 
 } // namespace OGL

@@ -151,6 +151,7 @@ void init_gstate(Gstate *g, const Gstate *parent)
     g->modulation_color = 0xffffffff;
     g->shade = 255;
     g->blend_mode = kBlendCopy;
+    g->opacity = 255;
     if (parent != nullptr) {
         g->clip = parent->clip;
         g->clip_planes = parent->clip_planes;

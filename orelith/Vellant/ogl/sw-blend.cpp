@@ -2,6 +2,8 @@
 
 #include "ogl/sw-pixel.h"
 
+#include <emmintrin.h>
+
 namespace TN {
 namespace OGL {
 
@@ -42,6 +44,73 @@ uint32_t sw_blend(uint32_t mode, uint32_t s, uint32_t d)
     default:    // sourceOver
         return s + sw_scale(d, 256 - sa);
     }
+}
+
+namespace {
+
+template <uint32_t Mode> void sw_blend_loop(const uint32_t *s, uint32_t *d, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        d[i] = sw_blend(Mode, s[i], d[i]);
+}
+
+void sw_blend_source_over(const uint32_t *s, uint32_t *d, uint32_t count)
+{
+    // Four pixels at a time with the channels in 16-bit lanes: d x (256 - s.a) >> 8 per channel, then
+    // added as 32-bit words, exactly as the single-pixel rule.
+    const __m128i zero = _mm_setzero_si128(), k256 = _mm_set1_epi16(256);
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        const __m128i slo = _mm_unpacklo_epi8(src, zero), shi = _mm_unpackhi_epi8(src, zero);
+        const __m128i klo = _mm_sub_epi16(k256, _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xff), 0xff));
+        const __m128i khi = _mm_sub_epi16(k256, _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xff), 0xff));
+        const __m128i dlo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), klo), 8);
+        const __m128i dhi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), khi), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_add_epi32(src, _mm_packus_epi16(dlo, dhi)));
+    }
+    for (; i < count; ++i) {
+        const uint32_t sa = s[i] >> 24;
+        if (sa == 255)
+            d[i] = s[i];
+        else if (sa != 0 || s[i] != 0)
+            d[i] = s[i] + sw_scale(d[i], 256 - sa);
+    }
+}
+
+typedef void (*SWBlendLoop)(const uint32_t *s, uint32_t *d, uint32_t count);
+constexpr SWBlendLoop kSWBlendLoops[16] = {
+    sw_blend_loop<0>,  sw_blend_loop<1>,  sw_blend_source_over, sw_blend_loop<3>,    sw_blend_loop<4>,
+    sw_blend_loop<5>,  sw_blend_loop<6>,  sw_blend_loop<7>,     sw_blend_loop<8>,    sw_blend_loop<9>,
+    sw_blend_loop<10>, sw_blend_loop<11>, sw_blend_loop<12>,    sw_blend_source_over, sw_blend_source_over,
+    sw_blend_source_over,
+};
+
+} // namespace
+
+void sw_modulate_run(const uint32_t *colors, uint32_t constant, const uint32_t *s, uint32_t *out, uint32_t count)
+{
+    // Four pixels at a time in 16-bit lanes: c x (s + 1) never exceeds 255 x 256.
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+    const __m128i fixed = _mm_set1_epi32(int32_t(constant));
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i c = colors != nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(colors + i)) : fixed;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const __m128i lo = _mm_srli_epi16(
+            _mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), _mm_add_epi16(_mm_unpacklo_epi8(v, zero), one)), 8);
+        const __m128i hi = _mm_srli_epi16(
+            _mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), _mm_add_epi16(_mm_unpackhi_epi8(v, zero), one)), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(lo, hi));
+    }
+    for (; i < count; ++i)
+        out[i] = sw_modulate(colors != nullptr ? colors[i] : constant, s[i]);
+}
+
+void sw_blend_run(uint32_t mode, const uint32_t *s, uint32_t *d, uint32_t count)
+{
+    kSWBlendLoops[mode & 15](s, d, count);
 }
 
 } // namespace OGL

@@ -167,27 +167,48 @@ void sw_color_ramp(const float *first, const float *step, uint32_t count, uint32
     }
 }
 
+// One loop per combiner, so that no pixel pays for the choice.
+template <class Pixel> void sw_combine_loop(uint32_t count, uint32_t *out, Pixel pixel)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = pixel(i);
+}
+
 void sw_combine(const SWDraw &d, uint32_t count, const uint32_t *color, uint32_t *const s[3], uint32_t *out)
 {
-    const bool white = color == nullptr && d.color == 0xffffffffu;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t c = color != nullptr ? color[i] : d.color;
-        uint32_t r;
-        switch (d.combiner) {
-        case kCombinerTexture: r = s[0][i]; break;
-        case kCombinerModulate: r = sw_modulate(c, s[0][i]); break;
-        case kCombinerMask:
-            r = sw_scale(white ? s[0][i] : sw_modulate(c, s[0][i]), sw_alpha(s[1][i]) + 1);
-            break;
-        case kCombinerInverseMask:
-            r = sw_scale(white ? s[0][i] : sw_modulate(c, s[0][i]), 256 - sw_alpha(s[1][i]));
-            break;
-        case kCombinerCrossFade: r = sw_mix(s[0][i], s[1][i], d.fade); break;
-        case kCombinerMix: r = sw_mix(s[0][i], s[1][i], sw_alpha(s[2][i]) + 1); break;
-        case kCombinerAlpha: r = sw_scale(c, sw_alpha(s[0][i]) + 1); break;
-        default: r = c; break;
-        }
-        out[i] = r;
+    const uint32_t constant = d.color;
+    const bool white = color == nullptr && constant == 0xffffffffu;
+    const uint32_t *s0 = s[0], *s1 = s[1], *s2 = s[2];
+    auto c = [color, constant](uint32_t i) { return color != nullptr ? color[i] : constant; };
+    auto source = [&](uint32_t i) { return white ? s0[i] : sw_modulate(c(i), s0[i]); };
+    switch (d.combiner) {
+    case kCombinerTexture:
+        std::memcpy(out, s0, count * sizeof(uint32_t));
+        break;
+    case kCombinerModulate:
+        sw_modulate_run(color, constant, s0, out, count);
+        break;
+    case kCombinerMask:
+        sw_combine_loop(count, out, [&](uint32_t i) { return sw_scale(source(i), sw_alpha(s1[i]) + 1); });
+        break;
+    case kCombinerInverseMask:
+        sw_combine_loop(count, out, [&](uint32_t i) { return sw_scale(source(i), 256 - sw_alpha(s1[i])); });
+        break;
+    case kCombinerCrossFade:
+        sw_combine_loop(count, out, [&](uint32_t i) { return sw_mix(s0[i], s1[i], d.fade); });
+        break;
+    case kCombinerMix:
+        sw_combine_loop(count, out, [&](uint32_t i) { return sw_mix(s0[i], s1[i], sw_alpha(s2[i]) + 1); });
+        break;
+    case kCombinerAlpha:
+        sw_combine_loop(count, out, [&](uint32_t i) { return sw_scale(c(i), sw_alpha(s0[i]) + 1); });
+        break;
+    default:
+        if (color != nullptr)
+            std::memcpy(out, color, count * sizeof(uint32_t));
+        else
+            std::fill(out, out + count, constant);
+        break;
     }
 }
 
@@ -195,9 +216,23 @@ void sw_combine(const SWDraw &d, uint32_t count, const uint32_t *color, uint32_t
 void sw_sample_unit(const SWDraw &d, uint32_t unit, uint32_t mask, const float *first, const float *step,
                     uint32_t count, uint32_t *out)
 {
-    float u[kSWChunk], v[kSWChunk];
     const uint32_t iu = kSWU0 + 2 * unit, iv = iu + 1;
     const bool perspective = (mask & kSWMaskInvW) != 0;
+    float scale = 1;
+    if (perspective && first[kSWInvW] != 0)
+        scale = 1.0f / std::fabs(first[kSWInvW]);
+    SWCoords coords = {nullptr, nullptr, (std::fabs(step[iu]) + std::fabs(d.plane_dy[iu])) * scale,
+                       (std::fabs(step[iv]) + std::fabs(d.plane_dy[iv])) * scale, false, 0, 0, 0, 0};
+    if (!perspective && !d.radial[unit]) {
+        coords.affine = true;
+        coords.u0 = first[iu];
+        coords.v0 = first[iv];
+        coords.du = step[iu];
+        coords.dv = step[iv];
+        sw_sample(d.samplers[unit], coords, count, out);
+        return;
+    }
+    float u[kSWChunk], v[kSWChunk];
     for (uint32_t i = 0; i < count; ++i) {
         float pu = first[iu] + float(i) * step[iu], pv = first[iv] + float(i) * step[iv];
         if (perspective) {
@@ -212,11 +247,8 @@ void sw_sample_unit(const SWDraw &d, uint32_t unit, uint32_t mask, const float *
         u[i] = pu;
         v[i] = pv;
     }
-    float scale = 1;
-    if (perspective && first[kSWInvW] != 0)
-        scale = 1.0f / std::fabs(first[kSWInvW]);
-    const SWCoords coords = {u, v, (std::fabs(step[iu]) + std::fabs(d.plane_dy[iu])) * scale,
-                             (std::fabs(step[iv]) + std::fabs(d.plane_dy[iv])) * scale};
+    coords.u = u;
+    coords.v = v;
     sw_sample(d.samplers[unit], coords, count, out);
 }
 
@@ -233,9 +265,11 @@ void sw_span(const SWDraw &d, uint32_t mask, int32_t row, int32_t xs, int32_t xe
     const bool ramp = (mask & kSWMaskColor) != 0 && kSWCombinerUsesColor[d.combiner];
     const bool direct = t.bytes_per_pixel == 4;
 
-    // Shortcuts for unblended 32-bit spans.
-    if (direct && !d.blend && p2 == nullptr) {
-        if (d.units == 0 && !ramp) {
+    // Shortcut for a constant colour on 32-bit pixels, unblended, or opaque in "sourceOver" or "copy",
+    // which leave the same pixels as the blend would.
+    if (direct && p2 == nullptr && d.units == 0 && !ramp) {
+        const bool opaque = (d.color >> 24) == 255;
+        if (!d.blend || d.mode == kBlendCopy || (opaque && d.mode == kBlendSourceOver)) {
             DRBlt_fillBytes(size_t(length) * 4, 1, d.color, p1, 0);
             return;
         }
@@ -253,45 +287,32 @@ void sw_span(const SWDraw &d, uint32_t mask, int32_t row, int32_t xs, int32_t xe
         uint32_t samples[3][kSWChunk];
         uint32_t *const s[3] = {samples[0], samples[1], samples[2]};
         if (direct && !d.blend && dst2 == nullptr && d.units == 0) {
-            sw_color_ramp(first, step, count, reinterpret_cast<uint32_t *>(work));
-            std::memcpy(dst32, work, size_t(count) * 4);
+            sw_color_ramp(first, step, count, dst32);
             continue;
         }
         if (direct && !d.blend && dst2 == nullptr && d.units == 1 && !ramp && d.color == 0xffffffffu &&
             (d.combiner == kCombinerTexture || d.combiner == kCombinerModulate)) {
-            sw_sample_unit(d, 0, mask, first, step, count, work);
-            std::memcpy(dst32, work, size_t(count) * 4);
+            sw_sample_unit(d, 0, mask, first, step, count, dst32);   // straight into the destination
             continue;
         }
         for (uint32_t unit = 0; unit < d.units; ++unit)
             sw_sample_unit(d, unit, mask, first, step, count, s[unit]);
         if (ramp)
             sw_color_ramp(first, step, count, colors);
-        sw_combine(d, count, ramp ? colors : nullptr, s, output);
-        if (!d.blend) {
-            if (direct) {
-                std::memcpy(dst32, output, size_t(count) * 4);
-                if (dst2 != nullptr)
-                    sw_write_pixels(SWTarget{nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0}, nullptr, dst2, count, output);
-            } else {
-                sw_write_pixels(t, dst1, dst2, count, output);
-            }
-            continue;
+        // 32-bit pixels are combined and blended in place; others go through a work buffer.
+        uint32_t *out = direct && !d.blend ? dst32 : output;
+        sw_combine(d, count, ramp ? colors : nullptr, s, out);
+        if (d.blend) {
+            uint32_t *dest = direct ? dst32 : work;
+            if (!direct)
+                sw_read_pixels(t, dst1, dst2, count, dest);
+            sw_blend_run(d.mode, output, dest, count);
+            out = dest;
         }
-        uint32_t *dest = work;
-        if (direct)
-            std::memcpy(dest, dst32, size_t(count) * 4);
-        else
-            sw_read_pixels(t, dst1, dst2, count, dest);
-        for (uint32_t i = 0; i < count; ++i)
-            dest[i] = sw_blend(d.mode, output[i], dest[i]);
-        if (direct) {
-            std::memcpy(dst32, dest, size_t(count) * 4);
-            if (dst2 != nullptr)
-                sw_write_pixels(SWTarget{nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0}, nullptr, dst2, count, dest);
-        } else {
-            sw_write_pixels(t, dst1, dst2, count, dest);
-        }
+        if (!direct)
+            sw_write_pixels(t, dst1, dst2, count, out);
+        else if (dst2 != nullptr)
+            sw_write_pixels(SWTarget{nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0}, nullptr, dst2, count, out);
     }
 }
 
@@ -313,11 +334,35 @@ void sw_edge_init(SWEdge *e, const float *a, const float *b)
     e->end = int32_t(std::floor(b[kSWY] + 0.5f));
 }
 
-void sw_edge_at(const SWEdge &e, int32_t row, float out[kSWAttributes])
+// The attributes a polygon's spans use: x, then what its mask interpolates.
+struct SWAttributeList {
+    uint8_t index[kSWAttributes];
+    uint32_t count;
+
+    explicit SWAttributeList(uint32_t mask)
+    {
+        count = 0;
+        index[count++] = kSWX;
+        if (mask & kSWMaskInvW)
+            index[count++] = kSWInvW;
+        for (uint32_t k = kSWRed; k <= kSWAlpha; ++k)
+            if (mask & kSWMaskColor)
+                index[count++] = uint8_t(k);
+        for (uint32_t unit = 0; unit < 3; ++unit)
+            if (mask & (kSWMaskUnit0 << (2 * unit))) {
+                index[count++] = uint8_t(kSWU0 + 2 * unit);
+                index[count++] = uint8_t(kSWU0 + 2 * unit + 1);
+            }
+    }
+};
+
+void sw_edge_at(const SWEdge &e, int32_t row, const SWAttributeList &list, float out[kSWAttributes])
 {
     const float dy = float(row) + 0.5f - e.a[kSWY];
-    for (uint32_t k = 0; k < kSWAttributes; ++k)
+    for (uint32_t n = 0; n < list.count; ++n) {
+        const uint32_t k = list.index[n];
         out[k] = e.a[k] + dy * e.slope[k];
+    }
 }
 
 // Moves the chain on until its edge covers row; false when the chain has reached the bottom.
@@ -350,6 +395,9 @@ void sw_walk(SWDraw &d, const SWPolygon &p)
     left.end = right.end = INT32_MIN;
     uint32_t lv = top, rv = top;
     sw_plane_dy(p, d.plane_dy);
+    const SWAttributeList list(p.mask);
+    // Attributes outside the list stay 0 along every span.
+    float l[kSWAttributes] = {}, r[kSWAttributes] = {}, step[kSWAttributes] = {}, first[kSWAttributes] = {};
     while (row < d.y1) {
         if (!sw_edge_advance(p, &left, &lv, -1, bottom, row) || !sw_edge_advance(p, &right, &rv, 1, bottom, row))
             break;
@@ -357,27 +405,24 @@ void sw_walk(SWDraw &d, const SWPolygon &p)
             row = std::min({d.y0, left.end, right.end});
             continue;
         }
-        float l[kSWAttributes], r[kSWAttributes];
-        sw_edge_at(left, row, l);
-        sw_edge_at(right, row, r);
-        if (l[kSWX] > r[kSWX])
-            std::swap(l, r);
-        const float xl = l[kSWX], xr = r[kSWX];
+        sw_edge_at(left, row, list, l);
+        sw_edge_at(right, row, list, r);
+        const bool swapped = l[kSWX] > r[kSWX];
+        const float *lo = swapped ? r : l, *hi = swapped ? l : r;
+        const float xl = lo[kSWX], xr = hi[kSWX];
         const float xs_f = std::ceil(xl - 0.5f), xe_f = std::floor(xr - 0.5f);
         int32_t xs = int32_t(std::max(xs_f, float(d.x0)));
         int32_t xe = int32_t(std::min(xe_f, float(d.x1 - 1)));
         if (xe_f <= float(d.x1 - 1) && xr - xe_f == 0.5f)
             --xe;
         if (xs <= xe && xr > xl) {
-            float step[kSWAttributes], first[kSWAttributes];
-            const float width = xr - xl;
-            for (uint32_t k = 0; k < kSWAttributes; ++k) {
-                step[k] = (r[k] - l[k]) / width;
-                first[k] = l[k] + (float(xs) + 0.5f - xl) * step[k];
+            const float inverse = 1.0f / (xr - xl), offset = float(xs) + 0.5f - xl;
+            for (uint32_t n = 0; n < list.count; ++n) {
+                const uint32_t k = list.index[n];
+                step[k] = (hi[k] - lo[k]) * inverse;
+                first[k] = lo[k] + offset * step[k];
             }
             sw_span(d, p.mask, row, xs, xe, first, step);
-            if (!(d.c->_primitive_flags & kPrimitiveNoPixelCount))
-                d.c->_drawn_pixels += double(xe - xs + 1);
         }
         ++row;
     }

@@ -4,8 +4,12 @@
 #include "ogl/sw-sampler.h"
 
 #include "ogl/sw-context.h"
+#include "ogl/sw-pixel.h"
 #include "render/render-image.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -67,17 +71,64 @@ template <> uint32_t sw_texel<9>(const uint8_t *row, uint32_t x) { return row[x]
 // A normalised coordinate as a 16.16 texel coordinate, clamped in float first.
 inline int32_t sw_fixed(float t, uint32_t size, float shift)
 {
-    double f = double(t) * double(size) * 65536.0 - double(shift);
-    if (!(f > -65536.0))
-        f = -65536.0;       // NaN too
-    const double top = double(size) * 65536.0 - 1;
+    float f = t * float(size) * 65536.0f - shift;
+    if (!(f > -65536.0f))
+        f = -65536.0f;      // NaN too
+    // Below the size in 16.16 by more than a float's step there, so the conversion stays in range.
+    const float top = float(size) * 65536.0f - 256.0f;
     if (f > top)
         f = top;
     return int32_t(f);
 }
 
+// A run of 16.16 texel coordinates: the start and the step, in 64 bits so that long runs of large
+// steps cannot overflow; clamped per pixel.
+struct SWFixedRun {
+    int64_t start, step;
+
+    SWFixedRun(float t0, float dt, uint32_t size, float shift)
+    {
+        const double scale = double(size) * 65536.0;
+        double s = double(t0) * scale - double(shift), d = double(dt) * scale;
+        // Far outside the texture every pixel clamps anyway: keep the numbers finite and small.
+        const double limit = 4.0 * scale + 65536.0 * 65536.0;
+        s = std::isfinite(s) ? std::max(-limit, std::min(limit, s)) : -65536.0;
+        d = std::isfinite(d) ? std::max(-limit / 256, std::min(limit / 256, d)) : 0.0;
+        start = int64_t(s);
+        step = int64_t(d);
+    }
+    int64_t at(uint32_t i) const { return start + int64_t(i) * step; }
+};
+
+inline int32_t sw_clamp_fixed(int64_t t, int32_t max)
+{
+    return t < 0 ? 0 : t > max ? max : int32_t(t);
+}
+
 template <uint32_t Format> void sw_sample_nearest(const SWSampler &s, const SWCoords &c, uint32_t count, uint32_t *out)
 {
+    if (c.affine) {
+        const SWFixedRun ru(c.u0, c.du, s.width, 0), rv(c.v0, c.dv, s.height, 0);
+        if (rv.step == 0) {
+            const uint8_t *row = s.pixels + intptr_t(sw_clamp_fixed(rv.start, s.max_v) >> 16) * s.row_bytes;
+            if constexpr (Format == 1) {
+                // One texel a pixel, all inside the row: the texels themselves.
+                const int64_t last = ru.at(count - 1);
+                if (ru.step == 65536 && ru.start >= 0 && last <= s.max_u) {
+                    std::memcpy(out, row + 4 * (ru.start >> 16), size_t(count) * 4);
+                    return;
+                }
+            }
+            for (uint32_t i = 0; i < count; ++i)
+                out[i] = sw_texel<Format>(row, uint32_t(sw_clamp_fixed(ru.at(i), s.max_u) >> 16));
+            return;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            const int32_t u = sw_clamp_fixed(ru.at(i), s.max_u), v = sw_clamp_fixed(rv.at(i), s.max_v);
+            out[i] = sw_texel<Format>(s.pixels + intptr_t(v >> 16) * s.row_bytes, uint32_t(u >> 16));
+        }
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         int32_t u = sw_fixed(c.u[i], s.width, 0), v = sw_fixed(c.v[i], s.height, 0);
         u = u < 0 ? 0 : u > s.max_u ? s.max_u : u;
@@ -104,27 +155,121 @@ inline void sw_bilinear_axis(int32_t t, uint32_t size, uint32_t *i0, uint32_t *i
     }
 }
 
+// a + ((b - a) x f >> 8) per channel, two channels at a time.
 inline uint32_t sw_lerp(uint32_t a, uint32_t b, uint32_t f)
 {
-    uint32_t r = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int ca = int((a >> shift) & 255), cb = int((b >> shift) & 255);
-        r |= uint32_t((ca + (((cb - ca) * int(f)) >> 8)) & 255) << shift;
-    }
-    return r;
+    return sw_mix(b, a, f);
+}
+
+// The bilinear pixel of two texel pairs (each pair in the low 64 bits) with the channels in 16-bit
+// lanes: each weighting is (a (256 - f) + b f) >> 8, which never exceeds 16 bits, so the result is
+// exactly the one of sw_lerp.
+inline uint32_t sw_bilinear_pairs(__m128i pair0, __m128i pair1, uint32_t fx, uint32_t fy)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i row0 = _mm_unpacklo_epi8(pair0, zero), row1 = _mm_unpacklo_epi8(pair1, zero);
+    const __m128i wx = _mm_unpacklo_epi64(_mm_set1_epi16(short(256 - fx)), _mm_set1_epi16(short(fx)));
+    __m128i a = _mm_mullo_epi16(row0, wx), b = _mm_mullo_epi16(row1, wx);
+    a = _mm_srli_epi16(_mm_add_epi16(a, _mm_srli_si128(a, 8)), 8);     // top row in the low half
+    b = _mm_srli_epi16(_mm_add_epi16(b, _mm_srli_si128(b, 8)), 8);     // bottom row
+    const __m128i wy = _mm_unpacklo_epi64(_mm_set1_epi16(short(256 - fy)), _mm_set1_epi16(short(fy)));
+    __m128i m = _mm_mullo_epi16(_mm_unpacklo_epi64(a, b), wy);
+    m = _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_si128(m, 8)), 8);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(m, zero)));
+}
+
+// Two pixels whose column pairs (xa, xa + 1) and (xb, xb + 1) both lie inside the rows.
+inline void sw_bilinear_bgra_two(const uint8_t *r0, const uint8_t *r1, uint32_t xa, uint32_t fxa, uint32_t xb,
+                                 uint32_t fxb, uint32_t fy, uint32_t *out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    auto horizontal = [zero](const uint8_t *row, uint32_t x, uint32_t fx) {
+        const __m128i pair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + 4 * x)), zero);
+        const __m128i w = _mm_unpacklo_epi64(_mm_set1_epi16(short(256 - fx)), _mm_set1_epi16(short(fx)));
+        const __m128i m = _mm_mullo_epi16(pair, w);
+        return _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_si128(m, 8)), 8);   // in the low half
+    };
+    const __m128i top = _mm_unpacklo_epi64(horizontal(r0, xa, fxa), horizontal(r0, xb, fxb));
+    const __m128i bottom = _mm_unpacklo_epi64(horizontal(r1, xa, fxa), horizontal(r1, xb, fxb));
+    const __m128i m = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(short(256 - fy))),
+                                    _mm_mullo_epi16(bottom, _mm_set1_epi16(short(fy))));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(_mm_srli_epi16(m, 8), zero));
+}
+
+inline uint32_t sw_bilinear_bgra(const uint8_t *r0, const uint8_t *r1, uint32_t x0, uint32_t x1, uint32_t fx,
+                                 uint32_t fy)
+{
+    if (x1 == x0 + 1)
+        return sw_bilinear_pairs(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(r0 + 4 * x0)),
+                                 _mm_loadl_epi64(reinterpret_cast<const __m128i *>(r1 + 4 * x0)), fx, fy);
+    const __m128i pair0 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(sw_load32(r0 + 4 * x0))),
+                                             _mm_cvtsi32_si128(int(sw_load32(r0 + 4 * x1))));
+    const __m128i pair1 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(sw_load32(r1 + 4 * x0))),
+                                             _mm_cvtsi32_si128(int(sw_load32(r1 + 4 * x1))));
+    return sw_bilinear_pairs(pair0, pair1, fx, fy);
+}
+
+template <uint32_t Format> inline uint32_t sw_bilinear_texel(const SWSampler &s, int32_t fu, int32_t fv)
+{
+    uint32_t x0, x1, fx, y0, y1, fy;
+    sw_bilinear_axis(fu, s.width, &x0, &x1, &fx);
+    sw_bilinear_axis(fv, s.height, &y0, &y1, &fy);
+    const uint8_t *r0 = s.pixels + intptr_t(y0) * s.row_bytes, *r1 = s.pixels + intptr_t(y1) * s.row_bytes;
+    const uint32_t top = sw_lerp(sw_texel<Format>(r0, x0), sw_texel<Format>(r0, x1), fx);
+    const uint32_t bottom = sw_lerp(sw_texel<Format>(r1, x0), sw_texel<Format>(r1, x1), fx);
+    return sw_lerp(top, bottom, fy);
 }
 
 template <uint32_t Format> void sw_sample_bilinear(const SWSampler &s, const SWCoords &c, uint32_t count, uint32_t *out)
 {
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t x0, x1, fx, y0, y1, fy;
-        sw_bilinear_axis(sw_fixed(c.u[i], s.width, 32768.0f), s.width, &x0, &x1, &fx);
-        sw_bilinear_axis(sw_fixed(c.v[i], s.height, 32768.0f), s.height, &y0, &y1, &fy);
-        const uint8_t *r0 = s.pixels + intptr_t(y0) * s.row_bytes, *r1 = s.pixels + intptr_t(y1) * s.row_bytes;
-        const uint32_t top = sw_lerp(sw_texel<Format>(r0, x0), sw_texel<Format>(r0, x1), fx);
-        const uint32_t bottom = sw_lerp(sw_texel<Format>(r1, x0), sw_texel<Format>(r1, x1), fx);
-        out[i] = sw_lerp(top, bottom, fy);
+    if (c.affine) {
+        const SWFixedRun ru(c.u0, c.du, s.width, 32768.0f), rv(c.v0, c.dv, s.height, 32768.0f);
+        auto clamp = [](int64_t t, int32_t max) { return t < -1 ? -1 : t > max ? max : int32_t(t); };
+        if (rv.step == 0) {
+            // One pair of rows for the whole run: only the columns move.
+            uint32_t y0, y1, fy;
+            sw_bilinear_axis(clamp(rv.start, s.max_v), s.height, &y0, &y1, &fy);
+            const uint8_t *r0 = s.pixels + intptr_t(y0) * s.row_bytes, *r1 = s.pixels + intptr_t(y1) * s.row_bytes;
+            // Inside the texture a column pair is (u >> 16, + 1) with weight (u >> 8) & 255; only
+            // the pixels before the first or past the last column need the clamping rules.
+            const int64_t last = int64_t(s.width - 1) << 16;
+            int64_t u = ru.start;
+            uint32_t i = 0;
+            if constexpr (Format == 1) {
+                // Two pixels at a time while both lie inside: their rows are weighed together.
+                for (; i + 2 <= count; i += 2, u += 2 * ru.step) {
+                    const int64_t u1 = u + ru.step;
+                    if (!(u >= 0 && u < last && u1 >= 0 && u1 < last))
+                        break;
+                    sw_bilinear_bgra_two(r0, r1, uint32_t(u >> 16), uint32_t(u >> 8) & 255, uint32_t(u1 >> 16),
+                                         uint32_t(u1 >> 8) & 255, fy, out + i);
+                }
+            }
+            for (; i < count; ++i, u += ru.step) {
+                uint32_t x0, x1, fx;
+                if (u >= 0 && u < last) {
+                    x0 = uint32_t(u >> 16);
+                    x1 = x0 + 1;
+                    fx = uint32_t(u >> 8) & 255;
+                } else {
+                    sw_bilinear_axis(clamp(u, s.max_u), s.width, &x0, &x1, &fx);
+                }
+                if constexpr (Format == 1) {
+                    out[i] = sw_bilinear_bgra(r0, r1, x0, x1, fx, fy);
+                } else {
+                    const uint32_t top = sw_lerp(sw_texel<Format>(r0, x0), sw_texel<Format>(r0, x1), fx);
+                    const uint32_t bottom = sw_lerp(sw_texel<Format>(r1, x0), sw_texel<Format>(r1, x1), fx);
+                    out[i] = sw_lerp(top, bottom, fy);
+                }
+            }
+            return;
+        }
+        for (uint32_t i = 0; i < count; ++i)
+            out[i] = sw_bilinear_texel<Format>(s, clamp(ru.at(i), s.max_u), clamp(rv.at(i), s.max_v));
+        return;
     }
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = sw_bilinear_texel<Format>(s, sw_fixed(c.u[i], s.width, 32768.0f), sw_fixed(c.v[i], s.height, 32768.0f));
 }
 
 void sw_sample_white(const SWSampler &, const SWCoords &, uint32_t count, uint32_t *out)
@@ -136,7 +281,7 @@ void sw_sample_white(const SWSampler &, const SWCoords &, uint32_t count, uint32
 void sw_sample_procedural(const SWSampler &s, const SWCoords &c, uint32_t count, uint32_t *out)
 {
     for (uint32_t i = 0; i < count; ++i) {
-        const float u = c.u[i], v = c.v[i];
+        const float u = c.u_at(i), v = c.v_at(i);
         uint32_t coverage;
         if (s.procedural == kProceduralSquare) {
             coverage = sw_edge_coverage(u, c.footprint_u) * (sw_edge_coverage(v, c.footprint_v) + 1) >> 8;

@@ -28,10 +28,16 @@ struct SWSampler;
 // Coordinates of a chunk: per pixel normalised u and v (0..1 across the texture), and the pixel's
 // footprint in u and v (sum of the absolute steps along the span and across rows).
 struct SWCoords {
-    const float *u;
+    const float *u;         // null when affine
     const float *v;
     float footprint_u;
     float footprint_v;
+    // Affine runs (no perspective, no radial lookup): pixel i is at (u0 + i du, v0 + i dv).
+    bool affine;
+    float u0, v0, du, dv;
+
+    float u_at(uint32_t i) const { return affine ? u0 + float(i) * du : u[i]; }
+    float v_at(uint32_t i) const { return affine ? v0 + float(i) * dv : v[i]; }
 };
 
 typedef void (*SWSampleFunction)(const SWSampler &sampler, const SWCoords &coords, uint32_t count, uint32_t *out);

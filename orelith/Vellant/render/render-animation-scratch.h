@@ -30,7 +30,7 @@ public:
 private:
     enum : size_t { kStackFloats = 4096 / sizeof(float) };
 
-    float _stack[kStackFloats];
+    alignas(16) float _stack[kStackFloats];
     float *_values;
 };
 

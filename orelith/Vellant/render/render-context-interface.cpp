@@ -80,6 +80,19 @@ DRSRegionRef TNRenderContextCopyBoundsRegion(TNRenderContextRef context)
     return context ? context_of(context)->copy_bounds_region() : nullptr;
 }
 
+uint32_t TNRenderContextGetGeometrySeed(TNRenderContextRef context)
+{
+    return context ? context_of(context)->geometry_seed() : 0;
+}
+
+DRSRegionRef TNRenderContextCopyOpaqueRegion(TNRenderContextRef context)
+{
+    TN::Render::LayerNode *root = context ? context_of(context)->root_node() : nullptr;
+    if (!root || !root->opaque_shape || TN::shape_is_empty(root->opaque_shape))
+        return nullptr;
+    return TN::shape_create_region(root->opaque_shape);
+}
+
 void *TNRenderContextHitTest(TNRenderContextRef context, float x, float y, uint32_t flags)
 {
     TN::Render::LayerNode *root = context ? context_of(context)->root_node() : nullptr;

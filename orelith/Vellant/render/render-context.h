@@ -121,6 +121,8 @@ public:
     Shape *damage_shape() const { return _damage_shape; }
     const IntRect &damage_rect() const { return _damage_rect; }
 
+    // The seed of the last update that recomputed any layer geometry of the context.
+    uint32_t geometry_seed() const { return _geometry_seed; }
     // The root layer node the last update built, or null; read with the mutex held.
     LayerNode *root_node() const { return _root_node; }
 

@@ -92,6 +92,14 @@ public:
     void set_bounds_seed(uint32_t seed) { _bounds_seed = seed; }
     uint32_t saved_flag_word() const { return _saved_flag_word; }
     void set_saved_flag_word(uint32_t flags) { _saved_flag_word = flags; }
+    // The first bounds visit of an update (nothing when seed is already the handle's): the flag word
+    // is saved and loses its stale-bounds bits, the bounds and shape start empty.
+    void begin_bounds(uint32_t seed);
+    // The timing iteration the layer was in at the last update that saw it active.
+    int32_t last_iteration() const { return _last_iteration; }
+    void set_last_iteration(int32_t iteration) { _last_iteration = iteration; }
+    // The handles following this one (match-move), in no order.
+    x_list *followers() const { return _followers; }
 
     // Match-move links: handles following this handle's layer, and handles this one follows.
     void add_follower(Handle *follower);
@@ -117,6 +125,7 @@ private:
     Shape *_shape;
     uint32_t _flag_word;
     uint32_t _saved_flag_word;
+    int32_t _last_iteration;
 };
 
 } // namespace Render

@@ -16,6 +16,7 @@ class Handle;
 class Layer;
 class Object;
 struct LayerNode;
+struct WalkLevel;
 
 // The links of the one circular list a node is in; a list head has the same shape, so a list is
 // head -> first -> ... -> last -> head, and a node alone points to itself.
@@ -79,6 +80,13 @@ struct LayerNode : NodeLinks {
     float opacity;
     uint32_t color;               // packed RGBA; 0xffffffff is none
     float reflection_offset;
+    void *sort_record;            // the depth sort's polygon of the node, only while it sorts
+
+    // The node's polygon in the parent's space: the bounds corners through the transform (or moved by
+    // the translation), clipped in front of the eye and by the clip planes, divided by w. The count of
+    // vertices written (at most 4 + clip planes + 1, capacity permitting); fewer than 3 is empty.
+    uint32_t projected_polygon(double *x, double *y, double *z, uint32_t capacity) const;
+    uint32_t clip_plane_count() const { return clip_planes ? clip_planes->count : 0; }
 
     // A zero-filled node with count 1, flag kDepthStale and links to itself. Aborts when memory
     // cannot be had, as the small-object allocator does.
@@ -98,6 +106,13 @@ struct LayerNode : NodeLinks {
     // The node hit at point (in the parent's space), or null; flags kHitDrawnOnly, kHitHidden.
     LayerNode *hit_test(DRPoint point, uint32_t hit_flags);
     void add_clip_plane(const double plane[4]);
+    // Frees every clip plane; true when there were any.
+    bool clear_clip_planes();
+    // Opacity and colour from the layer, the level's reflection colour and a transform-layer parent.
+    void update_opacity(const WalkLevel &level);
+    // When flag kDepthStale is set: the z range of the node's projected polygon (flag kEmptyPolygon
+    // and -HUGE_VAL for both when nothing of it lies in front of the eye).
+    void update_depth_range();
     // Clips this node to the plane's positive side and returns a copy clipped to the other side.
     LayerNode *split(const double plane[4]);
     static LayerNode *common_ancestor(LayerNode *a, LayerNode *b);
@@ -122,6 +137,14 @@ struct LayerNode : NodeLinks {
     static LayerNode *of(NodeLinks *links) { return static_cast<LayerNode *>(links); }
     static void unlink(LayerNode *node);
 };
+
+// The product of two packed colours, 0xffffffff being the neutral colour: each 8-bit component is
+// ((a + 1) x b) >> 8.
+uint32_t multiply_color(uint32_t a, uint32_t b);
+
+// Orders the children of a node with kSortChildren back to front by depth, splitting children that
+// intersect; the flag is cleared. A layer whose sortsSublayers is clear keeps its order.
+void sort_depth(LayerNode *node);
 
 // Live nodes; tests only.
 int32_t layer_node_live_count();

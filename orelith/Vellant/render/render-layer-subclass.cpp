@@ -40,5 +40,30 @@ void LayerSubclass::set_float_values(uint32_t, const uint32_t *, uint32_t, uint3
 {
 }
 
+bool LayerSubclass::update(Layer *, double)
+{
+    return false;
+}
+
+bool LayerSubclass::preserves_depth() const
+{
+    return false;
+}
+
+bool LayerSubclass::get_box(const Layer *, float[6])
+{
+    return false;
+}
+
+bool LayerSubclass::get_bounds(const Layer *, DRRect *)
+{
+    return false;
+}
+
+Context *LayerSubclass::hosted_context()
+{
+    return nullptr;
+}
+
 } // namespace Render
 } // namespace TN

@@ -37,6 +37,17 @@ public:
     virtual void set_value_for_key_path(Object *value, uint32_t count, const uint32_t *components);
     virtual void set_float_values(uint32_t count, const uint32_t *components, uint32_t flags,
                                   uint32_t value_count, const float *values);
+
+    // Hooks of the per-frame walk, each a no-op by default.
+    // Advances the kind to local time t; true when it wants another frame soon.
+    virtual bool update(Layer *layer, double t);
+    // True when the kind draws in 3-D and reports a box rather than 2-D bounds.
+    virtual bool preserves_depth() const;
+    // The kind's drawing extent in the layer's coordinates; false when it reports none.
+    virtual bool get_box(const Layer *layer, float box[6]);
+    virtual bool get_bounds(const Layer *layer, DRRect *bounds);
+    // The context a layer host shows, not retained; null for every other kind.
+    virtual Context *hosted_context();
 };
 
 // Detaches the context a layer host shows from it; the handle of an invalidated layer calls this for

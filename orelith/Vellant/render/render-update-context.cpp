@@ -7,21 +7,13 @@
 #include "render/render-context.h"
 #include "render/render-handle.h"
 #include "render/render-layer.h"
+#include "render/render-update-walk.h"
 #include "x-log.h"
 
 #include <cmath>
 
 namespace TN {
 namespace Render {
-
-namespace {
-
-// Handle flag word: the handle's old area waits to become damage at the end of the walk.
-constexpr uint32_t kHandleDeferredDamage = 0x4;
-// Walk bit: the visible area differs from the context's last update.
-constexpr uint32_t kWalkVisibleChanged = 0x10;
-
-} // namespace
 
 void Update::unite_damage(Shape *shape, const IntRect &rect)
 {
@@ -81,18 +73,33 @@ void Update::add_context(Context *c)
     node->parent = nullptr;
     node->flags |= (c->option_flags() & (Context::kDisableGroupOpacity | Context::kDisableEdgeAA)) |
                    LayerNode::kMayTranslate;
-    UpdateWalk walk = {_time, 1.0f, HUGE_VAL, inherited, clip};
-    update_layer(node, root, walk);
-    lower_next_time(walk.next_time);
+    WalkContext walk = {c, {nullptr, nullptr}};
+    LayerNode::init_list(&walk.transform_layers);
+    WalkLevel level = {};
+    level.time = _time;
+    level.next_time = HUGE_VAL;
+    level.speed = 1.0f;
+    level.passed_bits = inherited;
+    update_layer(walk, node, root, level, inherited);
+    lower_next_time(level.next_time);
 
-    update_bounds(node, clip);
+    // The bounds pass, from a mapper of no layer (the update's pixel space) and the visible area.
+    BoundsMapper mapper = {};
+    mapper.opacity = 1;
+    BoundsAccumulation acc = {};
+    acc.opaque = shape_empty();
+    acc.clip_rect = clip;
+    acc.clip_shape = shape_retain(visible);
+    update_bounds(walk, mapper, node, inherited, acc, nullptr);
+    shape_release(acc.opaque);
+    shape_release(acc.clip_shape);
     Handle *handle = c->root_handle();
-    if (handle && (handle->flag_word() & kHandleDeferredDamage)) {
+    if (handle && (handle->flag_word() & kWalkDeferredDamage)) {
         c->add_handle_damage(handle->shape(), handle->bounds());
-        handle->set_flag_word(handle->flag_word() & ~kHandleDeferredDamage);
+        handle->set_flag_word(handle->flag_word() & ~kWalkDeferredDamage);
     }
-    dispose_adjusters();
-    fix_transform_layers();
+    bounds_dispose_chain(mapper, nullptr);
+    fix_transform_layers(walk);
 
     if (handle && !clip.is_empty() && handle->bounds().intersects(clip))
         link_root_node(node);

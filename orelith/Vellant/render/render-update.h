@@ -14,17 +14,14 @@ namespace TN {
 namespace Render {
 
 class Context;
+class Handle;
 class Layer;
 class Object;
 
-// The state the layer-tree walk carries down a context's tree.
-struct UpdateWalk {
-    double time;        // local time of the layer being visited
-    float speed;
-    double next_time;   // lowered by everything that changes by itself
-    uint32_t inherited; // change bits passed from parent to child (0x10: the visible area changed)
-    IntRect clip;
-};
+struct BoundsAccumulation;
+struct BoundsMapper;
+struct WalkContext;
+struct WalkLevel;
 
 // One frame's evaluation: made by begin for a time and a bounds rectangle, given the render
 // contexts to show from the front-most to the back-most, then drawn by a renderer from its root
@@ -100,11 +97,26 @@ private:
     void take_damage(Context *context);
     void unite_damage(Shape *shape, const IntRect &rect);
 
-    // The per-frame walk over a context's tree and the bounds pass after it.
-    void update_layer(LayerNode *node, Layer *layer, UpdateWalk &walk);
-    void update_bounds(LayerNode *root, const IntRect &clip);
-    void dispose_adjusters();
-    void fix_transform_layers();
+    // The per-frame walk over a context's tree (render-update-walk.cpp) and the bounds pass after
+    // it (render-update-bounds.cpp).
+    void update_layer(WalkContext &walk, LayerNode *node, Layer *layer, WalkLevel &level, uint32_t inherited);
+    void update_sublayers(WalkContext &walk, WalkLevel &level);
+    void update_sublayer(WalkContext &walk, WalkLevel &level, Layer *layer);
+    LayerNode *node_for_layer(WalkLevel &level, Layer *layer);
+    void link_child(WalkContext &walk, LayerNode *node, LayerNode *parent);
+    // The node shows layer (retained); the layer it showed goes to the release list.
+    void set_node_layer(LayerNode *node, Layer *layer);
+    void finish_layer(WalkContext &walk, Handle *handle, WalkLevel &level, uint32_t new_flags);
+    // True when the node's bounds were recomputed.
+    bool update_bounds(WalkContext &walk, BoundsMapper &parent, LayerNode *node, uint32_t inherited,
+                       BoundsAccumulation &acc, uint32_t *result);
+    void update_children_bounds(WalkContext &walk, BoundsMapper &mapper, LayerNode *node,
+                                BoundsAccumulation &acc, const IntRect &own_rect);
+    // Notes the layer's compositing and background filters in its parent's mapper; true when
+    // background filters pushed adjusters there.
+    bool note_filters(BoundsMapper &parent, Layer *layer, bool drop_opaque, Shape **opaque);
+    void new_area_damage(WalkContext &walk, Handle *handle, const BoundsMapper &parent, uint32_t &bits);
+    void fix_transform_layers(WalkContext &walk);
 
     x_arena *_arena = nullptr;
     Shape *_visible_shape = nullptr;

@@ -52,6 +52,15 @@ TN_EXPORT void TNRenderContextInvalidateRect(TNRenderContextRef context, const D
    Called with the context locked. */
 TN_EXPORT DRSRegionRef TNRenderContextCopyBoundsRegion(TNRenderContextRef context);
 
+/* The number of the last update in which any layer geometry of the context had to be computed
+   again (0 before the first). Called with the context locked. */
+TN_EXPORT uint32_t TNRenderContextGetGeometrySeed(TNRenderContextRef context);
+
+/* A new region (the caller releases it) of the pixels the context's tree covered with opaque
+   pixels at the last update; null when no update has shown the context or it covered none.
+   Called with the context locked. */
+TN_EXPORT DRSRegionRef TNRenderContextCopyOpaqueRegion(TNRenderContextRef context);
+
 /* The layer at (x, y) in the view, as the last update placed the context's layers: the
    committed render layer (not retained) of the front-most layer hit, or null when nothing is hit
    or no update has shown the context yet. flags 0x1: hit only where a layer draws (background,

@@ -29,7 +29,11 @@ DR_EXPORT void DRBlt_fillBytes(size_t width, size_t height, uint32_t value, void
             std::memset(d, pattern[0], width);
             continue;
         }
+        // Whole 64-bit words of the pattern first (the pattern repeats every 4 bytes), then the rest.
+        const uint64_t wide = uint64_t(value) << 32 | value;
         size_t i = 0;
+        for (; i + 8 <= width; i += 8)
+            std::memcpy(d + i, &wide, 8);
         for (; i + 4 <= width; i += 4)
             std::memcpy(d + i, pattern, 4);
         for (size_t k = 0; i < width; ++i, ++k)

@@ -24,12 +24,15 @@ struct Draw {
     uint8_t combiner;
     uint32_t blend_mode;
     uint32_t color;                             // the state colour
+    bool blending;
+    uint8_t kind0;                              // source kind of unit 0
 };
 
 class RecordingContext : public TN::OGL::Context {
 public:
     int parameters[14] = {0, 65535, 65535, 3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 32};
     bool combiner_drawable = true;
+    float edge_range[2] = {-1, 1};
     std::vector<std::string> calls;
     std::vector<Draw> draws;
     int invalidated = 0, deleted_textures = 0;
@@ -57,11 +60,13 @@ public:
     void draw_primitives(uint32_t type, uint32_t count, const uint16_t *indices, const TN::OGL::Vertex *vertices,
                          uint32_t first, uint32_t vertex_count) override
     {
-        Draw d{type, {}, _scissor, _scissor_wanted != 0, 0, 0, 0};
+        Draw d{type, {}, _scissor, _scissor_wanted != 0, 0, 0, 0, false, 0};
         if (_state != nullptr) {
             d.combiner = _state->combiner;
             d.blend_mode = _state->blend_mode;
             d.color = _state->color;
+            d.blending = (_state->flags & TN::OGL::TextureStageState::kBlendingEnabled) != 0;
+            d.kind0 = _state->source_kind[0];
         }
         for (uint32_t i = first; i < first + count; ++i) {
             const uint32_t index = indices != nullptr ? indices[i] : i;
@@ -103,6 +108,18 @@ public:
     bool can_draw_combiner() override { return combiner_drawable; }
     void set_combiner_parameters(uint32_t, uint32_t, const float *) override {}
     void will_change_device() override { calls.push_back("will_change_device"); }
+    void bind_square_image(uint32_t unit, float range[2]) override
+    {
+        TN::OGL::Context::bind_square_image(unit, range);
+        range[0] = edge_range[0];
+        range[1] = edge_range[1];
+    }
+    void bind_circle_image(uint32_t unit, float range[2]) override
+    {
+        TN::OGL::Context::bind_circle_image(unit, range);
+        range[0] = edge_range[0];
+        range[1] = edge_range[1];
+    }
 
     int count(const std::string &call) const
     {
@@ -150,6 +167,7 @@ struct FrameSetup {
         root.shade = 255;
         root.blend_mode = TN::OGL::kBlendSourceOver;
         root.translation_only = root.axis_aligned = 1;
+        root.opacity = 255;
         TN::OGL::begin_frame_state(c, &root);
     }
     ~FrameSetup()

@@ -197,6 +197,41 @@ TEST(SWBlend, ModesOnAFewValues)
         EXPECT_EQ(sw_blend(k.mode, k.s, k.d), k.expected) << "mode " << k.mode;
 }
 
+// The runs of every mode give the single-pixel results, also for counts that are not multiples of
+// four and for sources that are not valid premultiplied colours.
+TEST(SWBlend, RunsMatchSinglePixels)
+{
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed ^ (seed >> 13) * 2654435761u;
+    };
+    for (uint32_t mode = 0; mode < 16; ++mode) {
+        uint32_t s[11], d[11], expected[11];
+        for (int i = 0; i < 11; ++i) {
+            s[i] = next();
+            d[i] = next();
+            if (i % 3 == 0)
+                s[i] |= 0xff000000u;
+            expected[i] = sw_blend(mode, s[i], d[i]);
+        }
+        sw_blend_run(mode, s, d, 11);
+        for (int i = 0; i < 11; ++i)
+            EXPECT_EQ(d[i], expected[i]) << "mode " << mode << " pixel " << i;
+    }
+    uint32_t c[11], s[11], out[11];
+    for (int i = 0; i < 11; ++i) {
+        c[i] = next();
+        s[i] = next();
+    }
+    sw_modulate_run(c, 0, s, out, 11);
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(out[i], sw_modulate(c[i], s[i])) << i;
+    sw_modulate_run(nullptr, 0x80ff4001u, s, out, 11);
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(out[i], sw_modulate(0x80ff4001u, s[i])) << i;
+}
+
 // Combiners through a draw: s0, s1 and s2 are 1 x 1 surfaces, the colour is the state colour.
 TEST(SWCombiners, EachCombinerOnOnePixel)
 {
@@ -359,4 +394,53 @@ TEST(SWSurfaces, RecycledByCapacityAndClearedOnFirstUse)
     pop_target(c);
     c->set_target(nullptr);
     c->delete_surface(b);
+}
+
+// Texcoords are interpolated with perspective: u / w and 1 / w run linearly across the screen.
+TEST(SWRaster, PerspectiveCorrectTexcoords)
+{
+    Canvas canvas(16, 1);
+    static uint32_t texels[4] = {0xff000001, 0xff000002, 0xff000003, 0xff000004};
+    const uint32_t row_bytes = 16;
+    Render::Image *image = Render::Image::new_image(nullptr, 1, 4, 1, 1, texels, &row_bytes, nullptr, nullptr);
+    float t[4];
+    ASSERT_NE(canvas.c->bind_image(0, image, 0, kFilterNearest, kFilterNearest, 0, t), nullptr);
+    canvas.c->_state->combiner = kCombinerTexture;
+    canvas.c->_state->texcoord_scale[0][0] = canvas.c->_state->texcoord_scale[0][1] = 1;
+    // w is 1 on the left edge and 2 on the right one.
+    Vertex quad[4] = {vertex(0, 0, 1), vertex(16, 0, 2), vertex(16, 1, 2), vertex(0, 1, 1)};
+    quad[1].uv[0][0] = quad[2].uv[0][0] = 1;
+    quad[0].uv[0][1] = quad[1].uv[0][1] = 0.5f;
+    quad[2].uv[0][1] = quad[3].uv[0][1] = 0.5f;
+    canvas.c->draw_primitives(kPrimitiveQuads, 4, nullptr, quad, 0, 4);
+    for (int x = 0; x < 16; ++x) {
+        const double s = (x + 0.5) / 16, u = (0.5 * s) / (1 - 0.5 * s);
+        EXPECT_EQ(canvas.at(x, 0), texels[std::min(3, int(u * 4))]) << x;
+    }
+    Render::Object::unref(image);
+}
+
+// A constant colour over existing pixels: an opaque one in "sourceOver" or "copy" replaces them, a
+// translucent one blends.
+TEST(SWRaster, ConstantColourOverExistingPixels)
+{
+    struct Case {
+        uint32_t mode, color, expected;
+    };
+    const uint32_t below = 0xff204060;
+    const Case cases[] = {
+        {kBlendSourceOver, 0xff0000ff, 0xffff0000},
+        {kBlendCopy, 0x80000080, 0x80800000},
+        {kBlendSourceOver, 0x80000080, sw_blend(kBlendSourceOver, 0x80800000, below)},
+        {kBlendPlusL, 0xff0000ff, sw_blend(kBlendPlusL, 0xffff0000, below)},
+    };
+    for (const Case &k : cases) {
+        Canvas canvas(4, 1);
+        std::fill(canvas.pixels.begin(), canvas.pixels.end(), below);
+        canvas.c->_state->flags |= TextureStageState::kBlendingEnabled;
+        canvas.c->_state->blend_mode = k.mode;
+        canvas.fill({{0, 0}, {4, 0}, {4, 1}, {0, 1}}, k.color);
+        for (uint32_t p : canvas.pixels)
+            EXPECT_EQ(p, k.expected) << "mode " << k.mode << std::hex << " " << p;
+    }
 }

@@ -22,7 +22,7 @@ uint32_t sample(uint32_t format, uint32_t filter, const std::vector<uint8_t> &by
     s.max_v = int32_t((height << 16) - 1);
     s.format = format;
     s.minification = s.magnification = sw_sampler_function(format, filter);
-    const SWCoords coords = {&u, &v, 0, 0};
+    const SWCoords coords = {&u, &v, 0, 0, false, 0, 0, 0, 0};
     uint32_t out = 0;
     sw_sample(s, coords, 1, &out);
     return out;
@@ -81,7 +81,7 @@ TEST(SWSampler, ProceduralSquareAndCircle)
         SWSampler s{};
         EXPECT_TRUE(sw_setup_sampler(kStampProcedural, reinterpret_cast<void *>(kind), &s));
         const float u[3] = {0, 1, 2}, v[3] = {0, 0, 0};
-        const SWCoords coords = {u, v, 0.1f, 0.1f};
+        const SWCoords coords = {u, v, 0.1f, 0.1f, false, 0, 0, 0, 0};
         uint32_t out[3];
         sw_sample(s, coords, 3, out);
         EXPECT_EQ(out[0], 0xffffffffu);
@@ -92,7 +92,7 @@ TEST(SWSampler, ProceduralSquareAndCircle)
     EXPECT_FALSE(sw_setup_sampler(kStampProcedural, reinterpret_cast<void *>(7), &white));
     uint32_t pixel = 0;
     const float zero = 0;
-    white.minification(white, SWCoords{&zero, &zero, 0, 0}, 1, &pixel);
+    white.minification(white, SWCoords{&zero, &zero, 0, 0, false, 0, 0, 0, 0}, 1, &pixel);
     EXPECT_EQ(pixel, 0xffffffffu);
 }
 
@@ -108,9 +108,9 @@ TEST(SWSampler, LevelChoiceByFootprint)
     s.magnification = sw_sampler_function(1, kFilterLinear);
     const float u = 0.5f, v = 0.5f;
     uint32_t out = 0;
-    sw_sample(s, SWCoords{&u, &v, 0.1f, 0.1f}, 1, &out);    // 0.2 texels: magnified
+    sw_sample(s, SWCoords{&u, &v, 0.1f, 0.1f, false, 0, 0, 0, 0}, 1, &out);    // 0.2 texels: magnified
     EXPECT_EQ(out, 0x7f7f7f7fu);
-    sw_sample(s, SWCoords{&u, &v, 1.0f, 1.0f}, 1, &out);    // 2 texels: minified
+    sw_sample(s, SWCoords{&u, &v, 1.0f, 1.0f, false, 0, 0, 0, 0}, 1, &out);    // 2 texels: minified
     EXPECT_EQ(out, 0xffffffffu);
 }
 
@@ -119,4 +119,46 @@ TEST(SWSampler, YCbCrConversion)
     EXPECT_EQ(sw_ycbcr_to_pixel(16, 128, 128), 0xff000000u);
     EXPECT_EQ(sw_ycbcr_to_pixel(235, 128, 128), 0xffffffffu);
     EXPECT_EQ(sw_ycbcr_to_pixel(81, 90, 240), 0xfffe0000u);   // BT.601 red
+}
+
+// Affine runs (stepped in fixed point, rows shared along the run) give the pixels of the per-pixel
+// coordinates they stand for.
+TEST(SWSampler, AffineRunsMatchPerPixelCoordinates)
+{
+    std::vector<uint8_t> bytes(4 * 4 * 4);
+    uint32_t seed = 7;
+    for (uint8_t &b : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 16);
+    }
+    for (uint32_t filter : {uint32_t(kFilterNearest), uint32_t(kFilterLinear)}) {
+        for (uint32_t format : {1u, 0u, 9u}) {
+            SWSampler s{};
+            s.pixels = bytes.data();
+            s.row_bytes = 16;
+            s.width = s.height = 4;
+            s.max_u = s.max_v = (4 << 16) - 1;
+            s.minification = s.magnification = sw_sampler_function(format, filter);
+            const float u0 = -0.3f, du = 0.0625f, v0 = 0.4375f;
+            std::vector<float> u(32), v(32, v0);
+            for (uint32_t i = 0; i < 32; ++i)
+                u[i] = u0 + float(i) * du;
+            for (uint32_t count : {32u, 31u, 1u}) {
+                uint32_t affine[32], arrays[32];
+                sw_sample(s, SWCoords{nullptr, nullptr, 0, 0, true, u0, v0, du, 0}, count, affine);
+                sw_sample(s, SWCoords{u.data(), v.data(), 0, 0, false, 0, 0, 0, 0}, count, arrays);
+                for (uint32_t i = 0; i < count; ++i)
+                    EXPECT_EQ(affine[i], arrays[i]) << "filter " << filter << " format " << format << " pixel " << i;
+            }
+            // Starting inside: the pairs run from the first pixel.
+            uint32_t affine[9], arrays[9];
+            std::vector<float> inner(9);
+            for (uint32_t i = 0; i < 9; ++i)
+                inner[i] = 0.2f + float(i) * 0.0625f;
+            sw_sample(s, SWCoords{nullptr, nullptr, 0, 0, true, 0.2f, v0, 0.0625f, 0}, 9, affine);
+            sw_sample(s, SWCoords{inner.data(), v.data(), 0, 0, false, 0, 0, 0, 0}, 9, arrays);
+            for (uint32_t i = 0; i < 9; ++i)
+                EXPECT_EQ(affine[i], arrays[i]) << "inner filter " << filter << " format " << format << " pixel " << i;
+        }
+    }
 }

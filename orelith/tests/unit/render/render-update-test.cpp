@@ -59,8 +59,8 @@ TEST(RenderUpdate, SetShapeKeepsTheSameShape)
     Update::finish(update);
 }
 
-// A context whose root layer (id 1) lies at 0 0 100 100 in the view and whose root handle covers
-// the bounds, as the bounds pass leaves it.
+// A context whose root layer (id 1) lies at 0 0 100 100 in the view, drawing only a thin border
+// there (so that it has bounds but covers nothing with opaque pixels).
 struct RootContext {
     Context *context = Context::new_context(nullptr);
     Layer *layer = new Layer();
@@ -68,10 +68,10 @@ struct RootContext {
     {
         layer->set_position({50, 50});
         layer->set_bounds({{0, 0}, {100, 100}});
+        layer->set_border_width(1);
         context->lock_mutex();
         context->commit_object(1, layer, 0x3ffff);
         context->set_root_layer_id(1);
-        context->root_handle()->bounds() = TN::IntRect{0, 0, 100, 100};
         context->unlock_mutex();
     }
     ~RootContext() { Context::destroy(context); }

@@ -1,0 +1,207 @@
+// The enlarged view playing 10 s of a 1920x1080 H.264 movie at 30 frames per second: the distinct
+// frames its control view painted against the frames due in the time played (at least 0.98 is
+// wanted), beside the frames the decoder published, and the process's CPU time per second of
+// playback. Measured twice: from the moment the view starts playing after its load, and in steady
+// playback from 1 s on. Opens a window: run pinned to the measuring cores together with its
+// display: taskset -c 6,7 xvfb-run -a -s "-screen 0 1600x1200x24" bench_enlarge_playback
+
+#include <benchmark/benchmark.h>
+
+#include <JuceHeader.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "media/movie/MovaraComponent.h"
+#include "media/players/ModeEnlargeView.h"
+#include "platform/movie/ControlView.h"
+#include "platform/movie/MovieControl.h"
+#include "platform/movie/MovieObject.h"
+#include "platform/movie/VideoPresenter.h"
+#include "shell/settings/ApplicationState.h"
+#include "unit/MovieFixtures.h"
+
+namespace
+{
+constexpr double enlargeBenchSeconds = 10.0;
+constexpr double enlargeBenchFrameRate = 30.0;
+
+File enlargeBenchFolder()
+{
+    static File folder = File::createTempFile ("bench_enlarge_playback");
+    return folder;
+}
+
+/** 13 s of textured 1080p H.264 at 30 frames per second and 20 Mbit/s (a camcorder's rate), a key
+    frame every second. */
+File enlargeBenchMovie()
+{
+    const File f = enlargeBenchFolder().getChildFile ("hd-play.mov");
+    if (! f.existsAsFile())
+    {
+        MovieFixtures::Recipe r;
+        r.videoCodec = "libx264";
+        r.width = 1920;
+        r.height = 1080;
+        r.frameRate = { 30, 1 };
+        r.frames = 400;
+        r.gop = 30;
+        r.textured = true;
+        r.videoBitRate = 20000000;
+        if (! MovieFixtures::write (f.getFullPathName().toStdString(), r))
+            std::fprintf (stderr, "could not make the 1080p movie\n");
+    }
+    return f;
+}
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1.0e6;
+}
+
+template <typename Condition>
+bool enlargeBenchWait (Condition condition, int boundMs = 30000)
+{
+    const auto end = Time::getMillisecondCounter() + (uint32) boundMs;
+    while (! condition())
+    {
+        if (Time::getMillisecondCounter() > end)
+            return false;
+        MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+    return true;
+}
+
+/** The enlarged view (as the player overlay shows it in a 1100 x 760 window) in a real window. */
+struct EnlargeWindow
+{
+    EnlargeWindow()
+    {
+        ApplicationState::setCurrentFolder (enlargeBenchMovie().getParentDirectory());
+        ApplicationState::setCurrentFileName (enlargeBenchMovie().getFileName());
+        window.setUsingNativeTitleBar (false);
+        window.setTitleBarHeight (0);
+        window.setContentNonOwned (&holder, false);
+        window.setBounds (0, 0, 1100, 760);
+        holder.setBounds (0, 0, 1100, 760);
+        holder.addChildComponent (view);
+        view.setBounds (0, 0, 1100, 760);
+        window.setVisible (true);
+    }
+
+    ~EnlargeWindow()
+    {
+        view.setVisible (false);
+        window.clearContentComponent();
+    }
+
+    Component holder;
+    ModeEnlargeView view;
+    DocumentWindow window { "bench", Colours::grey, 0 };
+};
+
+struct PlaybackFigures
+{
+    double presented = 0, published = 0, due = 0, cpuPerSecond = 0, seconds = 0;
+};
+
+/** Shows the view, which loads and plays from 0, and follows 10 s of playback from the given
+    position on. */
+PlaybackFigures playTenSeconds (double from)
+{
+    PlaybackFigures figures;
+    EnlargeWindow w;
+    w.view.setVisible (true);
+    auto& player = w.view.getPlayer();
+    if (! enlargeBenchWait ([&player] { return player.isMovieOpen() && player.isPlaying(); }))
+        return figures;
+    auto* control = player.getControlView();
+    auto movieControl = player.queryInterface (Movara::controlInterfaceId);
+    auto movieObject = movieControl != nullptr ? movieControl->getMovieObject() : nullptr;
+    auto presenter = movieObject != nullptr ? movieObject->getPresenter() : nullptr;
+    if (control == nullptr || presenter == nullptr)
+        return figures;
+    const uint64_t publishedStart = presenter->getFrameSerial();
+
+    if (from > 0.0 && ! enlargeBenchWait ([&player, from] { return player.getPosition() >= from; }))
+        return figures;
+    const double startPosition = player.getPosition();
+    const double cpuStart = processCpuSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
+    uint64_t serial = control->getShownFrameSerial();
+    int presented = 0;
+
+    // Each change of the shown serial is one frame drawn (a frame skipped makes the serial jump).
+    enlargeBenchWait ([&]
+    {
+        const uint64_t now = control->getShownFrameSerial();
+        if (now != serial)
+        {
+            serial = now;
+            ++presented;
+        }
+        return player.getPosition() - startPosition >= enlargeBenchSeconds;
+    }, 60000);
+
+    figures.seconds = player.getPosition() - startPosition;
+    figures.presented = presented;
+    figures.published = (double) (presenter->getFrameSerial() - publishedStart);
+    figures.due = std::floor (player.getPosition() * enlargeBenchFrameRate) - std::floor (startPosition * enlargeBenchFrameRate);
+    const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count();
+    figures.cpuPerSecond = (processCpuSeconds() - cpuStart) / (wall > 0 ? wall : 1.0);
+    return figures;
+}
+
+void reportPlayback (benchmark::State& state, double from)
+{
+    for (auto _ : state)
+    {
+        const auto figures = playTenSeconds (from);
+        if (figures.due <= 0)
+        {
+            state.SkipWithError ("the movie did not play");
+            return;
+        }
+        state.SetIterationTime (figures.seconds);
+        state.counters["presented"] = figures.presented;
+        state.counters["due"] = figures.due;
+        state.counters["published"] = figures.published;
+        state.counters["presented_per_due"] = figures.presented / figures.due;
+        state.counters["cpu_s_per_s"] = figures.cpuPerSecond;
+        std::printf ("from %.0f s: presented %.0f of %.0f frames due (%.3f; the decoder published %.0f), CPU %.3f s per second of playback\n",
+                     from, figures.presented, figures.due, figures.presented / figures.due, figures.published, figures.cpuPerSecond);
+    }
+}
+
+void playbackFromTheStart (benchmark::State& state) { reportPlayback (state, 0.0); }
+void steadyPlayback (benchmark::State& state) { reportPlayback (state, 1.0); }
+} // namespace
+
+BENCHMARK (playbackFromTheStart)->UseManualTime()->Unit (benchmark::kSecond)->Iterations (1)->Repetitions (3);
+BENCHMARK (steadyPlayback)->UseManualTime()->Unit (benchmark::kSecond)->Iterations (1)->Repetitions (3);
+
+int main (int argc, char** argv)
+{
+    // A home of its own: the program's settings and error log stay out of the user's.
+    const File home = File::createTempFile ("bench_enlarge_home");
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    benchmark::Initialize (&argc, argv);
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    {
+        juce::ScopedJuceInitialiser_GUI toolkit;
+        enlargeBenchFolder().createDirectory();
+        enlargeBenchMovie();
+        benchmark::RunSpecifiedBenchmarks();
+        enlargeBenchFolder().deleteRecursively();
+    }
+    home.deleteRecursively();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,345 @@
+#include "media/players/FullScreenComponent.h"
+
+#include "media/edit/PopupSlider.h"
+#include "media/movie/MovaraComponent.h"
+#include "media/players/PlayerArt.h"
+#include "media/players/PlayerLayout.h"
+#include "media/players/VolumePopupWindow.h"
+#include "shell/settings/ApplicationState.h"
+#include "shell/settings/ErrorLog.h"
+
+#include <cmath>
+
+namespace
+{
+const Colour fullScreenBackground = Colour::fromRGB (38, 38, 38);
+constexpr int fullScreenStrip = 20;     // the controls' strip at the bottom
+constexpr int fullScreenPopupHeight = 120;
+} // namespace
+
+FullScreenComponent::FullScreenComponent()
+    : player (std::make_unique<MovaraComponent>()),
+      movieHost (std::make_unique<Component>()),
+      clickCatcher (std::make_unique<MovieClickComponent>()),
+      volumePopup (std::make_unique<PopupSlider>())
+{
+    setName ("FullScreenComponent");
+    setWantsKeyboardFocus (true);
+
+    addAndMakeVisible (*movieHost);
+    movieHost->addAndMakeVisible (*player);
+    movieHost->addAndMakeVisible (*clickCatcher);
+    clickCatcher->setListener (this);
+    movieHost->setInterceptsMouseClicks (false, true);
+
+    using PlayerArt::picture;
+    auto d = [this] (const char* name) { return PlayerArt::drawable (drawables, picture (name)); };
+
+    auto* endNormal = d ("player_endfullscreen_normal.png");
+    auto* endPressed = d ("player_endfullscreen_pressed.png");
+    endButton = PlayerArt::makeToggleButton ("EndFullScreenButton",
+        { endNormal, endNormal, endPressed, endPressed, endNormal, endNormal, endPressed, endPressed }, this);
+    endButton->setToggleState (true, dontSendNotification);
+    addAndMakeVisible (*endButton);
+
+    auto* muteNormal = d ("player_mute_normal.png");
+    auto* mutePressed = d ("player_mute_pressed.png");
+    auto* muteOn = d ("player_mute_on.png");
+    auto* muteOnPressed = d ("player_mute_onpressed.png");
+    muteButton = PlayerArt::makeToggleButton ("muteButton",
+        { muteNormal, muteNormal, mutePressed, mutePressed, muteOn, muteOn, muteOnPressed, muteOnPressed }, this);
+    addAndMakeVisible (*muteButton);
+
+    auto* startNormal = d ("player_start_normal.png");
+    auto* startPressed = d ("player_start_pressed.png");
+    auto* startOn = d ("player_start_on.png");
+    startButton = PlayerArt::makeToggleButton ("StartButton",
+        { startNormal, startNormal, startPressed, startPressed, startOn, startOn, startPressed, startPressed }, this);
+    addAndMakeVisible (*startButton);
+
+    volumeWindow = std::make_unique<VolumePopupWindow> (*volumePopup, *this, fullScreenBackground, this);
+
+    positionBar = std::make_unique<SliderEx> (String(), picture ("player_thumb.png"));
+    positionBar->maximum = 1024;
+    positionBar->listener = this;
+    addAndMakeVisible (*positionBar);
+
+    startTimer (timerMs);
+}
+
+FullScreenComponent::~FullScreenComponent()
+{
+    stopTimer();
+    volumeWindow->close();
+    player->closeMovie();
+    movieHost->removeAllChildren();
+    removeAllChildren();   // the children are owned by the unique pointers
+    volumeWindow.reset();
+}
+
+bool FullScreenComponent::isVolumePopupShown() const
+{
+    return volumeWindow->isShown();
+}
+
+int FullScreenComponent::barValueFor (double position, double duration)
+{
+    // A duration of 0 (or a broken one) has no played part: never convert a NaN to an integer.
+    const double v = std::trunc (position / duration * 1024.0);
+    if (! (duration > 0.0) || ! std::isfinite (v))
+        return 0;
+    return (int) jlimit (-1.0e9, 1.0e9, v);
+}
+
+void FullScreenComponent::setState (FullScreenState newState)
+{
+    state = newState;
+    loadFailed = false;
+
+    const bool muted = ApplicationState::isMuted();
+    muteButton->setToggleState (muted, dontSendNotification);
+    if (muted)
+    {
+        player->setMovieVolume (0.0f);
+        volumePopup->setValue (0.0, dontSendNotification);
+    }
+    else
+    {
+        volumePopup->setValue (ApplicationState::getMovieVolume(), dontSendNotification);
+    }
+
+    positionBar->value = barValueFor (state.position, state.duration);
+    startTimer (timerMs);
+    player->setVisible (false);
+    positionBar->repaint();
+    playing = state.playing;
+}
+
+FullScreenState FullScreenComponent::getState()
+{
+    // Without a movie (it could not be opened) the state handed in is handed back.
+    if (! player->isMovieOpen())
+        return state;
+    state.playing = player->isPlaying();
+    state.position = player->getPosition();
+    state.duration = player->getMovieDuration();
+    state.movieFile = player->getCurrentMovieFile();
+    return state;
+}
+
+void FullScreenComponent::stopMovie()
+{
+    player->stop();
+}
+
+void FullScreenComponent::closeMovie()
+{
+    player->closeMovie();
+}
+
+//==============================================================================
+void FullScreenComponent::timerCallback()
+{
+    if (endLocked)
+    {
+        endLockMs += getTimerInterval() > 0 ? getTimerInterval() : timerMs;
+        if (endLockMs > endLockSpanMs)
+        {
+            endLockMs = 0;
+            endLocked = false;
+        }
+    }
+
+    startButton->setToggleState (player->isPlaying(), dontSendNotification);
+    updateVolumePopup();
+
+    const double duration = player->getMovieDuration();
+    if (duration > 0.0)
+    {
+        positionBar->value = barValueFor (player->getPosition(), duration);
+        positionBar->repaint();
+    }
+
+    if (isVisible() && ! player->isMovieOpen() && ! loadFailed)
+        loadMovie();
+
+    if (player->isMovieOpen() && player->getPosition() >= player->getMovieDuration())
+    {
+        player->setPosition (0.0);
+        player->stop();
+        playing = false;
+    }
+}
+
+void FullScreenComponent::loadMovie()
+{
+    stopTimer();
+
+    // The runtime's control is made only while the player shows: the first load shows it early.
+    if (! player->isControlCreated())
+        player->setVisible (true);
+
+    // Loading is synchronous: false is the failure, there is nothing to wait for.
+    if (! player->loadMovie (state.movieFile, false))
+    {
+        loadFailed = true;
+        player->closeMovie();
+        player->setVisible (false);
+        writeErrorLog ("FullScreenComponent::timerCallback() : ERROR cannot open " + state.movieFile.getFullPathName());
+        startTimer (timerMs);
+        return;
+    }
+
+    player->clearMovieOption();
+    layOutMovie();
+    player->setPosition (state.position);
+    player->setVisible (true);
+    player->setMovieVolume (muteButton->getToggleState() ? 0.0f : ApplicationState::getMovieVolume());
+    if (state.playing)
+        player->play();
+    startTimer (timerMs);
+}
+
+void FullScreenComponent::updateVolumePopup()
+{
+    if (muteButton->getToggleState())
+    {
+        volumeWindow->close();
+        return;
+    }
+
+    const int w = getWidth(), h = getHeight();
+    if (muteButton->isMouseOver())
+    {
+        if (! isVolumePopupShown())
+        {
+            // With no movie open the player's volume reads 0; the stored volume is the one to show.
+            const float volume = player->isMovieOpen() ? player->getMovieVolume() : ApplicationState::getMovieVolume();
+            volumeWindow->open (volume, dontSendNotification);
+        }
+        const auto origin = getScreenPosition();
+        volumePopup->setBounds (origin.x + w - 71, origin.y + h - 140, 35, fullScreenPopupHeight);
+        return;
+    }
+
+    if (! VolumePopupWindow::holdsMouse (getMouseXYRelative(), w - 71, h - 140, w - 36, h - fullScreenStrip))
+        volumeWindow->close();
+}
+
+//==============================================================================
+void FullScreenComponent::buttonClicked (Button* button)
+{
+    if (button == startButton.get())
+    {
+        if (! player->isMovieOpen())
+        {
+            startButton->setToggleState (false, dontSendNotification);
+            return;
+        }
+        playing = startButton->getToggleState();
+        if (playing)
+            player->play();
+        else
+            player->stop();
+    }
+    else if (button == endButton.get())
+    {
+        if (listener != nullptr)
+            listener->fullScreenEndRequested();
+    }
+    else if (button == muteButton.get())
+    {
+        const bool muted = muteButton->getToggleState();
+        if (muted)
+        {
+            // With no movie open the player's volume reads 0: the stored volume stays.
+            if (player->isMovieOpen())
+                ApplicationState::setMovieVolume (player->getMovieVolume());
+            player->setMovieVolume (0.0f);
+        }
+        else
+        {
+            player->setMovieVolume (ApplicationState::getMovieVolume());
+        }
+        ApplicationState::setMuted (muted);
+    }
+}
+
+void FullScreenComponent::sliderExValueChanged (SliderEx* slider)
+{
+    if (! player->isMovieOpen())
+        return;
+    player->setPosition (player->getMovieDuration() / 1024.0 * slider->value);
+    if (player->isPlaying())
+        player->stop();
+}
+
+void FullScreenComponent::sliderExReleased (SliderEx*)
+{
+    if (playing && player->isMovieOpen())
+        player->play();
+}
+
+void FullScreenComponent::sliderValueChanged (Slider* slider)
+{
+    const auto volume = (float) slider->getValue();
+    player->setMovieVolume (volume);
+    ApplicationState::setMovieVolume (volume);
+}
+
+void FullScreenComponent::movieClicked (MovieClickComponent*)
+{
+    if (listener != nullptr)
+        listener->fullScreenEndRequested();
+}
+
+//==============================================================================
+void FullScreenComponent::layOutMovie()
+{
+    int naturalWidth = 0, naturalHeight = 0;
+    player->getMovieNormalSize (naturalWidth, naturalHeight);
+    const auto fitted = PlayerLayout::fitMovie (naturalWidth, naturalHeight, movieHost->getWidth(), movieHost->getHeight());
+    // A movie without a picture size keeps the player where it was.
+    if (fitted.isEmpty())
+        return;
+    player->setBounds (fitted);
+    clickCatcher->setBounds (fitted);
+}
+
+void FullScreenComponent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    positionBar->setBounds (36, h - 15, w - 114, 12);
+    startButton->setBounds (0, h - fullScreenStrip, 35, fullScreenStrip);
+    endButton->setBounds (w - 35, h - fullScreenStrip, 35, fullScreenStrip);
+    muteButton->setBounds (w - 71, h - fullScreenStrip, 35, fullScreenStrip);
+    movieHost->setBounds (0, 0, w, h - fullScreenStrip);
+    layOutMovie();
+    if (isVolumePopupShown())
+    {
+        const auto origin = getScreenPosition();
+        volumePopup->setBounds (origin.x + w - 71, origin.y + h - 140, 35, fullScreenPopupHeight);
+    }
+}
+
+void FullScreenComponent::paint (Graphics& g)
+{
+    const int w = getWidth(), h = getHeight();
+    g.fillAll (fullScreenBackground);
+
+    g.setGradientFill (ColourGradient (Colour::fromRGB (39, 39, 39), 39.0f, (float) (h - 12),
+                                       Colour::fromRGB (86, 86, 86), 39.0f, (float) (h - 8), false));
+    g.fillRoundedRectangle (39.0f, (float) (h - 12), (float) (w - 124), 7.0f, 2.0f);
+
+    double played = 0.0;
+    const double duration = player->getMovieDuration();
+    if (duration > 0.0)
+        played = (w - 124) / duration * player->getPosition();
+    else if (state.duration > 0.0)
+        played = (w - 124) / state.duration * state.position;
+    if (played > 0.0 && std::isfinite (played))
+    {
+        g.setColour (Colour::fromRGB (255, 0, 0));
+        g.fillRoundedRectangle (39.0f, (float) (h - 12), (float) played, 7.0f, 2.0f);
+    }
+}

@@ -1,0 +1,306 @@
+// An animation of the object interface turned into the render animation of its class: its flags,
+// a timing built as a layer's, and the properties its class reads, converted into render values.
+
+#include "objects/animation-object.h"
+#include "objects/atom-names.h"
+#include "objects/filter-object.h"
+#include "objects/layer-conversion.h"
+#include "objects/timing-function-object.h"
+#include "objects/value-function-object.h"
+#include "render/render-animation-basic.h"
+#include "render/render-animation-group.h"
+#include "render/render-animation-keyframe.h"
+#include "render/render-animation-transition.h"
+#include "render/render-array.h"
+#include "render/render-filter.h"
+#include "render/render-function.h"
+#include "render/render-path.h"
+#include "render/render-timing.h"
+#include "render/render-vector.h"
+
+#include <Dravia/DRPath.h>
+#include <Orelith/TNAtom.h>
+#include <Orelith/TNXAnimation.h>
+#include <Orelith/TNXConversion.h>
+#include <Orelith/TNXFilter.h>
+#include <Obrion/OBArray.h>
+#include <Obrion/OBString.h>
+
+#include <cstring>
+#include <vector>
+
+namespace TN {
+
+namespace {
+
+// Object flags every committed animation carries.
+constexpr uint16_t kConvertedAnimationFlags = 0x10 | 0x20;
+constexpr uint16_t kRotateAuto = 0x80, kRotateAutoReverse = 0x100;
+constexpr float kLinearCurve[4] = {0, 0, 1, 1};
+
+TNAtom conversion_atom(const char *name)
+{
+    return static_atom_lookup(name, std::strlen(name));
+}
+
+// The groups being converted on this thread, innermost first: a group met again inside itself is
+// an empty slot, not an endless recursion.
+struct GroupInConversion {
+    const TNXAnimation *group;
+    const GroupInConversion *outer;
+};
+thread_local const GroupInConversion *groups_in_conversion = nullptr;
+
+bool conversion_is_converting(const TNXAnimation *group)
+{
+    for (const GroupInConversion *g = groups_in_conversion; g; g = g->outer)
+        if (g->group == group)
+            return true;
+    return false;
+}
+
+bool conversion_is(OBTypeRef value, OBTypeID type)
+{
+    return value && OBGetTypeID(value) == type;
+}
+
+OBTypeRef conversion_object(const void *value, TNAttributeType type)
+{
+    return type >= kTNAttributePlainPointer && type <= kTNAttributeCopiedObject ? *static_cast<const OBTypeRef *>(value)
+                                                                                : nullptr;
+}
+
+float conversion_float(const void *value, TNAttributeType type)
+{
+    return type == kTNAttributeDouble ? float(*static_cast<const double *>(value)) : 0.0f;
+}
+
+// Takes over the creation reference of a converted object once the setter retained it.
+template <class Target, class Value>
+void conversion_store(Target *target, void (Target::*setter)(Value *), void *object)
+{
+    (target->*setter)(static_cast<Value *>(object));
+    if (object)
+        Render::Object::unref(static_cast<Render::Object *>(object));
+}
+
+Render::Vector *conversion_timing_function(OBTypeRef value)
+{
+    if (!conversion_is(value, TNXTimingFunctionGetTypeID()))
+        return nullptr;
+    return Render::Vector::new_vector(4, static_cast<const TNXTimingFunction *>(value)->points);
+}
+
+// Four floats per element; an element that is not a timing function is the linear curve, so that
+// the later segments keep their curves.
+Render::Vector *conversion_timing_functions(OBTypeRef value)
+{
+    if (!conversion_is(value, OBArrayGetTypeID()))
+        return nullptr;
+    const auto array = static_cast<OBArrayRef>(value);
+    const OBIndex count = OBArrayGetCount(array);
+    std::vector<float> points(size_t(count) * 4);
+    for (OBIndex i = 0; i < count; ++i) {
+        OBTypeRef element = OBArrayGetValueAtIndex(array, i);
+        const float *curve = conversion_is(element, TNXTimingFunctionGetTypeID())
+                                 ? static_cast<const TNXTimingFunction *>(element)->points
+                                 : kLinearCurve;
+        std::memcpy(&points[size_t(i) * 4], curve, sizeof kLinearCurve);
+    }
+    return Render::Vector::new_vector(uint32_t(points.size()), points.data());
+}
+
+Render::Array *conversion_group_animations(OBTypeRef value)
+{
+    if (!conversion_is(value, OBArrayGetTypeID()))
+        return nullptr;
+    const auto array = static_cast<OBArrayRef>(value);
+    const OBIndex count = OBArrayGetCount(array);
+    std::vector<Render::Object *> slots(size_t(count), nullptr);
+    for (OBIndex i = 0; i < count; ++i) {
+        OBTypeRef element = OBArrayGetValueAtIndex(array, i);
+        if (conversion_is(element, TNXAnimationGetTypeID()) &&
+            !conversion_is_converting(static_cast<const TNXAnimation *>(element)))
+            slots[size_t(i)] = animation_copy_render_animation(static_cast<const TNXAnimation *>(element));
+    }
+    // The array takes over the children's references.
+    Render::Array *animations = Render::Array::new_array(uint32_t(count), slots.data(), false);
+    if (!animations)
+        for (Render::Object *slot : slots)
+            if (slot)
+                Render::Object::unref(slot);
+    return animations;
+}
+
+struct ConversionTarget {
+    Render::Animation *animation;
+    uint32_t animation_class;
+};
+
+void conversion_property(Render::PropertyAnimation *p, TNAtom atom, OBTypeRef object)
+{
+    static const TNAtom key_path = conversion_atom("keyPath");
+    static const TNAtom value_function = conversion_atom("valueFunction");
+    if (atom == key_path) {
+        p->set_key_path(conversion_is(object, OBStringGetTypeID())
+                            ? Render::KeyPath::from_string(static_cast<OBStringRef>(object))
+                            : Render::KeyPath());
+    } else if (atom == value_function && conversion_is(object, TNXValueFunctionGetTypeID())) {
+        p->set_value_function(
+            static_cast<Render::Function *>(static_cast<const TNXValueFunction *>(object)->render_function));
+    }
+}
+
+void conversion_basic(Render::BasicAnimation *b, TNAtom atom, OBTypeRef object, const void *value, TNAttributeType type)
+{
+    static const TNAtom from = conversion_atom("fromValue"), to = conversion_atom("toValue");
+    static const TNAtom by = conversion_atom("byValue");
+    static const TNAtom start = conversion_atom("startAngle"), end = conversion_atom("endAngle");
+    if (atom == from)
+        conversion_store(b, &Render::BasicAnimation::set_from_value, object ? TNXCopyRenderValue(object) : nullptr);
+    else if (atom == to)
+        conversion_store(b, &Render::BasicAnimation::set_to_value, object ? TNXCopyRenderValue(object) : nullptr);
+    else if (atom == by)
+        conversion_store(b, &Render::BasicAnimation::set_by_value, object ? TNXCopyRenderValue(object) : nullptr);
+    else if (atom == start)
+        b->set_start_angle(conversion_float(value, type));
+    else if (atom == end)
+        b->set_end_angle(conversion_float(value, type));
+}
+
+void conversion_keyframe(Render::KeyframeAnimation *k, TNAtom atom, OBTypeRef object)
+{
+    static const TNAtom values = conversion_atom("values"), key_times = conversion_atom("keyTimes");
+    static const TNAtom path = conversion_atom("path"), timing_functions = conversion_atom("timingFunctions");
+    static const TNAtom calculation = conversion_atom("calculationMode");
+    static const TNAtom rotation = conversion_atom("rotationMode");
+    const bool is_array = conversion_is(object, OBArrayGetTypeID());
+    if (atom == values && is_array) {
+        conversion_store(k, &Render::KeyframeAnimation::set_values,
+                         TNXCopyRenderArray(static_cast<OBArrayRef>(object), 0, TNXCopyRenderValue));
+    } else if (atom == key_times && is_array) {
+        conversion_store(k, &Render::KeyframeAnimation::set_key_times,
+                         TNXCopyRenderNumberVector(static_cast<OBArrayRef>(object)));
+    } else if (atom == path && conversion_is(object, DRPathGetTypeID())) {
+        conversion_store(k, &Render::KeyframeAnimation::set_path,
+                         Render::Path::new_with_dr_path(static_cast<DRPathRef>(const_cast<void *>(object))));
+    } else if (atom == timing_functions) {
+        conversion_store(k, &Render::KeyframeAnimation::set_timing_functions, conversion_timing_functions(object));
+    } else if (atom == calculation) {
+        const bool discrete = object && OBEqual(object, kTNXAnimationDiscrete);
+        const bool paced = object && OBEqual(object, kTNXAnimationPaced);
+        k->set_calculation_mode(discrete ? Render::KeyframeAnimation::kCalculationDiscrete
+                                : paced  ? Render::KeyframeAnimation::kCalculationPaced
+                                         : Render::KeyframeAnimation::kCalculationLinear);
+    } else if (atom == rotation && object) {
+        if (OBEqual(object, kTNXAnimationRotateAuto))
+            Render::Object::set_flags(k, kRotateAuto);
+        else if (OBEqual(object, kTNXAnimationRotateAutoReverse))
+            Render::Object::set_flags(k, kRotateAutoReverse);
+    }
+}
+
+void conversion_transition(Render::TransitionAnimation *t, TNAtom atom, OBTypeRef object, const void *value,
+                           TNAttributeType type)
+{
+    static const TNAtom kind = conversion_atom("type"), subtype = conversion_atom("subtype");
+    static const TNAtom start = conversion_atom("startProgress"), end = conversion_atom("endProgress");
+    static const TNAtom filter = conversion_atom("filter");
+    const bool is_string = conversion_is(object, OBStringGetTypeID());
+    if (atom == kind)
+        t->set_transition_type(is_string ? TNInternAtom(static_cast<OBStringRef>(object), true) : 0);
+    else if (atom == subtype)
+        t->set_subtype(is_string ? TNInternAtom(static_cast<OBStringRef>(object), true) : 0);
+    else if (atom == start)
+        t->set_start_progress(conversion_float(value, type));
+    else if (atom == end)
+        t->set_end_progress(conversion_float(value, type));
+    else if (atom == filter && conversion_is(object, TNXFilterGetTypeID()))
+        conversion_store(t, &Render::TransitionAnimation::set_filter,
+                         filter_copy_render_filter(static_cast<const TNXFilter *>(object)));
+}
+
+void conversion_entry(TNAtom atom, const void *value, TNAttributeType type, void *context)
+{
+    static const TNAtom frame_interval = conversion_atom("frameInterval");
+    static const TNAtom timing_function = conversion_atom("timingFunction");
+    static const TNAtom animations = conversion_atom("animations");
+    auto *target = static_cast<ConversionTarget *>(context);
+    Render::Animation *animation = target->animation;
+    const OBTypeRef object = conversion_object(value, type);
+    if (atom == frame_interval) {
+        animation->set_frame_interval(conversion_float(value, type));
+        return;
+    }
+    if (atom == timing_function) {
+        conversion_store(animation, &Render::Animation::set_timing_function, conversion_timing_function(object));
+        return;
+    }
+    switch (target->animation_class) {
+    case Render::kTypeBasicAnimation:
+        conversion_property(static_cast<Render::PropertyAnimation *>(animation), atom, object);
+        conversion_basic(static_cast<Render::BasicAnimation *>(animation), atom, object, value, type);
+        break;
+    case Render::kTypeKeyframeAnimation:
+        conversion_property(static_cast<Render::PropertyAnimation *>(animation), atom, object);
+        conversion_keyframe(static_cast<Render::KeyframeAnimation *>(animation), atom, object);
+        break;
+    case Render::kTypeTransitionAnimation:
+        conversion_transition(static_cast<Render::TransitionAnimation *>(animation), atom, object, value, type);
+        break;
+    case Render::kTypeGroupAnimation:
+        if (atom == animations)
+            conversion_store(static_cast<Render::GroupAnimation *>(animation), &Render::GroupAnimation::set_animations,
+                             conversion_group_animations(object));
+        break;
+    default: break;
+    }
+}
+
+Render::Animation *conversion_new_animation(uint32_t animation_class)
+{
+    switch (animation_class) {
+    case Render::kTypeBasicAnimation: return new Render::BasicAnimation;
+    case Render::kTypeKeyframeAnimation: return new Render::KeyframeAnimation;
+    case Render::kTypeGroupAnimation: return new Render::GroupAnimation;
+    case Render::kTypeTransitionAnimation: return new Render::TransitionAnimation;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+Render::Object *animation_copy_render_animation(const TNXAnimation *source)
+{
+    if (!source)
+        return nullptr;
+    Render::Animation *animation = conversion_new_animation(source->animation_class);
+    if (!animation)
+        return nullptr;
+    if (source->flags)
+        Render::Object::set_flags(animation, uint16_t(source->flags));
+    Render::Object::set_flags(animation, kConvertedAnimationFlags);
+    Render::Timing *timing = new_timing_from_attributes(source->attributes);
+    animation->set_timing(timing);
+    Render::Object::unref(timing);
+
+    const GroupInConversion frame = {source, groups_in_conversion};
+    groups_in_conversion = &frame;
+    ConversionTarget target = {animation, source->animation_class};
+    TNAttributeListApply(source->attributes, conversion_entry, &target);
+    groups_in_conversion = frame.outer;
+
+    if (source->animation_class == Render::kTypeKeyframeAnimation) {
+        auto *keyframes = static_cast<Render::KeyframeAnimation *>(animation);
+        if (keyframes->calculation_mode() == Render::KeyframeAnimation::kCalculationPaced)
+            keyframes->compute_paced_key_times();
+    }
+    return animation;
+}
+
+} // namespace TN
+
+void *TNXAnimationCopyRenderAnimation(TNXAnimationRef animation)
+{
+    return TN::animation_copy_render_animation(animation);
+}

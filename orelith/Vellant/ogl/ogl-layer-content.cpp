@@ -1,0 +1,483 @@
+// One layer's own pixels: background, contents, border and the debug tints, and the drawing of a
+// record with its sublayers.
+
+#include "ogl/ogl-layer-content.h"
+
+#include "objects/debug-flags.h"
+#include "ogl/ogl-context.h"
+#include "ogl/ogl-image.h"
+#include "ogl/ogl-layer-list.h"
+#include "ogl/ogl-primitive.h"
+#include "ogl/ogl-surface.h"
+#include "render/render-layer-node.h"
+#include "render/render-layer.h"
+#include "render/render-object.h"
+#include "render/render-texture.h"
+#include "render/render-vector.h"
+
+#include <Orelith/TNGeometry.h>
+
+#include <cmath>
+
+namespace TN {
+namespace OGL {
+
+namespace {
+
+constexpr uint32_t kOverlaySubpixel = 0x80008080;
+constexpr uint32_t kOverlayCopy = 0x00808080;
+constexpr uint32_t kOverlayBlended = 0x80000080;
+constexpr uint32_t kOverlayOpaque = 0x00800080;
+constexpr uint32_t kImageObjectCopied = 0x400;
+constexpr float kGridTolerance = 0.001f;
+
+bool content_off_grid(float v)
+{
+    return std::fabs(v - std::nearbyint(v)) >= kGridTolerance;
+}
+
+bool content_is_scale_translate(const TNTransform3D &m)
+{
+    return m.m12 == 0 && m.m13 == 0 && m.m14 == 0 && m.m21 == 0 && m.m23 == 0 && m.m24 == 0 && m.m31 == 0 &&
+           m.m32 == 0 && m.m34 == 0;
+}
+
+FloatRect content_bounds_rect(const Layer *r)
+{
+    const DRRect b = r->layer->get_bounds();
+    return {float(b.origin.x), float(b.origin.y), float(b.size.width), float(b.size.height)};
+}
+
+IntRect content_device_rect(const FloatRect &f, const Gstate *g)
+{
+    DRRect b = {{f.x, f.y}, {f.width, f.height}};
+    TN_DRRectApplyTransform_(&b, g->transform);
+    IntRect out;
+    out.set_enclosing(b);
+    return out;
+}
+
+QuadDesc content_desc(const FloatRect *rect, const TNTransform3D *m, bool translation_only, uint32_t align,
+                      uint32_t edge_mask)
+{
+    QuadDesc d = {};
+    d.rect = rect;
+    d.transform = m;
+    d.translation_only = translation_only;
+    d.antialias = align & QuadDesc::kAntialias;
+    d.edge_mask = edge_mask;
+    return d;
+}
+
+void content_set_blending(Context *c, bool on)
+{
+    if (on)
+        c->_state->flags |= TextureStageState::kBlendingEnabled;
+    else
+        c->_state->flags &= ~TextureStageState::kBlendingEnabled;
+}
+
+void content_overlay(Context *c, const QuadDesc &d, uint32_t color)
+{
+    const uint32_t mode = c->_state->blend_mode;
+    c->_state->blend_mode = kBlendSourceOver;
+    fill_color(c, d, color);
+    c->_state->blend_mode = mode;
+}
+
+// The clip without the region; renderer flag 0x10 keeps a single rectangle.
+Shape *content_clip_minus(Context *c, Shape *clip, Shape *region)
+{
+    Shape *rest = shape_subtract(clip, region);
+    if ((c->_effective_flags & 0x10) && !shape_is_empty(rest) && !shape_is_single_rect(rest)) {
+        const IntRect b = shape_get_bounds(rest);
+        shape_release(rest);
+        rest = shape_new_rect(b);
+    }
+    return rest;
+}
+
+} // namespace
+
+uint32_t layer_stage_color(const Gstate *g, uint32_t c)
+{
+    if (g->modulation_color != 0xffffffff)
+        c = multiply_colors(c, g->modulation_color);
+    uint32_t s = __builtin_bswap32(c);
+    if (g->shade != 255)
+        s = (s & 0xff000000) | (scale_color(s, g->shade) & 0x00ffffff);
+    return s;
+}
+
+uint32_t pixel_alignment(const TNTransform3D &m, const float rect[4], bool translation_only)
+{
+    const float w = std::fabs(m.m44 - 1) < 0.001f ? 1.0f : 1.0f / m.m44;
+    const float w2 = w * w;
+    uint32_t bits = 0;
+    if (content_off_grid(m.m41 * w))
+        bits |= kDrawOffGridX;
+    if (content_off_grid(m.m42 * w))
+        bits |= kDrawOffGridY;
+    if (!translation_only) {
+        const float sx = m.m11 * m.m11 * w2 + m.m12 * m.m12 * w2, sy = m.m21 * m.m21 * w2 + m.m22 * m.m22 * w2;
+        bits |= sx < 0.999f ? kDrawMinifiedX : sx > 1.001f ? kDrawMagnifiedX : 0;
+        bits |= sy < 0.999f ? kDrawMinifiedY : sy > 1.001f ? kDrawMagnifiedY : 0;
+        if (!(bits & kDrawOffGrid) && !content_is_scale_translate(m))
+            bits |= kDrawOffGrid;
+    }
+    if ((bits & kDrawOffGrid) != kDrawOffGrid) {
+        DRPoint p0 = {rect[0], rect[1]}, p1 = {rect[0] + rect[2], rect[1] + rect[3]};
+        if (translation_only) {
+            p0.x += m.m41, p0.y += m.m42, p1.x += m.m41, p1.y += m.m42;
+        } else {
+            TN_DRPointApplyTransform_(&p0, &m);
+            TN_DRPointApplyTransform_(&p1, &m);
+        }
+        if (content_off_grid(float(p0.x)) || content_off_grid(float(p1.x)))
+            bits |= kDrawOffGridX;
+        if (content_off_grid(float(p0.y)) || content_off_grid(float(p1.y)))
+            bits |= kDrawOffGridY;
+    }
+    return bits;
+}
+
+float ContentsGeometry::minification()
+{
+    if (min_scale >= 0)
+        return min_scale;
+    if (translation_only)
+        return min_scale = 1;
+    DRPoint p[4] = {{0, 0}, {source_size[0], 0}, {source_size[0], source_size[1]}, {0, source_size[1]}};
+    for (DRPoint &q : p)
+        TN_DRPointApplyTransform_(&q, &transform);
+    double area = 0;
+    for (int i = 0; i < 4; ++i)
+        area += p[i].x * p[(i + 1) & 3].y - p[(i + 1) & 3].x * p[i].y;
+    const double s = std::sqrt(std::fabs(area / 2) / (double(source_size[0]) * source_size[1]));
+    return min_scale = std::isfinite(s) ? float(s) : 1.0f;
+}
+
+ContentsGeometry *init_contents_geometry(Render::Texture *x, ContentsGeometry *geo, const Layer *r, const Gstate *g,
+                                         Context *c)
+{
+    *geo = {};
+    geo->min_scale = -1;
+    const float width = float(x->width()), height = float(x->height());
+    geo->source_size[0] = width;
+    geo->source_size[1] = height;
+    if (x->has_flags(Render::Texture::kTextureUseCleanAperture) && width > 0 && height > 0) {
+        const uint8_t *in = x->clean_aperture_insets();
+        geo->sub_rect[0] = in[0] / width;
+        geo->sub_rect[1] = in[1] / height;
+        geo->sub_rect[2] = (width - in[2]) / width;
+        geo->sub_rect[3] = (height - in[3]) / height;
+        geo->draw_flags |= kDrawSubRect;
+        geo->source_size[0] = std::max(0.0f, width - in[0] - in[2]);
+        geo->source_size[1] = std::max(0.0f, height - in[1] - in[3]);
+    }
+    if (x->has_flags(Render::Texture::kTextureUseAspectRatio))
+        geo->source_size[0] *= x->pixel_aspect_ratio();
+    if (const Render::Vector *cr = r->layer->contents_rect(); cr != nullptr && cr->count() >= 4) {
+        const float v[4] = {(*cr)[0], (*cr)[1], (*cr)[2], (*cr)[3]};
+        if (geo->draw_flags & kDrawSubRect) {
+            const float s[4] = {geo->sub_rect[0], geo->sub_rect[1], geo->sub_rect[2], geo->sub_rect[3]};
+            for (int i = 0; i < 4; ++i)
+                geo->sub_rect[i] = s[i & 1] + (s[(i & 1) + 2] - s[i & 1]) * v[i];
+        } else {
+            for (int i = 0; i < 4; ++i)
+                geo->sub_rect[i] = v[i];
+            geo->draw_flags |= kDrawSubRect;
+        }
+        geo->source_size[0] *= v[2] - v[0];
+        geo->source_size[1] *= v[3] - v[1];
+    }
+
+    geo->transform = *g->transform;
+    float scale[2];
+    const DRSize size = {geo->source_size[0], geo->source_size[1]};
+    geo->translation_only = r->layer->contents_matrix(size, &geo->transform, g->translation_only, scale) ? 1 : 0;
+
+    const float rect[4] = {0, 0, geo->source_size[0], geo->source_size[1]};
+    DRRect d = {{0, 0}, {rect[2], rect[3]}};
+    if (geo->translation_only) {
+        d.origin.x += geo->transform.m41;
+        d.origin.y += geo->transform.m42;
+    } else {
+        TN_DRRectApplyTransform_(&d, &geo->transform);
+    }
+    geo->dest_rect[0] = float(d.origin.x);
+    geo->dest_rect[1] = float(d.origin.y);
+    geo->dest_rect[2] = float(d.origin.x + d.size.width);
+    geo->dest_rect[3] = float(d.origin.y + d.size.height);
+    IntRect e;
+    e.set_enclosing(d);
+    geo->visible = !e.is_empty() && g->clip != nullptr && shape_intersects_rect(g->clip, e);
+    geo->draw_flags |= pixel_alignment(geo->transform, rect, geo->translation_only);
+    geo->edge_mask = r->edge_mask;
+    const bool flip = ((c->_effective_flags & 0x2) != 0) != ((r->node->flags & Render::LayerNode::kFlipped) != 0);
+    if (flip)
+        geo->draw_flags |= kDrawFlip;
+    return geo;
+}
+
+void fill_layer_rect(Context *c, Layer *r, uint32_t color, Render::Object *pattern)
+{
+    const Gstate *g = c->_gstate;
+    const FloatRect bounds = content_bounds_rect(r);
+    if (!shape_intersects_rect(g->clip, content_device_rect(bounds, g)))
+        return;
+    const float rect[4] = {bounds.x, bounds.y, bounds.width, bounds.height};
+    const uint32_t align = pixel_alignment(*g->transform, rect, g->translation_only);
+    if (pattern != nullptr)
+        return;     // pattern fills are drawn by the pattern drawing, which this renderer does not have yet
+    const uint32_t mode = c->_state->blend_mode & 15;
+    const bool off_grid = (align & kDrawOffGrid) && r->edge_mask != 0;
+    const bool radius = (r->flags & Layer::kCornerRadius) != 0;
+    c->_state->color = layer_stage_color(g, color);
+    const bool opaque = (c->_state->color >> 24) == 0xff && (mode == kBlendCopy || mode == kBlendSourceOver) &&
+                        !off_grid && !radius;
+    content_set_blending(c, !opaque);
+    QuadDesc d = content_desc(&bounds, g->transform, g->translation_only, align, r->edge_mask);
+    if (opaque)
+        d.antialias |= QuadDesc::kInteriorNoBlend;
+    fill_rounded_rect(c, d, radius ? r->layer->corner_radius() : 0);
+    content_set_blending(c, false);
+
+    const uint32_t debug = c->_debug_flags;
+    if ((debug & kDebugColorSubpixel) && (align & kDrawOffGrid))
+        content_overlay(c, d, kOverlaySubpixel);
+    if (debug & kDebugColorOpaque)
+        content_overlay(c, d, opaque ? kOverlayOpaque : kOverlayBlended);
+}
+
+void render_background(Context *c, Layer *r)
+{
+    if (r->flags & Layer::kBackground)
+        fill_layer_rect(c, r, r->layer->background_color(), r->layer->background_pattern());
+    // Gradient ramps (0x1000) are drawn by the gradient drawing, which this renderer does not have yet.
+}
+
+void render_border(Context *c, Layer *r)
+{
+    const float width = r->layer->border_width();
+    if (!(width > 0.001f))
+        return;
+    if (r->layer->border_pattern() != nullptr)
+        return;     // pattern borders come with the pattern drawing
+    const Gstate *g = c->_gstate;
+    const FloatRect bounds = content_bounds_rect(r);
+    const float rect[4] = {bounds.x, bounds.y, bounds.width, bounds.height};
+    const uint32_t align = pixel_alignment(*g->transform, rect, g->translation_only);
+    c->_state->color = layer_stage_color(g, r->layer->border_color());
+    content_set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
+    const QuadDesc d = content_desc(&bounds, g->transform, g->translation_only, align, r->edge_mask);
+    stroke_rounded_rect(c, d, (r->flags & Layer::kCornerRadius) ? r->layer->corner_radius() : 0, width);
+    content_set_blending(c, false);
+}
+
+namespace {
+
+// Draws the contents texture; false when it drew nothing and the background is still to be drawn.
+bool content_draw_texture(Context *c, Layer *r, Render::Texture *x, bool *background_drawn)
+{
+    const Gstate *g = c->_gstate;
+    ContentsGeometry geo;
+    init_contents_geometry(x, &geo, r, g, c);
+    if (!geo.visible)
+        return false;
+    const uint32_t stage = layer_stage_color(g, 0xffffffff);
+    const bool opaque = (stage >> 24) == 0xff && x->has_flags(Render::Texture::kTextureOpaque);
+    const bool off_grid = (geo.draw_flags & kDrawOffGrid) != 0 && geo.edge_mask != 0;
+    if (!opaque || off_grid)
+        geo.draw_flags |= kDrawBlend;
+
+    if (!opaque || off_grid) {
+        render_background(c, r);
+        *background_drawn = true;
+    } else if (r->flags & Layer::kBackground) {
+        DRRect dr = {{geo.dest_rect[0], geo.dest_rect[1]},
+                     {geo.dest_rect[2] - geo.dest_rect[0], geo.dest_rect[3] - geo.dest_rect[1]}};
+        IntRect inner;
+        inner.set_enclosed(dr);
+        Shape *rest = shape_subtract_rect(g->clip, inner);
+        if (!shape_is_empty(rest)) {
+            Gstate narrowed = *g;
+            if (shape_is_single_rect(rest) || !(c->_effective_flags & 0x10))
+                narrowed.clip = rest;
+            Gstate *previous = set_gstate(c, &narrowed);
+            render_background(c, r);
+            set_gstate(c, previous);
+        }
+        shape_release(rest);
+        *background_drawn = true;
+    }
+
+    c->_state->color = stage;
+    const bool blend = needs_blending(c, opaque && !off_grid);
+    content_set_blending(c, blend);
+    if (opaque && ((c->_state->blend_mode & 15) == kBlendCopy || (c->_state->blend_mode & 15) == kBlendSourceOver))
+        geo.draw_flags |= kDrawOpaque;
+    geo.draw_flags |= kDrawNotTiled;
+
+    static const uint16_t kFilterCodes[4] = {0x2600, 0x2601, 0x2703, 0xffff};
+    uint32_t min_filter = kFilterCodes[r->layer->minification_filter() & 3];
+    uint32_t mag_filter = kFilterCodes[r->layer->magnification_filter() & 3];
+    if (!(geo.draw_flags & (0x3f | kDrawSubRect)))
+        min_filter = mag_filter = 0x2600;   // pixel-aligned and unscaled: exact texel copies
+    else if (min_filter == 0xffff)
+        min_filter = 0x2703;
+    if (mag_filter == 0xffff)
+        mag_filter = 0x2601;
+    float tc[4];
+    Image *image = c->bind_image(0, x, geo.draw_flags, min_filter, mag_filter,
+                                 r->layer->minification_filter_bias(), tc);
+    if (image != nullptr) {
+        if (geo.draw_flags & kDrawSubRect) {
+            const float t[4] = {tc[0], tc[1], tc[2], tc[3]};
+            tc[0] = t[0] + (t[2] - t[0]) * geo.sub_rect[0];
+            tc[1] = t[1] + (t[3] - t[1]) * geo.sub_rect[1];
+            tc[2] = t[0] + (t[2] - t[0]) * geo.sub_rect[2];
+            tc[3] = t[1] + (t[3] - t[1]) * geo.sub_rect[3];
+        }
+        set_color_combiner(c);
+        const FloatRect src = {0, 0, geo.source_size[0], geo.source_size[1]};
+        QuadDesc d = content_desc(&src, &geo.transform, geo.translation_only, geo.draw_flags, geo.edge_mask);
+        if (geo.draw_flags & kDrawOpaque)
+            d.antialias |= QuadDesc::kInteriorNoBlend;
+        draw_image_rect_aa(c, d, tc);
+        c->unbind_unit(0);
+    }
+    content_set_blending(c, false);
+
+    const FloatRect src = {0, 0, geo.source_size[0], geo.source_size[1]};
+    const QuadDesc d = content_desc(&src, &geo.transform, geo.translation_only, 0, 0);
+    const uint32_t debug = c->_debug_flags;
+    if ((debug & kDebugColorSubpixel) && (geo.draw_flags & kDrawOffGrid))
+        content_overlay(c, d, kOverlaySubpixel);
+    if ((debug & kDebugColorCopy) && x->type() == Render::kTypeImage && x->has_flags(kImageObjectCopied))
+        content_overlay(c, d, kOverlayCopy);
+    if (debug & kDebugColorOpaque)
+        content_overlay(c, d, opaque ? kOverlayOpaque : kOverlayBlended);
+    return true;
+}
+
+} // namespace
+
+void render_content(Context *c, Layer *r)
+{
+    Gstate *g = c->_gstate;
+    Gstate local;
+    Gstate *previous = nullptr;
+    Shape *clip = nullptr;
+    const Shape *covered = r->node->children_opaque_shape;
+    if (covered != nullptr && g->axis_aligned && !(c->_debug_flags & kDebugDisableOcclusionCulling) &&
+        !shape_is_empty(g->clip) && !shape_is_empty(covered)) {
+        clip = content_clip_minus(c, g->clip, const_cast<Shape *>(covered));
+        if (shape_is_empty(clip)) {
+            shape_release(clip);
+            return;
+        }
+        local = *g;
+        local.clip = clip;
+        previous = set_gstate(c, &local);
+    }
+
+    bool background_drawn = false;
+    if (r->flags & Layer::kContents) {
+        Render::Object *contents = r->layer->contents();
+        if (contents->type() == Render::kTypeInterpolator) {
+            // Cross-fades of interpolated contents come with the offscreen drawing; the background
+            // is drawn alone until then.
+            render_background(c, r);
+            background_drawn = true;
+        } else if (Render::Texture *x = contents->as_texture(); x != nullptr) {
+            content_draw_texture(c, r, x, &background_drawn);
+        }
+    }
+    if (!background_drawn)
+        render_background(c, r);
+
+    if (previous != nullptr) {
+        set_gstate(c, previous);
+        shape_release(clip);
+    }
+}
+
+namespace {
+
+void content_bind_target(Context *c)
+{
+    if (c->_bound_target != c->_target) {
+        c->set_target(c->_target);
+        c->_bound_target = c->_target;
+    }
+}
+
+void content_draw_parts(Context *c, Layer *r)
+{
+    Gstate *previous = set_gstate(c, &r->gstate);
+    if (r->flags & (Layer::kBackground | Layer::kContents | Layer::kGradient))
+        render_content(c, r);
+    if (r->flags & Layer::kSublayers) {
+        Render::LayerNode *n = r->node;
+        Layer *list = nullptr;
+        for (Render::NodeLinks *link = n->children.next; link != &n->children; link = link->next)
+            list = build_layer_list(c, Render::LayerNode::of(link), list, &r->gstate, r);
+        if (list != nullptr)
+            render_layer_list(c, list, &r->gstate);
+        set_gstate(c, &r->gstate);
+    }
+    if (r->flags & Layer::kBorder)
+        render_border(c, r);
+    set_gstate(c, previous);
+}
+
+// An offscreen group: the parts drawn unmodulated into a surface over the record's clip, then the
+// surface drawn with the record's colour and blend mode (combine function 2).
+void content_draw_group(Context *c, Layer *r)
+{
+    const IntRect rect = shape_get_bounds(r->clip);
+    Surface *s = rect.is_empty() ? nullptr : c->new_surface(rect);
+    if (s == nullptr)
+        return;     // a surface that cannot be made leaves the layer undrawn
+    s->count = 1;
+    const uint32_t color = r->gstate.modulation_color;
+    const uint8_t shade = r->gstate.shade, blend = r->gstate.blend_mode;
+    r->gstate.modulation_color = 0xffffffff;
+    r->gstate.shade = 255;
+    r->gstate.blend_mode = kBlendSourceOver;
+    push_target(c, s);
+    content_bind_target(c);
+    content_draw_parts(c, r);
+    pop_target(c);
+    r->gstate.modulation_color = color;
+    r->gstate.shade = shade;
+    r->gstate.blend_mode = blend;
+
+    Gstate *previous = set_gstate(c, &r->gstate);
+    c->_state->color = layer_stage_color(&r->gstate, 0xffffffff);
+    content_set_blending(c, (blend & 15) != kBlendCopy);
+    combine(c, kCombinerModulate, nullptr, s, nullptr, nullptr, 0);
+    content_set_blending(c, false);
+    if (c->_debug_flags & kDebugColorOffscreen) {
+        const FloatRect f = {float(rect.x), float(rect.y), float(rect.width), float(rect.height)};
+        content_overlay(c, content_desc(&f, &TNTransform3DIdentity, true, 0, 0), 0x80800080);
+    }
+    set_gstate(c, previous);
+    release_surface(c, s);
+}
+
+} // namespace
+
+void draw_layer(Context *c, Layer *r)
+{
+    if (r->flags & Layer::kInvisible)
+        return;
+    if (r->flags & Layer::kOffscreenGroup)
+        content_draw_group(c, r);
+    else
+        content_draw_parts(c, r);
+}
+
+} // namespace OGL
+} // namespace TN

@@ -1,0 +1,349 @@
+#include "ogl-test-support.h"
+#include "ogl/ogl-shape.h"
+#include "sw-test-support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+using namespace TN;
+using namespace TN::OGL;
+using OglTest::Draw;
+using OglTest::FrameSetup;
+using OglTest::RecordingContext;
+
+namespace {
+
+struct ShapeFrame {
+    RecordingContext c;
+    Shape *clip;
+    std::unique_ptr<FrameSetup> frame;
+    explicit ShapeFrame(IntRect clip_rect = {0, 0, 400, 400}) : clip(shape_new_rect(clip_rect))
+    {
+        frame = std::make_unique<FrameSetup>(&c, clip);
+    }
+    ~ShapeFrame()
+    {
+        frame.reset();
+        shape_release(clip);
+    }
+};
+
+QuadDesc desc_of(const FloatRect *rect, uint32_t antialias = 1, uint32_t mask = 15)
+{
+    return QuadDesc{rect, &TNTransform3DIdentity, 1, antialias, mask, nullptr, nullptr};
+}
+
+std::vector<Vertex> all_vertices(const RecordingContext &c)
+{
+    std::vector<Vertex> v;
+    for (const Draw &d : c.draws)
+        v.insert(v.end(), d.vertices.begin(), d.vertices.end());
+    return v;
+}
+
+std::set<float> xs_of(const RecordingContext &c)
+{
+    std::set<float> xs;
+    for (const Vertex &v : all_vertices(c))
+        xs.insert(v.x);
+    return xs;
+}
+
+// The unit-0 u of the vertices lying at x (and at y when given).
+std::set<float> u_at(const RecordingContext &c, float x, int unit = 0)
+{
+    std::set<float> u;
+    for (const Vertex &v : all_vertices(c))
+        if (v.x == x)
+            u.insert(v.uv[unit][0]);
+    return u;
+}
+
+size_t drawn_vertices(const RecordingContext &c)
+{
+    return all_vertices(c).size();
+}
+
+} // namespace
+
+TEST(OglShape, RoundedRectOfRadiusHalfIsAPlainAntialiasedRect)
+{
+    ShapeFrame f;
+    const FloatRect r = {10, 10, 40, 20};
+    fill_rounded_rect(&f.c, desc_of(&r), 0.5f);
+    // Lines at the edges and two pixels inside them; outer lines pushed one pixel out.
+    EXPECT_EQ(xs_of(f.c), (std::set<float>{9, 12, 48, 51}));
+    EXPECT_EQ(f.c._state->combiner, 0);
+    EXPECT_EQ(f.c._state->source_kind[0], 0);
+}
+
+TEST(OglShape, CrossedRadiusLinesCollapseToTheCentre)
+{
+    ShapeFrame f;
+    const FloatRect r = {0, 0, 10, 40};
+    fill_rounded_rect(&f.c, desc_of(&r, 0), 8);
+    EXPECT_EQ(xs_of(f.c), (std::set<float>{0, 5, 10}));
+    // Both inner lines at the centre: start + (middle - start) x 5/8 and end - (end - middle) x 5/8.
+    EXPECT_EQ(u_at(f.c, 5), (std::set<float>{-1 + 5.0f / 8, 1 - 5.0f / 8}));
+    EXPECT_EQ(u_at(f.c, 0), (std::set<float>{-1}));
+}
+
+TEST(OglShape, EdgeTexcoordsFollowTheBoundRange)
+{
+    ShapeFrame f;
+    f.c.edge_range[0] = 0.25f;
+    f.c.edge_range[1] = 0.75f;
+    const FloatRect r = {10, 10, 40, 20};
+    fill_rect_aa(&f.c, desc_of(&r, 1, QuadDesc::kEdgeMinX));
+    std::set<float> u;
+    for (const Vertex &v : all_vertices(f.c))
+        u.insert(v.uv[0][0]);
+    // The min-x line starts at 0.25 (the middle 0.5 two pixels inside) and, pushed one pixel out,
+    // extrapolates it to 0.125; every other line is at the middle.
+    EXPECT_EQ(u, (std::set<float>{0.125f, 0.5f}));
+}
+
+TEST(OglShape, StrokedRoundedRectPaths)
+{
+    struct Case {
+        float width;
+        size_t first_pass;    // vertices of the first draw
+        uint8_t combiner;
+    };
+    const Case cases[] = {
+        {10, 16, kCombinerModulate},    // inner radius 0: the 4x4 ring, four corner cells first
+        {12, 80, kCombinerModulate},    // inner radius below 0: the 6x6 ring, twenty cells first
+        {2, 32, kCombinerInverseMask},  // two circles, the centre left out
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.width);
+        ShapeFrame f;
+        f.c._state->color = 0x80808080;
+        const FloatRect r = {0, 0, 100, 100};
+        stroke_rounded_rect(&f.c, desc_of(&r), 10, k.width);
+        ASSERT_FALSE(f.c.draws.empty());
+        EXPECT_EQ(f.c.draws[0].vertices.size(), k.first_pass);
+        EXPECT_EQ(f.c.draws[0].combiner, k.combiner);
+        EXPECT_EQ(f.c.draws.size(), k.width == 2 ? 1u : 3u);
+        EXPECT_EQ(f.c._state->combiner, 0);
+    }
+}
+
+TEST(OglShape, NinePartSplitsAtTheCentre)
+{
+    ShapeFrame f;
+    const FloatRect r = {50, 0, 100, 10};
+    const float tex[4] = {0, 0, 1, 1}, centre[4] = {60, -10, 140, 20}, fractions[4] = {0.25f, 0, 0.75f, 1};
+    draw_image_grid_aa(&f.c, desc_of(&r, 0, 0), tex, centre, fractions);
+    EXPECT_EQ(xs_of(f.c), (std::set<float>{50, 60, 140, 150}));
+    EXPECT_EQ(u_at(f.c, 60), (std::set<float>{0.25f}));
+    EXPECT_EQ(u_at(f.c, 140), (std::set<float>{0.75f}));
+}
+
+TEST(OglShape, NinePartInsideTheCentre)
+{
+    const FloatRect r = {70, 70, 20, 20};
+    const float tex[4] = {0, 0, 1, 1}, centre[4] = {60, 60, 140, 140}, fractions[4] = {0.25f, 0.25f, 0.75f, 0.75f};
+    {
+        ShapeFrame f;
+        draw_image_grid_aa(&f.c, desc_of(&r, 0, 0), tex, centre, fractions);
+        EXPECT_EQ(drawn_vertices(f.c), 4u);   // one cell
+    }
+    {
+        ShapeFrame f;
+        draw_image_grid_aa(&f.c, desc_of(&r, 1, 15), tex, centre, fractions);
+        EXPECT_EQ(drawn_vertices(f.c), 36u);  // a 3 x 3 grid: border then centre
+        EXPECT_EQ(f.c.draws.back().vertices.size(), 4u);
+    }
+    {
+        // The centre starting at the shape's edge: the inset line lies on the split line.
+        ShapeFrame f;
+        const float at_edge[4] = {70, 70, 140, 140};
+        draw_image_grid_aa(&f.c, desc_of(&r, 1, 15), tex, at_edge, fractions);
+        for (const Vertex &v : all_vertices(f.c))
+            EXPECT_TRUE(std::isfinite(v.uv[0][0]) && std::isfinite(v.uv[0][1]));
+    }
+}
+
+TEST(OglShape, GradientColor)
+{
+    const Gradient g = {TNTransform3DIdentity, 0xff0000ffu, 0xffff0000u, 0, 0, 1, 0, 2.56f};
+    uint32_t color = 0;
+    gradient_color(g, &color, 0, 0, 255);
+    EXPECT_EQ(color, 0xff0000ffu);
+    gradient_color(g, &color, 0, 0, 127);
+    EXPECT_EQ(color, 0xff00007fu);           // red 255 x 128 >> 8; alpha stays
+    gradient_color(g, &color, 1000, 0, 255);
+    EXPECT_EQ(color, 0xffff0000u);           // clamped at the second colour
+    gradient_color(g, &color, -1000, 0, 255);
+    EXPECT_EQ(color, 0xff0000ffu);
+    gradient_color(g, &color, NAN, 0, 255);
+    EXPECT_EQ(color, 0xff0000ffu);
+}
+
+TEST(OglShape, FillColorBlendingRule)
+{
+    struct Case {
+        uint32_t mode, color, antialias;
+        bool blending;
+    };
+    const Case cases[] = {
+        {kBlendSourceOver, 0xff0000ff, 0, false},
+        {kBlendSourceOver, 0xff0000ff, 1, true},
+        {kBlendSourceOver, 0xff000080, 0, true},
+        {kBlendCopy, 0xff000080, 1, false},
+        {kBlendPlusL, 0xff0000ff, 0, true},
+    };
+    for (const Case &k : cases) {
+        ShapeFrame f;
+        f.c._state->blend_mode = k.mode;
+        const FloatRect r = {10, 10, 40, 20};
+        const double drawn = f.c._drawn_pixels;
+        fill_color(&f.c, desc_of(&r, k.antialias), k.color);
+        ASSERT_FALSE(f.c.draws.empty());
+        EXPECT_EQ(f.c.draws[0].blending, k.blending) << k.mode << " " << k.antialias;
+        EXPECT_EQ(f.c.draws[0].color, __builtin_bswap32(k.color));
+        EXPECT_FALSE(f.c._state->flags & TextureStageState::kBlendingEnabled);
+        EXPECT_EQ(f.c._drawn_pixels, drawn);   // colour fills are not counted
+    }
+}
+
+TEST(OglShape, UnboundedModesClearOutsideTheQuad)
+{
+    for (uint32_t mode : {9u, 12u, 2u}) {
+        for (bool cleared : {false, true}) {
+            ShapeFrame f({0, 0, 100, 100});
+            Surface target{};
+            target.rect = {0, 0, 100, 100};
+            target.flags = cleared ? Surface::kSurfaceCleared : 0;
+            f.c._target = f.c._bound_target = &target;
+            f.c._state->blend_mode = mode;
+            f.c._state->flags |= TextureStageState::kBlendingEnabled;
+            f.c._state->color = 0xffffffff;
+            const FloatRect r = {20, 30, 40, 20};
+            draw_quad(&f.c, nullptr, desc_of(&r, 0, 0));
+            double area = 0;
+            for (size_t i = 1; i < f.c.draws.size(); ++i) {
+                EXPECT_EQ(f.c.draws[i].combiner, kCombinerColor);
+                const auto &v = f.c.draws[i].vertices;
+                for (size_t q = 0; q + 4 <= v.size(); q += 4) {
+                    EXPECT_EQ(v[q].color, 0u);
+                    double a = 0;
+                    for (size_t k = 0; k < 4; ++k)
+                        a += double(v[q + k].x) * v[q + (k + 1) % 4].y - double(v[q + (k + 1) % 4].x) * v[q + k].y;
+                    area += std::fabs(a) / 2;
+                }
+            }
+            const bool clears = (mode == 9 || mode == 12) && !cleared;
+            EXPECT_EQ(area, clears ? 10000.0 - 800.0 : 0.0) << mode << " " << cleared;
+            f.c._target = f.c._bound_target = nullptr;
+        }
+    }
+}
+
+TEST(OglShape, TooFewVerticesStopsAtTheAssertion)
+{
+    ShapeFrame f;
+    f.c._vertex_capacity = 12;
+    const FloatRect r = {10, 10, 40, 20};
+    EXPECT_DEATH(fill_rect_aa(&f.c, desc_of(&r)), "c\\.vertex_count \\(\\) >= v_count");
+    f.c._vertex_capacity = Context::kFrameVertices;
+}
+
+TEST(OglShape, OutsetLeavesACoincidentVertexAlone)
+{
+    Vertex inner{}, outer{};
+    inner.x = outer.x = 5;
+    inner.w = outer.w = 1;
+    outset_edge(1, &inner, &outer, sizeof(Vertex));
+    EXPECT_EQ(outer.x, 5);
+    EXPECT_TRUE(std::isfinite(outer.uv[0][0]));
+    outer.x = 7;
+    outset_edge(1, &inner, &outer, sizeof(Vertex));
+    EXPECT_EQ(outer.x, 8);
+}
+
+// Pixels through the software back end.
+TEST(SWShapes, CrispAlignedRectangle)
+{
+    SWTest::Canvas canvas(8, 8);
+    const FloatRect r = {2, 2, 4, 3};
+    fill_color(canvas.c, desc_of(&r, 0, 0), 0xff0000ff);   // opaque red
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(canvas.at(x, y), (x >= 2 && x < 6 && y >= 2 && y < 5) ? 0xffff0000u : 0u) << x << "," << y;
+}
+
+TEST(SWShapes, HalfPixelEdgeAtHalfCoverage)
+{
+    SWTest::Canvas canvas(16, 8);
+    canvas.c->_state->blend_mode = kBlendSourceOver;
+    const FloatRect r = {2.5f, 0, 10, 8};
+    fill_color(canvas.c, desc_of(&r, 1, QuadDesc::kEdgeMinX | QuadDesc::kEdgeMaxX), 0xffffffff);
+    EXPECT_EQ(canvas.at(1, 4), 0u);
+    EXPECT_NEAR(double(canvas.at(2, 4) >> 24), 128, 1);
+    EXPECT_EQ(canvas.at(3, 4) >> 24, 255u);
+    EXPECT_EQ(canvas.at(11, 4) >> 24, 255u);
+    EXPECT_NEAR(double(canvas.at(12, 4) >> 24), 128, 1);
+    EXPECT_EQ(canvas.at(13, 4), 0u);
+}
+
+TEST(SWShapes, RoundedCornerAndBorder)
+{
+    {
+        SWTest::Canvas canvas(20, 20);
+        canvas.c->_state->blend_mode = kBlendSourceOver;
+        canvas.c->_state->color = 0xffffffff;
+        const FloatRect r = {0, 0, 20, 20};
+        QuadDesc d = desc_of(&r);
+        fill_rounded_rect(canvas.c, d, 8);
+        // drawn with the state colour: fill_rounded_rect keeps it
+        EXPECT_EQ(canvas.at(0, 0) >> 24, 0u);        // outside the corner's circle
+        EXPECT_EQ(canvas.at(10, 10) >> 24, 255u);
+        EXPECT_EQ(canvas.at(10, 0) >> 24, 255u);     // the straight edge is aligned
+        const uint32_t diagonal = canvas.at(2, 2) >> 24;  // the circle passes near (2.3, 2.3)
+        EXPECT_GT(diagonal, 0u);
+        EXPECT_LT(diagonal, 255u);
+    }
+    {
+        SWTest::Canvas canvas(12, 12);
+        canvas.c->_state->blend_mode = kBlendSourceOver;
+        canvas.c->_state->flags |= TextureStageState::kBlendingEnabled;
+        canvas.c->_state->color = 0xffffffff;
+        const FloatRect r = {1, 1, 10, 10};
+        stroke_rect(canvas.c, desc_of(&r, 0, 0), 2);
+        EXPECT_EQ(canvas.at(0, 5), 0u);
+        EXPECT_EQ(canvas.at(1, 5) >> 24, 255u);
+        EXPECT_EQ(canvas.at(2, 5) >> 24, 255u);
+        EXPECT_EQ(canvas.at(3, 5), 0u);              // the hole
+        EXPECT_EQ(canvas.at(6, 6), 0u);
+        EXPECT_EQ(canvas.at(5, 1) >> 24, 255u);
+        EXPECT_EQ(canvas.at(10, 10) >> 24, 255u);
+    }
+}
+
+TEST(OglShape, GradientColoursOfAQuad)
+{
+    ShapeFrame f;
+    // From the first colour at x = 10 to the second at x = 110 (k = 2.56 per unit of 100).
+    const Gradient g = {TNTransform3DIdentity, 0xff000000u, 0xffffffffu, 10, 0, 1, 0, 2.56f};
+    f.c._gstate->gradient = &g;
+    TNTransform3D move = TNTransform3DIdentity;
+    move.m41 = 5;
+    const FloatRect r = {10, 0, 100, 10};
+    QuadDesc desc = desc_of(&r, 0, 0);
+    desc.transform = &move;
+    draw_quad(&f.c, nullptr, desc);
+    f.c._gstate->gradient = nullptr;
+    ASSERT_EQ(f.c.draws.size(), 1u);
+    const std::vector<Vertex> &v = f.c.draws[0].vertices;
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[0].x, 15);              // moved by the translation
+    // Colours of the layer positions mapped through the transform, then the gradient: x = 15 gives
+    // t = 5 x 2.56 + 0.5, truncated to 13; 255 x 13 >> 8 = 12.
+    EXPECT_EQ(v[0].color, 0xff0c0c0cu);
+    EXPECT_EQ(v[1].color, 0xffffffffu);
+}

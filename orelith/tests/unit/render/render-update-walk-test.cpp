@@ -1,0 +1,388 @@
+#include "objects/atom-names.h"
+#include "render/render-animation-basic.h"
+#include "render/render-array.h"
+#include "render/render-context.h"
+#include "render/render-filter.h"
+#include "render/render-handle.h"
+#include "render/render-layer-node.h"
+#include "render/render-layer-subclass.h"
+#include "render/render-layer.h"
+#include "render/render-timing.h"
+#include "render/render-update.h"
+#include "render/render-vector.h"
+
+#include <Orelith/TNTransform3D.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace TN;
+using namespace TN::Render;
+
+namespace {
+
+const DRRect kView = {{0, 0}, {400, 400}};
+
+TNAtom atom(const char *name)
+{
+    return static_atom_lookup(name, std::strlen(name));
+}
+
+// A kind that counts how often the walk visits its layer.
+class CountingKind : public LayerSubclass, public X::Allocator {
+public:
+    explicit CountingKind(int *visits) : _visits(visits) {}
+    uint32_t type() const override { return kTypeNil; }
+    bool update(Layer *, double) override
+    {
+        ++*_visits;
+        return false;
+    }
+
+private:
+    int *_visits;
+};
+
+// A render context whose layers are committed by id, as the flush commits them.
+struct Tree {
+    Context *context = Context::new_context(nullptr);
+    ~Tree() { Context::destroy(context); }
+
+    // A layer at (x, y) of size w x h (its frame), an opaque background when colored, sublayers by id.
+    Layer *layer(float x, float y, float w, float h, bool colored, std::vector<uint32_t> sublayers = {})
+    {
+        auto *l = new Layer;
+        l->set_bounds({{0, 0}, {w, h}});
+        l->set_position({x + w / 2, y + h / 2});
+        if (colored)
+            l->set_background_color(0xff0000ff);
+        if (!sublayers.empty()) {
+            std::vector<Object *> ids;
+            for (uint32_t id : sublayers)
+                ids.push_back(reinterpret_cast<Object *>(uintptr_t(id)));
+            Array *raw = Array::new_array(uint32_t(ids.size()), ids.data(), false);
+            Object::set_flags(raw, Array::kArrayRawValues);
+            l->set_sublayers(raw);
+            Object::unref(raw);
+            Object::set_flags(l, Layer::kLayerUnresolvedIds);
+        }
+        return l;
+    }
+    void commit(uint32_t id, Layer *l, uint32_t changes = 0x3ffff)
+    {
+        context->lock_mutex();
+        context->commit_object(id, l, changes);
+        context->unlock_mutex();
+    }
+    void set_root(uint32_t id)
+    {
+        context->lock_mutex();
+        context->set_root_layer_id(id);
+        context->unlock_mutex();
+    }
+    Handle *handle(uint32_t id) { return context->handle_for_id(id, false); }
+
+    // One update at time t: the damage's bounds and the next time.
+    IntRect update(double t, double *next = nullptr)
+    {
+        Update *u = Update::begin(nullptr, 0, t, nullptr, 0, &kView);
+        context->lock_mutex();
+        u->add_context(context);
+        context->unlock_mutex();
+        const IntRect damage = shape_get_bounds(u->update_shape());
+        if (next)
+            *next = u->next_time();
+        Update::finish(u);
+        return damage;
+    }
+};
+
+TEST(RenderUpdateWalk, MultiplyColor)
+{
+    const struct {
+        uint32_t a, b, expected;
+    } cases[] = {
+        {0xffffffff, 0x11223344, 0x11223344},
+        {0x11223344, 0xffffffff, 0x11223344},
+        {0xff00ff80, 0x80ff4080, 0x80004040},
+        {0x00000000, 0x12345678, 0x00000000},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(multiply_color(c.a, c.b), c.expected) << std::hex << c.a << " " << c.b;
+}
+
+TEST(RenderUpdateWalk, MarkChanged)
+{
+    const struct {
+        uint32_t changes, expected;
+    } cases[] = {
+        {0, 0x8},
+        {0x2, 0x3b},          // sublayers: the area, the tree and the look
+        {0x4, 0x1b},          // mask
+        {0x20000, 0x2b},      // contents centre: the area and the look
+        {0x8000, 0x3b},       // appearance: bounds too
+        {0x40000, 0x8},       // geometry-only is the context's
+        {0x80, 0x2b},         // contents transform
+    };
+    for (const auto &c : cases) {
+        auto *handle = new Handle;
+        handle->mark_changed(c.changes, nullptr);
+        EXPECT_EQ(handle->flag_word(), c.expected) << std::hex << c.changes;
+        Object::unref(handle);
+    }
+}
+
+TEST(RenderUpdateWalk, BeginBoundsOncePerUpdate)
+{
+    auto *handle = new Handle;
+    handle->set_flag_word(0x80007f);
+    handle->bounds() = IntRect{1, 2, 3, 4};
+    handle->begin_bounds(7);
+    EXPECT_EQ(handle->saved_flag_word(), 0x80007fu);
+    EXPECT_EQ(handle->flag_word(), 0x7u);
+    EXPECT_EQ(handle->bounds(), kIntRectZero);
+    EXPECT_TRUE(shape_is_empty(handle->shape()));
+    handle->set_flag_word(0x78);
+    handle->begin_bounds(7);   // the same update: nothing
+    EXPECT_EQ(handle->flag_word(), 0x78u);
+    Object::unref(handle);
+}
+
+TEST(RenderUpdateWalk, UnchangedSubtreeIsNotVisited)
+{
+    Tree tree;
+    int visits = 0;
+    Layer *leaf = tree.layer(10, 10, 10, 10, true);
+    auto *kind = new CountingKind(&visits);
+    leaf->set_subclass(kind);
+    Object::unref(kind);
+    tree.commit(3, leaf);
+    tree.commit(2, tree.layer(0, 0, 100, 100, false, {3}));
+    tree.commit(4, tree.layer(200, 200, 10, 10, true));
+    tree.commit(1, tree.layer(0, 0, 400, 400, false, {2, 4}));
+    tree.set_root(1);
+    EXPECT_EQ(tree.update(0), (IntRect{10, 10, 200, 200}));
+    EXPECT_EQ(visits, 1);
+    EXPECT_TRUE(tree.update(1).is_empty());
+    EXPECT_EQ(visits, 1);
+    // A sibling elsewhere changes (its parent committed without changes of its own, as the flush
+    // commits it): only its area is damaged and the unchanged branch is not visited.
+    Layer *moved = tree.layer(250, 250, 10, 10, true);
+    tree.commit(4, moved, 0x8);
+    tree.commit(1, tree.layer(0, 0, 400, 400, false, {2, 4}), 0);
+    EXPECT_EQ(tree.update(2), (IntRect{200, 200, 60, 60}));
+    EXPECT_EQ(visits, 1);
+    // A change of the parent's look reaches every layer below it.
+    tree.commit(1, tree.layer(0, 0, 400, 400, true, {2, 4}), 0x8000);
+    tree.update(3);
+    EXPECT_EQ(visits, 2);
+}
+
+TEST(RenderUpdateWalk, RunningAnimationAsksForFramesAndDamagesItsArea)
+{
+    Tree tree;
+    Layer *box = tree.layer(100, 100, 20, 20, true);
+    tree.commit(2, box);
+    tree.commit(1, tree.layer(0, 0, 400, 400, false, {2}));
+    tree.set_root(1);
+    tree.update(0);
+
+    auto *animation = new BasicAnimation;
+    const uint32_t key = atom("opacity");
+    animation->set_key_path(KeyPath::make(&key, 1));
+    const float from = 0, to = 1;
+    Vector *a = Vector::new_vector(1, &from), *b = Vector::new_vector(1, &to);
+    animation->set_from_value(a);
+    animation->set_to_value(b);
+    Object::unref(a);
+    Object::unref(b);
+    auto *timing = new Timing;
+    timing->set_begin_time(1);
+    timing->set_duration(2);
+    animation->set_timing(timing);
+    Object::unref(timing);
+    Object::set_flags(animation, 0x1 | 0x10 | 0x20);
+    tree.context->lock_mutex();
+    tree.handle(2)->add_animation(animation);
+    tree.context->unlock_mutex();
+    Object::unref(animation);
+    tree.commit(2, tree.layer(100, 100, 20, 20, true), 0);
+    tree.commit(1, tree.layer(0, 0, 400, 400, false, {2}), 0);
+
+    double next = 0;
+    tree.update(0.5, &next);
+    EXPECT_DOUBLE_EQ(next, 1);   // the begin time
+    EXPECT_EQ(tree.update(2, &next), (IntRect{100, 100, 20, 20}));
+    EXPECT_DOUBLE_EQ(next, 2);   // every frame while it runs
+    LayerNode *node = tree.handle(2)->layer_node();
+    ASSERT_NE(node, nullptr);
+    EXPECT_NEAR(node->opacity, 0.5f, 1e-4);
+    EXPECT_NE(node->layer, tree.handle(2)->layer());   // a presentation copy
+}
+
+// A layer moved by an animation damages, each frame, where it was drawn the frame before and
+// where it is drawn now.
+TEST(RenderUpdateWalk, MovingAnimationDamagesThePreviousFrame)
+{
+    Tree tree;
+    tree.commit(2, tree.layer(0, 100, 20, 20, true));
+    tree.commit(1, tree.layer(0, 0, 400, 400, false, {2}));
+    tree.set_root(1);
+    tree.update(0);
+    auto *animation = new BasicAnimation;
+    const uint32_t key = atom("position");
+    animation->set_key_path(KeyPath::make(&key, 1));
+    const float from[2] = {10, 110}, to[2] = {210, 110};
+    Vector *a = Vector::new_vector(2, from), *b = Vector::new_vector(2, to);
+    animation->set_from_value(a);
+    animation->set_to_value(b);
+    Object::unref(a);
+    Object::unref(b);
+    auto *timing = new Timing;
+    timing->set_begin_time(0);
+    timing->set_duration(10);
+    animation->set_timing(timing);
+    Object::unref(timing);
+    Object::set_flags(animation, 0x1 | 0x10 | 0x20);
+    tree.context->lock_mutex();
+    tree.handle(2)->add_animation(animation);
+    tree.context->unlock_mutex();
+    Object::unref(animation);
+    tree.commit(2, tree.layer(0, 100, 20, 20, true), 0);
+    tree.commit(1, tree.layer(0, 0, 400, 400, false, {2}), 0);
+    tree.update(1);   // drawn at x 20
+    const IntRect damage = tree.update(2);   // drawn at x 40: both areas
+    EXPECT_EQ(damage, (IntRect{20, 100, 40, 20}));
+}
+
+TEST(RenderUpdateWalk, TransformLayerIsFlattenedIntoItsParent)
+{
+    Tree tree;
+    tree.commit(3, tree.layer(10, 10, 10, 10, true));
+    Layer *flat = tree.layer(100, 100, 50, 50, false, {3});
+    Object::set_flags(flat, Layer::kLayerTransformLayer);
+    tree.commit(2, flat);
+    tree.commit(1, tree.layer(0, 0, 400, 400, false, {2}));
+    tree.set_root(1);
+    EXPECT_EQ(tree.update(0), (IntRect{110, 110, 10, 10}));
+    LayerNode *root = tree.context->root_node();
+    ASSERT_NE(root->first_child(), nullptr);
+    EXPECT_EQ(root->first_child(), root->last_child());
+    EXPECT_EQ(root->first_child()->layer, tree.handle(3)->layer());
+    EXPECT_EQ(tree.handle(2)->bounds(), (IntRect{110, 110, 10, 10}));
+}
+
+TEST(RenderUpdateWalk, ReflectionMakesAMirroredNode)
+{
+    Tree tree;
+    // The sublayer lies past the reflection line y = 50, its mirrored copy before it; each is
+    // clipped to its own side.
+    tree.commit(3, tree.layer(0, 60, 10, 10, true));
+    Layer *mirror = tree.layer(100, 100, 50, 100, false, {3});
+    const TNAtom keys[1] = {atom("inputPosition")};
+    const float position = 50;
+    Object *values[1] = {Vector::new_vector(1, &position)};
+    auto *reflection = new Filter(atom("reflection"), nullptr, 1, keys, values, false);
+    Object::set_flags(reflection, Filter::kFilterEnabled);
+    Object *filters[1] = {reflection};
+    Array *array = Array::new_array(1, filters, false);
+    mirror->set_filters(array);
+    Object::unref(array);
+    tree.commit(2, mirror);
+    tree.commit(1, tree.layer(0, 0, 400, 400, false, {2}));
+    tree.set_root(1);
+    tree.update(0);
+    LayerNode *node = tree.handle(2)->layer_node();
+    ASSERT_NE(node, nullptr);
+    std::vector<LayerNode *> children;
+    for (NodeLinks *l = node->children.next; l != &node->children; l = l->next)
+        children.push_back(LayerNode::of(l));
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_TRUE(children[0]->flags & LayerNode::kMirrored);
+    EXPECT_FALSE(children[1]->flags & LayerNode::kMirrored);
+    EXPECT_EQ(children[1], tree.handle(3)->layer_node());   // the normal one is cached
+    EXPECT_NE(children[0], tree.handle(3)->layer_node());
+    EXPECT_NE(children[0]->clip_planes, nullptr);
+    EXPECT_NE(children[1]->clip_planes, nullptr);
+}
+
+TEST(RenderUpdateWalk, BackgroundFilterFlagsItsParent)
+{
+    Tree tree;
+    Layer *filtered = tree.layer(50, 50, 20, 20, true);
+    auto *blur = new Filter(atom("gaussianBlur"), nullptr, 0, nullptr, nullptr, false);
+    Object::set_flags(blur, Filter::kFilterEnabled);
+    Object *filters[1] = {blur};
+    Array *array = Array::new_array(1, filters, false);
+    filtered->set_background_filters(array);
+    Object::unref(array);
+    tree.commit(3, filtered);
+    tree.commit(4, tree.layer(0, 0, 10, 10, true));
+    tree.commit(1, tree.layer(0, 0, 400, 400, false, {4, 3}));
+    tree.set_root(1);
+    tree.update(0);
+    EXPECT_TRUE(tree.handle(1)->layer()->has_flags(Layer::kLayerProvidesBackdrop));
+    EXPECT_FALSE(tree.handle(3)->layer()->has_flags(Layer::kLayerProvidesBackdrop));
+}
+
+TEST(RenderUpdateWalk, MasksToBoundsClipsAndMarksContentInside)
+{
+    const struct {
+        const char *name;
+        float child_x;
+        bool child_listed, inside;
+    } cases[] = {
+        {"inside the clip", 10, true, true},
+        {"partly outside", 90, true, false},
+        {"wholly outside: culled, nothing left to clip", 200, false, true},
+    };
+    for (const auto &c : cases) {
+        Tree tree;
+        tree.commit(3, tree.layer(c.child_x, 10, 20, 20, true));
+        Layer *clip = tree.layer(100, 100, 100, 100, false, {3});
+        Object::set_flags(clip, Layer::kLayerMasksToBounds);
+        tree.commit(2, clip);
+        tree.commit(1, tree.layer(0, 0, 400, 400, false, {2}));
+        tree.set_root(1);
+        tree.update(0);
+        LayerNode *node = tree.handle(2)->layer_node();
+        ASSERT_NE(node, nullptr) << c.name;
+        EXPECT_EQ(node->first_child() != nullptr, c.child_listed) << c.name;
+        EXPECT_EQ(tree.handle(2)->layer()->has_flags(Layer::kLayerContentInsideClip), c.inside) << c.name;
+        EXPECT_EQ(tree.handle(3)->bounds().is_empty(), !c.child_listed) << c.name;
+    }
+}
+
+TEST(RenderUpdateWalk, OpaqueTrackingStopsPastSixtyFourWords)
+{
+    Tree tree;
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 0; i < 12; ++i) {
+        tree.commit(10 + i, tree.layer(float(i * 30), float(i * 30), 10, 10, true));
+        ids.push_back(10 + i);
+    }
+    tree.commit(1, tree.layer(0, 0, 400, 400, false, ids));
+    tree.set_root(1);
+    tree.update(0);
+    LayerNode *root = tree.context->root_node();
+    ASSERT_NE(root->opaque_shape, nullptr);
+    EXPECT_LE(shape_word_count(root->opaque_shape), 64 + 16);
+    EXPECT_FALSE(shape_contains_rect(root->opaque_shape, IntRect{330, 330, 10, 10}) &&
+                 shape_contains_rect(root->opaque_shape, IntRect{0, 0, 10, 10}));
+}
+
+TEST(RenderUpdateWalk, ContextDamageCollapsesPastSixtyFourWords)
+{
+    Tree tree;
+    tree.context->lock_mutex();
+    tree.context->reset_damage();
+    for (int i = 0; i < 20; ++i)
+        tree.context->add_damage_rect(IntRect{i * 20, i * 20, 5, 5});
+    EXPECT_EQ(tree.context->damage_shape(), nullptr);
+    EXPECT_EQ(tree.context->damage_rect(), (IntRect{0, 0, 385, 385}));
+    tree.context->unlock_mutex();
+}
+
+} // namespace
