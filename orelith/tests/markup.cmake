@@ -26,6 +26,8 @@ if(TARGET orelith-tnml-render-tool-test AND TARGET tnml-render)
     target_compile_definitions(orelith-tnml-render-tool-test PRIVATE
         TNML_RENDER_PATH="$<TARGET_FILE:tnml-render>"
         TNML_EXAMPLES="${CMAKE_CURRENT_SOURCE_DIR}/../tools/examples")
+    pkg_check_modules(TNML_TOOL_TEST_PNG REQUIRED IMPORTED_TARGET libpng)
+    target_link_libraries(orelith-tnml-render-tool-test PRIVATE PkgConfig::TNML_TOOL_TEST_PNG)
     set_tests_properties(orelith-tnml-render-tool-test PROPERTIES LABELS "process;orelith"
         ENVIRONMENT "HOME=${MARKUP_TEST_HOME};TMPDIR=${MARKUP_TEST_HOME}/tmp")
 endif()

@@ -155,12 +155,7 @@ struct AnimationProperty {
     void (*set)(OBTypeRef animation, OBTypeRef value);
 };
 
-#if ORELITH_MARKUP_HAS_ANIMATION_OBJECTS
 #define ANIMATION_SET(Call) [](OBTypeRef object, OBTypeRef v) { TNXAnimationRef a = as<TNXAnimationRef>(object); Call; }
-#else
-// Seam: animations cannot be made yet (markup-objects.h), so no setter is ever reached.
-#define ANIMATION_SET(Call) nullptr
-#endif
 
 const AnimationProperty kAnimationProperties[] = {
     {"additive", kTypeBool, ANIMATION_SET(TNXAnimationSetAdditive(a, to_flag(v)))},

@@ -1,15 +1,12 @@
 #include "markup/markup-objects.h"
 
 #include "markup/markup-type.h"
-#include "objects/interface-class.h"
-#include "objects/timing-function-object.h"
 #include "objects/vector-object.h"
 
 #include <Obrion/OBString.h>
 #include <Orelith/TNXObject.h>
 
 #include <cstring>
-#include <mutex>
 
 namespace TNML {
 
@@ -53,7 +50,6 @@ DRRect vector_rect(OBTypeRef vector)
     return DRRect{{c[0], c[1]}, {c[2] - c[0], c[3] - c[1]}};
 }
 
-#if ORELITH_MARKUP_HAS_ANIMATION_OBJECTS
 
 OBTypeRef make_vector(const float *values, uint32_t count)
 {
@@ -104,61 +100,5 @@ OBTypeRef make_animation(uint32_t type_index)
     return i < 4 ? TNXAnimationCreate(classes[i]) : nullptr;
 }
 
-#else
-
-OBTypeRef make_vector(const float *values, uint32_t count)
-{
-    auto *vector = static_cast<TNXVector *>(
-        TN::interface_create(TN::InterfaceClass::Vector, TNXVector::record_size(count ? count : 1)));
-    if (!vector)
-        return nullptr;
-    vector->count = count;
-    memcpy(vector->values, values, sizeof(float) * count);
-    return vector;
-}
-
-OBTypeRef make_timing_function(const float p[4])
-{
-    auto *function = TN::interface_create<TNXTimingFunction>(TN::InterfaceClass::TimingFunction);
-    if (function)
-        memcpy(function->points, p, sizeof function->points);
-    return function;
-}
-
-namespace markup_objects {
-
-struct NamedCurve {
-    const char *name;
-    float points[4];
-};
-
-const NamedCurve kNamedCurves[] = {
-    {"default", {0.25f, 0.1f, 0.25f, 1.0f}}, {"linear", {0, 0, 1, 1}}, {"easeIn", {0.42f, 0, 1, 1}},
-    {"easeOut", {0, 0, 0.58f, 1}}, {"easeInEaseOut", {0.42f, 0, 0.58f, 1}},
-};
-
-OBTypeRef named_curves[sizeof kNamedCurves / sizeof kNamedCurves[0]];
-std::once_flag named_curves_once;
-
-} // namespace markup_objects
-
-OBTypeRef timing_function_named(const char *name)
-{
-    std::call_once(named_curves_once, [] {
-        for (size_t i = 0; i < sizeof kNamedCurves / sizeof kNamedCurves[0]; ++i)
-            named_curves[i] = make_timing_function(kNamedCurves[i].points);
-    });
-    for (size_t i = 0; i < sizeof kNamedCurves / sizeof kNamedCurves[0]; ++i)
-        if (strcmp(kNamedCurves[i].name, name) == 0)
-            return named_curves[i];
-    return nullptr;
-}
-
-OBTypeRef value_function_named(const char *) { return nullptr; }
-OBTypeRef make_filter(const char *) { return nullptr; }
-void filter_set_value(OBTypeRef, TNAtom, OBTypeRef) {}
-OBTypeRef make_animation(uint32_t) { return nullptr; }
-
-#endif
 
 } // namespace TNML

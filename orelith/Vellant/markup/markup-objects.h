@@ -3,11 +3,6 @@
 
 // What the markup needs of the object interface beyond layers: vectors, timing and value
 // functions, filters and animations, reached through this one file.
-//
-// Seam: the animation, filter, vector and function objects come with their own public headers
-// (TNXAnimation.h, TNXFilter.h). Until those are in the build, vectors and timing curves are made
-// here on the records that exist, named timing curves are made fresh, and value functions,
-// filters and animations cannot be made (null), so markup that needs them records their failures.
 
 #include <Dravia/DRGeometry.h>
 #include <Obrion/OBBase.h>
@@ -15,13 +10,8 @@
 
 #include <cstdint>
 
-#if __has_include(<Orelith/TNXAnimation.h>) && __has_include(<Orelith/TNXFilter.h>)
-#define ORELITH_MARKUP_HAS_ANIMATION_OBJECTS 1
 #include <Orelith/TNXAnimation.h>
 #include <Orelith/TNXFilter.h>
-#else
-#define ORELITH_MARKUP_HAS_ANIMATION_OBJECTS 0
-#endif
 
 namespace TNML {
 

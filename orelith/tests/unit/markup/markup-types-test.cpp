@@ -249,7 +249,6 @@ TEST(MarkupTypes, FilterWithoutNameStillTakesItsProperties)
     EXPECT_EQ(unknown.error(), "Unknown value function: noSuchFunction");
 }
 
-#if ORELITH_MARKUP_HAS_ANIMATION_OBJECTS
 TEST(MarkupTypes, AnimationsAndFiltersFromMarkup)
 {
     Parser p;
@@ -271,6 +270,5 @@ TEST(MarkupTypes, AnimationsAndFiltersFromMarkup)
     EXPECT_EQ(to_std(TNXAnimationGetType(transition)), "fade");
     EXPECT_EQ(TNXAnimationGetDuration(transition), 1);
 }
-#endif
 
 } // namespace

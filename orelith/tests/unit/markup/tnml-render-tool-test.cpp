@@ -2,11 +2,13 @@
 // which leave no file behind.
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,6 +70,41 @@ std::pair<unsigned, unsigned> png_size(const std::string &path)
     return {be32(16), be32(20)};
 }
 
+// The RGBA pixel at (x, y) of a PNG file (rows top-down), or all zeros when it cannot be read.
+struct Pixel {
+    unsigned r, g, b, a;
+    bool operator==(const Pixel &o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+};
+
+std::ostream &operator<<(std::ostream &out, const Pixel &p)
+{
+    return out << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
+}
+
+std::vector<unsigned char> read_rgba(const std::string &path, unsigned &width)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<unsigned char> pixels;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return pixels;
+    image.format = PNG_FORMAT_RGBA;
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        pixels.clear();
+    width = image.width;
+    return pixels;
+}
+
+Pixel pixel_at(const std::vector<unsigned char> &pixels, unsigned width, unsigned x, unsigned y)
+{
+    size_t at = (size_t(y) * width + x) * 4;
+    if (at + 4 > pixels.size())
+        return Pixel{0, 0, 0, 0};
+    return Pixel{pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
+}
+
 std::string write_document(const std::string &name, const std::string &text)
 {
     const std::string path = scratch(name);
@@ -81,7 +118,37 @@ TEST(TnmlRenderTool, RendersAnExampleAtItsRootLayersSize)
     ToolRun run = run_tool({TNML_EXAMPLES "/layers.tnml", out});
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(png_size(out), std::make_pair(160u, 120u));
+    unsigned width = 0;
+    const std::vector<unsigned char> pixels = read_rgba(out, width);
+    // Grey backdrop, opaque red, blue at half opacity over the grey: exact in software.
+    EXPECT_EQ(pixel_at(pixels, width, 5, 5), (Pixel{128, 128, 128, 255}));
+    EXPECT_EQ(pixel_at(pixels, width, 40, 30), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(pixel_at(pixels, width, 120, 30), (Pixel{64, 64, 192, 255}));
     unlink(out.c_str());
+}
+
+struct FrameRow {
+    const char *time;
+    unsigned x_inside, x_outside;
+    Pixel inside;
+};
+
+TEST(TnmlRenderTool, TheAnimatedExampleMovesAndFadesInBetweenTwoTimes)
+{
+    // The square slides from x 20 to 140 in 2 s and fades from 0.25 to 1: at 0.5 s it spans x 30 to
+    // 70 at opacity 0.4375, at 1.5 s x 90 to 130 at opacity 0.8125 (yellow over black).
+    const FrameRow rows[] = {{"0.5", 31, 29, Pixel{112, 112, 0, 255}}, {"1.5", 110, 50, Pixel{207, 207, 0, 255}}};
+    for (const FrameRow &row : rows) {
+        const std::string out = scratch(std::string("frame-") + row.time + ".png");
+        ToolRun run = run_tool({"--time", row.time, TNML_EXAMPLES "/animated.tnml", out});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors, "");
+        unsigned width = 0;
+        const std::vector<unsigned char> pixels = read_rgba(out, width);
+        EXPECT_EQ(pixel_at(pixels, width, row.x_inside, 60), row.inside) << row.time;
+        EXPECT_EQ(pixel_at(pixels, width, row.x_outside, 60), (Pixel{0, 0, 0, 255})) << row.time;
+        unlink(out.c_str());
+    }
 }
 
 TEST(TnmlRenderTool, RendersTheAnimatedExampleAtTwoTimesAndAGivenSize)
