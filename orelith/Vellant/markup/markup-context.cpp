@@ -1,0 +1,800 @@
+#include "markup/markup-context.h"
+
+#include "markup/markup-sax.h"
+#include "markup/markup-type.h"
+
+#include "x-log.h"
+
+#include <Obrion/OBArray.h>
+#include <Obrion/OBString.h>
+
+#include <libxml/entities.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <climits>
+#include <initializer_list>
+#include <new>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace TNML {
+
+namespace markup_context {
+
+struct IdRecord {
+    Type *type;
+    OBTypeRef object;   // retained
+};
+
+constexpr size_t kMessageBuffer = 1024;
+constexpr size_t kTextStackBuffer = 4096;
+constexpr size_t kAttributeStackBuffer = 4096;
+
+void free_entity(void *item)
+{
+    auto *entity = static_cast<xmlEntity *>(item);
+    free(const_cast<xmlChar *>(entity->name));
+    free(entity->content);
+    free(const_cast<xmlChar *>(entity->ExternalID));
+    free(const_cast<xmlChar *>(entity->SystemID));
+    free(entity->orig);   // the raw value libxml2 hands to the record it finds after a declaration
+    free(entity);
+}
+
+xmlChar *copy_string(const xmlChar *text)
+{
+    return text ? reinterpret_cast<xmlChar *>(strdup(reinterpret_cast<const char *>(text))) : nullptr;
+}
+
+void release_id_record(const void *, const void *value, void *)
+{
+    auto *record = static_cast<IdRecord *>(const_cast<void *>(value));
+    OBRelease(record->object);
+    delete record;
+}
+
+OBStringRef make_string(const char *text)
+{
+    return OBStringCreateWithCString(nullptr, text, kOBStringEncodingUTF8);
+}
+
+void free_entity_entry(void *, void *value, void *)
+{
+    free_entity(value);
+}
+
+} // namespace markup_context
+
+using namespace markup_context;
+
+const char *find_attribute(Attribute *attributes, const char *name)
+{
+    if (!attributes)
+        return nullptr;
+    for (Attribute *a = attributes; a->name; ++a)
+        if (strcmp(a->name, name) == 0) {
+            a->name = "";
+            return a->value;
+        }
+    return nullptr;
+}
+
+// --- frames ----------------------------------------------------------------------------------
+
+void ElementFrame::set_value(OBTypeRef object)
+{
+    if (object)
+        OBRetain(object);
+    if (value)
+        OBRelease(value);
+    value = object;
+}
+
+void ElementFrame::append_text(const char *bytes, size_t length)
+{
+    if (text_length < kInlineTextCapacity) {
+        size_t n = std::min<size_t>(length, kInlineTextCapacity - text_length);
+        memcpy(text + text_length, bytes, n);
+        text_length += uint32_t(n);
+        text[text_length] = '\0';
+        bytes += n;
+        length -= n;
+    }
+    if (length == 0)
+        return;
+    auto *chunk = static_cast<TextChunk *>(malloc(offsetof(TextChunk, bytes) + length));
+    if (!chunk)
+        return;
+    chunk->next = nullptr;
+    chunk->length = uint32_t(length);
+    memcpy(chunk->bytes, bytes, length);
+    if (overflow_tail)
+        overflow_tail->next = chunk;
+    else
+        overflow = chunk;
+    overflow_tail = chunk;
+}
+
+void ElementFrame::append_pending(OBTypeRef item)
+{
+    if (pending_count == pending_capacity) {
+        uint32_t capacity = pending_capacity ? pending_capacity * 2 : 16;
+        auto *grown = static_cast<const void **>(realloc(pending, sizeof(void *) * capacity));
+        if (!grown)
+            return;
+        pending = grown;
+        pending_capacity = capacity;
+    }
+    pending[pending_count++] = OBRetain(item);
+}
+
+void ElementFrame::flush_pending()
+{
+    if (pending_count && value)
+        OBArrayReplaceValues(static_cast<OBMutableArrayRef>(const_cast<void *>(value)),
+                             OBRangeMake(OBArrayGetCount(static_cast<OBArrayRef>(value)), 0), pending,
+                             OBIndex(pending_count));
+    for (uint32_t i = 0; i < pending_count; ++i)
+        OBRelease(pending[i]);
+    pending_count = 0;
+}
+
+// An array left open by a document cut short gets none of its pending values.
+ElementFrame::~ElementFrame()
+{
+    for (uint32_t i = 0; i < pending_count; ++i)
+        OBRelease(pending[i]);
+    free(pending);
+    for (TextChunk *chunk = overflow; chunk;) {
+        TextChunk *next = chunk->next;
+        free(chunk);
+        chunk = next;
+    }
+    if (id)
+        OBRelease(id);
+    if (value)
+        OBRelease(value);
+}
+
+// --- context ---------------------------------------------------------------------------------
+
+struct Context::RetiredEntity {
+    RetiredEntity *next;
+    void *record;
+};
+
+Context::Context() = default;
+
+Context::~Context()
+{
+    finish();
+    if (_base_url)
+        OBRelease(_base_url);
+    if (_document_url)
+        OBRelease(_document_url);
+    release_error();
+    if (_result)
+        OBRelease(_result);
+    free_entities();
+    if (_ids) {
+        OBDictionaryApplyFunction(_ids, release_id_record, nullptr);
+        OBRelease(_ids);
+    }
+    if (_resources)
+        OBRelease(_resources);
+    while (ElementFrame *frame = _free_frames) {
+        _free_frames = frame->parent;
+        ElementFrame::operator delete(frame, sizeof(ElementFrame));
+    }
+}
+
+void Context::free_entities()
+{
+    if (_entities) {
+        x_hash_table_foreach(_entities, free_entity_entry, nullptr);
+        x_hash_table_free(_entities);
+        _entities = nullptr;
+    }
+    while (RetiredEntity *retired = _retired_entities) {
+        _retired_entities = retired->next;
+        free_entity(retired->record);
+        free(retired);
+    }
+}
+
+Type *Context::type_for_name(const char *name)
+{
+    Type *type = type_named(name);
+    if (!type)
+        report_error("No such class `%s'", name);
+    return type;
+}
+
+bool Context::is_compatible(Type *needed, Type *found)
+{
+    if (needed == found || found->value_type_id() == 0)
+        return true;
+    if (needed->value_type_id() == found->value_type_id())
+        return true;
+    return needed->is_numeric() && found->is_numeric();
+}
+
+void Context::begin_script(Attribute *)
+{
+    report_error("<script> element not supported");
+}
+
+void Context::end_script(const char *, size_t) {}
+
+void Context::end_document() {}
+
+OBTypeRef Context::cached_object(OBURLRef url)
+{
+    return _resources ? static_cast<OBTypeRef>(OBDictionaryGetValue(_resources, url)) : nullptr;
+}
+
+void Context::set_cached_object(OBURLRef url, OBTypeRef object)
+{
+    if (!_resources)
+        _resources = OBDictionaryCreateMutable(nullptr, 0, &kOBTypeDictionaryKeyCallBacks,
+                                               &kOBTypeDictionaryValueCallBacks);
+    if (_resources && url && object)
+        OBDictionarySetValue(_resources, url, object);
+}
+
+void Context::set_base_url(OBURLRef url)
+{
+    if (url)
+        OBRetain(url);
+    if (_base_url)
+        OBRelease(_base_url);
+    _base_url = url;
+}
+
+void Context::set_document_url(OBURLRef url)
+{
+    if (url)
+        OBRetain(url);
+    if (_document_url)
+        OBRelease(_document_url);
+    _document_url = url;
+}
+
+void Context::release_error()
+{
+    if (_error)
+        OBRelease(_error);
+    _error = nullptr;
+}
+
+int Context::current_line() const
+{
+    return _parser && _parser->input ? _parser->input->line : 0;
+}
+
+void Context::report_error(const char *format, ...)
+{
+    if (_error)
+        return;
+    char buffer[kMessageBuffer];
+    char *message = buffer;
+    va_list arguments;
+    va_start(arguments, format);
+    int length = vsnprintf(buffer, sizeof buffer, format, arguments);
+    va_end(arguments);
+    if (length < 0)
+        return;
+    if (size_t(length) >= sizeof buffer) {
+        message = static_cast<char *>(malloc(size_t(length) + 1));
+        if (!message)
+            return;
+        va_start(arguments, format);
+        vsnprintf(message, size_t(length) + 1, format, arguments);
+        va_end(arguments);
+    }
+    OBStringRef text = make_string(message);
+    if (message != buffer)
+        free(message);
+    if (!text)   // never leave an error unrecorded for want of valid UTF-8
+        text = make_string("Invalid markup");
+    OBStringRef key = make_string("message");
+    OBStringRef domain = make_string("TNML");
+    OBMutableDictionaryRef info = OBDictionaryCreateMutable(nullptr, 1, &kOBTypeDictionaryKeyCallBacks,
+                                                            &kOBTypeDictionaryValueCallBacks);
+    if (info && key && text)
+        OBDictionarySetValue(info, key, text);
+    if (domain)
+        _error = OBErrorCreate(nullptr, domain, 1, info);
+    for (OBTypeRef object : {static_cast<OBTypeRef>(text), static_cast<OBTypeRef>(key),
+                             static_cast<OBTypeRef>(domain), static_cast<OBTypeRef>(info)})
+        if (object)
+            OBRelease(object);
+}
+
+void Context::report_warning(const char *format, ...)
+{
+    char buffer[kMessageBuffer];
+    char *message = buffer;
+    va_list arguments;
+    va_start(arguments, format);
+    int length = vsnprintf(buffer, sizeof buffer, format, arguments);
+    va_end(arguments);
+    if (length < 0)
+        return;
+    if (size_t(length) >= sizeof buffer) {
+        message = static_cast<char *>(malloc(size_t(length) + 1));
+        if (!message)
+            return;
+        va_start(arguments, format);
+        vsnprintf(message, size_t(length) + 1, format, arguments);
+        va_end(arguments);
+    }
+    // One call, so that warnings of parsers on other threads do not interleave.
+    x_log("TNML warning:%d: %s\n", current_line(), message);
+    if (message != buffer)
+        free(message);
+}
+
+void Context::report_libxml_message(bool is_error, const char *format, va_list arguments)
+{
+    char buffer[kMessageBuffer];
+    int length = vsnprintf(buffer, sizeof buffer, format, arguments);
+    if (length < 0)
+        return;
+    size_t end = strlen(buffer);
+    while (end > 0 && buffer[end - 1] == '\n')
+        buffer[--end] = '\0';
+    if (is_error)
+        report_error("%s", buffer);
+    else
+        report_warning("%s", buffer);
+}
+
+// --- feeding ---------------------------------------------------------------------------------
+
+bool Context::feed(const char *bytes, size_t length)
+{
+    release_error();
+    if (!_parser) {
+        _parser = create_push_parser(this);
+        if (!_parser)
+            return false;
+        push(kElementDocument, 0, nullptr, EndAction::None);
+    }
+    do {
+        int piece = int(std::min<size_t>(length, INT_MAX / 2));
+        xmlParseChunk(_parser, bytes, piece, 0);
+        bytes += piece;
+        length -= size_t(piece);
+    } while (length > 0);
+    return _error == nullptr;
+}
+
+OBTypeRef Context::finish()
+{
+    if (!_parser)
+        return _result;
+    xmlParseChunk(_parser, nullptr, 0, 1);
+    // An entity declaration makes libxml2 keep a document of its own for the declarations, which
+    // the parser context does not free.
+    if (_parser->myDoc) {
+        xmlFreeDoc(_parser->myDoc);
+        _parser->myDoc = nullptr;
+    }
+    xmlFreeParserCtxt(_parser);
+    _parser = nullptr;
+    memset(_atom_cache, 0, sizeof _atom_cache);
+    if (_resources) {
+        OBRelease(_resources);
+        _resources = nullptr;
+    }
+    // A document cut short leaves open elements: they are dropped unfinished, so that nothing half
+    // built is stored. The document frame ends last.
+    while (_top) {
+        ElementFrame *frame = pop();
+        if (!_top)
+            end_frame(frame);
+        release_frame(frame);
+    }
+    end_document();
+    return _result;
+}
+
+OBTypeRef Context::object_for_id(OBStringRef id) const
+{
+    if (!_ids || !id)
+        return nullptr;
+    auto *record = static_cast<const IdRecord *>(OBDictionaryGetValue(_ids, id));
+    return record ? record->object : nullptr;
+}
+
+void Context::register_id(OBStringRef id, Type *type, OBTypeRef object)
+{
+    if (!_ids)
+        _ids = OBDictionaryCreateMutable(nullptr, 0, &kOBTypeDictionaryKeyCallBacks, nullptr);
+    if (!_ids)
+        return;
+    auto *record = static_cast<IdRecord *>(const_cast<void *>(OBDictionaryGetValue(_ids, id)));
+    if (record) {
+        OBRetain(object);
+        OBRelease(record->object);
+        record->object = object;
+        record->type = type;
+        return;
+    }
+    record = new (std::nothrow) IdRecord{type, OBRetain(object)};
+    if (record)
+        OBDictionarySetValue(_ids, id, record);
+}
+
+// --- element stack ---------------------------------------------------------------------------
+
+// Frames are recycled: a document opens and closes one per element.
+ElementFrame *Context::push(uint32_t state, TNAtom key, Type *type, EndAction action)
+{
+    ElementFrame *frame = _free_frames;
+    if (frame) {
+        _free_frames = frame->parent;
+        frame = ::new (frame) ElementFrame();
+    } else {
+        frame = new ElementFrame();
+    }
+    frame->context = this;
+    frame->state = state;
+    frame->parent = _top;
+    frame->key = key;
+    frame->type = type;
+    frame->action = action;
+    frame->opacity = 1.0f;
+    _top = frame;
+    return frame;
+}
+
+void Context::release_frame(ElementFrame *frame)
+{
+    frame->~ElementFrame();
+    frame->parent = _free_frames;
+    _free_frames = frame;
+}
+
+TNAtom Context::atom_for_parser_name(const char *name)
+{
+    CachedAtom &entry = _atom_cache[(reinterpret_cast<uintptr_t>(name) >> 3) % kAtomCacheSize];
+    if (entry.name != name) {
+        entry.atom = TNInternAtomWithCString(name);
+        entry.name = entry.atom ? name : nullptr;
+    }
+    return entry.atom;
+}
+
+ElementFrame *Context::pop()
+{
+    ElementFrame *frame = _top;
+    if (frame)
+        _top = frame->parent;
+    return frame;
+}
+
+void Context::end_frame(ElementFrame *frame)
+{
+    char buffer[kTextStackBuffer + 1];
+    char *text = frame->text;
+    size_t length = frame->text_length;
+    if (frame->overflow) {
+        for (TextChunk *chunk = frame->overflow; chunk; chunk = chunk->next)
+            length += chunk->length;
+        text = length <= kTextStackBuffer ? buffer : static_cast<char *>(malloc(length + 1));
+        if (!text) {
+            text = frame->text;
+            length = frame->text_length;
+        } else {
+            char *out = text;
+            memcpy(out, frame->text, frame->text_length);
+            out += frame->text_length;
+            for (TextChunk *chunk = frame->overflow; chunk; chunk = chunk->next) {
+                memcpy(out, chunk->bytes, chunk->length);
+                out += chunk->length;
+            }
+            *out = '\0';
+        }
+    }
+    switch (frame->state) {
+    case kElementProperties:
+    case kElementArray:
+    case kElementText:
+        if (frame->type)
+            frame->type->end_element(*this, *frame, text, length);
+        break;
+    case kElementScript:
+        end_script(text, length);
+        break;
+    default:
+        break;
+    }
+    if (text != buffer && text != frame->text)
+        free(text);
+    if (frame->id && frame->value)
+        register_id(frame->id, frame->type, frame->value);
+    run_end_action(frame);
+}
+
+void Context::run_end_action(ElementFrame *frame)
+{
+    ElementFrame *parent = _top;
+    OBTypeRef value = frame->value;
+    switch (frame->action) {
+    case EndAction::StoreResult:
+        if (value)
+            OBRetain(value);
+        if (_result)
+            OBRelease(_result);
+        _result = value;
+        break;
+    case EndAction::SetProperty:
+        if (!value) {
+            OBStringRef name = TNAtomGetString(frame->key);
+            const char *text = name ? OBStringGetCStringPtr(name, kOBStringEncodingUTF8) : nullptr;
+            report_warning("Undefined property value for key `%s'", text ? text : "");
+        } else if (parent && parent->type && parent->value) {
+            parent->type->set_property(*this, parent->value, frame->key, value);
+        }
+        break;
+    case EndAction::SetValue:
+        if (parent)
+            parent->set_value(value);
+        break;
+    case EndAction::Append:
+        if (value && parent && parent->value)
+            parent->append_pending(value);
+        break;
+    case EndAction::None:
+        break;
+    }
+}
+
+// --- SAX events ------------------------------------------------------------------------------
+
+void Context::start_element(const char *name, const char *uri, int attribute_count, const char **attributes)
+{
+    if (uri && strcmp(uri, kMarkupNamespace) != 0) {
+        report_error("Unknown namespace URI: %s", uri);
+        push(kElementIgnored, 0, nullptr, EndAction::None);
+        return;
+    }
+    // Attribute values arrive unterminated: copy them with the list, on the stack when they fit.
+    size_t count = attribute_count > 0 ? size_t(attribute_count) : 0;
+    size_t bytes = (count + 1) * sizeof(Attribute);
+    for (size_t i = 0; i < count; ++i)
+        bytes += size_t(attributes[5 * i + 4] - attributes[5 * i + 3]) + 1;
+    alignas(Attribute) char stack_block[kAttributeStackBuffer];
+    char *block = bytes <= sizeof stack_block ? stack_block : static_cast<char *>(malloc(bytes));
+    if (!block) {
+        report_error("Out of memory");
+        push(kElementIgnored, 0, nullptr, EndAction::None);
+        return;
+    }
+    auto *list = reinterpret_cast<Attribute *>(block);
+    char *values = block + (count + 1) * sizeof(Attribute);
+    for (size_t i = 0; i < count; ++i) {
+        const char *const *a = attributes + 5 * i;
+        size_t length = size_t(a[4] - a[3]);
+        memcpy(values, a[3], length);
+        values[length] = '\0';
+        list[i] = {a[0], values};
+        values += length + 1;
+    }
+    list[count] = {nullptr, nullptr};
+
+    ElementFrame *parent = _top;
+    uint32_t state = parent ? parent->state : kElementIgnored;
+    if (strcmp(name, "script") == 0) {
+        begin_script(list);
+        push(kElementScript, 0, nullptr, EndAction::None);
+    } else if (state == kElementIgnored || state == kElementScript) {
+        report_error("Ignoring element `%s'", name);
+        push(kElementIgnored, 0, nullptr, EndAction::None);
+    } else if (state == kElementDocument) {
+        if (strcmp(name, "tnml") == 0) {
+            push(kElementValue, 0, nullptr, EndAction::StoreResult);
+        } else {
+            push(kElementIgnored, 0, nullptr, EndAction::None);
+            report_error("Root element must be `tnml'");
+        }
+    } else if (state == kElementProperties) {
+        start_property_element(name, list);
+    } else if (state == kElementArray || state == kElementValue) {
+        start_value_element(name, list);
+    } else {
+        push(kElementIgnored, 0, nullptr, EndAction::None);
+    }
+    if (_top != parent && _top->state == kElementProperties)
+        set_property_attributes(_top, list);
+    if (block != stack_block)
+        free(block);
+}
+
+void Context::start_property_element(const char *name, Attribute *attributes)
+{
+    const char *key_name = name;
+    if (strcmp(name, "p") == 0) {
+        key_name = find_attribute(attributes, "key");
+        if (!key_name) {
+            report_error("`p' element must have `key' attribute");
+            push(kElementIgnored, 0, nullptr, EndAction::None);
+            return;
+        }
+    }
+    // The key attribute's text is a copy; element names are libxml2's own.
+    TNAtom key = key_name == name ? atom_for_parser_name(name) : TNInternAtomWithCString(key_name);
+    ElementFrame *parent = _top;
+    Type *type = parent->type && parent->value ? parent->type->property_type(*this, parent->value, key) : nullptr;
+    if (const char *type_name = find_attribute(attributes, "type")) {
+        Type *given = type_for_name(type_name);
+        if (!given)
+            report_error("Unknown type `%s'", type_name);
+        else if (type && !is_compatible(type, given))
+            report_error("Invalid type `%s' (need `%s')", type_name, type->name());
+        else
+            type = given;
+    }
+    if (const char *id = find_attribute(attributes, "object")) {
+        push_reference(id, type, key, EndAction::SetProperty);
+    } else if (type) {
+        begin_value(push(kElementText, key, type, EndAction::SetProperty), attributes);
+    } else {
+        push(kElementValue, key, nullptr, EndAction::SetProperty);
+    }
+}
+
+void Context::start_value_element(const char *name, Attribute *attributes)
+{
+    Type *type = nullptr;
+    if (strcmp(name, "o") == 0) {
+        if (const char *type_name = find_attribute(attributes, "type"))
+            type = type_for_name(type_name);
+    } else {
+        type = type_for_name(name);
+        if (!type)
+            report_error("Unknown value element `%s'", name);
+    }
+    EndAction action = _top->state == kElementArray ? EndAction::Append : EndAction::SetValue;
+    if (const char *id = find_attribute(attributes, "object")) {
+        push_reference(id, type, 0, action);
+    } else if (type) {
+        begin_value(push(kElementText, 0, type, action), attributes);
+    } else {
+        report_error("`o' element must have `type' attribute");
+        push(kElementIgnored, 0, nullptr, EndAction::None);
+    }
+}
+
+void Context::push_reference(const char *id, Type *needed, TNAtom key, EndAction action)
+{
+    OBStringRef name = make_string(id);
+    auto *record = name && _ids ? static_cast<const IdRecord *>(OBDictionaryGetValue(_ids, name)) : nullptr;
+    if (name)
+        OBRelease(name);
+    if (!record) {
+        report_error("Unknown object id: `%s'", id);
+        push(kElementIgnored, 0, nullptr, EndAction::None);
+        return;
+    }
+    if (needed && record->type && !is_compatible(needed, record->type)) {
+        report_error("Invalid type `%s' (need `%s')", record->type->name(), needed->name());
+        push(kElementIgnored, 0, nullptr, EndAction::None);
+        return;
+    }
+    // An element still open would come to contain itself.
+    for (ElementFrame *open = _top; open; open = open->parent)
+        if (open->value == record->object) {
+            report_error("Object id `%s' names an element that is still open", id);
+            push(kElementIgnored, 0, nullptr, EndAction::None);
+            return;
+        }
+    ElementFrame *frame = push(kElementIgnored, key, needed, action);
+    frame->set_value(record->object);
+}
+
+void Context::begin_value(ElementFrame *frame, Attribute *attributes)
+{
+    frame->attributes = attributes;
+    frame->type->begin_element(*this, *frame);
+    frame->attributes = nullptr;
+    if (const char *value = find_attribute(attributes, "value")) {
+        frame->append_text(value, strlen(value));
+        frame->flags |= kFrameTextFromValueAttribute;
+    }
+    if (const char *id = find_attribute(attributes, "id"))
+        frame->id = make_string(id);
+    if (frame->id && frame->value)
+        register_id(frame->id, frame->type, frame->value);
+}
+
+void Context::set_property_attributes(ElementFrame *object, Attribute *attributes)
+{
+    for (Attribute *a = attributes; a->name; ++a) {
+        if (!*a->name)
+            continue;
+        TNAtom key = atom_for_parser_name(a->name);
+        Type *type = object->type && object->value ? object->type->property_type(*this, object->value, key) : nullptr;
+        if (!type) {
+            report_warning("Ignoring untyped attribute `%s'", a->name);
+        } else {
+            Attribute value[2] = {{"value", a->value}, {nullptr, nullptr}};
+            ElementFrame *frame = push(kElementText, key, type, EndAction::SetProperty);
+            begin_value(frame, value);
+            // The type may have pushed nothing else: the frame is the top again.
+            pop();
+            end_frame(frame);
+            release_frame(frame);
+        }
+        a->name = "";
+    }
+}
+
+void Context::end_element()
+{
+    ElementFrame *frame = pop();
+    if (!frame)
+        return;
+    end_frame(frame);
+    release_frame(frame);
+}
+
+void Context::characters(const char *bytes, int length)
+{
+    ElementFrame *frame = _top;
+    if (frame && length > 0 && (frame->state == kElementText || frame->state == kElementScript) &&
+        !(frame->flags & kFrameTextFromValueAttribute))
+        frame->append_text(bytes, size_t(length));
+}
+
+void Context::declare_entity(const char *name, int type, const char *public_id, const char *system_id,
+                             const char *content)
+{
+    if (!name)
+        return;
+    if (!_entities) {
+        _entities = x_hash_table_create(x_string_hash, x_string_compare, nullptr);
+        if (!_entities)
+            return;
+    }
+    auto *entity = static_cast<xmlEntity *>(calloc(1, sizeof(xmlEntity)));
+    if (!entity)
+        return;
+    entity->type = XML_ENTITY_DECL;
+    entity->name = copy_string(reinterpret_cast<const xmlChar *>(name));
+    entity->etype = xmlEntityType(type);
+    entity->content = copy_string(reinterpret_cast<const xmlChar *>(content));
+    entity->length = content ? int(strlen(content)) : 0;
+    entity->ExternalID = copy_string(reinterpret_cast<const xmlChar *>(public_id));
+    entity->SystemID = copy_string(reinterpret_cast<const xmlChar *>(system_id));
+    if (!entity->name) {
+        free_entity(entity);
+        return;
+    }
+    // A replaced record stays alive with the context: libxml2 may still hold it.
+    if (void *old = x_hash_table_lookup(_entities, entity->name)) {
+        auto *retired = static_cast<RetiredEntity *>(malloc(sizeof(RetiredEntity)));
+        if (!retired) {   // keep the first declaration rather than lose track of it
+            free_entity(entity);
+            return;
+        }
+        *retired = {_retired_entities, old};
+        _retired_entities = retired;
+    }
+    x_hash_table_set(_entities, const_cast<xmlChar *>(entity->name), entity, true);
+}
+
+void *Context::entity(const char *name)
+{
+    if (_entities)
+        if (void *entity = x_hash_table_lookup(_entities, name))
+            return entity;
+    return xmlGetPredefinedEntity(reinterpret_cast<const xmlChar *>(name));
+}
+
+} // namespace TNML

@@ -1,0 +1,188 @@
+#ifndef ORELITH_MARKUP_MARKUP_CONTEXT_H
+#define ORELITH_MARKUP_MARKUP_CONTEXT_H
+
+// The parse context of the markup loader: the libxml2 push parser, the element stack, the id,
+// entity and resource tables, and the error of the current feeding call.
+//
+// One context belongs to one parser and is used by one thread at a time. Objects it holds (result,
+// ids, cache, error) are retained by it and released by its destructor. The libxml2 handler table
+// and the type registry are process-wide and made once, whichever thread comes first.
+
+#include <Orelith/TNAtom.h>
+#include <Obrion/OBBase.h>
+#include <Obrion/OBDictionary.h>
+#include <Obrion/OBError.h>
+#include <Obrion/OBURL.h>
+
+#include "x-alloc.h"
+#include "x-hash.h"
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+struct _xmlParserCtxt;
+
+namespace TNML {
+
+class Type;
+class Context;
+
+enum ElementState : uint32_t {
+    kElementIgnored = 0,     // ignored element or a reference to an id
+    kElementDocument = 1,    // around the root element
+    kElementProperties = 2,  // object or dictionary body: children are property elements
+    kElementArray = 3,       // array body: children are value elements appended to it
+    kElementValue = 4,       // holds one value: the root, or a property element without a type
+    kElementText = 5,        // typed value element whose content is text
+    kElementScript = 6,      // script element
+};
+
+// What an ended element does with its value, once popped (the context's top is the parent).
+enum class EndAction : uint8_t { None, StoreResult, SetProperty, SetValue, Append };
+
+enum : uint8_t { kFrameTextFromValueAttribute = 0x1 };
+
+// One attribute of an element; a list ends with a null name. A consumed attribute has the empty
+// name.
+struct Attribute {
+    const char *name;
+    const char *value;
+};
+
+// The value C string of the attribute of exactly that name, or null; the attribute is consumed
+// (its name becomes "") so that it is neither found again nor taken as a property.
+const char *find_attribute(Attribute *attributes, const char *name);
+
+struct TextChunk {
+    TextChunk *next;
+    uint32_t length;
+    char bytes[1];   // length bytes
+};
+
+enum : uint32_t { kInlineTextCapacity = 127 };
+
+// One open element. Made zero-filled; the value and id are retained.
+struct ElementFrame : X::Allocator0, X::Uncopyable {
+    Context *context;
+    uint32_t state;
+    ElementFrame *parent;
+    OBStringRef id;
+    TNAtom key;
+    Type *type;
+    EndAction action;
+    OBTypeRef value;
+    float opacity;
+    char text[kInlineTextCapacity + 1];
+    uint32_t text_length;
+    TextChunk *overflow;
+    TextChunk *overflow_tail;
+    Attribute *attributes;   // only while the type's begin_element runs
+    uint8_t flags;
+    // Values appended to an array body, retained, moved into the array in one step when it ends
+    // (appending one by one would copy the array each time).
+    const void **pending;
+    uint32_t pending_count;
+    uint32_t pending_capacity;
+
+    // Retains value and releases the previous one.
+    void set_value(OBTypeRef value);
+    void append_text(const char *bytes, size_t length);
+    void append_pending(OBTypeRef value);
+    // Appends the pending values to the frame's value, a mutable array.
+    void flush_pending();
+    ~ElementFrame();
+};
+
+class Context : public X::Allocator0, X::Uncopyable {
+public:
+    Context();
+    // Finishes an unfinished document, then releases everything the context holds.
+    virtual ~Context();
+    // The registered type of that name, or null after recording "No such class `%s'".
+    virtual Type *type_for_name(const char *name);
+    virtual bool is_compatible(Type *needed, Type *found);
+    virtual void begin_script(Attribute *attributes);
+    virtual void end_script(const char *text, size_t length);
+    virtual void end_document();
+    // The resource cache: images and PDF documents by URL, kept while one document is read.
+    virtual OBTypeRef cached_object(OBURLRef url);
+    virtual void set_cached_object(OBURLRef url, OBTypeRef object);
+
+    // Records the first error of a feeding call (domain "TNML", code 1, {"message": text}).
+    void report_error(const char *format, ...) __attribute__((format(printf, 2, 3)));
+    // "TNML warning:<line>: <text>\n" on the standard error stream.
+    void report_warning(const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+    // One feeding call: false when the push parser cannot be made or when this call recorded an
+    // error.
+    bool feed(const char *bytes, size_t length);
+    // Finishes the document being read (if any) and returns the result, not retained.
+    OBTypeRef finish();
+    OBTypeRef object_for_id(OBStringRef id) const;
+
+    OBURLRef base_url() const { return _base_url; }
+    void set_base_url(OBURLRef url);
+    void set_document_url(OBURLRef url);
+    OBErrorRef error() const { return _error; }
+    OBTypeRef result() const { return _result; }
+    int current_line() const;
+
+    // SAX events (called by the handler table).
+    void start_element(const char *name, const char *uri, int attribute_count, const char **attributes);
+    void end_element();
+    void characters(const char *bytes, int length);
+    void declare_entity(const char *name, int type, const char *public_id, const char *system_id,
+                        const char *content);
+    void *entity(const char *name);
+    void report_libxml_message(bool is_error, const char *format, va_list arguments);
+
+    // Element stack.
+    ElementFrame *top() const { return _top; }
+    ElementFrame *push(uint32_t state, TNAtom key, Type *type, EndAction action);
+    ElementFrame *pop();
+    // Ends the frame's life and keeps its memory for the next push.
+    void release_frame(ElementFrame *frame);
+    // The end processing of a popped frame: type or script call, id registration, end action.
+    void end_frame(ElementFrame *frame);
+    void register_id(OBStringRef id, Type *type, OBTypeRef object);
+
+private:
+    void release_error();
+    void begin_value(ElementFrame *frame, Attribute *attributes);
+    void start_property_element(const char *name, Attribute *attributes);
+    void start_value_element(const char *name, Attribute *attributes);
+    void push_reference(const char *id, Type *needed, TNAtom key, EndAction action);
+    void set_property_attributes(ElementFrame *frame, Attribute *attributes);
+    void run_end_action(ElementFrame *frame);
+    void free_entities();
+    // The atom of a name that libxml2 interned in its dictionary: names recur, and while the push
+    // parser lives the same text has the same address. Cleared when the parser goes.
+    TNAtom atom_for_parser_name(const char *name);
+
+    _xmlParserCtxt *_parser = nullptr;   // first field: the warning line comes from it
+    OBURLRef _base_url = nullptr;
+    OBURLRef _document_url = nullptr;
+    OBErrorRef _error = nullptr;
+    OBTypeRef _result = nullptr;
+    ElementFrame *_top = nullptr;
+    ElementFrame *_free_frames = nullptr;   // linked through parent
+    struct CachedAtom {
+        const char *name;
+        TNAtom atom;
+    };
+    static constexpr uint32_t kAtomCacheSize = 256;
+    CachedAtom _atom_cache[kAtomCacheSize] = {};
+    x_hash_table *_entities = nullptr;
+    OBMutableDictionaryRef _ids = nullptr;
+    OBMutableDictionaryRef _resources = nullptr;
+    struct RetiredEntity;
+    RetiredEntity *_retired_entities = nullptr;   // replaced entity records, freed with the context
+};
+
+// The only concrete context.
+class TNXContext final : public Context {};
+
+} // namespace TNML
+
+#endif

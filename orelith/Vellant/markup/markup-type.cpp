@@ -1,0 +1,74 @@
+#include "markup/markup-type.h"
+
+#include "x-hash.h"
+
+#include <mutex>
+
+namespace TNML {
+
+Type::~Type() = default;
+
+void Type::begin_element(Context &, ElementFrame &) {}
+
+void Type::end_element(Context &, ElementFrame &, char *, size_t) {}
+
+Type *Type::property_type(Context &, OBTypeRef, TNAtom)
+{
+    return nullptr;
+}
+
+void Type::set_property(Context &context, OBTypeRef, TNAtom, OBTypeRef)
+{
+    context.report_warning("Type `%s' has no property setter", _name);
+}
+
+namespace markup_type {
+
+struct Registry {
+    Type *types[kTypeCount];
+    x_hash_table *by_name;
+};
+
+Registry registry;
+std::once_flag registry_once;
+
+Type *make_type(uint32_t index)
+{
+    if (Type *type = make_scalar_type(index))
+        return type;
+    if (Type *type = make_graphics_type(index))
+        return type;
+    return make_object_type(index);
+}
+
+// Built once for the process; never freed.
+void build_registry()
+{
+    registry.by_name = x_hash_table_create(x_string_hash, x_string_compare, nullptr);
+    for (uint32_t i = 0; i < kTypeCount; ++i) {
+        Type *type = make_type(i);
+        registry.types[i] = type;
+        if (type && registry.by_name)
+            x_hash_table_set(registry.by_name, const_cast<char *>(type->name()), type, false);
+    }
+    if (registry.by_name && registry.types[kTypeString])
+        x_hash_table_set(registry.by_name, const_cast<char *>("TBString"), registry.types[kTypeString], false);
+}
+
+} // namespace markup_type
+
+Type *type_at_index(uint32_t index)
+{
+    std::call_once(markup_type::registry_once, [] { markup_type::build_registry(); });
+    return index < kTypeCount ? markup_type::registry.types[index] : nullptr;
+}
+
+Type *type_named(const char *name)
+{
+    std::call_once(markup_type::registry_once, [] { markup_type::build_registry(); });
+    if (!name || !markup_type::registry.by_name)
+        return nullptr;
+    return static_cast<Type *>(x_hash_table_lookup(markup_type::registry.by_name, name));
+}
+
+} // namespace TNML

@@ -1,0 +1,171 @@
+// The exported markup parser: a base-object instance holding one parse context.
+
+#include <Orelith/TNXTNMLParser.h>
+
+#include "markup/markup-context.h"
+
+#include <Obrion/OBString.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+struct TNXTNMLParser {
+    OBRuntimeBase base;
+    TNML::Context *context;   // null when it could not be made
+};
+
+namespace TNML {
+
+namespace tnml_parser {
+
+constexpr OBIndex kStringPieceBytes = 4096;
+
+void finalize_parser(OBTypeRef object)
+{
+    auto *parser = static_cast<TNXTNMLParser *>(const_cast<void *>(object));
+    delete parser->context;
+    parser->context = nullptr;
+}
+
+OBStringRef describe_parser(OBTypeRef object)
+{
+    char text[64];
+    snprintf(text, sizeof text, "<TNXTNMLParser %p>", object);
+    return OBStringCreateWithCString(nullptr, text, kOBStringEncodingUTF8);
+}
+
+OBStringRef describe_parser_formatted(OBTypeRef object, OBDictionaryRef)
+{
+    return describe_parser(object);
+}
+
+const OBRuntimeClassRecord kParserClass = {
+    0, "TNXTNMLParser", nullptr, nullptr, finalize_parser, nullptr, nullptr,
+    describe_parser_formatted, describe_parser,
+};
+
+OBTypeID parser_type_id = 0;
+std::once_flag parser_class_once;
+
+Context *context_of(TNXTNMLParserRef parser)
+{
+    return parser ? parser->context : nullptr;
+}
+
+} // namespace tnml_parser
+
+} // namespace TNML
+
+using namespace TNML::tnml_parser;
+
+OBTypeID TNXTNMLParserGetTypeID(void)
+{
+    std::call_once(parser_class_once, [] { parser_type_id = _OBRuntimeRegisterClass(&kParserClass); });
+    return parser_type_id;
+}
+
+TNXTNMLParserRef TNXTNMLParserCreate(void)
+{
+    OBTypeID id = TNXTNMLParserGetTypeID();
+    auto *parser = static_cast<TNXTNMLParserRef>(const_cast<void *>(
+        _OBRuntimeCreateInstance(nullptr, id, sizeof(TNXTNMLParser) - sizeof(OBRuntimeBase))));
+    if (parser)
+        parser->context = new TNML::TNXContext;
+    return parser;
+}
+
+void TNXTNMLParserSetBaseURL(TNXTNMLParserRef parser, OBURLRef url)
+{
+    if (TNML::Context *context = context_of(parser))
+        context->set_base_url(url);
+}
+
+OBURLRef TNXTNMLParserGetBaseURL(TNXTNMLParserRef parser)
+{
+    TNML::Context *context = context_of(parser);
+    return context ? context->base_url() : nullptr;
+}
+
+bool TNXTNMLParserParseBytes(TNXTNMLParserRef parser, const void *bytes, uint32_t length)
+{
+    TNML::Context *context = context_of(parser);
+    if (!context || (!bytes && length))
+        return false;
+    return context->feed(static_cast<const char *>(bytes), length);
+}
+
+bool TNXTNMLParserParseData(TNXTNMLParserRef parser, OBDataRef data)
+{
+    TNML::Context *context = context_of(parser);
+    if (!context || !data)
+        return false;
+    return context->feed(reinterpret_cast<const char *>(OBDataGetBytePtr(data)), size_t(OBDataGetLength(data)));
+}
+
+bool TNXTNMLParserParseString(TNXTNMLParserRef parser, OBStringRef string)
+{
+    TNML::Context *context = context_of(parser);
+    if (!context || !string)
+        return false;
+    if (const char *direct = OBStringGetCStringPtr(string, kOBStringEncodingUTF8))
+        return context->feed(direct, strlen(direct));
+    OBIndex length = OBStringGetLength(string);
+    uint8_t buffer[kStringPieceBytes];
+    for (OBIndex done = 0; done < length;) {
+        OBIndex used = 0;
+        OBIndex converted = OBStringGetBytes(string, OBRangeMake(done, length - done), kOBStringEncodingUTF8, 0,
+                                             false, buffer, sizeof buffer, &used);
+        if (converted <= 0)
+            return false;
+        if (!context->feed(reinterpret_cast<const char *>(buffer), size_t(used)))
+            return false;
+        done += converted;
+    }
+    return true;
+}
+
+bool TNXTNMLParserParseContentsOfURL(TNXTNMLParserRef parser, OBURLRef url)
+{
+    TNML::Context *context = context_of(parser);
+    if (!context || !url)
+        return false;
+    OBDataRef data = nullptr;
+    if (!OBURLCreateDataAndPropertiesFromResource(nullptr, url, &data, nullptr, nullptr, nullptr) || !data) {
+        if (data)
+            OBRelease(data);
+        return false;
+    }
+    OBURLRef folder = nullptr;
+    if (!context->base_url()) {
+        folder = OBURLCreateCopyDeletingLastPathComponent(nullptr, url);
+        context->set_base_url(folder);
+    }
+    context->set_document_url(url);
+    bool ok = context->feed(reinterpret_cast<const char *>(OBDataGetBytePtr(data)), size_t(OBDataGetLength(data)));
+    context->set_document_url(nullptr);
+    if (folder) {
+        context->set_base_url(nullptr);
+        OBRelease(folder);
+    }
+    OBRelease(data);
+    return ok;
+}
+
+OBErrorRef TNXTNMLParserGetError(TNXTNMLParserRef parser)
+{
+    TNML::Context *context = context_of(parser);
+    return context ? context->error() : nullptr;
+}
+
+OBTypeRef TNXTNMLParserGetResult(TNXTNMLParserRef parser)
+{
+    TNML::Context *context = context_of(parser);
+    return context ? context->finish() : nullptr;
+}
+
+OBTypeRef TNXTNMLParserGetObject(TNXTNMLParserRef parser, OBStringRef identifier)
+{
+    TNML::Context *context = context_of(parser);
+    return context ? context->object_for_id(identifier) : nullptr;
+}

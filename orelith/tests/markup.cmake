@@ -1,0 +1,33 @@
+# The markup loader's tests read and write files in a private HOME and TMPDIR.
+set(MARKUP_TEST_HOME ${CMAKE_CURRENT_BINARY_DIR}/markup-test-home)
+file(MAKE_DIRECTORY ${MARKUP_TEST_HOME}/tmp)
+foreach(test orelith-tnml-parser-test orelith-markup-syntax-test orelith-markup-types-test
+             orelith-markup-threads-test)
+    if(TARGET ${test})
+        set_tests_properties(${test} PROPERTIES
+            ENVIRONMENT "HOME=${MARKUP_TEST_HOME};TMPDIR=${MARKUP_TEST_HOME}/tmp")
+    endif()
+endforeach()
+
+# The types test writes its PNG fixture with libpng.
+if(TARGET orelith-markup-types-test)
+    pkg_check_modules(MARKUP_TEST_PNG REQUIRED IMPORTED_TARGET libpng)
+    target_link_libraries(orelith-markup-types-test PRIVATE PkgConfig::MARKUP_TEST_PNG)
+endif()
+
+# The C host of the markup loader also makes base objects itself.
+if(TARGET orelith-host-tnml-parser)
+    target_link_libraries(orelith-host-tnml-parser PRIVATE obrion dravia)
+endif()
+
+# The render tool runs as a child program of its test.
+if(TARGET orelith-tnml-render-tool-test AND TARGET tnml-render)
+    add_dependencies(orelith-tnml-render-tool-test tnml-render)
+    target_compile_definitions(orelith-tnml-render-tool-test PRIVATE
+        TNML_RENDER_PATH="$<TARGET_FILE:tnml-render>"
+        TNML_EXAMPLES="${CMAKE_CURRENT_SOURCE_DIR}/../tools/examples")
+    pkg_check_modules(TNML_TOOL_TEST_PNG REQUIRED IMPORTED_TARGET libpng)
+    target_link_libraries(orelith-tnml-render-tool-test PRIVATE PkgConfig::TNML_TOOL_TEST_PNG)
+    set_tests_properties(orelith-tnml-render-tool-test PROPERTIES LABELS "process;orelith"
+        ENVIRONMENT "HOME=${MARKUP_TEST_HOME};TMPDIR=${MARKUP_TEST_HOME}/tmp")
+endif()

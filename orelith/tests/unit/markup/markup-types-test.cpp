@@ -1,0 +1,274 @@
+// The markup's types: the registry, layer properties set from attributes and elements and read
+// back through the exported getters, images, filters and value functions.
+
+#include "markup-test-support.h"
+
+#include "markup/markup-objects.h"
+#include "markup/markup-type.h"
+
+#include <Dravia/DRColor.h>
+#include <Dravia/DRImage.h>
+#include <Obrion/OBArray.h>
+#include <Orelith/TNAtom.h>
+#include <Orelith/TNXLayer.h>
+#include <Orelith/TNXLayerAppearance.h>
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+using namespace markup_test;
+
+namespace {
+
+TNXLayerRef as_layer(OBTypeRef object)
+{
+    return object && OBGetTypeID(object) == TNXLayerGetTypeID() ? static_cast<TNXLayerRef>(const_cast<void *>(object))
+                                                                : nullptr;
+}
+
+bool rect_is(DRRect r, float x, float y, float w, float h)
+{
+    return r.origin.x == x && r.origin.y == y && r.size.width == w && r.size.height == h;
+}
+
+std::string scratch_folder()
+{
+    const char *tmp = getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/tnml-types-XXXXXX";
+    return mkdtemp(folder.data()) ? folder : "";
+}
+
+// A 2 x 2 opaque red PNG.
+bool write_png(const std::string &path)
+{
+    FILE *file = fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, 2, 2, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_byte row[8] = {255, 0, 0, 255, 255, 0, 0, 255};
+    png_write_row(png, row);
+    png_write_row(png, row);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    fclose(file);
+    return true;
+}
+
+struct LayerRow {
+    const char *key;
+    const char *text;
+    std::function<bool(TNXLayerRef)> check;
+};
+
+TEST(MarkupTypes, EveryLayerKeyReadsBackAsAttributeAndAsElement)
+{
+    const LayerRow rows[] = {
+        {"anchorPoint", "0.25 0.75", [](TNXLayerRef l) { DRPoint p = TNXLayerGetAnchorPoint(l); return p.x == 0.25f && p.y == 0.75f; }},
+        {"autoreverses", "true", [](TNXLayerRef l) { return TNXLayerGetAutoreverses(l); }},
+        {"beginTime", "2s", [](TNXLayerRef l) { return TNXLayerGetBeginTime(l) == 2; }},
+        {"borderWidth", "3", [](TNXLayerRef l) { return TNXLayerGetBorderWidth(l) == 3; }},
+        {"bounds", "0 0 100 50", [](TNXLayerRef l) { return rect_is(TNXLayerGetBounds(l), 0, 0, 100, 50); }},
+        {"contentsCenter", "0.1 0.2 0.5 0.5", [](TNXLayerRef l) { return rect_is(TNXLayerGetContentsCenter(l), 0.1f, 0.2f, 0.5f, 0.5f); }},
+        {"contentsGravity", "center", [](TNXLayerRef l) { return to_std(TNXLayerGetContentsGravity(l)) == "center"; }},
+        {"contentsRect", "0 0 0.5 0.5", [](TNXLayerRef l) { return rect_is(TNXLayerGetContentsRect(l), 0, 0, 0.5f, 0.5f); }},
+        {"cornerRadius", "4", [](TNXLayerRef l) { return TNXLayerGetCornerRadius(l) == 4; }},
+        {"doubleSided", "false", [](TNXLayerRef l) { return !TNXLayerIsDoubleSided(l); }},
+        {"duration", "1:30", [](TNXLayerRef l) { return TNXLayerGetDuration(l) == 90; }},
+        {"edgeAntialiasingMask", "5", [](TNXLayerRef l) { return TNXLayerGetEdgeAntialiasingMask(l) == 5; }},
+        {"fillMode", "both", [](TNXLayerRef l) { return to_std(TNXLayerGetFillMode(l)) == "both"; }},
+        {"hidden", "1", [](TNXLayerRef l) { return TNXLayerIsHidden(l); }},
+        {"magnificationFilter", "nearest", [](TNXLayerRef l) { return to_std(TNXLayerGetMagnificationFilter(l)) == "nearest"; }},
+        {"masksToBounds", "true", [](TNXLayerRef l) { return TNXLayerGetMasksToBounds(l); }},
+        {"minificationFilter", "nearest", [](TNXLayerRef l) { return to_std(TNXLayerGetMinificationFilter(l)) == "nearest"; }},
+        {"minificationFilterBias", "0.5", [](TNXLayerRef l) { return TNXLayerGetMinificationFilterBias(l) == 0.5f; }},
+        {"name", "layer one", [](TNXLayerRef l) { return to_std(TNXLayerGetName(l)) == "layer one"; }},
+        {"opacity", "0.5", [](TNXLayerRef l) { return TNXLayerGetOpacity(l) == 0.5f; }},
+        {"position", "10 20", [](TNXLayerRef l) { DRPoint p = TNXLayerGetPosition(l); return p.x == 10 && p.y == 20; }},
+        {"repeatCount", "3", [](TNXLayerRef l) { return TNXLayerGetRepeatCount(l) == 3; }},
+        {"repeatDuration", "250ms", [](TNXLayerRef l) { return TNXLayerGetRepeatDuration(l) == 0.25; }},
+        {"shadowOffset", "3 -3", [](TNXLayerRef l) { DRSize s = TNXLayerGetShadowOffset(l); return s.width == 3 && s.height == -3; }},
+        {"shadowOpacity", "0.75", [](TNXLayerRef l) { return TNXLayerGetShadowOpacity(l) == 0.75f; }},
+        {"shadowRadius", "6", [](TNXLayerRef l) { return TNXLayerGetShadowRadius(l) == 6; }},
+        {"sortsSublayers", "true", [](TNXLayerRef l) { return TNXLayerGetSortsSublayers(l); }},
+        {"speed", "2", [](TNXLayerRef l) { return TNXLayerGetSpeed(l) == 2; }},
+        {"sublayerTransform", "translate(1 2 3)", [](TNXLayerRef l) { TNTransform3D t; TNXLayerGetSublayerTransform(l, &t); return TNTransform3DEqualToTransform(t, TNTransform3DMakeTranslation(1, 2, 3)); }},
+        {"timeOffset", "1.5", [](TNXLayerRef l) { return TNXLayerGetTimeOffset(l) == 1.5; }},
+        {"transform", "scale(2)", [](TNXLayerRef l) { TNTransform3D t; TNXLayerGetTransform(l, &t); return TNTransform3DEqualToTransform(t, TNTransform3DMakeScale(2, 2, 2)); }},
+        {"zPosition", "7", [](TNXLayerRef l) { return TNXLayerGetZPosition(l) == 7; }},
+        {"backgroundColor", "red", [](TNXLayerRef l) { return DRColorGetComponents(TNXLayerGetBackgroundColor(l))[0] == 1; }},
+        {"borderColor", "#0000ff", [](TNXLayerRef l) { return DRColorGetComponents(TNXLayerGetBorderColor(l))[2] == 1; }},
+        {"shadowColor", "0 1 0", [](TNXLayerRef l) { return DRColorGetComponents(TNXLayerGetShadowColor(l))[1] == 1; }},
+    };
+    for (const LayerRow &row : rows) {
+        for (bool as_attribute : {true, false}) {
+            const std::string body = as_attribute
+                ? std::string("<TNLayer ") + row.key + "=\"" + row.text + "\"/>"
+                : std::string("<TNLayer><") + row.key + ">" + row.text + "</" + row.key + "></TNLayer>";
+            LogCapture log;
+            Parser p;
+            EXPECT_TRUE(p.feed(doc(body))) << body << ": " << p.error();
+            TNXLayerRef l = as_layer(p.result());
+            ASSERT_NE(l, nullptr) << body;
+            EXPECT_TRUE(row.check(l)) << body;
+            EXPECT_EQ(log.text(), "") << body;
+        }
+    }
+}
+
+TEST(MarkupTypes, ContentsTransformTakesTheAffinePartOfATransform)
+{
+    Parser p;
+    p.feed(doc("<TNLayer><contentsTransform><TNTransform3D>translate(5 6) scale(2)</TNTransform3D>"
+               "</contentsTransform></TNLayer>"));
+    DRAffineTransform t = TNXLayerGetContentsTransform(as_layer(p.result()));
+    EXPECT_EQ(t.a, 2);
+    EXPECT_EQ(t.b, 0);
+    EXPECT_EQ(t.c, 0);
+    EXPECT_EQ(t.d, 2);
+    EXPECT_EQ(t.tx, 5);
+    EXPECT_EQ(t.ty, 6);
+}
+
+TEST(MarkupTypes, LayerKindsAndSublayersInDocumentOrder)
+{
+    Parser p;
+    p.feed(doc("<TNTransformLayer><sublayers><TNLayer name=\"1\"/><TNLayer name=\"2\"/><TNLayer name=\"3\"/>"
+               "</sublayers></TNTransformLayer>"));
+    TNXLayerRef l = as_layer(p.result());
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(to_std(TNXLayerGetClass(l)), to_std(kTNXTransformLayer));
+    OBArrayRef subs = TNXLayerGetSublayers(l);
+    ASSERT_EQ(OBArrayGetCount(subs), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(to_std(TNXLayerGetName(as_layer(OBArrayGetValueAtIndex(subs, i)))), std::to_string(i + 1));
+    Parser m;
+    m.feed(doc("<TNLayer><mask name=\"m\"/></TNLayer>"));
+    l = as_layer(m.result());
+    EXPECT_EQ(to_std(TNXLayerGetName(TNXLayerGetMask(l))), "m");
+    EXPECT_EQ(to_std(TNXLayerGetClass(l)), to_std(kTNXLayer));
+}
+
+TEST(MarkupTypes, ContentsAttributeIsUntypedAndARelativeImageLoadsOnce)
+{
+    const std::string folder = scratch_folder();
+    ASSERT_FALSE(folder.empty());
+    ASSERT_TRUE(write_png(folder + "/red.png"));
+    const std::string base = "file://" + folder + "/";
+    OBURLRef url = OBURLCreateWithBytes(nullptr, reinterpret_cast<const uint8_t *>(base.c_str()), OBIndex(base.size()),
+                                        kOBStringEncodingUTF8, nullptr);
+    LogCapture log;
+    Parser p;
+    TNXTNMLParserSetBaseURL(p.parser, url);
+    EXPECT_EQ(TNXTNMLParserGetBaseURL(p.parser), url);
+    EXPECT_TRUE(p.feed(doc("<TBArray><TNLayer contents=\"x\"><contents><DRImage src=\"red.png\"/></contents></TNLayer>"
+                           "<DRImage src=\"red.png\"/><DRColor src=\"red.png\"/></TBArray>")));
+    auto array = static_cast<OBArrayRef>(p.result());
+    ASSERT_EQ(OBArrayGetCount(array), 3);
+    OBTypeRef image = TNXLayerGetContents(as_layer(OBArrayGetValueAtIndex(array, 0)));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(OBGetTypeID(image), DRImageGetTypeID());
+    EXPECT_EQ(OBArrayGetValueAtIndex(array, 1), image);
+    EXPECT_EQ(OBGetTypeID(OBArrayGetValueAtIndex(array, 2)), DRColorGetTypeID());
+    EXPECT_NE(log.text().find("Ignoring untyped attribute `contents'"), std::string::npos) << log.text();
+
+    Parser missing;
+    TNXTNMLParserSetBaseURL(missing.parser, url);
+    missing.feed(doc("<DRImage src=\"absent.png\"/>"));
+    EXPECT_EQ(missing.error(), "Failed to load image");
+    Parser pattern;
+    TNXTNMLParserSetBaseURL(pattern.parser, url);
+    pattern.feed(doc("<DRColor src=\"absent.png\"/>"));
+    EXPECT_EQ(pattern.error(), "Failed to open image");
+    Parser pdf;
+    pdf.feed(doc("<DRPDFDocument/>"));
+    EXPECT_EQ(pdf.error(), "pdfDocument element must specify src attribute");
+    Parser pdf_missing;
+    TNXTNMLParserSetBaseURL(pdf_missing.parser, url);
+    pdf_missing.feed(doc("<DRPDFDocument src=\"absent.pdf\"/>"));
+    EXPECT_EQ(pdf_missing.error(), "Unable to open pdf document");
+    OBRelease(url);
+    unlink((folder + "/red.png").c_str());
+    rmdir(folder.c_str());
+}
+
+TEST(MarkupTypes, RegistryHasTwentySixTypesAndTheStringAlias)
+{
+    for (uint32_t i = 0; i < 26; ++i) {
+        TNML::Type *type = TNML::type_at_index(i);
+        ASSERT_NE(type, nullptr) << i;
+        EXPECT_EQ(TNML::type_named(type->name()), type);
+    }
+    EXPECT_EQ(TNML::type_at_index(26), nullptr);
+    EXPECT_EQ(TNML::type_named("TBString"), TNML::type_named("string"));
+    EXPECT_EQ(TNML::type_named("TBString"), TNML::type_at_index(4));
+    EXPECT_EQ(TNML::type_named("Foo"), nullptr);
+    EXPECT_TRUE(TNML::type_named("integer")->is_numeric());
+    EXPECT_FALSE(TNML::type_named("bool")->is_numeric());
+}
+
+TEST(MarkupTypes, TypedPropertyElementsAcceptCompatibleTypes)
+{
+    Parser p;
+    EXPECT_TRUE(p.feed(doc("<TNLayer><opacity type=\"integer\">1</opacity><p key=\"zPosition\">3</p></TNLayer>")));
+    TNXLayerRef l = as_layer(p.result());
+    EXPECT_EQ(TNXLayerGetOpacity(l), 1);
+    EXPECT_EQ(TNXLayerGetZPosition(l), 3);
+}
+
+TEST(MarkupTypes, DictionariesStoreUnderTheKeyName)
+{
+    Parser p;
+    p.feed(doc("<TBDictionary><width type=\"real\">3</width><p key=\"label\"><string>hi</string></p></TBDictionary>"));
+    auto dictionary = static_cast<OBDictionaryRef>(p.result());
+    ASSERT_NE(dictionary, nullptr);
+    EXPECT_EQ(OBDictionaryGetCount(dictionary), 2);
+    OBStringRef key = cf("label");
+    EXPECT_EQ(to_std(static_cast<OBStringRef>(OBDictionaryGetValue(dictionary, key))), "hi");
+    OBRelease(key);
+}
+
+TEST(MarkupTypes, FilterWithoutNameStillTakesItsProperties)
+{
+    LogCapture log;
+    Parser p;
+    p.feed(doc("<TNFilter><inputRadius>3</inputRadius></TNFilter>"));
+    EXPECT_EQ(p.error(), "Filter name not specified");
+    EXPECT_EQ(p.result(), nullptr);
+    Parser unknown;
+    unknown.feed(doc("<TNValueFunction name=\"noSuchFunction\"/>"));
+    EXPECT_EQ(unknown.error(), "Unknown value function: noSuchFunction");
+}
+
+TEST(MarkupTypes, AnimationsAndFiltersFromMarkup)
+{
+    Parser p;
+    EXPECT_TRUE(p.feed(doc("<TNLayer><animations>"
+                           "<fade><TNBasicAnimation keyPath=\"opacity\" duration=\"2\" autoreverses=\"true\">"
+                           "<fromValue><real>0</real></fromValue><toValue><real>1</real></toValue>"
+                           "<timingFunction>easeIn</timingFunction></TNBasicAnimation></fade>"
+                           "<other><string>skipped</string></other>"
+                           "</animations>"
+                           "<compositingFilter filter=\"multiply\"/></TNLayer>")))
+        << p.error();
+    TNXLayerRef l = as_layer(p.result());
+    ASSERT_NE(l, nullptr);
+    EXPECT_NE(TNXLayerGetCompositingFilter(l), nullptr);
+    Parser t;
+    t.feed(doc("<TNTransition type=\"fade\" duration=\"1\"/>"));
+    auto transition = static_cast<TNXAnimationRef>(const_cast<void *>(t.result()));
+    ASSERT_NE(transition, nullptr);
+    EXPECT_EQ(to_std(TNXAnimationGetType(transition)), "fade");
+    EXPECT_EQ(TNXAnimationGetDuration(transition), 1);
+}
+
+} // namespace

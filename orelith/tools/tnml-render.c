@@ -1,0 +1,269 @@
+/* tnml-render: renders one frame of a markup document to a PNG file.
+
+   tnml-render [--backend software|d3d9] [--time T] [--size WxH] DOC OUT.png
+
+   The document's root layer is flushed in a context of its own; one update is rendered at the
+   context's last commit time plus T seconds and written as un-premultiplied RGBA. The size defaults
+   to the root layer's bounds. Nothing is written when anything fails; the exit status is then 1
+   (2 for a bad command line). Public headers only. */
+
+#include <Orelith/TNRenderContext.h>
+#include <Orelith/TNRenderOGL.h>
+#include <Orelith/TNRenderUpdate.h>
+#include <Orelith/TNXContext.h>
+#include <Orelith/TNXLayer.h>
+#include <Orelith/TNXTNMLParser.h>
+
+#include <Obrion/OBDictionary.h>
+#include <Obrion/OBError.h>
+#include <Obrion/OBString.h>
+#include <Obrion/OBURL.h>
+
+#include <png.h>
+
+#include <limits.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+enum { kMaxSide = 16384, kUpdateBufferBytes = 64 * 1024 };
+
+typedef struct Options {
+    const char *backend;
+    double time;
+    int width, height;   /* 0: from the root layer */
+    const char *document;
+    const char *output;
+} Options;
+
+static int usage(const char *message)
+{
+    if (message)
+        fprintf(stderr, "tnml-render: %s\n", message);
+    fprintf(stderr, "usage: tnml-render [--backend software|d3d9] [--time T] [--size WxH] DOC OUT.png\n");
+    return 2;
+}
+
+static int parse_options(int argc, char **argv, Options *options)
+{
+    memset(options, 0, sizeof *options);
+    options->backend = "software";
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if ((strcmp(arg, "--backend") == 0 || strcmp(arg, "--time") == 0 || strcmp(arg, "--size") == 0) &&
+            i + 1 >= argc)
+            return usage("missing value after an option");
+        if (strcmp(arg, "--backend") == 0) {
+            options->backend = argv[++i];
+        } else if (strcmp(arg, "--time") == 0) {
+            char *end = NULL;
+            options->time = strtod(argv[++i], &end);
+            if (!end || *end)
+                return usage("--time needs a number of seconds");
+        } else if (strcmp(arg, "--size") == 0) {
+            char extra;
+            if (sscanf(argv[++i], "%dx%d%c", &options->width, &options->height, &extra) != 2 ||
+                options->width <= 0 || options->height <= 0 || options->width > kMaxSide ||
+                options->height > kMaxSide)
+                return usage("--size needs WxH, each from 1 to 16384");
+        } else if (positional == 0) {
+            options->document = arg;
+            ++positional;
+        } else if (positional == 1) {
+            options->output = arg;
+            ++positional;
+        } else {
+            return usage("too many arguments");
+        }
+    }
+    if (positional != 2)
+        return usage(NULL);
+    if (strcmp(options->backend, "software") != 0 && strcmp(options->backend, "d3d9") != 0)
+        return usage("--backend is software or d3d9");
+    return 0;
+}
+
+static OBURLRef file_url(const char *path)
+{
+    char absolute[PATH_MAX];
+    if (!realpath(path, absolute))
+        return NULL;
+    char text[PATH_MAX + 8];
+    snprintf(text, sizeof text, "file://%s", absolute);
+    return OBURLCreateWithBytes(NULL, (const uint8_t *)text, (OBIndex)strlen(text), kOBStringEncodingUTF8, NULL);
+}
+
+static void print_error(const char *document, OBErrorRef error)
+{
+    char message[2048] = "unknown error";
+    if (error) {
+        OBDictionaryRef info = OBErrorCopyUserInfo(error);
+        OBStringRef key = OBStringCreateWithCString(NULL, "message", kOBStringEncodingUTF8);
+        OBStringRef text = info ? (OBStringRef)OBDictionaryGetValue(info, key) : NULL;
+        if (text)
+            OBStringGetCString(text, message, sizeof message, kOBStringEncodingUTF8);
+        OBRelease(key);
+        if (info)
+            OBRelease(info);
+    }
+    fprintf(stderr, "tnml-render: %s: %s\n", document, message);
+}
+
+/* Loads the document; its root layer with one reference, or null after a message. */
+static TNXLayerRef load_layer(const char *document)
+{
+    OBURLRef url = file_url(document);
+    if (!url) {
+        fprintf(stderr, "tnml-render: %s: cannot be read\n", document);
+        return NULL;
+    }
+    TNXTNMLParserRef parser = TNXTNMLParserCreate();
+    bool read = parser && TNXTNMLParserParseContentsOfURL(parser, url);
+    OBRelease(url);
+    if (!parser || (!read && !TNXTNMLParserGetError(parser))) {
+        fprintf(stderr, "tnml-render: %s: cannot be read\n", document);
+        if (parser)
+            OBRelease(parser);
+        return NULL;
+    }
+    OBTypeRef result = TNXTNMLParserGetResult(parser);
+    OBErrorRef error = TNXTNMLParserGetError(parser);
+    TNXLayerRef layer = NULL;
+    if (!read || error)
+        print_error(document, error);
+    else if (!result || OBGetTypeID(result) != TNXLayerGetTypeID())
+        fprintf(stderr, "tnml-render: %s: the document's value is not a layer\n", document);
+    else
+        layer = (TNXLayerRef)OBRetain(result);
+    OBRelease(parser);
+    return layer;
+}
+
+/* Premultiplied blue, green, red, alpha to straight red, green, blue, alpha, in place. */
+static void unpremultiply(uint8_t *pixels, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t *p = pixels + 4 * i;
+        uint8_t b = p[0], g = p[1], r = p[2], a = p[3];
+        if (a == 0) {
+            r = g = b = 0;
+        } else if (a < 255) {
+            r = (uint8_t)((r * 255 + a / 2) / a);
+            g = (uint8_t)((g * 255 + a / 2) / a);
+            b = (uint8_t)((b * 255 + a / 2) / a);
+        }
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+        p[3] = a;
+    }
+}
+
+/* Writes through a temporary file renamed at the end: a failure leaves no file behind. */
+static bool write_png(const char *path, const uint8_t *pixels, int width, int height)
+{
+    size_t length = strlen(path);
+    char *temporary = malloc(length + 16);
+    if (!temporary)
+        return false;
+    snprintf(temporary, length + 16, "%s.tmp%ld", path, (long)getpid());
+    FILE *file = fopen(temporary, "wb");
+    bool ok = false;
+    png_structp png = file ? png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL) : NULL;
+    png_infop info = png ? png_create_info_struct(png) : NULL;
+    if (png && info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < height; ++y)
+            png_write_row(png, (png_const_bytep)(pixels + (size_t)y * (size_t)width * 4));
+        png_write_end(png, NULL);
+        ok = true;
+    }
+    if (png)
+        png_destroy_write_struct(&png, info ? &info : NULL);
+    if (file && fclose(file) != 0)
+        ok = false;
+    if (ok && rename(temporary, path) != 0)
+        ok = false;
+    if (!ok) {
+        unlink(temporary);
+        fprintf(stderr, "tnml-render: %s: cannot be written\n", path);
+    }
+    free(temporary);
+    return ok;
+}
+
+/* One update of the context at the time, drawn by the software renderer into pixels. */
+static bool render_software(TNXContextRef context, double time, uint8_t *pixels, int width, int height)
+{
+    TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, NULL, kTNRenderFeatureTopDown);
+    if (!renderer || !TNRenderSoftwareSetDestination(renderer, pixels, (size_t)width * 4, 32, NULL, 0, 0, 0, width,
+                                                     height)) {
+        fprintf(stderr, "tnml-render: the software renderer cannot be made\n");
+        if (renderer)
+            TNRenderOGLDestroy(renderer);
+        return false;
+    }
+    static uint8_t update_buffer[kUpdateBufferBytes];
+    DRRect bounds = {{0, 0}, {(DRFloat)width, (DRFloat)height}};
+    TNRenderUpdateRef update = TNRenderUpdateBegin(update_buffer, sizeof update_buffer, time, NULL, 0, &bounds);
+    TNRenderContextRef render_context = TNXContextGetRenderContext(context);
+    TNRenderContextLock(render_context);
+    TNRenderUpdateAddContext(update, render_context);
+    TNRenderContextUnlock(render_context);
+    TNRenderUpdateSetRect(update, &bounds);
+    TNRenderOGLRender(renderer, update);
+    TNRenderUpdateFinish(update);
+    TNRenderOGLDestroy(renderer);
+    return true;
+}
+
+int main(int argc, char **argv)
+{
+    Options options;
+    int status = parse_options(argc, argv, &options);
+    if (status)
+        return status;
+    if (strcmp(options.backend, "d3d9") == 0) {
+        fprintf(stderr, "tnml-render: the d3d9 back end is not available in this build\n");
+        return 1;
+    }
+    TNXLayerRef layer = load_layer(options.document);
+    if (!layer)
+        return 1;
+    if (options.width == 0) {
+        DRRect bounds = TNXLayerGetBounds(layer);
+        options.width = (int)bounds.size.width;
+        options.height = (int)bounds.size.height;
+        if (options.width <= 0 || options.height <= 0 || options.width > kMaxSide || options.height > kMaxSide) {
+            fprintf(stderr, "tnml-render: %s: the root layer has no usable size; give --size\n", options.document);
+            OBRelease(layer);
+            return 1;
+        }
+    }
+    TNXContextRef context = TNXContextCreate(NULL);
+    uint8_t *pixels = calloc((size_t)options.width * (size_t)options.height, 4);
+    bool ok = context && pixels;
+    if (ok) {
+        TNXContextSetLayer(context, layer);
+        TNXContextFlush(context);
+        ok = render_software(context, TNXContextGetLastCommitTime(context) + options.time, pixels, options.width,
+                             options.height);
+    } else {
+        fprintf(stderr, "tnml-render: out of memory\n");
+    }
+    if (ok) {
+        unpremultiply(pixels, (size_t)options.width * (size_t)options.height);
+        ok = write_png(options.output, pixels, options.width, options.height);
+    }
+    free(pixels);
+    if (context)
+        OBRelease(context);
+    OBRelease(layer);
+    return ok ? 0 : 1;
+}
