@@ -61,7 +61,8 @@ const char kSquareFunction[] =
     "float4 square_image (float2 uv) {\n"
     "  float2 w = max (fwidth (uv), 1e-6);\n"
     "  float2 s = saturate ((w * 0.5 + (1.0 - abs (uv))) / w);\n"
-    "  return (s.x * s.y).xxxx;\n"
+    "  float c = s.x * s.y;\n"
+    "  return float4 (c, c, c, c);\n"
     "}\n";
 
 // Coverage of the unit disc with a one-pixel ramp at its edge.
@@ -71,7 +72,7 @@ const char kCircleFunction[] =
     "  float d = sqrt (max (dot (uv, uv), 1e-6));\n"
     "  float w = max (dudv.x, dudv.y);\n"
     "  float s = saturate ((w * 0.5 + (1.0 - d)) / w);\n"
-    "  return s.xxxx;\n"
+    "  return float4 (s, s, s, s);\n"
     "}\n";
 
 const char kBlur7Pixel[] =
