@@ -9,6 +9,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "x-string-buffer.h"
+
 namespace TN {
 namespace OGL {
 
@@ -32,8 +34,17 @@ bool read_length(const uint8_t *&p, uint64_t *length)
     return true;
 }
 
-void write_length(uint64_t length, std::vector<uint8_t> *out)
+// Appends a byte; false (and nothing appended) when the buffer cannot grow.
+bool put_byte(x_string_buffer *out, uint8_t byte)
 {
+    const size_t before = size_t(out->end - out->begin);
+    x_string_buffer_append(out, &byte, 1);
+    return size_t(out->end - out->begin) == before + 1;
+}
+
+bool write_length(uint64_t length, x_string_buffer *out)
+{
+    bool ok = true;
     uint8_t groups[10];
     int n = 0;
     do {
@@ -41,8 +52,8 @@ void write_length(uint64_t length, std::vector<uint8_t> *out)
         length >>= 7;
     } while (length != 0);
     while (n > 1)
-        out->push_back(uint8_t(groups[--n] | 0x80));
-    out->push_back(groups[0]);
+        ok &= put_byte(out, uint8_t(groups[--n] | 0x80));
+    return ok && put_byte(out, groups[0]);
 }
 
 // The fraction of the texel [x, x + 1) x [y, y + 1) inside the square [lo, hi)^2.
@@ -117,17 +128,17 @@ uint8_t *rle_decode_mip_chain(const uint8_t *stream)
     return buffer;
 }
 
-void rle_encode_level(const uint8_t *level, size_t size, std::vector<uint8_t> *out)
+bool rle_encode_level(const uint8_t *level, size_t size, x_string_buffer *out)
 {
+    bool ok = true;
     for (size_t i = 0; i < size;) {
         size_t j = i + 1;
         while (j < size && level[j] == level[i])
             ++j;
-        dx9_edge_chains::write_length(j - i, out);
-        out->push_back(level[i]);
+        ok = ok && dx9_edge_chains::write_length(j - i, out) && dx9_edge_chains::put_byte(out, level[i]);
         i = j;
     }
-    out->push_back(0);
+    return ok && dx9_edge_chains::put_byte(out, 0);
 }
 
 void render_edge_level(EdgeImage image, EdgeVariant variant, uint32_t size, uint8_t *out)
@@ -148,16 +159,27 @@ void render_edge_level(EdgeImage image, EdgeVariant variant, uint32_t size, uint
     }
 }
 
-const std::vector<uint8_t> &edge_chain_stream(EdgeImage image, EdgeVariant variant)
+const uint8_t *edge_chain_stream(EdgeImage image, EdgeVariant variant)
 {
     static std::once_flag once[2][2];
-    static std::vector<uint8_t> streams[2][2];
+    static uint8_t *streams[2][2];
     std::call_once(once[image][variant], [&] {
-        std::vector<uint8_t> level(size_t(kEdgeChainSize) * kEdgeChainSize);
-        for (uint32_t size = kEdgeChainSize; size != 0; size >>= 1) {
-            render_edge_level(image, variant, size, level.data());
-            rle_encode_level(level.data(), size_t(size) * size, &streams[image][variant]);
+        auto *level = static_cast<uint8_t *>(std::malloc(size_t(kEdgeChainSize) * kEdgeChainSize));
+        if (level == nullptr)
+            return;
+        x_string_buffer text = {};
+        bool ok = true;
+        for (uint32_t size = kEdgeChainSize; size != 0 && ok; size >>= 1) {
+            render_edge_level(image, variant, size, level);
+            ok = rle_encode_level(level, size_t(size) * size, &text);
         }
+        std::free(level);
+        // A stream missing a piece would decode wrongly: keep none then.
+        if (!ok) {
+            x_string_buffer_discard(&text);
+            return;
+        }
+        streams[image][variant] = reinterpret_cast<uint8_t *>(x_string_buffer_finish(&text));
     });
     return streams[image][variant];
 }
@@ -166,7 +188,8 @@ const uint8_t *edge_chain(EdgeImage image, EdgeVariant variant)
 {
     dx9_edge_chains::DecodedChains &chains = dx9_edge_chains::decoded_chains();
     std::call_once(chains.once[image][variant], [&] {
-        chains.chain[image][variant] = rle_decode_mip_chain(edge_chain_stream(image, variant).data());
+        const uint8_t *stream = edge_chain_stream(image, variant);
+        chains.chain[image][variant] = stream ? rle_decode_mip_chain(stream) : nullptr;
     });
     return chains.chain[image][variant];
 }

@@ -14,7 +14,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+struct x_string_buffer;
 
 namespace TN {
 namespace OGL {
@@ -38,14 +39,16 @@ uint64_t rle_decode_level(const uint8_t *stream, uint8_t *output, size_t output_
 // kEdgeChainBytes the caller frees with free(); null when that memory cannot be had.
 uint8_t *rle_decode_mip_chain(const uint8_t *stream);
 
-// Encodes one level of bytes as a stream (with its terminator) appended to out.
-void rle_encode_level(const uint8_t *level, size_t size, std::vector<uint8_t> *out);
+// Encodes one level of bytes as a stream (with its terminator) appended to out; false when the
+// buffer could not grow (the stream is then incomplete).
+bool rle_encode_level(const uint8_t *level, size_t size, x_string_buffer *out);
 
 // The coverage image of one level: size x size bytes of the image and variant.
 void render_edge_level(EdgeImage image, EdgeVariant variant, uint32_t size, uint8_t *out);
 
-// The stored stream of a chain (nine encoded levels), made once per process.
-const std::vector<uint8_t> &edge_chain_stream(EdgeImage image, EdgeVariant variant);
+// The stored stream of a chain (nine encoded levels), made once per process; null when memory could
+// not be had.
+const uint8_t *edge_chain_stream(EdgeImage image, EdgeVariant variant);
 
 // The decoded chain of kEdgeChainBytes, decoded once per process and kept; null when the memory
 // could not be had.

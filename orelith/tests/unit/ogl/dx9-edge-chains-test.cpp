@@ -1,4 +1,5 @@
 #include "ogl/dx9-edge-chains.h"
+#include "x-string-buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +46,10 @@ TEST(EdgeChains, EncodedLevelsRoundTrip)
     std::vector<uint8_t> level(300);
     for (size_t i = 0; i < level.size(); ++i)
         level[i] = i < 130 ? 4 : uint8_t(i / 7);
-    std::vector<uint8_t> stream;
-    rle_encode_level(level.data(), level.size(), &stream);
+    x_string_buffer buffer = {};
+    ASSERT_TRUE(rle_encode_level(level.data(), level.size(), &buffer));
+    const std::vector<uint8_t> stream(buffer.begin, buffer.end);
+    x_string_buffer_discard(&buffer);
     EXPECT_EQ(stream[0], 0x81);
     EXPECT_EQ(stream[1], 0x02);     // 130 in two groups
     std::vector<uint8_t> out(level.size());
