@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -56,7 +57,10 @@ private:
 
 class ConstantTable final : public RefCounted<ID3DXConstantTable> {
 public:
-    explicit ConstantTable(const TranslatedShader &shader) : _vertex(shader.vertex), _uniforms(shader.uniforms) {}
+    explicit ConstantTable(const TranslatedShader &shader)
+        : _vertex(shader.vertex), _uniforms(shader.uniforms), _registers(shader.registers)
+    {
+    }
 
     HRESULT SetFloat(IDirect3DDevice9 *device, D3DXHANDLE name, float value) override
     {
@@ -100,12 +104,14 @@ private:
             return D3DERR_INVALIDCALL;
         float registers[16] = {};
         std::memcpy(registers, values, sizeof(float) * std::min<UINT>(count, u->register_count * 4));
+        std::memcpy(_registers->data() + size_t(u->reg) * 4, registers, sizeof(float) * 4 * u->register_count);
         return _vertex ? device->SetVertexShaderConstantF(u->reg, registers, u->register_count)
                        : device->SetPixelShaderConstantF(u->reg, registers, u->register_count);
     }
 
     bool _vertex;
     std::vector<TranslatedUniform> _uniforms;
+    std::shared_ptr<std::vector<float>> _registers;
 };
 
 } // namespace d3dx9_impl

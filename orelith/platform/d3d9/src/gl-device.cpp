@@ -155,7 +155,7 @@ struct Program {
     struct Uniform {
         GLint location;
         const TranslatedUniform *uniform;
-        bool vertex;
+        std::shared_ptr<std::vector<float>> registers;
     };
     std::vector<Uniform> uniforms;
 };
@@ -843,7 +843,7 @@ Program *Device::program_for_pair()
             if (u.type == UniformType::Sampler)
                 glUniform1i(location, GLint(u.reg));
             else
-                program.uniforms.push_back({location, &u, stage == 0});
+                program.uniforms.push_back({location, &u, source.registers});
         }
     }
     return &(_programs[{vs, ps}] = std::move(program));
@@ -867,7 +867,8 @@ void Device::apply_state(const Program &program)
         glUniformMatrix4fv(program.fixed_matrix, 1, GL_TRUE, &wvp.m[0][0]);
     }
     for (const Program::Uniform &u : program.uniforms) {
-        const float *r = u.vertex ? _vertex_registers[u.uniform->reg] : _pixel_registers[u.uniform->reg];
+        // Each program keeps its own constants (what its constant table last set).
+        const float *r = u.registers->data() + size_t(u.uniform->reg) * 4;
         switch (u.uniform->type) {
         case UniformType::Float: glUniform1f(u.location, r[0]); break;
         case UniformType::Float2: glUniform2fv(u.location, 1, r); break;

@@ -374,6 +374,7 @@ bool Translator::run(const std::string &entry, bool vertex, TranslatedShader *ou
         return false;
     out->vertex = vertex;
     out->glsl = std::string(kPrelude) + _declarations + _functions_text;
+    out->registers = std::make_shared<std::vector<float>>(size_t(_next_register) * 4, 0.0f);
     return true;
 }
 

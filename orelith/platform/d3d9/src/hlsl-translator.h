@@ -10,6 +10,7 @@
 // uniform "tn_half_pixel", which the device sets to (1 / width, 1 / height) of the target).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct TranslatedShader {
     bool vertex = false;
     std::string glsl;
     std::vector<TranslatedUniform> uniforms;
+    // The program's constants, four floats a register, shared by its constant table and every
+    // program object made from it: constants are kept per program, not per device.
+    std::shared_ptr<std::vector<float>> registers;
 
     const TranslatedUniform *find(const char *name) const;
 };

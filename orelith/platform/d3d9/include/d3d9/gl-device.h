@@ -9,8 +9,9 @@
 // to GL formats with swizzles (X formats read alpha 1, A8 alpha only, L8 replicated), UYVY and
 // YUY2 are converted to RGBA on the CPU (BT.601, video range); border addressing has a transparent
 // border; D3DCOLOR vertex colours arrive as Direct3D delivers them; pixel centres and row order
-// follow Direct3D 9 (rows top-down in memory); programs are linked per vertex / pixel pair and read
-// their uniforms from the device's constant registers; with no shaders set a built-in program
+// follow Direct3D 9 (rows top-down in memory); programs are linked per vertex / pixel pair; constants
+// are kept per program (each program reads what its constant table last set; the device's
+// Set*ShaderConstantF registers are accepted but not read); with no shaders set a built-in program
 // draws the vertex colour through world x view x projection. Culling is not emulated (the
 // renderer draws with culling off). Depth and stencil do not exist.
 //
