@@ -133,5 +133,72 @@ void DX9ShaderCache::clear()
     }
 }
 
+void DX9ShaderState::apply(IDirect3DDevice9 *device, DX9ShaderCache *cache, const DX9ShaderInputs &in,
+                           uint32_t *generation)
+{
+    if (!_applied || in.key != _key || in.function_argument != _argument) {
+        ShaderProgram *record = cache->shader_for_key(device, in.key);
+        if (record && record->uses_function_argument && record->function_argument != in.function_argument) {
+            record->pixel_constants->SetFloat(device, "function_arg", in.function_argument);
+            record->function_argument = in.function_argument;
+        }
+        if (record != _current) {
+            if (record == nullptr || _current == nullptr || record->vertex != _current->vertex)
+                _force_texscale = true;
+            device->SetVertexShader(record ? record->vertex : nullptr);
+            device->SetPixelShader(record ? record->pixel : nullptr);
+            ++*generation;
+        }
+        _current = record;
+        _key = in.key;
+        _argument = in.function_argument;
+        _applied = true;
+    }
+    if (_current == nullptr)
+        return;
+    if (_current->generation != *generation) {
+        _current->vertex_constants->SetMatrix(device, "worldViewProj", in.matrix);
+        _current->vertex_constants->SetVector(device, "positionOffset", in.offset);
+        _current->generation = *generation;
+    }
+    static const char *const kTexscale[3] = {"texscale0", "texscale1", "texscale2"};
+    for (uint32_t unit = 0; unit < 3; ++unit) {
+        if (!_force_texscale && in.texscale[unit][0] == _texscale[unit][0] &&
+            in.texscale[unit][1] == _texscale[unit][1])
+            continue;
+        const float value[4] = {in.texscale[unit][0], in.texscale[unit][1], 0, 0};
+        _current->vertex_constants->SetVector(device, kTexscale[unit], value);
+        _texscale[unit][0] = in.texscale[unit][0];
+        _texscale[unit][1] = in.texscale[unit][1];
+    }
+    _force_texscale = false;
+}
+
+void DX9ShaderState::set_parameter(IDirect3DDevice9 *device, uint32_t index, const float *values, uint32_t count)
+{
+    if (_current == nullptr)
+        return;
+    const uint32_t combiner = _current->k0 & 0xff;
+    if (combiner >= kCombinerBlur7 && combiner <= kCombinerBlur8) {
+        static const char *const kNames[5] = {"offset0", "offset1", "offset2", "offset3", "weight"};
+        if (index < 4)
+            _current->vertex_constants->SetFloatArray(device, kNames[index], values, count);
+        else if (index == 4)
+            _current->pixel_constants->SetFloatArray(device, kNames[index], values, count);
+    } else if (index == 0 && _current->uses_function_argument && count > 0) {
+        _current->pixel_constants->SetFloat(device, "function_arg", values[0]);
+        _current->function_argument = values[0];
+    }
+}
+
+void DX9ShaderState::reset(IDirect3DDevice9 *device)
+{
+    if (device) {
+        device->SetVertexShader(nullptr);
+        device->SetPixelShader(nullptr);
+    }
+    *this = DX9ShaderState();
+}
+
 } // namespace OGL
 } // namespace TN

@@ -63,6 +63,40 @@ private:
     std::unordered_map<uint64_t, ShaderProgram *, KeyHash> _programs;
 };
 
+// What apply needs of the context for the next draw.
+struct DX9ShaderInputs {
+    uint64_t key;                   // TextureStageState::shader_key
+    float function_argument;
+    const D3DXMATRIX *matrix;       // the current matrix, multiplied first by the model transform if any
+    const float *offset;            // the current position offset (four floats)
+    const float (*texscale)[2];     // texcoord scales of units 0-2
+};
+
+// The programs and constants last given to the device, filtered so that a draw with unchanged
+// state sets nothing.
+class DX9ShaderState {
+public:
+    // Installs the program of the key (compiling it through the cache on first need) and sets the
+    // constants that changed; bumps *generation when the programs change. Matrix and offset are set
+    // when *generation differs from the one the record last saw.
+    void apply(IDirect3DDevice9 *device, DX9ShaderCache *cache, const DX9ShaderInputs &inputs, uint32_t *generation);
+    // Blur records: 0-3 "offset0".."offset3" on the vertex program, 4 "weight" on the pixel
+    // program; others: 0 "function_arg" when the record uses it. Other indices are ignored.
+    void set_parameter(IDirect3DDevice9 *device, uint32_t index, const float *values, uint32_t count);
+    // Unbinds the programs (end of frame, purge) and forgets what was applied.
+    void reset(IDirect3DDevice9 *device);
+
+    ShaderProgram *current() const { return _current; }
+
+private:
+    ShaderProgram *_current = nullptr;
+    bool _applied = false;
+    uint64_t _key = 0;
+    float _argument = 0;
+    float _texscale[3][2] = {};
+    bool _force_texscale = true;
+};
+
 } // namespace OGL
 } // namespace TN
 

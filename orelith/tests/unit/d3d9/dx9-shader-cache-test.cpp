@@ -87,3 +87,85 @@ TEST(DX9ShaderCache, ARefusedTextPrintsBothMessagesAndCachesNothing)
     }
     EXPECT_EQ(f.count("CreatePixelShader"), 0u);
 }
+
+namespace {
+
+struct ApplyFixture : Fixture {
+    DX9ShaderCache cache{"vs_3_0", "ps_3_0"};
+    DX9ShaderState state;
+    uint32_t generation = 1;
+    D3DXMATRIX matrix = {};
+    float offset[4] = {-0.5f, 0.5f, 0, 0};
+    float texscale[3][2] = {{1, 1}, {1, 1}, {1, 1}};
+
+    void apply(uint64_t key, float argument = 0)
+    {
+        state.apply(device, &cache, {key, argument, &matrix, offset, texscale}, &generation);
+    }
+};
+
+} // namespace
+
+TEST(DX9ShaderState, UnchangedStateSetsNothing)
+{
+    ApplyFixture f;
+    f.apply(key_of(kCombinerModulate));
+    EXPECT_EQ(f.count("SetPixelShader program"), 1u);
+    EXPECT_EQ(f.generation, 2u);
+    // Matrix (4 registers), offset and three texscales.
+    EXPECT_EQ(f.device->calls_starting("SetVertexShaderConstantF").size(), 5u);
+    f.device->calls.clear();
+    f.apply(key_of(kCombinerModulate));
+    EXPECT_TRUE(f.device->calls.empty());
+    // A new generation (new target, new frame) sets the matrix and offset again, nothing else.
+    ++f.generation;
+    f.apply(key_of(kCombinerModulate));
+    EXPECT_EQ(f.device->calls, (std::vector<std::string>{"SetVertexShaderConstantF 0 4", "SetVertexShaderConstantF 4 1"}));
+    f.device->calls.clear();
+    f.texscale[1][0] = 0.25f;
+    f.apply(key_of(kCombinerModulate));
+    EXPECT_EQ(f.device->calls, std::vector<std::string>{"SetVertexShaderConstantF 6 1"});
+}
+
+TEST(DX9ShaderState, FunctionArgumentAloneDoesNotRecompile)
+{
+    ApplyFixture f;
+    f.apply(key_of(kCombinerCrossFade), 0.25f);
+    EXPECT_EQ(f.count("CreatePixelShader"), 1u);
+    EXPECT_EQ(f.count("SetPixelShaderConstantF 0 1"), 1u);
+    f.device->calls.clear();
+    f.apply(key_of(kCombinerCrossFade), 0.75f);
+    EXPECT_EQ(f.device->calls, std::vector<std::string>{"SetPixelShaderConstantF 0 1"});
+    const float half = 0.5f;
+    f.state.set_parameter(f.device, 0, &half, 1);
+    EXPECT_EQ(f.state.current()->function_argument, 0.5f);
+    f.state.set_parameter(f.device, 5, &half, 1);   // ignored
+    EXPECT_EQ(f.count("CreatePixelShader"), 0u);
+}
+
+TEST(DX9ShaderState, CombinerWithoutProgramUnbindsBoth)
+{
+    ApplyFixture f;
+    f.apply(key_of(kCombinerTexture));
+    f.device->calls.clear();
+    const uint32_t before = f.generation;
+    f.apply(key_of(kCombinerNone));
+    EXPECT_EQ(f.device->calls, (std::vector<std::string>{"SetVertexShader null", "SetPixelShader null"}));
+    EXPECT_EQ(f.generation, before + 1);
+    EXPECT_EQ(f.state.current(), nullptr);
+}
+
+TEST(DX9ShaderState, BlurParametersGoToTheirPrograms)
+{
+    ApplyFixture f;
+    f.apply(key_of(kCombinerBlur8));
+    f.device->calls.clear();
+    const float offsets[2] = {1, 0}, weights[4] = {0.4f, 0.3f, 0.2f, 0.1f};
+    f.state.set_parameter(f.device, 0, offsets, 2);
+    f.state.set_parameter(f.device, 3, offsets, 2);
+    f.state.set_parameter(f.device, 4, weights, 4);
+    f.state.set_parameter(f.device, 7, weights, 4);
+    // Blur vertex registers: worldViewProj 0-3, positionOffset 4, texscale0 5, offset0-3 6-9.
+    EXPECT_EQ(f.device->calls, (std::vector<std::string>{"SetVertexShaderConstantF 6 1", "SetVertexShaderConstantF 9 1",
+                                                         "SetPixelShaderConstantF 0 1"}));
+}
