@@ -225,3 +225,49 @@ TEST_F(GLDevice, EachFormatSamplesAsItsBytesSay)
             EXPECT_EQ(got[i], c.expected[i]) << "format " << c.format << " pixel " << i << std::hex << " got " << got[i];
     }
 }
+
+TEST_F(GLDevice, EachProgramKeepsItsOwnConstants)
+{
+    const char kTint[] = "struct PS_INPUT {\n  float4 color : COLOR0;\n};\nuniform float4 tint;\n"
+                         "float4 main (in PS_INPUT arg) :COLOR0 { return tint; }\n";
+    const char *vertex = vertex_shader_text(kVertexProgramNormal);
+    ID3DXBuffer *code = nullptr;
+    ID3DXConstantTable *vertex_table = nullptr, *tables[2] = {};
+    IDirect3DVertexShader9 *vs = nullptr;
+    IDirect3DPixelShader9 *ps[2] = {};
+    ASSERT_EQ(D3DXCompileShader(vertex, UINT(std::strlen(vertex)), nullptr, nullptr, "main", "vs_3_0", 0, &code,
+                                nullptr, &vertex_table),
+              D3D_OK);
+    ASSERT_EQ(_device->CreateVertexShader(static_cast<const DWORD *>(code->GetBufferPointer()), &vs), D3D_OK);
+    code->Release();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(D3DXCompileShader(kTint, UINT(sizeof kTint - 1), nullptr, nullptr, "main", "ps_3_0", 0, &code,
+                                    nullptr, &tables[i]),
+                  D3D_OK);
+        ASSERT_EQ(_device->CreatePixelShader(static_cast<const DWORD *>(code->GetBufferPointer()), &ps[i]), D3D_OK);
+        code->Release();
+    }
+    _device->SetVertexShader(vs);
+    vertex_table->SetMatrix(_device, "worldViewProj", &_projection);
+    const float zero[4] = {}, one[2] = {1, 1};
+    vertex_table->SetVector(_device, "positionOffset", zero);
+    vertex_table->SetFloatArray(_device, "texscale0", one, 2);
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    tables[0]->SetVector(_device, "tint", red);
+    tables[1]->SetVector(_device, "tint", green);   // the same register, in the other program
+    const uint8_t white[4] = {255, 255, 255, 255};
+    for (int pixel = 0; pixel < 3; ++pixel) {
+        _device->SetPixelShader(ps[pixel % 2]);
+        draw_quad(pixel - 0.5f, -0.5f, pixel + 0.5f, 0.5f, white);
+    }
+    const std::vector<uint32_t> p = pixels();
+    EXPECT_EQ(p[0], 0xffff0000u);
+    EXPECT_EQ(p[1], 0xff00ff00u);
+    EXPECT_EQ(p[2], 0xffff0000u);
+    _device->SetVertexShader(nullptr);
+    _device->SetPixelShader(nullptr);
+    for (IUnknownLike *object : {static_cast<IUnknownLike *>(vs), static_cast<IUnknownLike *>(ps[0]),
+                                 static_cast<IUnknownLike *>(ps[1]), static_cast<IUnknownLike *>(vertex_table),
+                                 static_cast<IUnknownLike *>(tables[0]), static_cast<IUnknownLike *>(tables[1])})
+        object->Release();
+}
