@@ -1,0 +1,47 @@
+#ifndef ORELITH_D3D9_GL_DEVICE_H
+#define ORELITH_D3D9_GL_DEVICE_H
+
+// A Direct3D-9-shaped device drawing with OpenGL 3.3 core through EGL (Mesa's surfaceless
+// platform, else a 1 x 1 pbuffer of the default display), with no window: the back buffer is a
+// framebuffer object of the requested size that the host reads back.
+//
+// Emulated: managed textures keep a copy of each level and upload it at UnlockRect; formats map
+// to GL formats with swizzles (X formats read alpha 1, A8 alpha only, L8 replicated), UYVY and
+// YUY2 are converted to RGBA on the CPU (BT.601, video range); border addressing has a transparent
+// border; D3DCOLOR vertex colours arrive as Direct3D delivers them; pixel centres and row order
+// follow Direct3D 9 (rows top-down in memory); programs are linked per vertex / pixel pair; constants
+// are kept per program (each program reads what its constant table last set; the device's
+// Set*ShaderConstantF registers are accepted but not read); with no shaders set a built-in program
+// draws the vertex colour through world x view x projection. Culling is not emulated (the
+// renderer draws with culling off). Depth and stencil do not exist.
+//
+// Threads: a device and its objects are used on one thread at a time; each call makes the
+// device's EGL context current on the calling thread.
+
+#include "d3d9/d3d9.h"
+
+#include <string>
+
+namespace TN {
+namespace D3D9 {
+
+// Caps reported by the GL device: pixel and vertex shader 3.0, non-power-of-two textures with
+// mipmaps, border addressing, 8 texture stages, textures up to the GL limit.
+// Returns null with *error set when EGL or an OpenGL 3.3 core context cannot be had.
+IDirect3DDevice9 *create_gl_device(uint32_t width, uint32_t height, std::string *error);
+
+// Copies the back buffer (top row first, 32-bit pixels with bytes B, G, R, A in memory) to
+// pixels; false when device is not a GL device.
+bool read_gl_device_pixels(IDirect3DDevice9 *device, void *pixels, size_t row_bytes);
+
+} // namespace D3D9
+} // namespace TN
+
+// For C hosts: a device of the given size (null when EGL cannot start), its pixels, its release.
+extern "C" {
+IDirect3DDevice9 *x_d3d9_gl_device_new(uint32_t width, uint32_t height);
+bool x_d3d9_gl_device_read_pixels(IDirect3DDevice9 *device, void *pixels, size_t row_bytes);
+void x_d3d9_gl_device_release(IDirect3DDevice9 *device);
+}
+
+#endif

@@ -1,0 +1,994 @@
+// The device over OpenGL 3.3 core through EGL.
+
+#include "d3d9/gl-device.h"
+
+#include "hlsl-translator.h"
+
+#define EGL_EGLEXT_PROTOTYPES
+#define GL_GLEXT_PROTOTYPES
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace TN {
+namespace D3D9 {
+
+namespace gl_device {
+
+constexpr uint32_t kSamplers = 8;
+constexpr uint32_t kVertexRegisters = 256;
+constexpr uint32_t kPixelRegisters = 224;
+constexpr uint32_t kStride48Attributes = 5;
+
+template <class Interface>
+class RefCounted : public Interface {
+public:
+    unsigned long AddRef() override { return ++_references; }
+    unsigned long Release() override
+    {
+        const unsigned long left = --_references;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+private:
+    std::atomic<unsigned long> _references{1};
+};
+
+class Device;
+
+// How a Direct3D format is stored in GL.
+struct FormatInfo {
+    D3DFORMAT format;
+    uint32_t bytes_per_pixel;
+    GLenum internal, upload_format, upload_type;
+    GLint swizzle[4];
+    bool ycbcr;     // converted to BGRA on the CPU; first luma at byte 1 (UYVY) or 0 (YUY2)
+};
+
+const FormatInfo kFormats[] = {
+    {D3DFMT_A8R8G8B8, 4, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, false},
+    {D3DFMT_X8R8G8B8, 4, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}, false},
+    {D3DFMT_X1R5G5B5, 2, GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE},
+     false},
+    {D3DFMT_A8, 1, GL_R8, GL_RED, GL_UNSIGNED_BYTE, {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED}, false},
+    {D3DFMT_L8, 1, GL_R8, GL_RED, GL_UNSIGNED_BYTE, {GL_RED, GL_RED, GL_RED, GL_ONE}, false},
+    {D3DFMT_UYVY, 2, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, true},
+    {D3DFMT_YUY2, 2, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, true},
+};
+
+const FormatInfo *format_info(D3DFORMAT format)
+{
+    for (const FormatInfo &f : kFormats)
+        if (f.format == format)
+            return &f;
+    return nullptr;
+}
+
+uint8_t clamp_byte(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// BT.601 video range in 15-bit fixed point, to bytes B, G, R, A.
+void ycbcr_to_bgra(int y, int cb, int cr, uint8_t *out)
+{
+    const int c = 38155 * (y - 16);
+    out[2] = clamp_byte((c + 52299 * (cr - 128)) >> 15);
+    out[1] = clamp_byte((c - 12836 * (cb - 128) - 26638 * (cr - 128)) >> 15);
+    out[0] = clamp_byte((c + 66101 * (cb - 128)) >> 15);
+    out[3] = 255;
+}
+
+class Texture;
+
+class Surface final : public RefCounted<IDirect3DSurface9> {
+public:
+    Surface(Texture *texture, UINT level, GLuint framebuffer, uint32_t width, uint32_t height)
+        : texture(texture), level(level), framebuffer(framebuffer), width(width), height(height)
+    {
+    }
+    ~Surface() override;
+
+    Texture *texture;       // holds a reference; null for the back buffer
+    UINT level;
+    GLuint framebuffer;     // made on first use as a target (owned)
+    uint32_t width, height;
+};
+
+class Texture final : public RefCounted<IDirect3DTexture9> {
+public:
+    Texture(Device *device, const FormatInfo *format, uint32_t width, uint32_t height, uint32_t levels,
+            bool render_target);
+    ~Texture() override;
+
+    DWORD GetLevelCount() override { return _levels; }
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9 **surface) override;
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT *locked, const RECT *rect, DWORD flags) override;
+    HRESULT UnlockRect(UINT level) override;
+
+    uint32_t level_width(UINT level) const { return std::max(1u, _width >> level); }
+    uint32_t level_height(UINT level) const { return std::max(1u, _height >> level); }
+
+    GLuint name = 0;
+    Device *device;
+
+private:
+    const FormatInfo *_format;
+    uint32_t _width, _height, _levels;
+    bool _render_target;
+    std::vector<std::vector<uint8_t>> _copies;  // managed levels
+};
+
+// A compiled stage; its destruction drops the linked programs that use it.
+template <class Interface>
+class StageShader final : public RefCounted<Interface> {
+public:
+    StageShader(Device *device, TranslatedShader source, GLuint name)
+        : device(device), source(std::move(source)), name(name)
+    {
+    }
+    ~StageShader() override;
+    Device *device;
+    TranslatedShader source;
+    GLuint name;
+};
+using Shader = StageShader<IDirect3DVertexShader9>;
+using PixelShader = StageShader<IDirect3DPixelShader9>;
+
+class Declaration final : public RefCounted<IDirect3DVertexDeclaration9> {
+public:
+    std::vector<D3DVERTEXELEMENT9> elements;
+};
+
+struct Program {
+    GLuint name = 0;
+    GLint half_pixel = -1;
+    GLint fixed_matrix = -1;
+    struct Uniform {
+        GLint location;
+        const TranslatedUniform *uniform;
+        std::shared_ptr<std::vector<float>> registers;
+    };
+    std::vector<Uniform> uniforms;
+};
+
+struct SamplerState {
+    DWORD address = D3DTADDRESS_WRAP;
+    DWORD mag = D3DTEXF_POINT, min = D3DTEXF_POINT, mip = D3DTEXF_NONE;
+    float bias = 0;
+    DWORD anisotropy = 1;
+};
+
+const char kFixedVertex[] =
+    "#version 330 core\n"
+    "layout (location = 0) in vec4 tn_in_POSITION;\n"
+    "layout (location = 4) in vec4 tn_in_COLOR0;\n"
+    "uniform mat4 tn_fixed_matrix;\n"
+    "uniform vec2 tn_half_pixel;\n"
+    "out vec4 tn_v_COLOR0;\n"
+    "void main () {\n"
+    "  gl_Position = tn_in_POSITION * tn_fixed_matrix;\n"
+    "  tn_v_COLOR0 = tn_in_COLOR0;\n"
+    "  gl_Position.y = -gl_Position.y;\n"
+    "  gl_Position.xy += tn_half_pixel * gl_Position.w;\n"
+    "}\n";
+const char kFixedPixel[] =
+    "#version 330 core\n"
+    "in vec4 tn_v_COLOR0;\n"
+    "layout (location = 0) out vec4 tn_fragment;\n"
+    "void main () { tn_fragment = tn_v_COLOR0; }\n";
+
+GLuint compile(GLenum kind, const std::string &text, std::string *log)
+{
+    GLuint shader = glCreateShader(kind);
+    const char *source = text.c_str();
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char buffer[4096] = {};
+        glGetShaderInfoLog(shader, sizeof buffer - 1, nullptr, buffer);
+        if (log)
+            *log = buffer;
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint link(GLuint vertex, GLuint pixel, std::string *log)
+{
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, pixel);
+    glLinkProgram(program);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char buffer[4096] = {};
+        glGetProgramInfoLog(program, sizeof buffer - 1, nullptr, buffer);
+        if (log)
+            *log = buffer;
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+D3DMATRIX identity()
+{
+    D3DMATRIX m = {};
+    for (int i = 0; i < 4; ++i)
+        m.m[i][i] = 1;
+    return m;
+}
+
+GLenum blend_factor(DWORD blend)
+{
+    switch (blend) {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    default: return GL_ONE;
+    }
+}
+
+class Device final : public RefCounted<IDirect3DDevice9> {
+public:
+    ~Device() override;
+    bool start(uint32_t width, uint32_t height, std::string *error);
+    void make_current() const
+    {
+        if (eglGetCurrentContext() != _context)
+            eglMakeCurrent(_display, _surface, _surface, _context);
+    }
+    bool read_pixels(void *pixels, size_t row_bytes);
+
+    HRESULT GetDeviceCaps(D3DCAPS9 *caps) override;
+    HRESULT GetViewport(D3DVIEWPORT9 *viewport) override
+    {
+        *viewport = _viewport;
+        return D3D_OK;
+    }
+    HRESULT SetViewport(const D3DVIEWPORT9 *viewport) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX *matrix) override;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX *matrix) override;
+    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9 *elements,
+                                    IDirect3DVertexDeclaration9 **declaration) override;
+    HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9 *declaration) override;
+    HRESULT SetFVF(DWORD) override { return D3D_OK; }
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+    HRESULT SetScissorRect(const RECT *rect) override
+    {
+        _scissor = *rect;
+        return D3D_OK;
+    }
+    HRESULT SetTexture(DWORD sampler, IDirect3DTexture9 *texture) override;
+    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
+    HRESULT CreateVertexShader(const DWORD *function, IDirect3DVertexShader9 **shader) override;
+    HRESULT CreatePixelShader(const DWORD *function, IDirect3DPixelShader9 **shader) override;
+    HRESULT SetVertexShader(IDirect3DVertexShader9 *shader) override;
+    HRESULT SetPixelShader(IDirect3DPixelShader9 *shader) override;
+    HRESULT SetVertexShaderConstantF(UINT start, const float *data, UINT count) override
+    {
+        return set_registers(_vertex_registers, kVertexRegisters, start, data, count);
+    }
+    HRESULT SetPixelShaderConstantF(UINT start, const float *data, UINT count) override
+    {
+        return set_registers(_pixel_registers, kPixelRegisters, start, data, count);
+    }
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture9 **texture, void *shared) override;
+    HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9 **surface) override;
+    HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9 *surface) override;
+    HRESULT Clear(DWORD count, const D3DRECT *rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, const void *vertices, UINT stride) override;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT min_index, UINT vertex_count, UINT primitive_count,
+                                   const void *indices, uint32_t index_format, const void *vertices,
+                                   UINT stride) override;
+    HRESULT BeginScene() override { return D3D_OK; }
+    HRESULT EndScene() override { return D3D_OK; }
+    HRESULT Present(const RECT *, const RECT *, void *, void *) override
+    {
+        make_current();
+        glFinish();
+        return D3D_OK;
+    }
+
+    // Drops the programs linked with a shader about to be deleted.
+    void forget_shader(GLuint name);
+
+    GLint max_texture_size = 0;
+
+private:
+    static HRESULT set_registers(float (*registers)[4], uint32_t limit, UINT start, const float *data, UINT count)
+    {
+        if (uint64_t(start) + count > limit)
+            return D3DERR_INVALIDCALL;
+        std::memcpy(registers[start], data, sizeof(float) * 4 * count);
+        return D3D_OK;
+    }
+    bool bind_target(Surface *surface);
+    Program *program_for_pair();
+    void apply_state(const Program &program);
+    HRESULT draw(UINT primitive_count, const void *indices, const void *vertices, UINT first, UINT count,
+                 UINT stride);
+
+    EGLDisplay _display = EGL_NO_DISPLAY;
+    EGLContext _context = EGL_NO_CONTEXT;
+    EGLSurface _surface = EGL_NO_SURFACE;
+    GLuint _vertex_array = 0, _vertex_buffer = 0, _index_buffer = 0, _samplers[kSamplers] = {};
+    Texture *_back_texture = nullptr;
+    Surface *_back_buffer = nullptr;
+    Surface *_target = nullptr;
+    D3DVIEWPORT9 _viewport = {};
+    D3DMATRIX _world = identity(), _view = identity(), _projection = identity();
+    Declaration *_declaration = nullptr;
+    Shader *_vertex_shader = nullptr;
+    PixelShader *_pixel_shader = nullptr;
+    Texture *_textures[kSamplers] = {};
+    SamplerState _sampler_state[kSamplers];
+    bool _blend = false, _scissor_test = false;
+    DWORD _src_blend = D3DBLEND_ONE, _dest_blend = D3DBLEND_ZERO;
+    RECT _scissor = {};
+    float _vertex_registers[kVertexRegisters][4] = {};
+    float _pixel_registers[kPixelRegisters][4] = {};
+    std::map<std::pair<GLuint, GLuint>, Program> _programs;  // by shader names (0, 0 for fixed)
+    GLuint _fixed_vertex = 0, _fixed_pixel = 0;
+};
+
+template <class Interface>
+StageShader<Interface>::~StageShader()
+{
+    device->forget_shader(name);
+    glDeleteShader(name);
+}
+
+void Device::forget_shader(GLuint name)
+{
+    make_current();
+    for (auto it = _programs.begin(); it != _programs.end();) {
+        if (it->first.first == name || it->first.second == name) {
+            glDeleteProgram(it->second.name);
+            it = _programs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+Surface::~Surface()
+{
+    if (framebuffer)
+        glDeleteFramebuffers(1, &framebuffer);
+    if (texture)
+        texture->Release();
+}
+
+Texture::Texture(Device *device, const FormatInfo *format, uint32_t width, uint32_t height, uint32_t levels,
+                 bool render_target)
+    : device(device), _format(format), _width(width), _height(height), _levels(levels),
+      _render_target(render_target)
+{
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, format->swizzle);
+    for (uint32_t l = 0; l < levels; ++l)
+        glTexImage2D(GL_TEXTURE_2D, GLint(l), GLint(format->internal), GLsizei(level_width(l)),
+                     GLsizei(level_height(l)), 0, format->upload_format, format->upload_type, nullptr);
+    if (!render_target)
+        _copies.resize(levels);
+}
+
+Texture::~Texture()
+{
+    device->make_current();
+    glDeleteTextures(1, &name);
+}
+
+HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface9 **surface)
+{
+    if (level >= _levels || surface == nullptr)
+        return D3DERR_INVALIDCALL;
+    AddRef();
+    *surface = new Surface(this, level, 0, level_width(level), level_height(level));
+    return D3D_OK;
+}
+
+HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT *locked, const RECT *rect, DWORD)
+{
+    if (_render_target || level >= _levels || locked == nullptr)
+        return D3DERR_INVALIDCALL;
+    const uint64_t pitch = uint64_t(level_width(level)) * _format->bytes_per_pixel;
+    std::vector<uint8_t> &copy = _copies[level];
+    if (copy.empty()) {
+        try {
+            copy.resize(size_t(pitch * level_height(level)));
+        } catch (const std::bad_alloc &) {
+            return E_OUTOFMEMORY;
+        }
+    }
+    uint8_t *bits = copy.data();
+    if (rect)
+        bits += uint64_t(rect->top) * pitch + uint64_t(rect->left) * _format->bytes_per_pixel;
+    locked->pBits = bits;
+    locked->Pitch = int(pitch);
+    return D3D_OK;
+}
+
+HRESULT Texture::UnlockRect(UINT level)
+{
+    if (_render_target || level >= _levels)
+        return D3DERR_INVALIDCALL;
+    device->make_current();
+    const uint32_t w = level_width(level), h = level_height(level);
+    const std::vector<uint8_t> &copy = _copies[level];
+    std::vector<uint8_t> converted;
+    const void *pixels = copy.data();
+    if (_format->ycbcr) {
+        // Two pixels share a group of four bytes; the luma of the first sits at byte 1 (UYVY) or 0.
+        const bool uyvy = _format->format == D3DFMT_UYVY;
+        converted.resize(size_t(w) * h * 4);
+        for (uint32_t y = 0; y < h; ++y) {
+            const uint8_t *row = copy.data() + size_t(y) * w * 2;
+            for (uint32_t x = 0; x < w; ++x) {
+                const uint8_t *g = row + 4 * (x >> 1);
+                const int luma = uyvy ? g[(x & 1) ? 3 : 1] : g[(x & 1) ? 2 : 0];
+                const int cb = uyvy ? g[0] : g[1];
+                const int cr = uyvy ? g[2] : g[3];
+                ycbcr_to_bgra(luma, cb, cr, &converted[(size_t(y) * w + x) * 4]);
+            }
+        }
+        pixels = converted.data();
+    }
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h), _format->upload_format,
+                    _format->upload_type, pixels);
+    return D3D_OK;
+}
+
+Device::~Device()
+{
+    if (_context == EGL_NO_CONTEXT)
+        return;     // the display is shared by every device of the process: never terminated
+    make_current();
+    for (Texture *&t : _textures)
+        if (t)
+            t->Release();
+    if (_target)
+        _target->Release();
+    if (_back_buffer)
+        _back_buffer->Release();
+    if (_declaration)
+        _declaration->Release();
+    if (_vertex_shader)
+        _vertex_shader->Release();
+    if (_pixel_shader)
+        _pixel_shader->Release();
+    for (auto &p : _programs)
+        glDeleteProgram(p.second.name);
+    glDeleteShader(_fixed_vertex);
+    glDeleteShader(_fixed_pixel);
+    glDeleteBuffers(1, &_vertex_buffer);
+    glDeleteBuffers(1, &_index_buffer);
+    glDeleteVertexArrays(1, &_vertex_array);
+    glDeleteSamplers(kSamplers, _samplers);
+    eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (_surface != EGL_NO_SURFACE)
+        eglDestroySurface(_display, _surface);
+    eglDestroyContext(_display, _context);
+}
+
+bool Device::start(uint32_t width, uint32_t height, std::string *error)
+{
+    auto fail = [&](const char *what) {
+        *error = what;
+        return false;
+    };
+    if (width == 0 || height == 0)
+        return fail("empty back buffer");
+    _display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    bool surfaceless = _display != EGL_NO_DISPLAY && eglInitialize(_display, nullptr, nullptr);
+    if (!surfaceless) {
+        _display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+        if (_display == EGL_NO_DISPLAY || !eglInitialize(_display, nullptr, nullptr))
+            return fail("EGL cannot start: no display");
+    }
+    if (!eglBindAPI(EGL_OPENGL_API))
+        return fail("EGL cannot start: no desktop OpenGL");
+    const EGLint config_attributes[] = {EGL_SURFACE_TYPE, surfaceless ? 0 : EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
+                                        EGL_OPENGL_BIT, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (!eglChooseConfig(_display, config_attributes, &config, 1, &count) || count == 0)
+        return fail("EGL cannot start: no OpenGL configuration");
+    const EGLint context_attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                                         EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                         EGL_NONE};
+    _context = eglCreateContext(_display, config, EGL_NO_CONTEXT, context_attributes);
+    if (_context == EGL_NO_CONTEXT)
+        return fail("EGL cannot start: no OpenGL 3.3 core context");
+    if (!surfaceless) {
+        const EGLint pbuffer_attributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+        _surface = eglCreatePbufferSurface(_display, config, pbuffer_attributes);
+        if (_surface == EGL_NO_SURFACE)
+            return fail("EGL cannot start: no pbuffer");
+    }
+    if (!eglMakeCurrent(_display, _surface, _surface, _context))
+        return fail("EGL cannot start: the context cannot be made current");
+
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size);
+    if (width > uint32_t(max_texture_size) || height > uint32_t(max_texture_size))
+        return fail("back buffer larger than the largest texture");
+    glGenVertexArrays(1, &_vertex_array);
+    glBindVertexArray(_vertex_array);
+    glGenBuffers(1, &_vertex_buffer);
+    glGenBuffers(1, &_index_buffer);
+    glGenSamplers(kSamplers, _samplers);
+    for (uint32_t s = 0; s < kSamplers; ++s) {
+        const float transparent[4] = {0, 0, 0, 0};
+        glSamplerParameterfv(_samplers[s], GL_TEXTURE_BORDER_COLOR, transparent);
+        glBindSampler(s, _samplers[s]);
+        SetSamplerState(s, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    }
+    _fixed_vertex = compile(GL_VERTEX_SHADER, kFixedVertex, error);
+    _fixed_pixel = compile(GL_FRAGMENT_SHADER, kFixedPixel, error);
+    if (!_fixed_vertex || !_fixed_pixel)
+        return false;
+
+    _back_texture = new Texture(this, format_info(D3DFMT_A8R8G8B8), width, height, 1, true);
+    _back_buffer = new Surface(_back_texture, 0, 0, width, height);
+    _back_texture = nullptr;    // the surface holds the only reference
+    _target = _back_buffer;
+    _target->AddRef();
+    if (!bind_target(_target))
+        return fail("the back buffer cannot be a framebuffer");
+    const D3DVIEWPORT9 viewport = {0, 0, width, height, 0, 1};
+    SetViewport(&viewport);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return true;
+}
+
+bool Device::bind_target(Surface *surface)
+{
+    if (surface->framebuffer == 0) {
+        glGenFramebuffers(1, &surface->framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, surface->framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface->texture->name,
+                               GLint(surface->level));
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            return false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, surface->framebuffer);
+    return true;
+}
+
+bool Device::read_pixels(void *pixels, size_t row_bytes)
+{
+    make_current();
+    bind_target(_back_buffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, GLint(row_bytes / 4));
+    glReadPixels(0, 0, GLsizei(_back_buffer->width), GLsizei(_back_buffer->height), GL_BGRA, GL_UNSIGNED_BYTE,
+                 pixels);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    bind_target(_target);
+    return glGetError() == GL_NO_ERROR;
+}
+
+HRESULT Device::GetDeviceCaps(D3DCAPS9 *caps)
+{
+    *caps = {};
+    caps->TextureCaps = D3DPTEXTURECAPS_MIPMAP;
+    caps->TextureAddressCaps = D3DPTADDRESSCAPS_BORDER;
+    caps->MaxTextureWidth = caps->MaxTextureHeight = DWORD(max_texture_size);
+    caps->MaxAnisotropy = 16;
+    caps->MaxTextureBlendStages = kSamplers;
+    caps->MaxPrimitiveCount = 0xfffff;
+    caps->MaxVertexIndex = 0xffffff;
+    caps->VertexShaderVersion = D3DVS_VERSION(3, 0);
+    caps->PixelShaderVersion = D3DPS_VERSION(3, 0);
+    return D3D_OK;
+}
+
+HRESULT Device::SetViewport(const D3DVIEWPORT9 *viewport)
+{
+    if (viewport->Width == 0 || viewport->Height == 0)
+        return D3DERR_INVALIDCALL;
+    _viewport = *viewport;
+    make_current();
+    glViewport(GLint(viewport->X), GLint(viewport->Y), GLsizei(viewport->Width), GLsizei(viewport->Height));
+    return D3D_OK;
+}
+
+HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX *matrix)
+{
+    switch (state) {
+    case D3DTS_WORLD: *matrix = _world; return D3D_OK;
+    case D3DTS_VIEW: *matrix = _view; return D3D_OK;
+    case D3DTS_PROJECTION: *matrix = _projection; return D3D_OK;
+    }
+    return D3DERR_INVALIDCALL;
+}
+
+HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX *matrix)
+{
+    switch (state) {
+    case D3DTS_WORLD: _world = *matrix; return D3D_OK;
+    case D3DTS_VIEW: _view = *matrix; return D3D_OK;
+    case D3DTS_PROJECTION: _projection = *matrix; return D3D_OK;
+    }
+    return D3DERR_INVALIDCALL;
+}
+
+HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9 *elements, IDirect3DVertexDeclaration9 **out)
+{
+    auto *declaration = new Declaration;
+    for (; elements->Stream != 0xFF; ++elements)
+        declaration->elements.push_back(*elements);
+    *out = declaration;
+    return D3D_OK;
+}
+
+template <class T>
+void replace_reference(T *&slot, T *value)
+{
+    if (value)
+        value->AddRef();
+    if (slot)
+        slot->Release();
+    slot = value;
+}
+
+HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9 *declaration)
+{
+    replace_reference(_declaration, static_cast<Declaration *>(declaration));
+    return D3D_OK;
+}
+
+HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
+{
+    switch (state) {
+    case D3DRS_ALPHABLENDENABLE: _blend = value != 0; break;
+    case D3DRS_SRCBLEND: _src_blend = value; break;
+    case D3DRS_DESTBLEND: _dest_blend = value; break;
+    case D3DRS_SCISSORTESTENABLE: _scissor_test = value != 0; break;
+    case D3DRS_CULLMODE: break;
+    default: return D3DERR_INVALIDCALL;
+    }
+    return D3D_OK;
+}
+
+HRESULT Device::SetTexture(DWORD sampler, IDirect3DTexture9 *texture)
+{
+    if (sampler >= kSamplers)
+        return D3DERR_INVALIDCALL;
+    replace_reference(_textures[sampler], static_cast<Texture *>(texture));
+    return D3D_OK;
+}
+
+HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
+{
+    if (sampler >= kSamplers)
+        return D3DERR_INVALIDCALL;
+    SamplerState &s = _sampler_state[sampler];
+    switch (type) {
+    case D3DSAMP_ADDRESSU:
+    case D3DSAMP_ADDRESSV: s.address = value; break;
+    case D3DSAMP_MAGFILTER: s.mag = value; break;
+    case D3DSAMP_MINFILTER: s.min = value; break;
+    case D3DSAMP_MIPFILTER: s.mip = value; break;
+    case D3DSAMP_MIPMAPLODBIAS: std::memcpy(&s.bias, &value, sizeof s.bias); break;
+    case D3DSAMP_MAXANISOTROPY: s.anisotropy = value; break;
+    default: return D3DERR_INVALIDCALL;
+    }
+    make_current();
+    const GLuint g = _samplers[sampler];
+    const GLint wrap = s.address == D3DTADDRESS_BORDER  ? GL_CLAMP_TO_BORDER
+                       : s.address == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE
+                                                        : GL_REPEAT;
+    glSamplerParameteri(g, GL_TEXTURE_WRAP_S, wrap);
+    glSamplerParameteri(g, GL_TEXTURE_WRAP_T, wrap);
+    glSamplerParameteri(g, GL_TEXTURE_MAG_FILTER, s.mag == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+    static const GLint kMin[2][3] = {{GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST_MIPMAP_LINEAR},
+                                     {GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR}};
+    glSamplerParameteri(g, GL_TEXTURE_MIN_FILTER, kMin[s.min == D3DTEXF_LINEAR][std::min<DWORD>(s.mip, 2)]);
+    glSamplerParameterf(g, GL_TEXTURE_LOD_BIAS, s.bias);
+    return D3D_OK;
+}
+
+HRESULT Device::CreateVertexShader(const DWORD *function, IDirect3DVertexShader9 **shader)
+{
+    const auto *source = reinterpret_cast<const TranslatedShader *>(function);
+    if (source == nullptr || !source->vertex || shader == nullptr)
+        return D3DERR_INVALIDCALL;
+    make_current();
+    const GLuint name = compile(GL_VERTEX_SHADER, source->glsl, nullptr);
+    if (name == 0)
+        return D3DERR_INVALIDCALL;
+    *shader = new Shader(this, *source, name);
+    return D3D_OK;
+}
+
+HRESULT Device::CreatePixelShader(const DWORD *function, IDirect3DPixelShader9 **shader)
+{
+    const auto *source = reinterpret_cast<const TranslatedShader *>(function);
+    if (source == nullptr || source->vertex || shader == nullptr)
+        return D3DERR_INVALIDCALL;
+    make_current();
+    const GLuint name = compile(GL_FRAGMENT_SHADER, source->glsl, nullptr);
+    if (name == 0)
+        return D3DERR_INVALIDCALL;
+    *shader = new PixelShader(this, *source, name);
+    return D3D_OK;
+}
+
+HRESULT Device::SetVertexShader(IDirect3DVertexShader9 *shader)
+{
+    replace_reference(_vertex_shader, static_cast<Shader *>(shader));
+    return D3D_OK;
+}
+
+HRESULT Device::SetPixelShader(IDirect3DPixelShader9 *shader)
+{
+    replace_reference(_pixel_shader, static_cast<PixelShader *>(shader));
+    return D3D_OK;
+}
+
+HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL,
+                              IDirect3DTexture9 **texture, void *)
+{
+    const FormatInfo *info = format_info(format);
+    if (texture == nullptr || info == nullptr || width == 0 || height == 0 ||
+        width > uint32_t(max_texture_size) || height > uint32_t(max_texture_size))
+        return D3DERR_INVALIDCALL;
+    const bool render_target = usage & D3DUSAGE_RENDERTARGET;
+    if (render_target && (format != D3DFMT_A8R8G8B8 || levels > 1))
+        return D3DERR_INVALIDCALL;
+    uint32_t full = 1;
+    while ((std::max(width, height) >> (full - 1)) > 1)
+        ++full;
+    levels = levels == 0 ? full : std::min(levels, full);
+    make_current();
+    *texture = new Texture(this, info, width, height, levels, render_target);
+    return glGetError() == GL_NO_ERROR ? D3D_OK : (static_cast<Texture *>(*texture)->Release(), *texture = nullptr,
+                                                   D3DERR_OUTOFVIDEOMEMORY);
+}
+
+HRESULT Device::GetRenderTarget(DWORD index, IDirect3DSurface9 **surface)
+{
+    if (index != 0 || surface == nullptr)
+        return D3DERR_INVALIDCALL;
+    _target->AddRef();
+    *surface = _target;
+    return D3D_OK;
+}
+
+HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9 *surface)
+{
+    auto *s = static_cast<Surface *>(surface);
+    if (index != 0 || s == nullptr || s->texture == nullptr)
+        return D3DERR_INVALIDCALL;
+    make_current();
+    if (!bind_target(s))
+        return D3DERR_INVALIDCALL;
+    replace_reference(_target, s);
+    // As Direct3D does, a new target resets the viewport to the whole target.
+    const D3DVIEWPORT9 viewport = {0, 0, s->width, s->height, 0, 1};
+    return SetViewport(&viewport);
+}
+
+HRESULT Device::Clear(DWORD, const D3DRECT *, DWORD flags, D3DCOLOR color, float, DWORD)
+{
+    if (!(flags & D3DCLEAR_TARGET))
+        return D3D_OK;
+    make_current();
+    // The viewport, and the scissor when its test is on, bound the cleared pixels.
+    long left = long(_viewport.X), top = long(_viewport.Y);
+    long right = left + long(_viewport.Width), bottom = top + long(_viewport.Height);
+    if (_scissor_test) {
+        left = std::max(left, _scissor.left);
+        top = std::max(top, _scissor.top);
+        right = std::min(right, _scissor.right);
+        bottom = std::min(bottom, _scissor.bottom);
+    }
+    if (right <= left || bottom <= top)
+        return D3D_OK;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(GLint(left), GLint(top), GLsizei(right - left), GLsizei(bottom - top));
+    glClearColor(float((color >> 16) & 0xff) / 255, float((color >> 8) & 0xff) / 255, float(color & 0xff) / 255,
+                 float(color >> 24) / 255);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    return D3D_OK;
+}
+
+Program *Device::program_for_pair()
+{
+    const GLuint vs = _vertex_shader ? _vertex_shader->name : 0;
+    const GLuint ps = _pixel_shader ? _pixel_shader->name : 0;
+    if ((vs == 0) != (ps == 0))
+        return nullptr;     // a lone program has no partner to link with
+    auto found = _programs.find({vs, ps});
+    if (found != _programs.end())
+        return &found->second;
+    Program program;
+    program.name = link(vs ? vs : _fixed_vertex, ps ? ps : _fixed_pixel, nullptr);
+    if (program.name == 0)
+        return nullptr;
+    glUseProgram(program.name);
+    program.half_pixel = glGetUniformLocation(program.name, "tn_half_pixel");
+    program.fixed_matrix = glGetUniformLocation(program.name, "tn_fixed_matrix");
+    for (int stage = 0; stage < 2 && vs; ++stage) {
+        const TranslatedShader &source = stage == 0 ? _vertex_shader->source : _pixel_shader->source;
+        for (const TranslatedUniform &u : source.uniforms) {
+            const GLint location = glGetUniformLocation(program.name, u.name.c_str());
+            if (location < 0)
+                continue;
+            if (u.type == UniformType::Sampler)
+                glUniform1i(location, GLint(u.reg));
+            else
+                program.uniforms.push_back({location, &u, source.registers});
+        }
+    }
+    return &(_programs[{vs, ps}] = std::move(program));
+}
+
+void Device::apply_state(const Program &program)
+{
+    glUseProgram(program.name);
+    glUniform2f(program.half_pixel, 1.0f / float(_viewport.Width), 1.0f / float(_viewport.Height));
+    if (program.fixed_matrix >= 0) {
+        D3DMATRIX wv = {}, wvp = {};
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                for (int k = 0; k < 4; ++k)
+                    wv.m[i][j] += _world.m[i][k] * _view.m[k][j];
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                for (int k = 0; k < 4; ++k)
+                    wvp.m[i][j] += wv.m[i][k] * _projection.m[k][j];
+        // Row vectors: GLSL's v * M with M's rows as the matrix rows (transposed upload).
+        glUniformMatrix4fv(program.fixed_matrix, 1, GL_TRUE, &wvp.m[0][0]);
+    }
+    for (const Program::Uniform &u : program.uniforms) {
+        // Each program keeps its own constants (what its constant table last set).
+        const float *r = u.registers->data() + size_t(u.uniform->reg) * 4;
+        switch (u.uniform->type) {
+        case UniformType::Float: glUniform1f(u.location, r[0]); break;
+        case UniformType::Float2: glUniform2fv(u.location, 1, r); break;
+        case UniformType::Float4: glUniform4fv(u.location, 1, r); break;
+        case UniformType::Float4x4: glUniformMatrix4fv(u.location, 1, GL_FALSE, r); break;   // registers are columns
+        case UniformType::Sampler: break;
+        }
+    }
+    for (uint32_t s = 0; s < kSamplers; ++s) {
+        glActiveTexture(GL_TEXTURE0 + s);
+        glBindTexture(GL_TEXTURE_2D, _textures[s] ? _textures[s]->name : 0);
+    }
+    if (_blend) {
+        glEnable(GL_BLEND);
+        glBlendFunc(blend_factor(_src_blend), blend_factor(_dest_blend));
+    } else {
+        glDisable(GL_BLEND);
+    }
+    if (_scissor_test) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(GLint(_scissor.left), GLint(_scissor.top), GLsizei(std::max(0L, _scissor.right - _scissor.left)),
+                  GLsizei(std::max(0L, _scissor.bottom - _scissor.top)));
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+}
+
+HRESULT Device::draw(UINT primitive_count, const void *indices, const void *vertices, UINT first, UINT count,
+                     UINT stride)
+{
+    if (primitive_count == 0)
+        return D3D_OK;
+    if (vertices == nullptr || _declaration == nullptr || stride == 0)
+        return D3DERR_INVALIDCALL;
+    make_current();
+    Program *program = program_for_pair();
+    if (program == nullptr)
+        return D3DERR_INVALIDCALL;
+    apply_state(*program);
+    glBindVertexArray(_vertex_array);
+    glBindBuffer(GL_ARRAY_BUFFER, _vertex_buffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uint64_t(first + count) * stride), vertices, GL_STREAM_DRAW);
+    for (GLuint a = 0; a < kStride48Attributes; ++a)
+        glDisableVertexAttribArray(a);
+    for (const D3DVERTEXELEMENT9 &e : _declaration->elements) {
+        const GLuint location = e.Usage == D3DDECLUSAGE_POSITION   ? 0
+                                : e.Usage == D3DDECLUSAGE_TEXCOORD ? 1u + e.UsageIndex
+                                : e.Usage == D3DDECLUSAGE_COLOR    ? 4
+                                                                   : kStride48Attributes;
+        if (location >= kStride48Attributes)
+            continue;
+        const void *offset = reinterpret_cast<const void *>(uintptr_t(e.Offset));
+        glEnableVertexAttribArray(location);
+        if (e.Type == D3DDECLTYPE_D3DCOLOR)
+            glVertexAttribPointer(location, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), offset);
+        else
+            glVertexAttribPointer(location, e.Type == D3DDECLTYPE_FLOAT4 ? 4 : 2, GL_FLOAT, GL_FALSE,
+                                  GLsizei(stride), offset);
+    }
+    const GLsizei n = GLsizei(uint64_t(primitive_count) * 3);
+    if (indices) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _index_buffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(n) * 2, indices, GL_STREAM_DRAW);
+        glDrawElements(GL_TRIANGLES, n, GL_UNSIGNED_SHORT, nullptr);
+    } else {
+        glDrawArrays(GL_TRIANGLES, 0, n);
+    }
+    return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, const void *vertices, UINT stride)
+{
+    if (type != D3DPT_TRIANGLELIST)
+        return D3DERR_INVALIDCALL;
+    return draw(primitive_count, nullptr, vertices, 0, primitive_count * 3, stride);
+}
+
+HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT min_index, UINT vertex_count,
+                                       UINT primitive_count, const void *indices, uint32_t index_format,
+                                       const void *vertices, UINT stride)
+{
+    if (type != D3DPT_TRIANGLELIST || index_format != D3DFMT_INDEX16 || indices == nullptr)
+        return D3DERR_INVALIDCALL;
+    return draw(primitive_count, indices, vertices, min_index, vertex_count, stride);
+}
+
+} // namespace gl_device
+
+IDirect3DDevice9 *create_gl_device(uint32_t width, uint32_t height, std::string *error)
+{
+    auto *device = new (std::nothrow) gl_device::Device;
+    std::string ignored;
+    if (device && !device->start(width, height, error ? error : &ignored)) {
+        device->Release();
+        return nullptr;
+    }
+    return device;
+}
+
+bool read_gl_device_pixels(IDirect3DDevice9 *device, void *pixels, size_t row_bytes)
+{
+    auto *gl = dynamic_cast<gl_device::Device *>(device);
+    return gl && pixels && gl->read_pixels(pixels, row_bytes);
+}
+
+} // namespace D3D9
+} // namespace TN
+
+IDirect3DDevice9 *x_d3d9_gl_device_new(uint32_t width, uint32_t height)
+{
+    return TN::D3D9::create_gl_device(width, height, nullptr);
+}
+
+bool x_d3d9_gl_device_read_pixels(IDirect3DDevice9 *device, void *pixels, size_t row_bytes)
+{
+    return TN::D3D9::read_gl_device_pixels(device, pixels, row_bytes);
+}
+
+void x_d3d9_gl_device_release(IDirect3DDevice9 *device)
+{
+    if (device)
+        device->Release();
+}
