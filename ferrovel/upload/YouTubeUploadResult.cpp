@@ -24,8 +24,7 @@ YouTubeUploadResult::YouTubeUploadResult()
     setName ("YouTubeUploadResult");
     contentHeight = pageContentHeight;
 
-    const String win ("Area/Work/Upload/Win");
-    auto font = LocalizeManager::getInstance()->getFont (win).withHeight (fontHeight);
+    auto font = LocalizeManager::getInstance()->getFont ("Area/Work/Upload/Win").withHeight (fontHeight);
     font.setUnderline (true);
     confirmLink = std::make_unique<HyperlinkButton> (message ("Area/Work/Upload/YouTubeUploadResult/Confirm"),
                                                      URL (YouTubeService::current().getMyVideosUrl()));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <regex>
+#include <set>
 
 namespace
 {
@@ -43,12 +44,21 @@ std::vector<StringArray> messagePathsInSources()
         for (const auto& entry : RangedDirectoryIterator (File (FERROVEL_SOURCE_DIR).getChildFile (folder), true, "*.cpp;*.h"))
         {
             const auto text = entry.getFile().loadFileAsString().toStdString();
-
-            for (std::sregex_iterator match (text.begin(), text.end(), literal), end; match != end; ++match)
-                add ("text", (*match)[1].str());
+            std::set<std::ptrdiff_t> fontLiterals;   // where a literal is the argument of a font look-up
 
             for (std::sregex_iterator match (text.begin(), text.end(), lookUp), end; match != end; ++match)
-                add ((*match)[1].str().find ("Font") != std::string::npos ? "font" : "text", (*match)[2].str());
+            {
+                const bool isFont = (*match)[1].str().find ("Font") != std::string::npos;
+                add (isFont ? "font" : "text", (*match)[2].str());
+
+                if (isFont)
+                    fontLiterals.insert (match->position (2) - 1);
+            }
+
+            // Any other literal that looks like a message path is taken for a text look-up.
+            for (std::sregex_iterator match (text.begin(), text.end(), literal), end; match != end; ++match)
+                if (fontLiterals.count (match->position (0)) == 0)
+                    add ("text", (*match)[1].str());
         }
     }
 
