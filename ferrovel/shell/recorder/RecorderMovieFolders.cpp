@@ -1,12 +1,16 @@
 #include "shell/recorder/RecorderMovieFolders.h"
 #include "shell/util/FileSorting.h"
 #include "shell/recorder/RecorderDetection.h"
+#include "shell/settings/AppFolders.h"
 
-namespace
+namespace RecorderMovieFoldersRules
 {
-bool isRecorderMovieFolderName (const String& name)
+/** How many other mount names ("<root> 0" .. "<root> 9") are tried after the drive root. */
+constexpr int numRetries = 10;
+
+bool isMovieFolderName (const String& name)
 {
-    if (name.length() != 8)
+    if (name.length() != 8 || ! name.substring (3).equalsIgnoreCase ("_JEXA"))
         return false;
 
     for (int i = 0; i < 3; ++i)
@@ -15,7 +19,7 @@ bool isRecorderMovieFolderName (const String& name)
 
     return name.substring (0, 3).getIntValue() >= 100;
 }
-} // namespace
+} // namespace RecorderMovieFoldersRules
 
 int findRecorderMovieFoldersIn (const File& dcimFolder, OwnedArray<File>& result)
 {
@@ -24,24 +28,47 @@ int findRecorderMovieFoldersIn (const File& dcimFolder, OwnedArray<File>& result
     if (! dcimFolder.isDirectory())
         return 0;
 
-    findChildFilesSorted ("???_JEXA", File::findDirectories, result, dcimFolder);
+    findChildFilesSorted ("*", File::findDirectories, result, dcimFolder);
 
     for (int i = result.size(); --i >= 0;)
-        if (! isRecorderMovieFolderName (result.getUnchecked (i)->getFileName()))
+        if (! RecorderMovieFoldersRules::isMovieFolderName (result.getUnchecked (i)->getFileName()))
             result.remove (i);
+
+    return result.size();
+}
+
+int findRecorderMovieFoldersBelow (const String& dcimPath, const String& driveRootPath, OwnedArray<File>& result)
+{
+    result.clear();
+
+    if (dcimPath.isEmpty())
+        return 0;
+
+    if (findRecorderMovieFoldersIn (File (dcimPath), result) > 0)
+        return result.size();
+
+    if (driveRootPath.isEmpty() || ! dcimPath.startsWith (driveRootPath))
+        return 0;
+
+    const auto belowRoot = dcimPath.substring (driveRootPath.length());
+
+    for (int k = 0; k < RecorderMovieFoldersRules::numRetries; ++k)
+        if (findRecorderMovieFoldersIn (File (driveRootPath + " " + String (k) + belowRoot), result) > 0)
+            break;
 
     return result.size();
 }
 
 int findRecorderMovieFolders (OwnedArray<File>& result)
 {
-    auto* drive = TargetDriveAcquire::getInstance();
+    const auto dcimPath = getRecorderDcimPath();
 
-    if (! drive->isConnected())
+    if (dcimPath.isEmpty())
     {
         result.clear();
         return 0;
     }
 
-    return findRecorderMovieFoldersIn (drive->getDriveRoot().getChildFile ("DCIM"), result);
+    return findRecorderMovieFoldersBelow (dcimPath, TargetDriveAcquire::getInstance()->getDriveRoot().getFullPathName(),
+                                          result);
 }
