@@ -59,6 +59,12 @@ LocalizeManager* LocalizeManager::getInstance()
     return made;
 }
 
+LocalizeManager* LocalizeManager::exchangeInstanceForTesting (LocalizeManager* manager)
+{
+    const ScopedLock lock (instanceLock());
+    return instance.exchange (manager, std::memory_order_acq_rel);
+}
+
 LocalizeManager::LocalizeManager (int32 localeId, const File& languageDataFile)
 {
     String languageType ("English");

@@ -17,6 +17,11 @@ public:
         Null only for a call made while the manager is being made. */
     static LocalizeManager* getInstance();
 
+    /** Makes manager the one getInstance returns and gives back the one it replaces (null when none
+        was made yet). Ownership does not move: the caller puts the previous one back before it
+        deletes its own. For tests that read message files of their own; message thread only. */
+    static LocalizeManager* exchangeInstanceForTesting (LocalizeManager* manager);
+
     /** A manager for the given Windows locale identifier and language data file (the instance is
         made with the user's identifier and getLanguageDataFilePath()). */
     LocalizeManager (int32 localeId, const File& languageDataFile);
