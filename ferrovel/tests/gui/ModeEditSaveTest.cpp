@@ -1,5 +1,6 @@
 #include "gui/DialogTestSupport.h"
 #include "gui/MovieTestScreen.h"
+#include "gui/PeerMouse.h"
 #include "media/edit/ModeEdit.h"
 #include "media/movie/MovaraComponent.h"
 #include "shell/dialogs/ModalDialog.h"
