@@ -14,6 +14,7 @@
 #include "support/MovieFixtureFiles.h"
 #include "upload/YouTubeService.h"
 #include "upload/YouTubeUploader.h"
+#include "support/ChildProcesses.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -185,8 +186,7 @@ struct EditSaveScreen
 
 bool noChildProgramLeft()
 {
-    errno = 0;
-    return ::waitpid (-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+    return FerrovelTest::childProcessesNamed ({ "Progress" }).isEmpty();
 }
 
 File destinationFolder (const String& name)

@@ -2,6 +2,7 @@
 #include "progress/ProgressArguments.h"
 #include "progress/ProgressProcess.h"
 #include "shell/settings/AppFolders.h"
+#include "support/ChildProcesses.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -32,10 +33,10 @@ String errorLogText()
     return File (getSettingFolderPath()).getChildFile ("ErrlogFerrovel.log").loadFileAsString();
 }
 
+// The programs these tests start: the progress program and the stand-ins' shells and commands.
 bool noChildLeft()
 {
-    errno = 0;
-    return ::waitpid (-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+    return FerrovelTest::childProcessesNamed ({ "Progress", "sh", "sleep", "leaves" }).isEmpty();
 }
 
 /** A program in place of the progress program, written as a small script: it records its arguments
@@ -106,7 +107,13 @@ TEST_F (ProgressProcessTest, TheRealProgramShowsItsWindowAndTheWaitEndsWithOneOn
 
     ASSERT_TRUE (X11Windows::openDisplay());
     std::vector<X11Windows::Found> windows;
-    ASSERT_TRUE (waitForProgressCondition ([&] { return ! (windows = X11Windows::find ("Progress", 1, 1)).empty(); }));
+    // The window is mapped first and placed by the toolkit right after: wait for its place.
+    waitForProgressCondition ([&]
+    {
+        windows = X11Windows::find ("Progress", 1, 1);
+        return windows.size() == 1 && windows[0].width == 350 && windows[0].height == 150
+            && windows[0].x == 350 && windows[0].y == 265;
+    });
     ASSERT_EQ (windows.size(), 1u);
     EXPECT_EQ (windows[0].width, 350);
     EXPECT_EQ (windows[0].height, 150);
@@ -150,8 +157,13 @@ TEST_F (ProgressProcessTest, AMalformedArgumentGivesACentredWindowAndStillConnec
 
     ASSERT_TRUE (X11Windows::openDisplay());
     std::vector<X11Windows::Found> windows;
-    ASSERT_TRUE (waitForProgressCondition ([&] { return ! (windows = X11Windows::find ("Progress", 1, 1)).empty(); }));
     const auto screen = Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    waitForProgressCondition ([&]
+    {
+        windows = X11Windows::find ("Progress", 1, 1);
+        return windows.size() == 1 && windows[0].x == screen.getCentreX() - 175 && windows[0].y == screen.getCentreY() - 75;
+    });
+    ASSERT_EQ (windows.size(), 1u);
     EXPECT_EQ (windows[0].width, 350);
     EXPECT_EQ (windows[0].x, screen.getCentreX() - 175);
     EXPECT_EQ (windows[0].y, screen.getCentreY() - 75);
