@@ -118,6 +118,7 @@ ModeEdit::ModeEdit()
 ModeEdit::~ModeEdit()
 {
     stopTimer();
+    progressPipe = stopProgressProcess (progressPipe);
     hideVolumePopup();
     positionBar->timeToolTip->dismiss();
     movie->setVisible (false);
@@ -213,14 +214,6 @@ String ModeEdit::formatTime (int milliseconds)
 String ModeEdit::formatTotal (int milliseconds)
 {
     return formatWithMessage ("Area/Work/Edit/Total", milliseconds);
-}
-
-int ModeEdit::manageFile (int fileOperationType, const String&)
-{
-    if (! FileOperationType::isKnown (fileOperationType))
-        writeErrorLog ("ModeEdit::manageFile() : ERROR FileOperationType");
-
-    return FileOperationType::notHandled;
 }
 
 void ModeEdit::windowActivityChanged (bool isActive)

@@ -9,6 +9,7 @@
 #include "media/edit/ABPoints.h"
 #include "media/edit/EditSlider.h"
 #include "media/edit/PopupSlider.h"
+#include "progress/ProgressProcess.h"
 #include "shell/modes/ModeBase.h"
 
 class MovaraComponent;
@@ -18,8 +19,10 @@ class MovaraComponent;
     JPEG. Positions and the range are unsigned counts of 0.1 ms (see EditRange); the movie
     component speaks seconds. A 400 ms timer loads the file after the mode is shown, follows the
     playback and runs the volume pop-up, which is a desktop window of its own while it shows.
-    Saving the range (the Save button's click, manageFile and canChangeMode) is not built yet:
-    Save is placed and enabled by its rule, and saveRangeClicked is where its click goes. Message
+    Saving the range (the Save button, manageFile and canChangeMode, ModeEditSave.cpp) writes the
+    marked range as a movie or its sound into a folder the user chooses, while the progress program
+    shows that the window is busy. A save that fails or is undone leaves the player on the source
+    with the user's marked range and the unsaved flag, and removes only what it wrote. Message
     thread only. */
 class ModeEdit : public ModeBase,
                  public Button::Listener,
@@ -52,6 +55,42 @@ public:
     static String formatTotal (int milliseconds);
 
     int manageFile (int fileOperationType, const String& path) override;
+    bool canChangeMode (int newMode) override;
+
+    /** The range as a movie at destination under the progress program; false (nothing of it left
+        behind) when the export failed. */
+    bool saveRangeAsMovie (const File& destination);
+    /** The upload limits (duration of the range or of the whole movie, size of the source file),
+        with a message box when one is exceeded. */
+    bool checkUploadLimits (bool useRange, bool checkSize);
+    void endBusy();
+    void disableRangeWidgets();
+    void abandonSave();
+    bool isBusy() const { return busy; }
+    bool isLeaving() const { return leaving; }
+
+    /** The progress program's argument for a save of the range [start, end] (0.1 ms units): the
+        pace is 1 + the range's whole seconds / divisor (64 for a movie, 48 for a sound). */
+    static String makeSaveProgressArguments (uint32 start, uint32 end, int divisor, Rectangle<int> mainWindow,
+                                             const String& typeface);
+    static constexpr int movieSaveDivisor = 64;
+    static constexpr int soundSaveDivisor = 48;
+
+    /** The sound file's extension for a source: "." + the sound kind ("mp3" or "wav"; empty without
+        sound), upper case unless the source's own extension is lower case. */
+    static String soundSaveExtension (const String& soundKind, const File& source);
+
+    /** What the destination dialog answered: OK, sound only, and the folder chosen. */
+    struct SaveDestination
+    {
+        bool ok = false;
+        bool onlySound = false;
+        File folder;
+    };
+    /** Answers the destination dialog in place of the user while set (tests); it is told whether
+        the sound-only toggle may be changed and whether it is shown. Null restores the dialog. */
+    using SaveDestinationResponder = std::function<SaveDestination (bool onlySoundEnabled, bool toggleShown)>;
+    static void setSaveDestinationResponder (SaveDestinationResponder responder);
 
     void paint (Graphics& g) override;
     void resized() override;
@@ -108,8 +147,18 @@ private:
     void setStartHere();
     void setEndHere();
     void takeSnapShot();
-    /** Where the Save button's click goes once saving the range is built; nothing yet. */
-    void saveRangeClicked() {}
+    void saveRangeClicked();
+    SaveDestination askSaveDestination (bool toggleShown);
+    String destinationFor (const SaveDestination& answer, bool onlySound);
+    int saveRangeAsSound (const File& destination);
+    void waitForProgressProgram (int divisor);
+    void endProgressProgram();
+    /** Loads the source file again; with keepRange the user's markers and unsaved flag come back
+        (after a failed or undone save), else the whole movie is the range and nothing is unsaved. */
+    void reloadSource (bool keepRange);
+    void showHost();
+    void hideHost();
+    void showUploadLimitBox (const char* path);
     void showRangeLabels();
     String buttonTooltipText (ButtonId id) const;
     bool isMarkerButton (Button* button) const;
@@ -127,6 +176,9 @@ private:
     bool playFlag = false;
     bool hasVideoFlag = true;
     bool busy = false;      // a save dialog or a save runs (saving the range)
+    bool leaving = false;   // canChangeMode runs a save: the source is not loaded again afterwards
+    Pipe* progressPipe = nullptr;
+    uint32 savedStart = 0, savedEnd = 0;   // the user's range while a save runs
     double lastDuration = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModeEdit)

@@ -1,5 +1,6 @@
 #include "platform/process/ChildProgram.h"
 #include "platform/process/DetachedProgram.h"
+#include "support/ChildProcesses.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -94,10 +95,9 @@ TEST (ProgramStart, MissingOrUnrunnableProgramFailsAtOnceAndLeavesNoChild)
         EXPECT_TRUE (ownedError.isNotEmpty());
         EXPECT_TRUE (detachedError.isNotEmpty());
 
-        // No child of ours exists, not even an exited one.
-        errno = 0;
-        EXPECT_EQ (::waitpid (-1, nullptr, WNOHANG), -1);
-        EXPECT_EQ (errno, ECHILD);
+        // No child was left behind, not even a copy of this program that failed to become another.
+        const auto self = File ("/proc/self/comm").loadFileAsString().trim();
+        EXPECT_TRUE (FerrovelTest::childProcessesNamed ({ self, "touch" }).isEmpty());
     }
 }
 

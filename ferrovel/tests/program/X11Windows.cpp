@@ -71,7 +71,7 @@ std::vector<Found> find (const std::string& title, int minimumWidth, int minimum
             const std::string text (reinterpret_cast<const char*> (name.value), name.nitems);
 
             if (text == title && attributes.width >= minimumWidth && attributes.height >= minimumHeight)
-                found.push_back ({ children[i], attributes.width, attributes.height });
+                found.push_back ({ children[i], attributes.width, attributes.height, attributes.x, attributes.y });
             XFree (name.value);
         }
     }

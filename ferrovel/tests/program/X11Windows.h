@@ -12,6 +12,7 @@ struct Found
 {
     unsigned long window;
     int width, height;
+    int x, y;  // top-left corner on the screen
 };
 
 bool openDisplay();
