@@ -110,12 +110,7 @@ String FolderPropertyDialog::prepare (const File& folder, const String& name)
     const float height = location->getHeight() + filesLine->getHeight() + sizeLine->getHeight() + 106.0f;
     setSize ((int) width, (int) height);
 
-    okButton = std::make_unique<FVDialogButton> ("DialogOK");
-    okButton->setWantsKeyboardFocus (false);
-    okButton->addListener (this);
-    okButton->setButtonText (folderPropertyText ("Other/Dialog/BtnCaptionOK"));
-    okButton->setBounds (getWidth() - 80, getHeight() - 28, 64, 19);
-    addAndMakeVisible (okButton.get());
+    addOkButton();
 
     link = std::make_unique<FolderLinkButton> (folder);
     link->setBounds ((int) (label->getWidth() + 31.0f), 28, (int) location->getWidth(), (int) location->getHeight());

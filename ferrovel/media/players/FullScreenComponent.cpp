@@ -3,7 +3,7 @@
 #include "media/edit/PopupSlider.h"
 #include "media/movie/MovaraComponent.h"
 #include "media/players/PlayerArt.h"
-#include "media/players/PlayerLayout.h"
+#include "media/players/PlayerControls.h"
 #include "media/players/VolumePopupWindow.h"
 #include "shell/settings/ApplicationState.h"
 #include "shell/settings/ErrorLog.h"
@@ -42,19 +42,10 @@ FullScreenComponent::FullScreenComponent()
     endButton->setToggleState (true, dontSendNotification);
     addAndMakeVisible (*endButton);
 
-    auto* muteNormal = d ("player_mute_normal.png");
-    auto* mutePressed = d ("player_mute_pressed.png");
-    auto* muteOn = d ("player_mute_on.png");
-    auto* muteOnPressed = d ("player_mute_onpressed.png");
-    muteButton = PlayerArt::makeToggleButton ("muteButton",
-        { muteNormal, muteNormal, mutePressed, mutePressed, muteOn, muteOn, muteOnPressed, muteOnPressed }, this);
+    muteButton = PlayerControls::makeMuteButton (drawables, this);
     addAndMakeVisible (*muteButton);
 
-    auto* startNormal = d ("player_start_normal.png");
-    auto* startPressed = d ("player_start_pressed.png");
-    auto* startOn = d ("player_start_on.png");
-    startButton = PlayerArt::makeToggleButton ("StartButton",
-        { startNormal, startNormal, startPressed, startPressed, startOn, startOn, startPressed, startPressed }, this);
+    startButton = PlayerControls::makeStartButton (drawables, this);
     addAndMakeVisible (*startButton);
 
     volumeWindow = std::make_unique<VolumePopupWindow> (*volumePopup, *this, fullScreenBackground, this);
@@ -194,7 +185,7 @@ void FullScreenComponent::loadMovie()
     layOutMovie();
     player->setPosition (state.position);
     player->setVisible (true);
-    player->setMovieVolume (muteButton->getToggleState() ? 0.0f : ApplicationState::getMovieVolume());
+    PlayerControls::applyStoredVolume (*player, muteButton->getToggleState());
     if (state.playing)
         player->play();
     startTimer (timerMs);
@@ -213,9 +204,7 @@ void FullScreenComponent::updateVolumePopup()
     {
         if (! isVolumePopupShown())
         {
-            // With no movie open the player's volume reads 0; the stored volume is the one to show.
-            const float volume = player->isMovieOpen() ? player->getMovieVolume() : ApplicationState::getMovieVolume();
-            volumeWindow->open (volume, dontSendNotification);
+            volumeWindow->open (PlayerControls::volumeToShow (*player), dontSendNotification);
         }
         const auto origin = getScreenPosition();
         volumePopup->setBounds (origin.x + w - 71, origin.y + h - 140, 35, fullScreenPopupHeight);
@@ -231,16 +220,7 @@ void FullScreenComponent::buttonClicked (Button* button)
 {
     if (button == startButton.get())
     {
-        if (! player->isMovieOpen())
-        {
-            startButton->setToggleState (false, dontSendNotification);
-            return;
-        }
-        playing = startButton->getToggleState();
-        if (playing)
-            player->play();
-        else
-            player->stop();
+        PlayerControls::startClicked (*player, *startButton, playing);
     }
     else if (button == endButton.get())
     {
@@ -249,19 +229,7 @@ void FullScreenComponent::buttonClicked (Button* button)
     }
     else if (button == muteButton.get())
     {
-        const bool muted = muteButton->getToggleState();
-        if (muted)
-        {
-            // With no movie open the player's volume reads 0: the stored volume stays.
-            if (player->isMovieOpen())
-                ApplicationState::setMovieVolume (player->getMovieVolume());
-            player->setMovieVolume (0.0f);
-        }
-        else
-        {
-            player->setMovieVolume (ApplicationState::getMovieVolume());
-        }
-        ApplicationState::setMuted (muted);
+        PlayerControls::muteClicked (*player, muteButton->getToggleState());
     }
 }
 
@@ -282,9 +250,7 @@ void FullScreenComponent::sliderExReleased (SliderEx*)
 
 void FullScreenComponent::sliderValueChanged (Slider* slider)
 {
-    const auto volume = (float) slider->getValue();
-    player->setMovieVolume (volume);
-    ApplicationState::setMovieVolume (volume);
+    PlayerControls::volumeChanged (*player, (float) slider->getValue());
 }
 
 void FullScreenComponent::movieClicked (MovieClickComponent*)
@@ -296,14 +262,7 @@ void FullScreenComponent::movieClicked (MovieClickComponent*)
 //==============================================================================
 void FullScreenComponent::layOutMovie()
 {
-    int naturalWidth = 0, naturalHeight = 0;
-    player->getMovieNormalSize (naturalWidth, naturalHeight);
-    const auto fitted = PlayerLayout::fitMovie (naturalWidth, naturalHeight, movieHost->getWidth(), movieHost->getHeight());
-    // A movie without a picture size keeps the player where it was.
-    if (fitted.isEmpty())
-        return;
-    player->setBounds (fitted);
-    clickCatcher->setBounds (fitted);
+    PlayerControls::layOutMovie (*player, *clickCatcher, *movieHost);
 }
 
 void FullScreenComponent::resized()

@@ -4,7 +4,7 @@
 #include "media/movie/MovaraComponent.h"
 #include "media/players/FullScreenWnd.h"
 #include "media/players/PlayerArt.h"
-#include "media/players/PlayerLayout.h"
+#include "media/players/PlayerControls.h"
 #include "media/players/VolumePopupWindow.h"
 #include "shell/app/PlayComponent.h"
 #include "shell/modes/FileOperationType.h"
@@ -67,19 +67,10 @@ void ModeEnlargeView::createButtons()
     using PlayerArt::picture;
     auto d = [this] (const char* name) { return PlayerArt::drawable (drawables, picture (name)); };
 
-    auto* startNormal = d ("player_start_normal.png");
-    auto* startPressed = d ("player_start_pressed.png");
-    auto* startOn = d ("player_start_on.png");
-    startButton = PlayerArt::makeToggleButton ("StartButton",
-        { startNormal, startNormal, startPressed, startPressed, startOn, startOn, startPressed, startPressed }, this);
+    startButton = PlayerControls::makeStartButton (drawables, this);
     addAndMakeVisible (*startButton);
 
-    auto* muteNormal = d ("player_mute_normal.png");
-    auto* mutePressed = d ("player_mute_pressed.png");
-    auto* muteOn = d ("player_mute_on.png");
-    auto* muteOnPressed = d ("player_mute_onpressed.png");
-    muteButton = PlayerArt::makeToggleButton ("muteButton",
-        { muteNormal, muteNormal, mutePressed, mutePressed, muteOn, muteOn, muteOnPressed, muteOnPressed }, this);
+    muteButton = PlayerControls::makeMuteButton (drawables, this);
     addAndMakeVisible (*muteButton);
 
     volumePopup = std::make_unique<PopupSlider>();
@@ -283,7 +274,7 @@ void ModeEnlargeView::loadCurrentFile()
     player->setPosition (0.0);
 
     const bool muted = ApplicationState::isMuted();
-    player->setMovieVolume (muted ? 0.0f : ApplicationState::getMovieVolume());
+    PlayerControls::applyStoredVolume (*player, muted);
     muteButton->setToggleState (muted, dontSendNotification);
 
     const String extension = file.getFileExtension().toLowerCase();
@@ -332,9 +323,7 @@ void ModeEnlargeView::updateVolumePopup()
     {
         if (! isVolumePopupShown())
         {
-            // With no movie open the player's volume reads 0; the stored volume is the one to show.
-            const float volume = player->isMovieOpen() ? player->getMovieVolume() : ApplicationState::getMovieVolume();
-            volumeWindow->open (volume, sendNotificationAsync);
+            volumeWindow->open (PlayerControls::volumeToShow (*player), sendNotificationAsync);
         }
         placeVolumePopup();
         return;
@@ -356,32 +345,11 @@ void ModeEnlargeView::buttonClicked (Button* button)
 {
     if (button == startButton.get())
     {
-        if (! player->isMovieOpen())
-        {
-            startButton->setToggleState (false, dontSendNotification);
-            return;
-        }
-        playing = startButton->getToggleState();
-        if (playing)
-            player->play();
-        else
-            player->stop();
+        PlayerControls::startClicked (*player, *startButton, playing);
     }
     else if (button == muteButton.get())
     {
-        const bool muted = muteButton->getToggleState();
-        if (muted)
-        {
-            // With no movie open the player's volume reads 0: the stored volume stays.
-            if (player->isMovieOpen())
-                ApplicationState::setMovieVolume (player->getMovieVolume());
-            player->setMovieVolume (0.0f);
-        }
-        else
-        {
-            player->setMovieVolume (ApplicationState::getMovieVolume());
-        }
-        ApplicationState::setMuted (muted);
+        PlayerControls::muteClicked (*player, muteButton->getToggleState());
     }
     else if (button == fullScreenButton.get())
     {
@@ -417,9 +385,7 @@ void ModeEnlargeView::editSliderReleased (EditSlider*)
 
 void ModeEnlargeView::sliderValueChanged (Slider* slider)
 {
-    const auto volume = (float) slider->getValue();
-    player->setMovieVolume (volume);
-    ApplicationState::setMovieVolume (volume);
+    PlayerControls::volumeChanged (*player, (float) slider->getValue());
 }
 
 void ModeEnlargeView::movieClicked (MovieClickComponent*)
@@ -468,7 +434,7 @@ void ModeEnlargeView::fullScreenEnded (FullScreenState state)
 
     const bool muted = ApplicationState::isMuted();
     muteButton->setToggleState (muted, dontSendNotification);
-    player->setMovieVolume (muted ? 0.0f : ApplicationState::getMovieVolume());
+    PlayerControls::applyStoredVolume (*player, muted);
     player->setPosition (state.position);
     if (state.playing)
         player->play();
@@ -485,13 +451,7 @@ void ModeEnlargeView::layOutMovie()
         player->setBounds (0, 0, 1, 1);
         return;
     }
-    int naturalWidth = 0, naturalHeight = 0;
-    player->getMovieNormalSize (naturalWidth, naturalHeight);
-    const auto fitted = PlayerLayout::fitMovie (naturalWidth, naturalHeight, movieHost->getWidth(), movieHost->getHeight());
-    if (fitted.isEmpty())
-        return;
-    player->setBounds (fitted);
-    clickCatcher->setBounds (fitted);
+    PlayerControls::layOutMovie (*player, *clickCatcher, *movieHost);
 }
 
 void ModeEnlargeView::resized()

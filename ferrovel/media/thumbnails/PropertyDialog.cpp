@@ -95,12 +95,7 @@ String PropertyDialog::prepare (const File& file, int width, int height, bool wi
     const float boxHeight = heightOf (dateLine) + heightOf (nameLine) + heightOf (place) + 154.0f;
     setSize ((int) boxWidth, (int) boxHeight);
 
-    okButton = std::make_unique<FVDialogButton> ("DialogOK");
-    okButton->setWantsKeyboardFocus (false);
-    okButton->addListener (this);
-    okButton->setButtonText (propertyText ("Other/Dialog/BtnCaptionOK"));
-    okButton->setBounds (getWidth() - 80, getHeight() - 28, 64, 19);
-    addAndMakeVisible (okButton.get());
+    addOkButton();
 
     link = std::make_unique<FolderLinkButton> (file.getParentDirectory());
     link->setFont (small, false);

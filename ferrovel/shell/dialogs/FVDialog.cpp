@@ -40,6 +40,11 @@ FVDialog::FVDialog (const String& text, bool withCancelButton)
 
 FVDialog::~FVDialog() = default;
 
+void FVDialog::addOkButton()
+{
+    okButton.reset (addDialogButton ("DialogOK", "Other/Dialog/BtnCaptionOK", getWidth() - 80));
+}
+
 FVDialogButton* FVDialog::addDialogButton (const String& name, const String& captionPath, int x)
 {
     auto* button = new FVDialogButton (name);

@@ -23,6 +23,10 @@ public:
     Button* getCancelButton() const { return cancelButton.get(); }
 
 protected:
+    /** Adds the lone OK button at the bottom right for the present size (plain constructor's
+        subclasses, once their size is set). */
+    void addOkButton();
+
     /** Ends the modal run of the enclosing dialog window with the given value. */
     void closeDialog (int value);
 

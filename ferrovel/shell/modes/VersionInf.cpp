@@ -17,12 +17,7 @@ VersionInf::VersionInf()
         setSize (452, 283);
 
     // The dialog's own OK: a click ends the box through FVDialog.
-    okButton = std::make_unique<FVDialogButton> ("DialogOK");
-    okButton->setWantsKeyboardFocus (false);
-    okButton->addListener (this);
-    okButton->setButtonText (LocalizeManager::getInstance()->getMessage ("Other/Dialog/BtnCaptionOK"));
-    okButton->setBounds (getWidth() - 80, getHeight() - 28, 64, 19);
-    addAndMakeVisible (okButton.get());
+    addOkButton();
 }
 
 VersionInf::~VersionInf() = default;

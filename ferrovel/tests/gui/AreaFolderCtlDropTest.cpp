@@ -94,19 +94,7 @@ protected:
 
     FVTreeViewItem* itemWithPath (const File& folder) const
     {
-        std::function<FVTreeViewItem* (TreeViewItem&)> find = [&] (TreeViewItem& parent) -> FVTreeViewItem*
-        {
-            for (int i = 0; i < parent.getNumSubItems(); ++i)
-            {
-                auto* item = static_cast<FVTreeViewItem*> (parent.getSubItem (i));
-                if (item->getPath() == folder.getFullPathName())
-                    return item;
-                if (auto* found = find (*item))
-                    return found;
-            }
-            return nullptr;
-        };
-        return find (*area->getTreeView().getRootItem());
+        return FerrovelTest::findFolderItem (area->getTreeView(), folder);
     }
 
     Point<int> rowInContent (TreeViewItem& item) const

@@ -81,19 +81,7 @@ protected:
 
     FVTreeViewItem* itemWithPath (const File& folder) const
     {
-        std::function<FVTreeViewItem* (TreeViewItem&)> find = [&] (TreeViewItem& parent) -> FVTreeViewItem*
-        {
-            for (int i = 0; i < parent.getNumSubItems(); ++i)
-            {
-                auto* item = static_cast<FVTreeViewItem*> (parent.getSubItem (i));
-                if (item->getPath() == folder.getFullPathName())
-                    return item;
-                if (auto* found = find (*item))
-                    return found;
-            }
-            return nullptr;
-        };
-        return find (*area->getTreeView().getRootItem());
+        return FerrovelTest::findFolderItem (area->getTreeView(), folder);
     }
 
     /** The centre of an item's row in the panel's coordinates. */

@@ -1,11 +1,12 @@
 #pragma once
 
-// Shared by the folder panel's window tests: the main component's side of the panel, and a way to
-// let the panel handle what it posted.
+// Shared by the folder panel's window tests: the main component's side of the panel, a search for a
+// folder's item in its tree, and a way to let the panel handle what it posted.
 
 #include "shell/modes/ModeType.h"
-#include "shell/modes/RequestListener.h"
+#include "shell/modes/UnsetRequestListener.h"
 #include "shell/settings/ApplicationState.h"
+#include "shell/widgets/FVTreeViewItem.h"
 
 #include <JuceHeader.h>
 
@@ -13,7 +14,7 @@ namespace FerrovelTest
 {
 /** The main component's side: records the folder changes asked for and makes them current,
     unless told to refuse. */
-struct FolderRequests : public RequestListener
+struct FolderRequests : public UnsetRequestListener
 {
     bool requestChangeCurrentFolder (const File& folder) override
     {
@@ -25,21 +26,6 @@ struct FolderRequests : public RequestListener
         return true;
     }
 
-    void requestChangeCurrentFile (const String&) override {}
-    void requestChangeCurrentMode_fromModeThumbnail (int) override {}
-    void requestChangeCurrentMode_fromModeEnlargeView (int) override {}
-    void requestChangeCurrentMode_fromModeUpload (int) override {}
-    void requestChangeCurrentMode_fromAreaFuncButton (int) override {}
-    int requestManageFile (int) override { return 2; }
-    void setUploadButtonEnabled (bool) override {}
-    void repaintArea (int) override {}
-    void setBlackComponentVisible (bool) override {}
-    int getMainWindowScreenX() override { return 0; }
-    int getMainWindowScreenY() override { return 0; }
-    int getMainWindowWidth() override { return 0; }
-    int getMainWindowHeight() override { return 0; }
-    void openPlayComponent() override {}
-    void closePlayComponent() override {}
     bool isMouseOverLayoutResizer() override { return overResizer; }
 
     StringArray asked;
@@ -54,6 +40,25 @@ inline void handlePostedMessages()
     MessageManager::callAsync ([&reached] { reached = true; });
     while (! reached)
         MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+/** The item of the panel's tree (below its root, depth first) whose path is that folder's; null
+    when none is. */
+inline FVTreeViewItem* findFolderItem (TreeView& tree, const File& folder)
+{
+    std::function<FVTreeViewItem* (TreeViewItem&)> find = [&] (TreeViewItem& parent) -> FVTreeViewItem*
+    {
+        for (int i = 0; i < parent.getNumSubItems(); ++i)
+        {
+            auto* item = static_cast<FVTreeViewItem*> (parent.getSubItem (i));
+            if (item->getPath() == folder.getFullPathName())
+                return item;
+            if (auto* found = find (*item))
+                return found;
+        }
+        return nullptr;
+    };
+    return find (*tree.getRootItem());
 }
 
 } // namespace FerrovelTest

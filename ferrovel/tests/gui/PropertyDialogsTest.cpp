@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "gui/DialogTestSupport.h"
+#include "gui/ThumbnailPageWindow.h"
 #include "media/folders/FolderPropertyDialog.h"
 #include "media/thumbnails/ModeThumbnail.h"
 #include "media/thumbnails/PropertyDialog.h"
@@ -226,18 +227,8 @@ TEST (PropertyDialogGui, PageCommandReadsTheRecordingAndRefusesNoFile)
     movieFixture (folder, "b.wav", soundRecipe);
     folder.getChildFile ("c.mov").replaceWithText ("not a movie");
 
-    ApplicationState::setCurrentMode (1);
-    ApplicationState::setCurrentFolder (folder);
-    ApplicationState::setCurrentFileName ("");
-    DocumentWindow window ("Page", Colours::grey, 0);
-    window.setUsingNativeTitleBar (false);
-    ModeThumbnail page;
-    page.setVisible (false);
-    window.setContentNonOwned (&page, false);
-    window.setBounds (30, 30, 760, 560);
-    page.setBounds (0, 0, 760, 520);
-    window.setVisible (true);
-    page.setVisible (true);
+    FerrovelTest::ThumbnailPageWindow shown (folder);
+    auto& page = shown.page;
     ASSERT_EQ (3, page.getField().getNumTiles());
 
     const struct { int tile; bool resolution; const char* resolutionText; const char* duration; } cases[] = {
@@ -270,9 +261,6 @@ TEST (PropertyDialogGui, PageCommandReadsTheRecordingAndRefusesNoFile)
         EXPECT_TRUE (duration.endsWith (c.duration)) << duration;
         EXPECT_EQ (5, page.getNumChildComponents()) << "the movie component is gone";
     }
-
-    page.setVisible (false);
-    window.clearContentComponent();
 }
 
 /** The link starts the desktop's handler itself, the path as its one argument. */

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/DialogTestSupport.h"
+#include "gui/ThumbnailPageWindow.h"
 #include "media/thumbnails/ModeThumbnail.h"
 #include "media/thumbnails/ThumCopyThread.h"
 #include "shell/dialogs/FVProgressWindow.h"
@@ -47,35 +48,23 @@ struct AnsweredBoxes
 };
 
 /** The thumbnail page in a window over the media folder itself ("PC", the copy dialog's first choice). */
-struct CopyPage
+struct CopyPage : public FerrovelTest::ThumbnailPageWindow
 {
-    CopyPage()
+    CopyPage() : ThumbnailPageWindow (makeMedia()) {}
+
+    /** The media folder with two movies in it. */
+    static File makeMedia()
     {
+        const File folder (getMediaFolderPath());
         MovieFixtures::Recipe r;
         r.videoCodec = "mjpeg";
-        media.createDirectory();
+        folder.createDirectory();
         for (auto name : { "a.mov", "b.mov" })
-            movieFixture (media, name, r);
-        ApplicationState::setCurrentMode (1);
-        ApplicationState::setCurrentFolder (media);
-        ApplicationState::setCurrentFileName ("");
-        window.setUsingNativeTitleBar (false);
-        page.setVisible (false);
-        window.setContentNonOwned (&page, false);
-        window.setBounds (30, 30, 760, 560);
-        page.setBounds (0, 0, 760, 520);
-        window.setVisible (true);
-        page.setVisible (true);
-    }
-    ~CopyPage()
-    {
-        page.setVisible (false);
-        window.clearContentComponent();
+            movieFixture (folder, name, r);
+        return folder;
     }
 
     File media { getMediaFolderPath() };
-    DocumentWindow window { "Page", Colours::grey, 0 };
-    ModeThumbnail page;
 };
 } // namespace
 

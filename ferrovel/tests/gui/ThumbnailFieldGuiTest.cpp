@@ -9,6 +9,7 @@
 
 #include "gui/DialogTestSupport.h"
 #include "gui/MovieTestScreen.h"
+#include "gui/ThumbnailPageWindow.h"
 
 namespace
 {
@@ -204,18 +205,8 @@ TEST (ThumbnailFieldGui, KeysThroughTheWindow)
 
 TEST (ModeThumbnailGui, HoverShowsSliderAndDeleteIsTitledByFolder)
 {
-    ApplicationState::setCurrentMode (1);
-    ApplicationState::setCurrentFolder (tileMovieFolder());
-    ApplicationState::setCurrentFileName ("");
-    DocumentWindow window ("Page", Colours::grey, 0);
-    window.setUsingNativeTitleBar (false);
-    ModeThumbnail page;
-    page.setVisible (false);
-    window.setContentNonOwned (&page, false);
-    window.setBounds (30, 30, 760, 560);
-    page.setBounds (0, 0, 760, 520);
-    window.setVisible (true);
-    page.setVisible (true);
+    FerrovelTest::ThumbnailPageWindow shown (tileMovieFolder());
+    auto& page = shown.page;
 
     Desktop::getInstance().setMousePosition (page.localPointToGlobal (Point<int> (200, 200)));
     EXPECT_TRUE (MovieTest::waitFor ([&] { return page.getSliderSpace().isVisible() && page.getMenuButton().isVisible(); }));
@@ -233,7 +224,4 @@ TEST (ModeThumbnailGui, HoverShowsSliderAndDeleteIsTitledByFolder)
     // Several tiles: only Copy and Delete.
     for (int id = 1; id <= 6; ++id)
         EXPECT_EQ (id == 4 || id == 5, page.isMenuItemEnabled (id)) << id;
-
-    page.setVisible (false);
-    window.clearContentComponent();
 }

@@ -71,6 +71,33 @@ void shape_plain_quad(Context *c, const QuadDesc &desc, const float *texcoords)
     c->_state->combiner = kCombinerColor;
 }
 
+// Binds the circle (else the square) edge image to unit 0 under the colour combiner. Where that
+// combiner cannot draw, unbinds it and fills the rectangle without it instead: false, nothing left.
+bool shape_bind_color_edge(Context *c, const QuadDesc &desc, bool circle, float range[2])
+{
+    if (circle)
+        c->bind_circle_image(0, range);
+    else
+        c->bind_square_image(0, range);
+    set_color_combiner(c);
+    if (c->can_draw_combiner())
+        return true;
+    c->unbind_unit(0);
+    fill_rect_aa(c, desc);
+    return false;
+}
+
+// The lines of a rounded rectangle's corners on both axes, cells of no size collapsed in the
+// texcoords of the given units.
+void shape_rounded_lines(const FloatRect &r, float radius, float x[4], float y[4], float (*u)[4], float (*v)[4],
+                         uint32_t units)
+{
+    shape_radius_lines(r.x, r.width, radius, x);
+    shape_radius_lines(r.y, r.height, radius, y);
+    collapse_span(x, u, units);
+    collapse_span(y, v, units);
+}
+
 } // namespace
 
 void fill_rect_aa(Context *c, const QuadDesc &desc)
@@ -134,19 +161,11 @@ void fill_rounded_rect(Context *c, const QuadDesc &desc, float radius)
         return;
     }
     float range[2];
-    c->bind_circle_image(0, range);
-    set_color_combiner(c);
-    if (!c->can_draw_combiner()) {
-        c->unbind_unit(0);
-        fill_rect_aa(c, desc);
+    if (!shape_bind_color_edge(c, desc, true, range))
         return;
-    }
     const ShapeRange e = shape_range(range);
     float x[4], y[4], u[1][4] = {{e.start, e.middle, e.middle, e.end}}, v[1][4] = {{e.start, e.middle, e.middle, e.end}};
-    shape_radius_lines(r.x, r.width, radius, x);
-    shape_radius_lines(r.y, r.height, radius, y);
-    collapse_span(x, u, 1);
-    collapse_span(y, v, 1);
+    shape_rounded_lines(r, radius, x, y, u, v, 1);
     // The centre cell lies wholly inside the circle image (coverage 255): a large one is drawn with
     // the vertex colour alone, which gives the same pixels without the edge image.
     float area;
@@ -175,10 +194,7 @@ void draw_image_rounded_rect(Context *c, const float texcoords[4], const QuadDes
                              {e.start, e.middle, e.middle, e.end}};
             float v[2][4] = {{texcoords[1], texcoords[1] + ty * fy, texcoords[3] - ty * fy, texcoords[3]},
                              {e.start, e.middle, e.middle, e.end}};
-            shape_radius_lines(r.x, r.width, radius, x);
-            shape_radius_lines(r.y, r.height, radius, y);
-            collapse_span(x, u, 2);
-            collapse_span(y, v, 2);
+            shape_rounded_lines(r, radius, x, y, u, v, 2);
             draw_grid4(c, desc, x, y, u[0], v[0], u[1], v[1], 0);
             shape_finish(c, {1});
             return;
@@ -198,13 +214,8 @@ void stroke_rect(Context *c, const QuadDesc &desc, float width)
         return;
     }
     float range[2];
-    c->bind_square_image(0, range);
-    set_color_combiner(c);
-    if (!c->can_draw_combiner()) {
-        c->unbind_unit(0);
-        fill_rect_aa(c, desc);
+    if (!shape_bind_color_edge(c, desc, false, range))
         return;
-    }
     const ShapeRange e = shape_range(range);
     const uint32_t mask = desc.edge_mask;
     const float x[4] = {r.x, r.x + width, r.x + r.width - width, r.x + r.width};
@@ -233,13 +244,8 @@ void stroke_rounded_rect(Context *c, const QuadDesc &desc, float radius, float w
         return;
     }
     float range[2];
-    c->bind_circle_image(0, range);
-    set_color_combiner(c);
-    if (!c->can_draw_combiner()) {
-        c->unbind_unit(0);
-        fill_rect_aa(c, desc);
+    if (!shape_bind_color_edge(c, desc, true, range))
         return;
-    }
     const ShapeRange e = shape_range(range);
     const float d = radius - width;
     if (d > 0.01f) {
@@ -255,10 +261,7 @@ void stroke_rounded_rect(Context *c, const QuadDesc &desc, float radius, float w
         float x[4], y[4];
         float u[2][4] = {{e.start, e.middle, e.middle, e.end}, {outer_min, e.middle, e.middle, outer_max}};
         float v[2][4] = {{e.start, e.middle, e.middle, e.end}, {outer_min, e.middle, e.middle, outer_max}};
-        shape_radius_lines(r.x, r.width, radius, x);
-        shape_radius_lines(r.y, r.height, radius, y);
-        collapse_span(x, u, 2);
-        collapse_span(y, v, 2);
+        shape_rounded_lines(r, radius, x, y, u, v, 2);
         draw_grid4(c, desc, x, y, u[0], v[0], u[1], v[1], kPassNoInterior);
         shape_finish(c, {1, 0});
     } else if (d < -0.01f) {

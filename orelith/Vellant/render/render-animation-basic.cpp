@@ -2,6 +2,7 @@
 
 #include "render/render-arc.h"
 #include "render/render-layer.h"
+#include "render/render-object-assign.h"
 #include "render/render-show.h"
 #include "render/render-vector.h"
 #include "x-log.h"
@@ -15,17 +16,6 @@ namespace Render {
 namespace {
 
 constexpr uint32_t kBasicArcComponents = 2;
-
-void basic_animation_store(Object *&field, Object *value)
-{
-    if (value == field)
-        return;
-    if (value)
-        Object::ref(value);
-    if (field)
-        Object::unref(field);
-    field = value;
-}
 
 // out = a + sign x b over the shorter of the two; false when memory is short.
 bool basic_animation_combine(ValueFloats &out, const ValueFloats &a, const ValueFloats &b, float sign)
@@ -55,17 +45,17 @@ BasicAnimation::~BasicAnimation()
 
 void BasicAnimation::set_from_value(Object *value)
 {
-    basic_animation_store(_from, value);
+    object_assign(_from, value);
 }
 
 void BasicAnimation::set_to_value(Object *value)
 {
-    basic_animation_store(_to, value);
+    object_assign(_to, value);
 }
 
 void BasicAnimation::set_by_value(Object *value)
 {
-    basic_animation_store(_by, value);
+    object_assign(_by, value);
 }
 
 void BasicAnimation::interpolate_values(uint32_t count, float *out, const float *from, const float *to,

@@ -1,6 +1,7 @@
 #include "render/render-animation-group.h"
 
 #include "render/render-array.h"
+#include "render/render-object-assign.h"
 #include "render/render-show.h"
 #include "render/render-timing.h"
 #include "x-log.h"
@@ -24,13 +25,7 @@ GroupAnimation::~GroupAnimation()
 
 void GroupAnimation::set_animations(Array *animations)
 {
-    if (animations == _animations)
-        return;
-    if (animations)
-        Object::ref(animations);
-    if (_animations)
-        Object::unref(_animations);
-    _animations = animations;
+    object_assign(_animations, animations);
 }
 
 void GroupAnimation::apply(AnimationApplyState &state, double progress, int32_t)

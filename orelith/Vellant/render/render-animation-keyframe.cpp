@@ -3,6 +3,7 @@
 #include "objects/layer-atoms.h"
 #include "render/render-array.h"
 #include "render/render-layer.h"
+#include "render/render-object-assign.h"
 #include "render/render-path.h"
 #include "render/render-show.h"
 #include "render/render-timing-function.h"
@@ -23,18 +24,6 @@ namespace {
 
 constexpr uint32_t kKeyframeCubicFloats = 4;
 constexpr double kKeyframeHalfTurn = 3.14159265358979323846;
-
-template <class T>
-void keyframe_animation_store(T *&field, T *value)
-{
-    if (value == field)
-        return;
-    if (value)
-        Object::ref(value);
-    if (field)
-        Object::unref(field);
-    field = value;
-}
 
 // The length of a value for paced key times.
 float keyframe_animation_value_length(const Object *value)
@@ -70,22 +59,22 @@ KeyframeAnimation::~KeyframeAnimation()
 
 void KeyframeAnimation::set_values(Array *values)
 {
-    keyframe_animation_store(_values, values);
+    object_assign(_values, values);
 }
 
 void KeyframeAnimation::set_key_times(Vector *key_times)
 {
-    keyframe_animation_store(_key_times, key_times);
+    object_assign(_key_times, key_times);
 }
 
 void KeyframeAnimation::set_timing_functions(Vector *functions)
 {
-    keyframe_animation_store(_timing_functions, functions);
+    object_assign(_timing_functions, functions);
 }
 
 void KeyframeAnimation::set_path(Path *path)
 {
-    keyframe_animation_store(_path, path);
+    object_assign(_path, path);
 }
 
 void KeyframeAnimation::compute_paced_key_times()

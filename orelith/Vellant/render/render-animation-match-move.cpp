@@ -5,6 +5,7 @@
 #include "render/render-handle.h"
 #include "render/render-layer-node.h"
 #include "render/render-layer.h"
+#include "render/render-object-assign.h"
 #include "render/render-show.h"
 #include "render/render-vector.h"
 #include "x-log.h"
@@ -91,13 +92,7 @@ MatchMoveAnimation::~MatchMoveAnimation()
 
 void MatchMoveAnimation::set_source_points(Vector *points)
 {
-    if (points == _source_points)
-        return;
-    if (points)
-        Object::ref(points);
-    if (_source_points)
-        Object::unref(_source_points);
-    _source_points = points;
+    object_assign(_source_points, points);
 }
 
 void MatchMoveAnimation::set_key_path(KeyPath path)

@@ -4,6 +4,7 @@
 #include "objects/layer-atoms.h"
 #include "render/render-function.h"
 #include "render/render-layer.h"
+#include "render/render-object-assign.h"
 #include "render/render-show.h"
 #include "render/render-timing.h"
 #include "render/render-vector.h"
@@ -75,13 +76,7 @@ void PropertyAnimation::set_key_path(KeyPath path)
 
 void PropertyAnimation::set_value_function(Function *function)
 {
-    if (function == _value_function)
-        return;
-    if (function)
-        Object::ref(function);
-    if (_value_function)
-        Object::unref(_value_function);
-    _value_function = function;
+    object_assign(_value_function, function);
 }
 
 void PropertyAnimation::interpolate_values(uint32_t count, float *out, const float *from, const float *to,

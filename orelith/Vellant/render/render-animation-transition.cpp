@@ -4,6 +4,7 @@
 #include "render/render-filter.h"
 #include "render/render-globals.h"
 #include "render/render-layer.h"
+#include "render/render-object-assign.h"
 #include "render/render-show.h"
 #include "render/render-transition.h"
 #include "x-log.h"
@@ -63,24 +64,12 @@ TransitionAnimation::~TransitionAnimation()
 
 void TransitionAnimation::set_filter(Filter *filter)
 {
-    if (filter == _filter)
-        return;
-    if (filter)
-        Object::ref(filter);
-    if (_filter)
-        Object::unref(_filter);
-    _filter = filter;
+    object_assign(_filter, filter);
 }
 
 void TransitionAnimation::set_snapshot(Layer *snapshot)
 {
-    if (snapshot == _snapshot)
-        return;
-    if (snapshot)
-        Object::ref(snapshot);
-    if (_snapshot)
-        Object::unref(_snapshot);
-    _snapshot = snapshot;
+    object_assign(_snapshot, snapshot);
 }
 
 void TransitionAnimation::release_snapshot()

@@ -1,6 +1,7 @@
 #include "render/render-animation.h"
 
 #include "render/render-layer.h"
+#include "render/render-object-assign.h"
 #include "render/render-show.h"
 #include "render/render-timing.h"
 #include "render/render-vector.h"
@@ -27,24 +28,12 @@ double Animation::begin_time() const
 
 void Animation::set_timing(Timing *timing)
 {
-    if (timing == _timing)
-        return;
-    if (timing)
-        Object::ref(timing);
-    if (_timing)
-        Object::unref(_timing);
-    _timing = timing;
+    object_assign(_timing, timing);
 }
 
 void Animation::set_timing_function(Vector *function)
 {
-    if (function == _timing_function)
-        return;
-    if (function)
-        Object::ref(function);
-    if (_timing_function)
-        Object::unref(_timing_function);
-    _timing_function = function;
+    object_assign(_timing_function, function);
 }
 
 void Animation::set_key(KeyPath key)

@@ -4,6 +4,7 @@
 
 #include "render/render-image.h"
 #include "render/render-shmem.h"
+#include "test-latch.h"
 
 #include <gtest/gtest.h>
 
@@ -313,22 +314,7 @@ TEST_F(CollectFixture, ABackBufferInUseStaysAndIsLookedAtAgain)
     EXPECT_EQ(store->back, nullptr);
 }
 
-struct Latch {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;
-    void release()
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        open = true;
-        changed.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [this] { return open; });
-    }
-};
+using TestLatch::Latch;
 
 TEST_F(CollectFixture, AStoreLockedElsewhereIsSkipped)
 {

@@ -1,4 +1,5 @@
 #include "objects/image-provider.h"
+#include "test-latch.h"
 
 #include <Obrion/OBArray.h>
 #include <Obrion/OBNumber.h>
@@ -137,23 +138,7 @@ TEST(ImageProviderTest, CallbackLinksOnceAndClearsOnce)
     OBRelease(provider);
 }
 
-// Latches: each side waits for the other's step, never for a time.
-struct Latch {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;
-    void release()
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        open = true;
-        changed.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [this] { return open; });
-    }
-};
+using TestLatch::Latch;
 
 struct InsideCallback {
     Latch entered;

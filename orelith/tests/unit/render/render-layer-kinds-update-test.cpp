@@ -8,6 +8,7 @@
 #include "render/render-layer-host.h"
 #include "render/render-layer.h"
 #include "render/render-update.h"
+#include "render-layer-tree-support.h"
 
 #include <gtest/gtest.h>
 
@@ -21,61 +22,12 @@ using namespace TN::Render;
 
 namespace {
 
-const DRRect kKindsView = {{0, 0}, {400, 400}};
-
 TNAtom atom(const char *name)
 {
     return static_atom_lookup(name, std::strlen(name));
 }
 
-struct KindsTree {
-    Context *context = Context::new_context(nullptr);
-    ~KindsTree() { Context::destroy(context); }
-
-    Layer *layer(float x, float y, float w, float h, bool colored, std::vector<uint32_t> sublayers = {})
-    {
-        auto *l = new Layer;
-        l->set_bounds({{0, 0}, {w, h}});
-        l->set_position({x + w / 2, y + h / 2});
-        if (colored)
-            l->set_background_color(0xff0000ff);
-        if (!sublayers.empty()) {
-            std::vector<Object *> ids;
-            for (uint32_t id : sublayers)
-                ids.push_back(reinterpret_cast<Object *>(uintptr_t(id)));
-            Array *raw = Array::new_array(uint32_t(ids.size()), ids.data(), false);
-            Object::set_flags(raw, Array::kArrayRawValues);
-            l->set_sublayers(raw);
-            Object::unref(raw);
-            Object::set_flags(l, Layer::kLayerUnresolvedIds);
-        }
-        return l;
-    }
-    void commit(uint32_t id, Layer *l)
-    {
-        context->lock_mutex();
-        context->commit_object(id, l, 0x3ffff);
-        context->unlock_mutex();
-    }
-    void set_root(uint32_t id)
-    {
-        context->lock_mutex();
-        context->set_root_layer_id(id);
-        context->unlock_mutex();
-    }
-    IntRect update(double t, double *next = nullptr)
-    {
-        Update *u = Update::begin(nullptr, 0, t, nullptr, 0, &kKindsView);
-        context->lock_mutex();
-        u->add_context(context);
-        context->unlock_mutex();
-        const IntRect damage = shape_get_bounds(u->update_shape());
-        if (next)
-            *next = u->next_time();
-        Update::finish(u);
-        return damage;
-    }
-};
+using KindsTree = RenderTest::LayerTree;
 
 TEST(RenderLayerKindsUpdate, AnEmitterAsksForFramesAndReportsItsParticles)
 {

@@ -10,6 +10,7 @@
 #include "render/render-timing.h"
 #include "render/render-update.h"
 #include "render/render-vector.h"
+#include "render-layer-tree-support.h"
 
 #include <Orelith/TNTransform3D.h>
 #include <gtest/gtest.h>
@@ -22,8 +23,6 @@ using namespace TN;
 using namespace TN::Render;
 
 namespace {
-
-const DRRect kView = {{0, 0}, {400, 400}};
 
 TNAtom atom(const char *name)
 {
@@ -45,59 +44,32 @@ private:
     int *_visits;
 };
 
-// A render context whose layers are committed by id, as the flush commits them.
-struct Tree {
-    Context *context = Context::new_context(nullptr);
-    ~Tree() { Context::destroy(context); }
+using Tree = RenderTest::LayerTree;
 
-    // A layer at (x, y) of size w x h (its frame), an opaque background when colored, sublayers by id.
-    Layer *layer(float x, float y, float w, float h, bool colored, std::vector<uint32_t> sublayers = {})
-    {
-        auto *l = new Layer;
-        l->set_bounds({{0, 0}, {w, h}});
-        l->set_position({x + w / 2, y + h / 2});
-        if (colored)
-            l->set_background_color(0xff0000ff);
-        if (!sublayers.empty()) {
-            std::vector<Object *> ids;
-            for (uint32_t id : sublayers)
-                ids.push_back(reinterpret_cast<Object *>(uintptr_t(id)));
-            Array *raw = Array::new_array(uint32_t(ids.size()), ids.data(), false);
-            Object::set_flags(raw, Array::kArrayRawValues);
-            l->set_sublayers(raw);
-            Object::unref(raw);
-            Object::set_flags(l, Layer::kLayerUnresolvedIds);
-        }
-        return l;
-    }
-    void commit(uint32_t id, Layer *l, uint32_t changes = 0x3ffff)
-    {
-        context->lock_mutex();
-        context->commit_object(id, l, changes);
-        context->unlock_mutex();
-    }
-    void set_root(uint32_t id)
-    {
-        context->lock_mutex();
-        context->set_root_layer_id(id);
-        context->unlock_mutex();
-    }
-    Handle *handle(uint32_t id) { return context->handle_for_id(id, false); }
-
-    // One update at time t: the damage's bounds and the next time.
-    IntRect update(double t, double *next = nullptr)
-    {
-        Update *u = Update::begin(nullptr, 0, t, nullptr, 0, &kView);
-        context->lock_mutex();
-        u->add_context(context);
-        context->unlock_mutex();
-        const IntRect damage = shape_get_bounds(u->update_shape());
-        if (next)
-            *next = u->next_time();
-        Update::finish(u);
-        return damage;
-    }
-};
+// Adds to the committed layer `id` a running basic animation of `key` from `from` to `to` (`count`
+// values each) over `duration` seconds from `begin`.
+void add_basic_animation(Tree &tree, uint32_t id, const char *key, uint32_t count, const float *from,
+                         const float *to, double begin, double duration)
+{
+    auto *animation = new BasicAnimation;
+    const uint32_t key_atom = atom(key);
+    animation->set_key_path(KeyPath::make(&key_atom, 1));
+    Vector *a = Vector::new_vector(count, from), *b = Vector::new_vector(count, to);
+    animation->set_from_value(a);
+    animation->set_to_value(b);
+    Object::unref(a);
+    Object::unref(b);
+    auto *timing = new Timing;
+    timing->set_begin_time(begin);
+    timing->set_duration(duration);
+    animation->set_timing(timing);
+    Object::unref(timing);
+    Object::set_flags(animation, 0x1 | 0x10 | 0x20);
+    tree.context->lock_mutex();
+    tree.handle(id)->add_animation(animation);
+    tree.context->unlock_mutex();
+    Object::unref(animation);
+}
 
 TEST(RenderUpdateWalk, MultiplyColor)
 {
@@ -189,25 +161,8 @@ TEST(RenderUpdateWalk, RunningAnimationAsksForFramesAndDamagesItsArea)
     tree.set_root(1);
     tree.update(0);
 
-    auto *animation = new BasicAnimation;
-    const uint32_t key = atom("opacity");
-    animation->set_key_path(KeyPath::make(&key, 1));
     const float from = 0, to = 1;
-    Vector *a = Vector::new_vector(1, &from), *b = Vector::new_vector(1, &to);
-    animation->set_from_value(a);
-    animation->set_to_value(b);
-    Object::unref(a);
-    Object::unref(b);
-    auto *timing = new Timing;
-    timing->set_begin_time(1);
-    timing->set_duration(2);
-    animation->set_timing(timing);
-    Object::unref(timing);
-    Object::set_flags(animation, 0x1 | 0x10 | 0x20);
-    tree.context->lock_mutex();
-    tree.handle(2)->add_animation(animation);
-    tree.context->unlock_mutex();
-    Object::unref(animation);
+    add_basic_animation(tree, 2, "opacity", 1, &from, &to, 1, 2);
     tree.commit(2, tree.layer(100, 100, 20, 20, true), 0);
     tree.commit(1, tree.layer(0, 0, 400, 400, false, {2}), 0);
 
@@ -231,25 +186,8 @@ TEST(RenderUpdateWalk, MovingAnimationDamagesThePreviousFrame)
     tree.commit(1, tree.layer(0, 0, 400, 400, false, {2}));
     tree.set_root(1);
     tree.update(0);
-    auto *animation = new BasicAnimation;
-    const uint32_t key = atom("position");
-    animation->set_key_path(KeyPath::make(&key, 1));
     const float from[2] = {10, 110}, to[2] = {210, 110};
-    Vector *a = Vector::new_vector(2, from), *b = Vector::new_vector(2, to);
-    animation->set_from_value(a);
-    animation->set_to_value(b);
-    Object::unref(a);
-    Object::unref(b);
-    auto *timing = new Timing;
-    timing->set_begin_time(0);
-    timing->set_duration(10);
-    animation->set_timing(timing);
-    Object::unref(timing);
-    Object::set_flags(animation, 0x1 | 0x10 | 0x20);
-    tree.context->lock_mutex();
-    tree.handle(2)->add_animation(animation);
-    tree.context->unlock_mutex();
-    Object::unref(animation);
+    add_basic_animation(tree, 2, "position", 2, from, to, 0, 10);
     tree.commit(2, tree.layer(0, 100, 20, 20, true), 0);
     tree.commit(1, tree.layer(0, 0, 400, 400, false, {2}), 0);
     tree.update(1);   // drawn at x 20

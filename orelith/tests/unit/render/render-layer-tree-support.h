@@ -1,0 +1,79 @@
+#ifndef ORELITH_RENDER_LAYER_TREE_SUPPORT_H
+#define ORELITH_RENDER_LAYER_TREE_SUPPORT_H
+
+#include "render/render-array.h"
+#include "render/render-context.h"
+#include "render/render-handle.h"
+#include "render/render-layer.h"
+#include "render/render-update.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace RenderTest {
+
+// A render context whose layers are committed by id, as the flush commits them, and updated over a
+// 400 x 400 view. Single-threaded: each call takes the context's lock itself where it needs it.
+struct LayerTree {
+    static constexpr DRRect kView = {{0, 0}, {400, 400}};
+
+    TN::Render::Context *context = TN::Render::Context::new_context(nullptr);
+    ~LayerTree() { TN::Render::Context::destroy(context); }
+
+    // A layer at (x, y) of size w x h (its frame), an opaque background when colored, sublayers by id.
+    TN::Render::Layer *layer(float x, float y, float w, float h, bool colored,
+                             std::vector<uint32_t> sublayers = {})
+    {
+        using namespace TN::Render;
+        auto *l = new Layer;
+        l->set_bounds({{0, 0}, {w, h}});
+        l->set_position({x + w / 2, y + h / 2});
+        if (colored)
+            l->set_background_color(0xff0000ff);
+        if (!sublayers.empty()) {
+            std::vector<Object *> ids;
+            for (uint32_t id : sublayers)
+                ids.push_back(reinterpret_cast<Object *>(uintptr_t(id)));
+            Array *raw = Array::new_array(uint32_t(ids.size()), ids.data(), false);
+            Object::set_flags(raw, Array::kArrayRawValues);
+            l->set_sublayers(raw);
+            Object::unref(raw);
+            Object::set_flags(l, Layer::kLayerUnresolvedIds);
+        }
+        return l;
+    }
+    // Commits `l` (taking its reference) as object `id` with the given change bits.
+    void commit(uint32_t id, TN::Render::Layer *l, uint32_t changes = 0x3ffff)
+    {
+        context->lock_mutex();
+        context->commit_object(id, l, changes);
+        context->unlock_mutex();
+    }
+    void set_root(uint32_t id)
+    {
+        context->lock_mutex();
+        context->set_root_layer_id(id);
+        context->unlock_mutex();
+    }
+    TN::Render::Handle *handle(uint32_t id) { return context->handle_for_id(id, false); }
+
+    // One update at time t: the damage's bounds and the next time.
+    TN::IntRect update(double t, double *next = nullptr)
+    {
+        using namespace TN;
+        using namespace TN::Render;
+        Update *u = Update::begin(nullptr, 0, t, nullptr, 0, &kView);
+        context->lock_mutex();
+        u->add_context(context);
+        context->unlock_mutex();
+        const IntRect damage = shape_get_bounds(u->update_shape());
+        if (next)
+            *next = u->next_time();
+        Update::finish(u);
+        return damage;
+    }
+};
+
+} // namespace RenderTest
+
+#endif
