@@ -13,27 +13,27 @@ using namespace TN;
 
 namespace {
 
-struct StepSpec {
+struct StepValues {
     int32_t kind;
     int32_t channel;                // curves
     std::vector<float> values;      // curve parameters, or the twelve matrix words
 };
 
 // A fragment as the graphics library makes one: the record and its steps in one malloc'd block.
-DRColorCodeFragment *make_fragment(std::initializer_list<StepSpec> specs)
+DRColorCodeFragment *make_fragment(std::initializer_list<StepValues> wanted_steps)
 {
-    const size_t n = specs.size();
+    const size_t n = wanted_steps.size();
     void *block = std::calloc(1, sizeof(DRColorCodeFragment) + n * sizeof(DRColorCodeStep));
     auto *fragment = static_cast<DRColorCodeFragment *>(block);
     auto *steps = reinterpret_cast<DRColorCodeStep *>(fragment + 1);
     size_t i = 0;
-    for (const StepSpec &spec : specs) {
-        steps[i].kind = spec.kind;
-        if (spec.kind == int32_t(kDRColorCodeStepMatrix)) {
-            std::memcpy(steps[i].u.matrix, spec.values.data(), 12 * sizeof(float));
+    for (const StepValues &wanted : wanted_steps) {
+        steps[i].kind = wanted.kind;
+        if (wanted.kind == int32_t(kDRColorCodeStepMatrix)) {
+            std::memcpy(steps[i].u.matrix, wanted.values.data(), 12 * sizeof(float));
         } else {
-            steps[i].u.curve.channel = spec.channel;
-            std::memcpy(steps[i].u.curve.params, spec.values.data(), spec.values.size() * sizeof(float));
+            steps[i].u.curve.channel = wanted.channel;
+            std::memcpy(steps[i].u.curve.params, wanted.values.data(), wanted.values.size() * sizeof(float));
         }
         ++i;
     }
@@ -42,12 +42,12 @@ DRColorCodeFragment *make_fragment(std::initializer_list<StepSpec> specs)
     return fragment;
 }
 
-StepSpec matrix(float offset_row1)
+StepValues matrix(float offset_row1)
 {
     return {int32_t(kDRColorCodeStepMatrix), 0, {1, 2, 3, 0, 4, 5, 6, offset_row1, 7, 8, 9, 0}};
 }
 
-StepSpec curve(int32_t kind, int32_t channel, float g)
+StepValues curve(int32_t kind, int32_t channel, float g)
 {
     static const int counts[5] = {1, 3, 4, 5, 7};
     std::vector<float> values(size_t(counts[kind]), 0.5f);
