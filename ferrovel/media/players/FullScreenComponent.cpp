@@ -193,26 +193,9 @@ void FullScreenComponent::loadMovie()
 
 void FullScreenComponent::updateVolumePopup()
 {
-    if (muteButton->getToggleState())
-    {
-        volumeWindow->close();
-        return;
-    }
-
     const int w = getWidth(), h = getHeight();
-    if (muteButton->isMouseOver())
-    {
-        if (! isVolumePopupShown())
-        {
-            volumeWindow->open (PlayerControls::volumeToShow (*player), dontSendNotification);
-        }
-        const auto origin = getScreenPosition();
-        volumePopup->setBounds (origin.x + w - 71, origin.y + h - 140, 35, fullScreenPopupHeight);
-        return;
-    }
-
-    if (! VolumePopupWindow::holdsMouse (getMouseXYRelative(), w - 71, h - 140, w - 36, h - fullScreenStrip))
-        volumeWindow->close();
+    PlayerControls::updateVolumePopup (*this, *muteButton, *volumeWindow, *volumePopup, *player,
+                                       { w - 71, h - 140, 35, fullScreenPopupHeight }, h - fullScreenStrip, dontSendNotification);
 }
 
 //==============================================================================

@@ -312,32 +312,18 @@ void ModeEnlargeView::failLoad (const File& file)
 
 void ModeEnlargeView::updateVolumePopup()
 {
-    if (muteButton->getToggleState())
-    {
-        volumeWindow->close();
-        return;
-    }
+    PlayerControls::updateVolumePopup (*this, *muteButton, *volumeWindow, *volumePopup, *player, volumePopupArea(),
+                                       getHeight() - 26, sendNotificationAsync);
+}
 
-    const int w = getWidth(), h = getHeight();
-    if (muteButton->isMouseOver())
-    {
-        if (! isVolumePopupShown())
-        {
-            volumeWindow->open (PlayerControls::volumeToShow (*player), sendNotificationAsync);
-        }
-        placeVolumePopup();
-        return;
-    }
-
-    if (! VolumePopupWindow::holdsMouse (getMouseXYRelative(), w - 82, h - 146, w - 47, h - 26))
-        volumeWindow->close();
+Rectangle<int> ModeEnlargeView::volumePopupArea() const
+{
+    return { getWidth() - 82, getHeight() - 146, 35, enlargePopupHeight };
 }
 
 void ModeEnlargeView::placeVolumePopup()
 {
-    const auto origin = getScreenPosition();
-    volumePopup->setBounds (origin.x + getWidth() - 82, origin.y + getHeight() - 146, 35, enlargePopupHeight);
-    volumePopup->repaint();
+    PlayerControls::placeVolumePopup (*this, *volumePopup, volumePopupArea());
 }
 
 //==============================================================================

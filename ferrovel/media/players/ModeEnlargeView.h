@@ -112,6 +112,7 @@ private:
     void failLoad (const File& file);
     void updateVolumePopup();
     void placeVolumePopup();
+    Rectangle<int> volumePopupArea() const;
     void layOutMovie();
     void leaveKioskMode();
 

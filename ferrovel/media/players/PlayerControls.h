@@ -3,6 +3,7 @@
 #include "media/movie/MovaraComponent.h"
 #include "media/players/PlayerArt.h"
 #include "media/players/PlayerLayout.h"
+#include "media/players/VolumePopupWindow.h"
 #include "shell/settings/ApplicationState.h"
 
 #include <JuceHeader.h>
@@ -73,6 +74,37 @@ inline float volumeToShow (const MovaraComponent& player)
 {
     // With no movie open the player's volume reads 0; the stored volume is the one to show.
     return player.isMovieOpen() ? player.getMovieVolume() : ApplicationState::getMovieVolume();
+}
+
+/** Places the volume pop-up at area (relative to host) on the screen. */
+inline void placeVolumePopup (const Component& host, Component& popup, Rectangle<int> area)
+{
+    popup.setBounds (area + host.getScreenPosition());
+    popup.repaint();
+}
+
+/** Keeps the volume pop-up in step with the pointer: it opens (with the volume to show, notified as
+    given) and is placed at area while the pointer is over the unmuted mute button, stays while the
+    pointer is in its column from area's top down to holdBottom, and closes otherwise or when muted. */
+inline void updateVolumePopup (const Component& host, const Button& muteButton, VolumePopupWindow& window, Component& popup,
+                               const MovaraComponent& player, Rectangle<int> area, int holdBottom, NotificationType notification)
+{
+    if (muteButton.getToggleState())
+    {
+        window.close();
+        return;
+    }
+
+    if (muteButton.isMouseOver())
+    {
+        if (! window.isShown())
+            window.open (volumeToShow (player), notification);
+        placeVolumePopup (host, popup, area);
+        return;
+    }
+
+    if (! VolumePopupWindow::holdsMouse (host.getMouseXYRelative(), area.getX(), area.getY(), area.getRight(), holdBottom))
+        window.close();
 }
 
 /** The volume slider moved: the player takes the volume and it is stored. */
