@@ -16,6 +16,7 @@
 #include <climits>
 #include <initializer_list>
 #include <new>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,23 @@ struct IdRecord {
 constexpr size_t kMessageBuffer = 1024;
 constexpr size_t kTextStackBuffer = 4096;
 constexpr size_t kAttributeStackBuffer = 4096;
+
+// Formats a message into buffer, or into a heap block when it does not fit there (the caller frees
+// a result that is not buffer). Null when the text cannot be formatted.
+char *format_message(char (&buffer)[kMessageBuffer], const char *format, va_list arguments)
+{
+    va_list again;
+    va_copy(again, arguments);
+    const int length = vsnprintf(buffer, sizeof buffer, format, arguments);
+    char *message = length < 0 ? nullptr : buffer;
+    if (message && size_t(length) >= sizeof buffer) {
+        message = static_cast<char *>(malloc(size_t(length) + 1));
+        if (message)
+            vsnprintf(message, size_t(length) + 1, format, again);
+    }
+    va_end(again);
+    return message;
+}
 
 void free_entity(void *item)
 {
@@ -280,21 +298,12 @@ void Context::report_error(const char *format, ...)
     if (_error)
         return;
     char buffer[kMessageBuffer];
-    char *message = buffer;
     va_list arguments;
     va_start(arguments, format);
-    int length = vsnprintf(buffer, sizeof buffer, format, arguments);
+    char *message = format_message(buffer, format, arguments);
     va_end(arguments);
-    if (length < 0)
+    if (!message)
         return;
-    if (size_t(length) >= sizeof buffer) {
-        message = static_cast<char *>(malloc(size_t(length) + 1));
-        if (!message)
-            return;
-        va_start(arguments, format);
-        vsnprintf(message, size_t(length) + 1, format, arguments);
-        va_end(arguments);
-    }
     OBStringRef text = make_string(message);
     if (message != buffer)
         free(message);
@@ -317,21 +326,12 @@ void Context::report_error(const char *format, ...)
 void Context::report_warning(const char *format, ...)
 {
     char buffer[kMessageBuffer];
-    char *message = buffer;
     va_list arguments;
     va_start(arguments, format);
-    int length = vsnprintf(buffer, sizeof buffer, format, arguments);
+    char *message = format_message(buffer, format, arguments);
     va_end(arguments);
-    if (length < 0)
+    if (!message)
         return;
-    if (size_t(length) >= sizeof buffer) {
-        message = static_cast<char *>(malloc(size_t(length) + 1));
-        if (!message)
-            return;
-        va_start(arguments, format);
-        vsnprintf(message, size_t(length) + 1, format, arguments);
-        va_end(arguments);
-    }
     // One call, so that warnings of parsers on other threads do not interleave.
     x_log("TNML warning:%d: %s\n", current_line(), message);
     if (message != buffer)
