@@ -389,3 +389,30 @@ TEST(OglImagingGraph, GraphsDrawTheLayersPixels)
 }
 
 } // namespace
+
+namespace {
+
+// A mask layer covering the left half of a red layer: only that half is drawn, through a mask node.
+TEST(OglImagingGraph, AMaskLayerShowsTheLayerWhereItCovers)
+{
+    GraphCanvas canvas(16, 16);
+    Render::LayerNode *n = graph_node_of(0, 0, 16, 16, 0xff0000ff);
+    n->mask_node = graph_node_of(0, 0, 8, 16, 0xffffffff);
+    Layer *r = build_layer_graph(canvas.c, n, nullptr, canvas.c->_gstate, 0);
+    ASSERT_NE(r, nullptr);
+    auto *masked = as<CombineNode>(r->root);
+    ASSERT_NE(masked, nullptr);
+    EXPECT_EQ(masked->_kind, 3);
+    EXPECT_NE(as<MaskNode>(masked->input(1)), nullptr);
+    EXPECT_TRUE(r->flags & Layer::kMaskLayer);
+    release_layer(canvas.c, r);
+
+    render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+    EXPECT_EQ(canvas.at(3, 8), 0xffff0000u);
+    EXPECT_EQ(canvas.at(7, 15), 0xffff0000u);
+    EXPECT_EQ(canvas.at(8, 8), 0u);
+    EXPECT_EQ(canvas.at(15, 0), 0u);
+    Render::LayerNode::unref(n);
+}
+
+} // namespace
