@@ -416,3 +416,65 @@ TEST(OglImagingGraph, AMaskLayerShowsTheLayerWhereItCovers)
 }
 
 } // namespace
+
+namespace {
+
+// A hidden layer's own node covers nothing and evaluates to the null surface.
+TEST(OglImagingGraph, AHiddenLayersNodeIsEmpty)
+{
+    GraphCanvas canvas(8, 8);
+    Render::LayerNode *n = graph_node_of(0, 0, 8, 8, 0xff0000ff);
+    Render::Object::set_flags(n->layer, Render::Layer::kLayerHidden);
+    Layer *r = build_layer_graph(canvas.c, n, nullptr, canvas.c->_gstate, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->layer_node->domain_of_definition().is_empty());
+    Surface *s = r->layer_node->evaluate();
+    EXPECT_EQ(s, canvas.c->_null_surface);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->rect, (IntRect{0, 0, 1, 1}));
+    release_surface(canvas.c, s);
+    release_layer(canvas.c, r);
+    Render::LayerNode::unref(n);
+}
+
+} // namespace
+
+namespace {
+
+// Under a parent with a lighting filter (scale 1, bias 0.1), a layer turned 60 degrees about y faces
+// the eye at half strength: its shade is 255 x (floor(0.6 x 255 + 0.5) + 1) >> 8 = 153; a layer in the
+// screen's plane keeps full shade.
+TEST(OglImagingGraph, LightingShadesLayersByHowTheyFaceTheEye)
+{
+    struct Case {
+        const char *name;
+        TNTransform3D m;
+        uint8_t shade;
+    };
+    const Case cases[] = {
+        {"turned about y", TNTransform3DMakeRotation(1.0471976f, 0, 1, 0), 153},
+        {"turned in the plane", TNTransform3DMakeRotation(1.0471976f, 0, 0, 1), 255},
+    };
+    for (const Case &k : cases) {
+        GraphCanvas canvas(8, 8);
+        Render::LayerNode *parent = graph_node_of(0, 0, 8, 8);
+        Render::LayerNode *n = graph_node_of(0, 0, 8, 8, 0xff0000ff);
+        adopt(parent, n);
+        TNTransform3D m = k.m;
+        n->transform = &m;
+        Layer *parent_record = build_layer_graph(canvas.c, parent, nullptr, canvas.c->_gstate, 0);
+        ASSERT_NE(parent_record, nullptr);
+        parent_record->lighting = static_cast<LightingRecord *>(x_calloc(sizeof(LightingRecord)));
+        parent_record->lighting->scale = 1;
+        parent_record->lighting->bias = 0.1f;
+        Layer *r = build_layer_graph(canvas.c, n, parent_record, root_gstate(parent_record), 0);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(root_gstate(r)->shade, k.shade) << k.name;
+        release_layer(canvas.c, r);
+        release_layer(canvas.c, parent_record);
+        n->transform = nullptr;
+        Render::LayerNode::unref(parent);
+    }
+}
+
+} // namespace
