@@ -478,3 +478,41 @@ TEST(OglImagingGraph, LightingShadesLayersByHowTheyFaceTheEye)
 }
 
 } // namespace
+
+namespace {
+
+// A layer with a perspective component is drawn offscreen and then as a quad; in its own plane
+// (z 0) the perspective does not move it, so it lands where its translation puts it. With a shadow
+// it is drawn in a scaled space first and mapped back.
+TEST(OglImagingGraph, PerspectiveLayersDrawThroughAQuad)
+{
+    for (bool shadow : {false, true}) {
+        GraphCanvas canvas(16, 16);
+        Render::LayerNode *n = graph_node_of(0, 0, 8, 8, 0xff0000ff);
+        TNTransform3D m = TNTransform3DMakeTranslation(4, 4, 0);
+        m.m34 = -0.001f;
+        n->transform = &m;
+        if (shadow)
+            n->layer->set_shadow_opacity(1);
+        Layer *r = build_layer_graph(canvas.c, n, nullptr, canvas.c->_gstate, 0);
+        ASSERT_NE(r, nullptr);
+        EXPECT_TRUE(r->flags & Layer::kThreeD);
+        EXPECT_NE(as<QuadNode>(r->root), nullptr) << shadow;
+        release_layer(canvas.c, r);
+
+        render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+        EXPECT_EQ(canvas.at(6, 6), 0xffff0000u) << shadow;
+        EXPECT_EQ(canvas.at(9, 9), 0xffff0000u) << shadow;
+        if (!shadow) {
+            // Exact edges; the scaled space's linear filtering may soften them by a step.
+            EXPECT_EQ(canvas.at(4, 4), 0xffff0000u);
+            EXPECT_EQ(canvas.at(11, 11), 0xffff0000u);
+            EXPECT_EQ(canvas.at(3, 8), 0u);
+            EXPECT_EQ(canvas.at(12, 8), 0u);
+        }
+        n->transform = nullptr;
+        Render::LayerNode::unref(n);
+    }
+}
+
+} // namespace
