@@ -516,3 +516,60 @@ TEST(OglImagingGraph, PerspectiveLayersDrawThroughAQuad)
 }
 
 } // namespace
+
+namespace {
+
+// Combine domains by kind over inputs a (0..10), b (5..15) and c (8..20) along x.
+TEST(OglImagingGraph, CombineDomainsByKind)
+{
+    struct Case {
+        uint8_t kind;
+        IntRect expected;
+    };
+    const Case cases[] = {
+        {1, {0, 0, 10, 4}},     // a's
+        {2, {0, 0, 10, 4}},     // a's
+        {3, {5, 0, 5, 4}},      // a within b
+        {5, {0, 0, 15, 4}},     // a or b
+        {6, {5, 0, 10, 4}},     // (a within c: 8..10) or b: 5..15
+    };
+    for (const Case &k : cases) {
+        GraphCanvas canvas(8, 8);
+        auto *node = new_node<CombineNode>(canvas.c, nullptr, k.kind);
+        node->set_input(0, new_node<ProbeNode>(canvas.c, nullptr, IntRect{0, 0, 10, 4}));
+        node->set_input(1, new_node<ProbeNode>(canvas.c, nullptr, IntRect{5, 0, 10, 4}));
+        node->set_input(2, new_node<ProbeNode>(canvas.c, nullptr, IntRect{8, 0, 12, 4}));
+        EXPECT_EQ(node->domain_of_definition(), k.expected) << int(k.kind);
+        node->release();
+    }
+    // Disjoint inputs masked by each other cover nothing.
+    GraphCanvas canvas(8, 8);
+    auto *node = new_node<CombineNode>(canvas.c, nullptr, uint8_t(3));
+    node->set_input(0, new_node<ProbeNode>(canvas.c, nullptr, IntRect{0, 0, 4, 4}));
+    node->set_input(1, new_node<ProbeNode>(canvas.c, nullptr, IntRect{10, 0, 4, 4}));
+    EXPECT_TRUE(node->domain_of_definition().is_empty());
+    node->release();
+}
+
+// A cache node passes its input's domain and region through and gives its input's drawing.
+TEST(OglImagingGraph, CacheNodeEvaluatesItsInput)
+{
+    GraphCanvas canvas(16, 16);
+    auto *probe = new_node<ProbeNode>(canvas.c, nullptr, IntRect{2, 2, 6, 6});
+    auto *cache = new_node<CacheNode>(canvas.c, nullptr, uintptr_t(7));
+    cache->set_input(0, probe);
+    auto *root = new_node<CombineNode>(canvas.c, nullptr, uint8_t(1));
+    root->set_input(0, cache);
+    root->_gstate.blend_mode = kBlendSourceOver;
+    EXPECT_EQ(cache->domain_of_definition(), (IntRect{2, 2, 6, 6}));
+    ImagingNode::prepare_graph(root, IntRect{0, 0, 16, 16});
+    root->_gstate.clip = canvas.clip;
+    EXPECT_EQ(probe->roi_bounds(), (IntRect{1, 1, 8, 8}));
+    ImagingNode::draw(root, nullptr);
+    EXPECT_EQ(probe->applied, 1);
+    EXPECT_EQ(canvas.at(4, 4), 0xffff0000u);
+    EXPECT_EQ(canvas.at(0, 0), 0u);
+    root->release();
+}
+
+} // namespace
