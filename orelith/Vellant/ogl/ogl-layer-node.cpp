@@ -65,8 +65,10 @@ void LayerNode::apply(Surface *[3])
         render_content(c, r);
     // Particles (0x800) are drawn by the emitter drawing, which this renderer does not have yet.
     if (r->flags & Layer::kSublayers) {
+        // The list drawing releases the records: a later drawing of this node builds them again.
         Layer *list = sublayers();
         _sublayers = nullptr;
+        _sublayers_built = false;
         if (list != nullptr)
             render_layer_list(c, list, &_gstate);
         set_gstate(c, &_gstate);
