@@ -405,7 +405,6 @@ void TiledDraw::draw_tile(uint32_t column, uint32_t row)
         else
             fill_rect_transformed(c, rect, clip, m, t0, coarse_record != nullptr ? t1 : nullptr);
     }
-    flush_primitives(c);
     c->_state->combiner = kCombinerColor;
     c->_state->color = color;
     if (coarse_record != nullptr)
