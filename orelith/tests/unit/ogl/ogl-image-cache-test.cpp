@@ -306,3 +306,44 @@ TEST(OglImageCache, MinifiedContentsAreDrawnFromAResampledCopy)
         canvas.c->unbind_texture(record, 0);
     }
 }
+
+namespace {
+
+// Stands for a shared-memory block holding an image: object flag 0x8.
+class SharedBlock : public Render::Texture, public X::Allocator {
+public:
+    SharedBlock() : Texture(4, 4, nullptr) { init_flags(0x8); }
+    uint32_t type() const override { return Render::kTypeSurface; }
+};
+
+} // namespace
+
+TEST(OglImageCache, ImagesOfOneSharedBlockShareARecord)
+{
+    BindingFrame f;
+    auto *block = new SharedBlock;
+    TestImage a, b, alone;
+    a.image->set_source(block);
+    b.image->set_source(block);
+    Image *record = f.c->image_record(a.image, true);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->texture, block);
+    EXPECT_EQ(f.c->image_record(b.image, false), record);
+    EXPECT_NE(f.c->image_record(alone.image, true), record);
+    {
+        FrameUpdate u(f.c.get());
+        float tc[4];
+        ASSERT_EQ(f.c->bind_texture(0, a.image, 0, kFilterCodeLinear, kFilterCodeLinear, 0, nullptr, tc), record);
+        f.c->unbind_texture(record, 0);
+        EXPECT_NE(record->seed, 0u);
+    }
+    // Finalising one image of the block retires the record's content; the record stays for the others.
+    a.drop();
+    Render::Update *later = Render::Update::begin(nullptr, 0, 3, nullptr, 0, &kImageCacheTestBounds);
+    f.c->collect(later);
+    Render::Update::finish(later);
+    EXPECT_EQ(record->seed, 0u);
+    EXPECT_EQ(f.c->image_record(b.image, false), record);
+    EXPECT_EQ(f.c->destroyed, 0);
+    Render::Object::unref(block);
+}
