@@ -7,6 +7,7 @@
 #include "ogl/ogl-layer-content.h"
 #include "ogl/sw-sampler.h"
 #include "render/render-image.h"
+#include "render/render-notification.h"
 #include "render/render-subimage-cache.h"
 #include "render/render-update.h"
 
@@ -185,6 +186,21 @@ TEST(OglImageCache, AFinalisedTextureIsDeletedOnceNoPendingFrameUsesIt)
     }
     EXPECT_EQ(f.c->destroyed, 1);
     EXPECT_EQ(f.c->deleted_textures, 1);
+}
+
+TEST(OglImageCache, AnInvalidatedTextureLeavesTheCacheAtOnce)
+{
+    BindingFrame f;
+    TestImage x;
+    Image *record = f.c->image_record(x.image, true);
+    ASSERT_NE(record, nullptr);
+    Render::post_notification(5, x.image, nullptr, false);     // the object's contents are void
+    EXPECT_EQ(f.c->image_record(x.image, false), nullptr);
+    EXPECT_NE(f.c->image_record(x.image, true), record);        // a new record when bound again
+    Render::Update *later = Render::Update::begin(nullptr, 0, 3, nullptr, 0, &kImageCacheTestBounds);
+    f.c->collect(later);
+    Render::Update::finish(later);
+    EXPECT_EQ(f.c->destroyed, 1);
 }
 
 TEST(OglImageCache, ColourProgramsFollowTheFeatureFlag)
