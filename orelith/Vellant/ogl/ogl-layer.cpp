@@ -4,6 +4,7 @@
 
 #include "geometry/transform-measure.h"
 #include "ogl/ogl-context.h"
+#include "ogl/ogl-layer-kinds.h"
 #include "ogl/ogl-primitive.h"
 #include "objects/atom-names.h"
 #include "render/render-filter.h"
@@ -269,6 +270,7 @@ void prepare_layer_image(Context *c, Layer *r, const Gstate *g)
             r->flags |= Layer::kContents;
         if (n->children.next != nullptr && n->children.next != &n->children)
             r->flags |= Layer::kSublayers;
+        prepare_layer_subclass(c, r);
     }
 
     // 4, 5. Transform.
