@@ -4,6 +4,7 @@
 
 #include "geometry/transform-measure.h"
 #include "ogl/ogl-context.h"
+#include "ogl/ogl-filter.h"
 #include "ogl/ogl-layer-kinds.h"
 #include "ogl/ogl-primitive.h"
 #include "objects/atom-names.h"
@@ -12,6 +13,7 @@
 #include "render/render-layer-node.h"
 #include "render/render-layer.h"
 #include "render/render-transition.h"
+#include "x-alloc.h"
 #include "x-arena.h"
 
 #include <Orelith/TNTransform3D.h>
@@ -149,6 +151,15 @@ bool layer_add_clip_planes(Context *c, Layer *r, const Gstate *g)
     return true;
 }
 
+void layer_free_filter_records(FilterRecord *list)
+{
+    while (list != nullptr) {
+        FilterRecord *next = list->next;
+        x_free(list, sizeof(FilterRecord));
+        list = next;
+    }
+}
+
 } // namespace
 
 uint32_t scale_color(uint32_t color, uint32_t k)
@@ -205,6 +216,18 @@ void release_layer(Context *c, Layer *r)
         release_layer(c, r->old_side);
         r->old_side = nullptr;
     }
+    layer_free_filter_records(r->filters);
+    layer_free_filter_records(r->background_filters);
+    if (r->lighting != nullptr)
+        x_free(r->lighting, sizeof(LightingRecord));
+    if (r->fog != nullptr)
+        x_free(r->fog, sizeof(FogRecord));
+    if (r->gradient_filter != nullptr)
+        x_free(r->gradient_filter, sizeof(Gradient));
+    r->filters = r->background_filters = nullptr;
+    r->lighting = nullptr;
+    r->fog = nullptr;
+    r->gradient_filter = nullptr;
     r->next = c->_free_layers;
     c->_free_layers = r;
 }

@@ -21,6 +21,9 @@ struct LayerNode;
 namespace OGL {
 
 class Context;
+struct FilterRecord;
+struct FogRecord;
+struct LightingRecord;
 
 // A node with a transition object and the old layer beside it is drawn as a pair: a cross-fade of
 // the two sides by the transition's progress when no effect draws the transition.
@@ -64,6 +67,14 @@ struct Layer {
     TNTransform3D transform;
     Layer *old_side;                // a transition's old layer, drawn with this one (released with it)
     float progress;                 // the transition's progress, for a cross-fade
+    // Filters (ogl-filter.h), owned: the layer's filter records and background-filter records, and
+    // the depth cues and colour gradient that its filters fold into the drawing state (each null
+    // when absent). The cues apply to the record's sublayers.
+    FilterRecord *filters;
+    FilterRecord *background_filters;
+    LightingRecord *lighting;
+    FogRecord *fog;
+    Gradient *gradient_filter;
 };
 
 // Makes the record of node under gstate with the initial flags, or null: no render layer, empty
