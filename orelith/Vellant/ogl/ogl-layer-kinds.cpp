@@ -67,6 +67,20 @@ void render_layer_subclass_content(Context *c, Layer *r)
     layer_kind_visit(c, r, LayerKindStep::kContent);
 }
 
+bool layer_subclass_content_bounds(const Layer *r, DRRect *bounds)
+{
+    Render::LayerSubclass *kind = r->layer != nullptr ? r->layer->subclass() : nullptr;
+    if (kind == nullptr || kind->type() != Render::EmitterLayer::type_number)
+        return false;
+    if (!kind->preserves_depth())
+        return kind->get_bounds(r->layer, bounds);
+    float box[6];
+    if (!kind->get_box(r->layer, box))
+        return false;
+    *bounds = DRRectMake(box[0], box[1], box[3] - box[0], box[4] - box[1]);
+    return true;
+}
+
 void render_layer_subclass_background(Context *c, Layer *r)
 {
     layer_kind_visit(c, r, LayerKindStep::kBackground);

@@ -9,6 +9,8 @@
 
 #include "ogl/ogl-layer.h"
 
+#include <Dravia/DRGeometry.h>
+
 namespace TN {
 namespace OGL {
 
@@ -19,6 +21,9 @@ class Context;
 void prepare_layer_subclass(Context *context, Layer *record);
 // Layer::kSubclassContent: an emitter draws its particles; other kinds draw nothing here.
 void render_layer_subclass_content(Context *context, Layer *record);
+// The extent of what render_layer_subclass_content draws, in the layer's coordinates: an emitter's
+// live particles (the x and y of its box when it preserves depth). False when there is none.
+bool layer_subclass_content_bounds(const Layer *record, DRRect *bounds);
 // Layer::kGradient: a gradient draws its ramp; other kinds draw nothing here.
 void render_layer_subclass_background(Context *context, Layer *record);
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -109,6 +110,16 @@ struct ParticleScene {
             p.rotation = q.rotation;
         }
         s.live_count = uint32_t(particles.size());
+        // The box the simulation keeps, over the placed particles and their quads at any turn.
+        Box3D box = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+        for (const Particle &q : particles) {
+            const float reach = float(w + h), at[3] = {q.x, q.y, q.z};
+            for (int k = 0; k < 3; ++k) {
+                (&box.min_x)[k] = std::min((&box.min_x)[k], at[k] - reach);
+                (&box.max_x)[k] = std::max((&box.max_x)[k], at[k] + reach);
+            }
+        }
+        const_cast<Box3D &>(emitter->state()->box()) = box;
     }
     ~ParticleScene()
     {

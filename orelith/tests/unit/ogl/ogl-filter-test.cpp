@@ -147,7 +147,7 @@ TEST(OglFilter, ClassificationOfFilters)
         ASSERT_NE(scene.record, nullptr);
         const uint32_t before = scene.record->flags;
         Render::Array *filters = filter_array({make_filter(k.type, k.params, k.enabled)});
-        Gstate *root = &scene.record->gstate;
+        Gstate *root = root_gstate(scene.record);
         FilterRecord *list = build_filter_records(filters, scene.record, root, k.background);
         EXPECT_EQ(list != nullptr, k.record) << k.name;
         if (list != nullptr)
@@ -167,7 +167,7 @@ TEST(OglFilter, FoldedValuesAndDefaults)
 {
     FilterCanvas canvas(8, 8);
     FilterRecordScene scene(canvas);
-    Gstate *root = &scene.record->gstate;
+    Gstate *root = root_gstate(scene.record);
     Render::Array *filters = filter_array({
         make_filter("lighting", {{"inputBias", {0.5f}}}),
         make_filter("fog", {{"inputDensity", {-0.25f}}, {"inputColor", {0, 0, 1, 1}}}),
@@ -209,7 +209,7 @@ TEST(OglFilter, RecordsKeepTheOrderAndIdentifiersAreHandedOut)
     Render::Object::set_flags(wide, Render::Filter::kFilterEnabled | Render::Filter::kFilterWantsIdentifier);
     Render::Object::set_flags(narrow, Render::Filter::kFilterEnabled | Render::Filter::kFilterWantsIdentifier);
     Render::Array *filters = filter_array({wide, make_filter("fog"), narrow});
-    FilterRecord *list = build_filter_records(filters, scene.record, &scene.record->gstate, false);
+    FilterRecord *list = build_filter_records(filters, scene.record, root_gstate(scene.record), false);
     ASSERT_EQ(record_count(list), 2u);
     EXPECT_EQ(list->filter, wide);
     EXPECT_EQ(list->next->filter, narrow);
@@ -219,7 +219,7 @@ TEST(OglFilter, RecordsKeepTheOrderAndIdentifiersAreHandedOut)
     // An identifier once given stays.
     const uint32_t kept = wide->identifier();
     free_records(list);
-    list = build_filter_records(filters, scene.record, &scene.record->gstate, false);
+    list = build_filter_records(filters, scene.record, root_gstate(scene.record), false);
     EXPECT_EQ(wide->identifier(), kept);
     free_records(list);
     Render::Object::unref(filters);
@@ -243,10 +243,10 @@ TEST(OglFilter, BlurDomainsAndRegionsGrowByItsReach)
     FilterCanvas canvas(8, 8);
     FilterRecordScene scene(canvas);
     Render::Array *filters = filter_array({make_filter("gaussianBlur", {{"inputRadius", {4}}})});
-    FilterRecord *list = build_filter_records(filters, scene.record, &scene.record->gstate, false);
+    FilterRecord *list = build_filter_records(filters, scene.record, root_gstate(scene.record), false);
     ASSERT_NE(list, nullptr);
     for (const Case &k : cases) {
-        Gstate g = scene.record->gstate;
+        Gstate g = *root_gstate(scene.record);
         g.transform = &k.transform;
         g.translation_only = k.translation_only;
         const IntRect dod = filter_dod(list, scene.record, &g, k.input);
@@ -260,7 +260,7 @@ TEST(OglFilter, BlurDomainsAndRegionsGrowByItsReach)
     }
     // A transform without an inverse has nothing to map into.
     TNTransform3D flat = TNTransform3DMakeScale(0, 1, 1);
-    Gstate g = scene.record->gstate;
+    Gstate g = *root_gstate(scene.record);
     g.transform = &flat;
     g.translation_only = 0;
     EXPECT_TRUE(filter_dod(list, scene.record, &g, {0, 0, 4, 4}).is_empty());
