@@ -1,12 +1,16 @@
 // Particles and gradient ramps drawn by the Direct3D 9 back end on the OpenGL device against the
 // software back end: the same layers agree within a small tolerance away from edges.
 
+#include "../render/render-layer-tree-support.h"
 #include "dx9-scene-support.h"
 #include "layer-kinds-test-support.h"
 #include "ogl-test-support.h"
 
 #include "ogl/ogl-layer-list.h"
 #include "ogl/ogl-layer.h"
+#include "render/render-context.h"
+#include "render/render-layer-host.h"
+#include "render/render-update.h"
 #include "x-arena.h"
 
 #include <gtest/gtest.h>
@@ -127,4 +131,64 @@ TEST(DX9LayerKinds, ParticlesAndGradientsAgreeWithTheSoftwareBackEnd)
             EXPECT_GT(drawn_pixels, 100u) << "the scene draws too little to compare";
         });
     }
+}
+
+namespace {
+
+constexpr int kHostSide = 400;
+
+// One frame of the tree's context drawn by the renderer over the whole view (damaged or not).
+void kinds_render_tree(TNRenderOGLRef renderer, RenderTest::LayerTree &tree)
+{
+    Render::Update *u = Render::Update::begin(nullptr, 0, 1, nullptr, 0, &RenderTest::LayerTree::kView);
+    tree.context->lock_mutex();
+    u->add_context(tree.context);
+    tree.context->unlock_mutex();
+    u->set_rect(RenderTest::LayerTree::kView);
+    reinterpret_cast<Context *>(renderer)->render(u);
+    Render::Update::finish(u);
+}
+
+} // namespace
+
+TEST(DX9LayerKinds, AHostedTreeAgreesWithTheSoftwareBackEnd)
+{
+    Device device(kHostSide, kHostSide, kProceduralEdges, true);
+    if (device.gl == nullptr)
+        GTEST_SKIP() << "EGL cannot start here (" << device.error << "): the trees are not compared";
+    RenderTest::LayerTree hosted;
+    hosted.commit(2, hosted.layer(5, 5, 20, 16, true));
+    hosted.commit(1, hosted.layer(0, 0, 40, 40, false, {2}));
+    hosted.set_root(1);
+    RenderTest::LayerTree hosting;
+    auto *host = new Render::LayerHost(hosted.context->id());
+    Render::Layer *host_layer = hosting.layer(100, 120, 50, 50, false);
+    host_layer->set_subclass(host);
+    hosting.commit(2, host_layer);
+    hosting.commit(1, hosting.layer(0, 0, 400, 400, false, {2}));
+    hosting.set_root(1);
+    Render::Layer *again = hosting.layer(100, 120, 50, 50, false);
+    again->set_subclass(host);
+    hosting.commit(2, again);
+
+    std::vector<uint32_t> software(size_t(kHostSide) * kHostSide, 0);
+    TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, nullptr, kTNRenderFeatureTopDown);
+    TNRenderSoftwareSetDestination(renderer, software.data(), size_t(kHostSide) * 4, 32, nullptr, 0, 0, 0,
+                                   kHostSide, kHostSide);
+    kinds_render_tree(renderer, hosting);
+    TNRenderOGLDestroy(renderer);
+    renderer = TNRenderOGLNew(&kTNRenderDX9Callbacks, device.renderer_device, kTNRenderFeatureTopDown);
+    ASSERT_NE(renderer, nullptr);
+    kinds_render_tree(renderer, hosting);
+    TNRenderOGLDestroy(renderer);
+    const std::vector<uint32_t> drawn = device.pixels();
+
+    size_t red = 0;
+    for (uint32_t p : software)
+        red += p == 0xffff0000u;
+    EXPECT_EQ(red, 20u * 16u);
+    const Comparison c = compare(software, drawn, kHostSide, kHostSide, kKindsTolerance);
+    EXPECT_EQ(c.mismatched, 0u) << c.first << " (worst " << c.worst << ")";
+    EXPECT_EQ(drawn[size_t(130) * kHostSide + 110], 0xffff0000u);
+    Render::Object::unref(host);
 }

@@ -2,6 +2,7 @@
 // drawing state, the domains and regions of a filter node, and what a filter node draws.
 
 #include "ogl/ogl-filter.h"
+#include "ogl/ogl-layer-list.h"
 #include "ogl/ogl-layer.h"
 #include "ogl/ogl-surface.h"
 
@@ -323,6 +324,75 @@ TEST(OglFilter, AFilterWithoutImplementationDrawsItsInput)
         release_surface(canvas.c, input);
         Render::Object::unref(filter);
     }
+}
+
+} // namespace
+
+namespace {
+
+// An 8 x 8 opaque white layer at (20, 20) of a 48 x 48 frame, blurred by a radius of 4: its record
+// gets a filter node, and the node's input (the layer's pixels over the blur's reach) is drawn
+// spread over its edges, with nothing beyond 2.8 radii.
+TEST(OglFilter, AGaussianBlurLayerIsDrawnBlurredWithinItsReach)
+{
+    FilterCanvas canvas(48, 48);
+    auto *layer = new Render::Layer;
+    layer->set_bounds(DRRectMake(0, 0, 8, 8));
+    layer->set_background_color(0xffffffff);
+    Render::Array *filters = filter_array({make_filter("gaussianBlur", {{"inputRadius", {4}}})});
+    layer->set_filters(filters);
+    Render::LayerNode *n = Render::LayerNode::new_node();
+    n->layer = layer;
+    n->opacity = 1;
+    n->color = 0xffffffff;
+    n->translation[0] = n->translation[1] = 20;
+    Layer *r = build_layer_graph(canvas.c, n, nullptr, canvas.c->_gstate, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->flags & Layer::kFilters);
+    ASSERT_NE(r->filters, nullptr);
+    EXPECT_EQ(r->filters->filter, filters->get(0));
+
+    // The input over the region the node asks of it: the layer's rect grown by 11.2.
+    const IntRect region = filter_roi(r->filters, r, canvas.c->_gstate, {20, 20, 8, 8});
+    EXPECT_EQ(region.x, 8);
+    EXPECT_EQ(region.width, 32);
+    Surface *input = canvas.c->new_surface(region);
+    ASSERT_NE(input, nullptr);
+    input->count = 1;
+    push_target(canvas.c, input);
+    canvas.c->set_target(input);
+    canvas.c->_bound_target = input;
+    canvas.fill({{20, 20}, {28, 20}, {28, 28}, {20, 28}});
+    pop_target(canvas.c);
+    canvas.c->set_target(nullptr);
+    canvas.c->_bound_target = nullptr;
+    canvas.c->_state->blend_mode = kBlendSourceOver;
+    apply_filter(canvas.c, r->filters, r, input);
+    release_surface(canvas.c, input);
+    release_layer(canvas.c, r);
+    Render::Object::unref(filters);
+
+    double total = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) {
+            const uint32_t alpha = canvas.at(x, y) >> 24;
+            total += alpha;
+            // 2.8 x 4 = 11.2: pixels from 8.8 .. 39.2 may be touched.
+            if (x < 8 || x >= 40 || y < 8 || y >= 40)
+                EXPECT_EQ(alpha, 0u) << x << "," << y;
+        }
+    const uint32_t centre = canvas.at(24, 24) >> 24, edge = canvas.at(20, 24) >> 24, outside = canvas.at(17, 24) >> 24;
+    EXPECT_GT(centre, 0u);
+    EXPECT_LT(centre, 0xf0u);       // spread out, not drawn as it was
+    EXPECT_LT(edge, centre);
+    EXPECT_GT(outside, 0u);         // spread beyond the layer
+    EXPECT_EQ(canvas.at(17, 24), canvas.at(30, 24));    // symmetric about the centre
+    EXPECT_EQ(canvas.at(24, 17), canvas.at(24, 30));
+    // The blur moves coverage about; it is not dropped (the blur's own margins and byte rounding
+    // lose some of the tails).
+    EXPECT_GT(total, 64 * 255.0 * 0.75);
+    EXPECT_LT(total, 64 * 255.0 * 1.05);
+    Render::LayerNode::unref(n);
 }
 
 } // namespace
