@@ -78,9 +78,10 @@ float emitter_clamp01(float v)
     return v > 0 ? (v < 1 ? v : 1) : 0;   // NaN gives 0
 }
 
-// The quad of one cell: size and texcoords from its contents, bound on unit 0. False when the cell
-// draws nothing (disabled, no contents, or contents that cannot be bound).
-bool emitter_bind_cell(Context *c, const Render::EmitterCell &cell, ParticleQuad *quad)
+// The quad of one cell: size and texcoords from its contents, bound on unit 0 (its record in
+// *record). False when the cell draws nothing (disabled, no contents, or contents that cannot be
+// bound).
+bool emitter_bind_cell(Context *c, const Render::EmitterCell &cell, ParticleQuad *quad, Image **record)
 {
     if (!cell.has_flags(kEmitterCellEnabled) || cell.contents() == nullptr)
         return false;
@@ -97,10 +98,19 @@ bool emitter_bind_cell(Context *c, const Render::EmitterCell &cell, ParticleQuad
     const Render::Vector *cr = cell.contents_rect();
     const bool sub_rect = cr != nullptr && cr->count() >= 4;
     float tc[4];
-    // Texture binding through the image records is the renderer's image path; until it can take a
-    // gstate of its own, the contents bind directly.
-    if (c->bind_image(0, x, sub_rect ? kEmitterDrawFlagsSubRect : kEmitterDrawFlags, min_filter, mag_filter,
-                      cell.value(Render::EmitterCell::kMinificationFilterBias), tc) == nullptr)
+    // Bound as an image of its own size drawn unscaled: a tiled texture picks its level for that.
+    Gstate *g = c->_gstate;
+    Gstate unscaled = *g;
+    Shape *clip = shape_new_rect({0, 0, int32_t(x->width()), int32_t(x->height())});
+    unscaled.clip = clip;
+    unscaled.transform = &TNTransform3DIdentity;
+    unscaled.translation_only = 1;
+    set_gstate(c, &unscaled);
+    *record = c->bind_texture(0, x, sub_rect ? kEmitterDrawFlagsSubRect : kEmitterDrawFlags, min_filter, mag_filter,
+                              cell.value(Render::EmitterCell::kMinificationFilterBias), nullptr, tc);
+    set_gstate(c, g);
+    shape_release(clip);
+    if (*record == nullptr)
         return false;
     quad->size[0] = float(x->width());
     quad->size[1] = float(x->height());
@@ -286,7 +296,8 @@ void render_emitter(Context *c, Render::EmitterLayer *emitter, const Render::Arr
         if (cell == nullptr || cell->type() != Render::EmitterCell::type_number || state == nullptr)
             continue;
         ParticleQuad quad = {};
-        if (state->live_count != 0 && emitter_bind_cell(c, *cell, &quad)) {
+        Image *record = nullptr;
+        if (state->live_count != 0 && emitter_bind_cell(c, *cell, &quad, &record)) {
             quad.gstate_color = layer_stage_color(g, 0xffffffff);
             quad.centre_transform = model_transform ? nullptr : g->transform;
             quad.preserves_depth = depth;
@@ -306,7 +317,7 @@ void render_emitter(Context *c, Render::EmitterLayer *emitter, const Render::Arr
             c->_primitive_flags &= ~kPrimitiveTranslation;
             c->_state->flags &= ~TextureStageState::kBlendingEnabled;
             set_gstate(c, previous);
-            c->unbind_unit(0);
+            c->unbind_texture(record, 0);
         }
         if (cell->emitter_cells() != nullptr)
             for (uint32_t k = 0; k < state->capacity; ++k)

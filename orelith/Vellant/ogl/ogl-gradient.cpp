@@ -96,8 +96,10 @@ void render_gradient(Context *c, Layer *r, Render::GradientLayer *gradient)
 
     Render::Image *ramp = gradient->ramp_image();
     float tc[4];
-    if (ramp == nullptr ||
-        c->bind_image(0, ramp, kGradientDrawFlags, kGradientLinear, kGradientLinear, 0, tc) == nullptr)
+    Image *record = ramp != nullptr ? c->bind_texture(0, ramp, kGradientDrawFlags, kGradientLinear, kGradientLinear,
+                                                      0, nullptr, tc)
+                                    : nullptr;
+    if (record == nullptr)
         return;
     const float middle = (tc[1] + tc[3]) / 2;
 
@@ -132,7 +134,7 @@ void render_gradient(Context *c, Layer *r, Render::GradientLayer *gradient)
     }
     set_color_combiner(c);
     draw_image_rounded_rect(c, texcoords, d, corner ? r->layer->corner_radius() : 0);
-    c->unbind_unit(0);
+    c->unbind_texture(record, 0);
     c->_state->texcoord_mode[0] = 0;
     c->_state->combiner = kCombinerColor;
     gradient_set_blending(c, false);
