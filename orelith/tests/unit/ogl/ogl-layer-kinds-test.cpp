@@ -343,3 +343,81 @@ TEST(OglGradient, RecordFlagsAndWhatDrawsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The quad of a particle at (4, 4) under a transform that doubles: flattened, the whole quad is
+// transformed (4 x 4 pixels at (8, 8)); with depth kept, only its centre is (2 x 2 pixels there).
+TEST(OglEmitter, DepthKeepsTheQuadSizeWhereTheFlatQuadIsTransformed)
+{
+    const struct {
+        bool preserves_depth;
+        int x0, x1;     // the drawn columns and rows
+    } cases[] = {
+        {false, 6, 10},
+        {true, 7, 9},
+    };
+    uint32_t identifier = 4360;
+    for (const auto &k : cases) {
+        KindsCanvas canvas(16, 16);
+        ParticleScene scene(++identifier, "unordered", {particle_at(4, 4, kRed)});
+        scene.emitter->set_preserves_depth(k.preserves_depth);
+        static TNTransform3D doubled = TNTransform3DMakeScale(2, 2, 1);
+        scene.node->transform = &doubled;
+        canvas.draw(scene.node);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const bool inside = x >= k.x0 && x < k.x1 && y >= k.x0 && y < k.x1;
+                ASSERT_EQ(canvas.at(x, y), inside ? 0xffff0000u : 0u) << k.preserves_depth << " " << x << "," << y;
+            }
+        scene.node->transform = nullptr;
+    }
+}
+
+// A cell without contents draws nothing itself; the particles of its sub-cell are drawn.
+TEST(OglEmitter, SubCellParticlesAreDrawn)
+{
+    KindsCanvas canvas(16, 16);
+    SolidImage image(2, 2, 0xffffffff);
+    auto *emitter = new Render::EmitterLayer;
+    emitter->set_identifier(4370);
+    const float ones[] = {1}, position[] = {8, 8};
+    for (const char *name : {"birthRate", "lifetime", "scale"}) {
+        const uint32_t component = atom(name);
+        emitter->set_float_values(1, &component, 0, 1, ones);
+    }
+    const uint32_t at = atom("emitterPosition");
+    emitter->set_float_values(1, &at, 0, 2, position);
+    auto *sub = new Render::EmitterCell;
+    Render::Object::set_flags(sub, 0x1);
+    sub->set_contents(image.image);
+    sub->set_value(Render::EmitterCell::kBirthRate, 5);
+    sub->set_value(Render::EmitterCell::kLifetime, 10);
+    sub->set_value(Render::EmitterCell::kScale, 1);
+    const float white[4] = {1, 1, 1, 1};
+    sub->set_color(white);
+    Render::Object *slot = sub;
+    Render::Array *subs = Render::Array::new_array(1, &slot, true);
+    auto *cell = new Render::EmitterCell;
+    Render::Object::set_flags(cell, 0x1);
+    cell->set_value(Render::EmitterCell::kBirthRate, 1);
+    cell->set_value(Render::EmitterCell::kLifetime, 10);
+    cell->set_value(Render::EmitterCell::kScale, 1);
+    cell->set_color(white);
+    cell->set_emitter_cells(subs);
+    slot = cell;
+    Render::Array *cells = Render::Array::new_array(1, &slot, true);
+    emitter->set_emitter_cells(cells);
+    emitter->commit(nullptr, nullptr, nullptr);
+    emitter->update(nullptr, 5);
+    Render::LayerNode *n = kinds_node(16, 16, emitter);
+    canvas.draw(n);
+    EXPECT_EQ(canvas.at(7, 7), 0xffffffffu);
+    EXPECT_EQ(canvas.at(8, 8), 0xffffffffu);
+    EXPECT_EQ(canvas.covered(), 4);
+    Render::LayerNode::unref(n);
+    for (Render::Object *o : std::initializer_list<Render::Object *>{cells, subs, cell, sub, emitter})
+        Render::Object::unref(o);
+}
+
+} // namespace
