@@ -248,7 +248,8 @@ void emit_particle_quad(Context *c, const Render::EmitterParticle &p, const Part
         transform_vertex(&centre, *q.centre_transform, false);
     const float hx = q.size[0] * p.scale / 2, hy = q.size[1] * p.scale / 2;
     float offset[4][2] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
-    if (!std::isnan(p.rotation)) {
+    // A NaN rotation draws the quad unrotated; so does an infinite one, which has no angle to wrap.
+    if (std::isfinite(p.rotation)) {
         const float a = wrap_angle(p.rotation);
         const float s = particle_sin(a), k = particle_cos(a);
         for (auto &o : offset) {

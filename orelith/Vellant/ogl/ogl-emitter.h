@@ -45,8 +45,8 @@ struct ParticleQuad {
 };
 
 // Adds the four vertices (and their indices) of one particle's quad: scaled, rotated about its
-// centre (a NaN rotation draws it unrotated), with the particle's clamped, premultiplied colour.
-// The caller has made room for them.
+// centre (a NaN or infinite rotation draws it unrotated), with the particle's clamped,
+// premultiplied colour. The caller has made room for them.
 void emit_particle_quad(Context *context, const Render::EmitterParticle &particle, const ParticleQuad &quad);
 
 // a wrapped into [-pi, pi] when its magnitude is above pi; smaller angles are returned unchanged.

@@ -204,6 +204,7 @@ TEST(OglEmitter, RotationTurnsTheQuadAndNaNLeavesItUnrotated)
     } cases[] = {
         {"none", 0, 4, 2},
         {"NaN", std::nanf(""), 4, 2},
+        {"infinite", INFINITY, 4, 2},
         {"quarter turn", 1.5707964f, 2, 4},
         {"quarter turn plus a full one", 1.5707964f + 6.2831855f, 2, 4},
         {"half turn", 3.1415927f, 4, 2},
