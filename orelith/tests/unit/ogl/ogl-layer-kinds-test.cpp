@@ -16,6 +16,7 @@
 #include "render/render-layer.h"
 #include "layer-kinds-test-support.h"
 #include "sw-test-support.h"
+#include "render/render-vector.h"
 #include "x-arena.h"
 
 #include <gtest/gtest.h>
@@ -419,6 +420,32 @@ TEST(OglEmitter, SubCellParticlesAreDrawn)
     Render::LayerNode::unref(n);
     for (Render::Object *o : std::initializer_list<Render::Object *>{cells, subs, cell, sub, emitter})
         Render::Object::unref(o);
+}
+
+} // namespace
+
+namespace {
+
+// A contents rect picks the part of the image a particle shows and sizes the quad by it.
+TEST(OglEmitter, AContentsRectPicksAndSizesThePart)
+{
+    KindsCanvas canvas(16, 16);
+    ParticleScene scene(4380, "unordered", {particle_at(8, 8, kWhite)}, 4, 2);
+    // The right half of a 4 x 2 image whose left half is red and right half blue.
+    static uint32_t texels[8] = {0xffff0000, 0xffff0000, 0xff0000ff, 0xff0000ff,
+                                 0xffff0000, 0xffff0000, 0xff0000ff, 0xff0000ff};
+    const uint32_t row = 16;
+    Render::Image *halves = Render::Image::new_image(nullptr, 0, 4, 2, 1, texels, &row, nullptr, nullptr);
+    scene.cell->set_contents(halves);
+    Render::Vector *right = Render::Vector::new_with_rect(DRRectMake(0.5, 0, 0.5, 1));
+    scene.cell->set_contents_rect(right);
+    canvas.draw(scene.node);
+    const std::vector<std::string> expected = {"7,7", "8,7", "7,8", "8,8"};
+    EXPECT_EQ(covered_pixels(canvas), expected);
+    EXPECT_EQ(canvas.at(7, 7), 0xff0000ffu);
+    EXPECT_EQ(canvas.at(8, 8), 0xff0000ffu);
+    Render::Object::unref(right);
+    Render::Object::unref(halves);
 }
 
 } // namespace
