@@ -8,12 +8,6 @@
 namespace TN {
 namespace OGL {
 
-Context *new_dx9_context(void *, void *)
-{
-    // The Direct3D 9 context comes with the device layer; until then this back end fails to start.
-    return nullptr;
-}
-
 void prepare_update_shape(Context *context, Render::Update *update)
 {
     Shape *shape = update->update_shape();

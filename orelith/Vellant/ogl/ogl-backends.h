@@ -11,7 +11,7 @@ namespace OGL {
 
 class Context;
 
-// A Direct3D 9 renderer for the host's device, or null. Null until the device back end exists.
+// A Direct3D 9 renderer for the host's IDirect3DDevice9 (dx9-context.h); null without a device.
 Context *new_dx9_context(void *device, void *argument);
 // A software renderer, or null when memory is short.
 Context *new_software_context(void *device, void *argument);

@@ -7,6 +7,7 @@
 #include "ogl/ogl-contents-texture.h"
 #include "ogl/ogl-context.h"
 #include "ogl/ogl-image.h"
+#include "ogl/ogl-layer-kinds.h"
 #include "ogl/ogl-layer-list.h"
 #include "ogl/ogl-primitive.h"
 #include "ogl/ogl-surface.h"
@@ -289,7 +290,8 @@ void render_background(Context *c, Layer *r)
 {
     if (r->flags & Layer::kBackground)
         fill_layer_rect(c, r, r->layer->background_color(), r->layer->background_pattern());
-    // Gradient ramps (0x1000) are drawn by the gradient drawing, which this renderer does not have yet.
+    if (r->flags & Layer::kGradient)
+        render_layer_subclass_background(c, r);
 }
 
 void render_border(Context *c, Layer *r)

@@ -5,11 +5,11 @@
 #include "geometry/transform-measure.h"
 #include "ogl/ogl-context.h"
 #include "ogl/ogl-filter.h"
+#include "ogl/ogl-layer-kinds.h"
 #include "ogl/ogl-nodes.h"
 #include "ogl/ogl-primitive.h"
 #include "objects/atom-names.h"
 #include "render/render-filter.h"
-#include "render/render-gradient-layer.h"
 #include "render/render-handle.h"
 #include "render/render-layer-node.h"
 #include "render/render-layer.h"
@@ -297,10 +297,7 @@ void layer_prepare_parts(Context *c, Layer *r)
         r->flags |= Layer::kContents;
     if (n->children.next != nullptr && n->children.next != &n->children)
         r->flags |= Layer::kSublayers;
-    // Subclass content: a gradient layer draws its ramp as its background. Emitter layers are
-    // prepared by the particle drawing (flags 0x800, 0x1000000, 0x200000), not built here.
-    if (l->subclass_of_type(Render::GradientLayer::type_number) != nullptr)
-        r->flags |= Layer::kGradient;
+    prepare_layer_subclass(c, r);
 }
 
 // Steps 4 and 5: the record transform, also the root's.

@@ -37,11 +37,7 @@ bool read_gl_device_pixels(IDirect3DDevice9 *device, void *pixels, size_t row_by
 } // namespace D3D9
 } // namespace TN
 
-// For C hosts: a device of the given size (null when EGL cannot start), its pixels, its release.
-extern "C" {
-IDirect3DDevice9 *x_d3d9_gl_device_new(uint32_t width, uint32_t height);
-bool x_d3d9_gl_device_read_pixels(IDirect3DDevice9 *device, void *pixels, size_t row_bytes);
-void x_d3d9_gl_device_release(IDirect3DDevice9 *device);
-}
+// For C hosts: d3d9/gl-device-c.h.
+#include "d3d9/gl-device-c.h"
 
 #endif
