@@ -4,6 +4,7 @@
 #include "ogl/ogl-layer-content.h"
 
 #include "objects/debug-flags.h"
+#include "ogl/ogl-contents-texture.h"
 #include "ogl/ogl-context.h"
 #include "ogl/ogl-image.h"
 #include "ogl/ogl-layer-list.h"
@@ -311,30 +312,23 @@ void render_border(Context *c, Layer *r)
 
 namespace {
 
+// The texture filter code of a layer's filter (nearest, linear, trilinear, lanczos).
+uint32_t content_filter_code(uint32_t layer_filter)
+{
+    static const uint16_t kFilterCodes[4] = {kFilterCodeNearest, kFilterCodeLinear, kFilterCodeTrilinear,
+                                             kFilterCodeLanczos};
+    return kFilterCodes[layer_filter & 3];
+}
+
 // Binds x on unit 0 with the layer's filters and draws its quad with the current stage colour;
 // nothing when it cannot be bound.
 void content_bind_and_draw(Context *c, Layer *r, Render::Texture *x, ContentsGeometry &geo)
 {
-    static const uint16_t kFilterCodes[4] = {0x2600, 0x2601, 0x2703, 0xffff};
-    uint32_t min_filter = kFilterCodes[r->layer->minification_filter() & 3];
-    uint32_t mag_filter = kFilterCodes[r->layer->magnification_filter() & 3];
-    if (!(geo.draw_flags & (0x3f | kDrawSubRect)))
-        min_filter = mag_filter = 0x2600;   // pixel-aligned and unscaled: exact texel copies
-    else if (min_filter == 0xffff)
-        min_filter = 0x2703;
-    if (mag_filter == 0xffff)
-        mag_filter = 0x2601;
     float tc[4];
-    Image *image = c->bind_image(0, x, geo.draw_flags, min_filter, mag_filter,
-                                 r->layer->minification_filter_bias(), tc);
+    Image *image = c->bind_texture(0, x, geo.draw_flags, content_filter_code(r->layer->minification_filter()),
+                                   content_filter_code(r->layer->magnification_filter()),
+                                   r->layer->minification_filter_bias(), &geo, tc);
     if (image != nullptr) {
-        if (geo.draw_flags & kDrawSubRect) {
-            const float t[4] = {tc[0], tc[1], tc[2], tc[3]};
-            tc[0] = t[0] + (t[2] - t[0]) * geo.sub_rect[0];
-            tc[1] = t[1] + (t[3] - t[1]) * geo.sub_rect[1];
-            tc[2] = t[0] + (t[2] - t[0]) * geo.sub_rect[2];
-            tc[3] = t[1] + (t[3] - t[1]) * geo.sub_rect[3];
-        }
         set_color_combiner(c);
         const FloatRect src = {0, 0, geo.source_size[0], geo.source_size[1]};
         QuadDesc d = content_desc(&src, &geo.transform, geo.translation_only, geo.draw_flags, geo.edge_mask);
@@ -344,7 +338,7 @@ void content_bind_and_draw(Context *c, Layer *r, Render::Texture *x, ContentsGeo
             draw_image_grid_aa(c, d, tc, geo.centre_rect, geo.centre_texcoords);
         else
             draw_image_rect_aa(c, d, tc);
-        c->unbind_unit(0);
+        c->unbind_texture(image, 0);
     }
 }
 
@@ -356,6 +350,8 @@ bool content_draw_texture(Context *c, Layer *r, Render::Texture *x, bool *backgr
     init_contents_geometry(x, &geo, r, g, c);
     if (!geo.visible)
         return false;
+    if (r->layer->minification_filter() == Render::Layer::kFilterLanczos)
+        x = prescale_contents(c, x, &geo);
     const uint32_t stage = layer_stage_color(g, 0xffffffff);
     const bool opaque = (stage >> 24) == 0xff && x->has_flags(Render::Texture::kTextureOpaque);
     const bool off_grid = (geo.draw_flags & kDrawOffGrid) != 0 && geo.edge_mask != 0;
@@ -388,9 +384,12 @@ bool content_draw_texture(Context *c, Layer *r, Render::Texture *x, bool *backgr
     content_set_blending(c, blend);
     if (opaque && ((c->_state->blend_mode & 15) == kBlendCopy || (c->_state->blend_mode & 15) == kBlendSourceOver))
         geo.draw_flags |= kDrawOpaque;
-    geo.draw_flags |= kDrawNotTiled;
-
-    content_bind_and_draw(c, r, x, geo);
+    if (!draw_contents_tiles(c, x, &geo, content_filter_code(r->layer->minification_filter()),
+                             content_filter_code(r->layer->magnification_filter()),
+                             r->layer->minification_filter_bias())) {
+        geo.draw_flags |= kDrawNotTiled;
+        content_bind_and_draw(c, r, x, geo);
+    }
     content_set_blending(c, false);
 
     const FloatRect src = {0, 0, geo.source_size[0], geo.source_size[1]};
@@ -417,6 +416,12 @@ void render_contents_interpolation(Context *c, Layer *r, Render::Interpolator *p
     ContentsGeometry to_geo, from_geo;
     const bool to_visible = to != nullptr && init_contents_geometry(to, &to_geo, r, g, c)->visible;
     const bool from_visible = from != nullptr && init_contents_geometry(from, &from_geo, r, g, c)->visible;
+    if (r->layer->minification_filter() == Render::Layer::kFilterLanczos) {
+        if (to_visible)
+            to = prescale_contents(c, to, &to_geo);
+        if (from_visible)
+            from = prescale_contents(c, from, &from_geo);
+    }
     const uint32_t color = layer_stage_color(g, 0xffffffff);
     if (to_visible != from_visible) {
         // One side alone, weighted by its share.
