@@ -510,176 +510,33 @@ void render_content(Context *c, Layer *r)
 
 namespace {
 
-void content_draw_parts(Context *c, Layer *r)
+IntRect content_dest_bounds(Context *c, const Layer *r, const Gstate *g, Render::Object *side)
 {
-    Gstate *previous = set_gstate(c, &r->gstate);
-    if (r->flags & (Layer::kBackground | Layer::kContents | Layer::kGradient))
-        render_content(c, r);
-    if (r->flags & Layer::kSublayers) {
-        Render::LayerNode *n = r->node;
-        Layer *list = nullptr;
-        for (Render::NodeLinks *link = n->children.next; link != &n->children; link = link->next)
-            list = build_layer_list(c, Render::LayerNode::of(link), list, &r->gstate, r);
-        if (list != nullptr)
-            render_layer_list(c, list, &r->gstate);
-        set_gstate(c, &r->gstate);
-    }
-    if (r->flags & Layer::kBorder)
-        render_border(c, r);
-    set_gstate(c, previous);
-}
-
-// An offscreen group: the parts drawn unmodulated into a surface over the record's clip, then the
-// surface drawn with the record's colour and blend mode (combine function 2).
-void content_draw_group(Context *c, Layer *r)
-{
-    const IntRect rect = shape_get_bounds(r->clip);
-    Surface *s = rect.is_empty() ? nullptr : c->new_surface(rect);
-    if (s == nullptr)
-        return;     // a surface that cannot be made leaves the layer undrawn
-    s->count = 1;
-    const uint32_t color = r->gstate.modulation_color;
-    const uint8_t shade = r->gstate.shade, blend = r->gstate.blend_mode;
-    r->gstate.modulation_color = 0xffffffff;
-    r->gstate.shade = 255;
-    r->gstate.blend_mode = kBlendSourceOver;
-    push_target(c, s);
-    content_bind_target(c);
-    content_draw_parts(c, r);
-    pop_target(c);
-    r->gstate.modulation_color = color;
-    r->gstate.shade = shade;
-    r->gstate.blend_mode = blend;
-
-    Gstate *previous = set_gstate(c, &r->gstate);
-    c->_state->color = layer_stage_color(&r->gstate, 0xffffffff);
-    content_set_blending(c, (blend & 15) != kBlendCopy);
-    combine(c, kCombinerModulate, nullptr, s, nullptr, nullptr, 0);
-    content_set_blending(c, false);
-    if (c->_debug_flags & kDebugColorOffscreen) {
-        const FloatRect f = {float(rect.x), float(rect.y), float(rect.width), float(rect.height)};
-        content_overlay(c, content_desc(&f, &TNTransform3DIdentity, true, 0, 0), 0x80800080);
-    }
-    set_gstate(c, previous);
-    release_surface(c, s);
-}
-
-void content_draw_unmasked(Context *c, Layer *r)
-{
-    if (r->flags & Layer::kOffscreenGroup)
-        content_draw_group(c, r);
-    else
-        content_draw_parts(c, r);
-}
-
-// The layer drawn into a surface, then through the coverage of its (rounded, transformed) bounds:
-// colour x content x mask alpha (combiner 3). A surface that cannot be made leaves the layer undrawn.
-void content_draw_masked(Context *c, Layer *r)
-{
-    const IntRect rect = shape_get_bounds(r->clip);
-    if (rect.is_empty())
-        return;
-    Surface *content = c->new_surface(rect);
-    if (content == nullptr)
-        return;
-    content->count = 1;
-    push_target(c, content);
-    content_bind_target(c);
-    content_draw_unmasked(c, r);
-    pop_target(c);
-
-    Surface *mask = c->new_surface(rect);
-    if (mask != nullptr) {
-        mask->count = 1;
-        push_target(c, mask);
-        content_bind_target(c);
-        Gstate g = r->gstate;
-        g.blend_mode = kBlendCopy;
-        Gstate *previous = set_gstate(c, &g);
-        const FloatRect bounds = content_bounds_rect(r);
-        const float f[4] = {bounds.x, bounds.y, bounds.width, bounds.height};
-        c->_state->color = 0xffffffff;
-        content_set_blending(c, false);
-        fill_rounded_rect(c, content_desc(&bounds, g.transform, g.translation_only,
-                                          pixel_alignment(*g.transform, f, g.translation_only), r->edge_mask),
-                          (r->flags & Layer::kCornerRadius) ? r->layer->corner_radius() : 0);
-        pop_target(c);
-        set_gstate(c, previous);
-
-        previous = set_gstate(c, &r->gstate);
-        Gstate plain = r->gstate;
-        plain.blend_mode = kBlendSourceOver;
-        set_gstate(c, &plain);
-        c->_state->color = 0xffffffff;
-        content_set_blending(c, true);
-        combine(c, kCombinerMask, nullptr, content, mask, nullptr, 0);
-        content_set_blending(c, false);
-        set_gstate(c, previous);
-        release_surface(c, mask);
-    }
-    release_surface(c, content);
-}
-
-void content_draw_one(Context *c, Layer *r)
-{
-    if (r->flags & Layer::kInvisible)
-        return;
-    if (r->flags & Layer::kBoundsMask)
-        content_draw_masked(c, r);
-    else
-        content_draw_unmasked(c, r);
-}
-
-// Draws one side of a cross-fade into a new surface over rect (count 1), or gives null.
-Surface *content_draw_side(Context *c, Layer *side, const IntRect &rect)
-{
-    Surface *s = c->new_surface(rect);
-    if (s == nullptr)
-        return nullptr;
-    s->count = 1;
-    push_target(c, s);
-    content_bind_target(c);
-    content_draw_one(c, side);
-    pop_target(c);
-    return s;
-}
-
-// The new side over the old by the progress: old + (new - old) x progress (combiner 5).
-void content_draw_cross_fade(Context *c, Layer *r)
-{
-    Layer *old_side = r->old_side;
-    shape_release(old_side->clip);
-    old_side->clip = shape_retain(r->clip);
-    old_side->gstate.clip = old_side->clip;
-    const IntRect rect = shape_get_bounds(r->clip);
-    if (rect.is_empty())
-        return;
-    Surface *fresh = content_draw_side(c, r, rect);
-    Surface *old = content_draw_side(c, old_side, rect);
-    if (fresh != nullptr && old != nullptr) {
-        Gstate g = r->gstate;
-        g.modulation_color = 0xffffffff;
-        g.shade = 255;
-        Gstate *previous = set_gstate(c, &g);
-        c->_state->color = 0xffffffff;
-        content_set_blending(c, (g.blend_mode & 15) != kBlendCopy);
-        const float t = std::isfinite(r->progress) ? std::min(1.0f, std::max(0.0f, r->progress)) : 0.0f;
-        combine(c, kCombinerCrossFade, nullptr, fresh, old, nullptr, t);
-        content_set_blending(c, false);
-        set_gstate(c, previous);
-    }
-    release_surface(c, old);
-    release_surface(c, fresh);
+    Render::Texture *x = side != nullptr ? side->as_texture() : nullptr;
+    if (x == nullptr)
+        return kIntRectZero;
+    ContentsGeometry geo;
+    init_contents_geometry(x, &geo, r, g, c);
+    const DRRect d = {{geo.dest_rect[0], geo.dest_rect[1]},
+                      {geo.dest_rect[2] - geo.dest_rect[0], geo.dest_rect[3] - geo.dest_rect[1]}};
+    IntRect out;
+    out.set_enclosing(d);
+    return out;
 }
 
 } // namespace
 
-void draw_layer(Context *c, Layer *r)
+IntRect contents_bounds(Context *c, const Layer *r, const Gstate *g)
 {
-    if (r->old_side != nullptr)
-        content_draw_cross_fade(c, r);
-    else
-        content_draw_one(c, r);
+    Render::Object *contents = r->layer->contents();
+    if (contents == nullptr)
+        return kIntRectZero;
+    if (contents->type() != Render::kTypeInterpolator)
+        return content_dest_bounds(c, r, g, contents);
+    auto *pair = static_cast<Render::Interpolator *>(contents);
+    IntRect out = content_dest_bounds(c, r, g, pair->from());
+    out.unite(content_dest_bounds(c, r, g, pair->to()));
+    return out;
 }
 
 } // namespace OGL
