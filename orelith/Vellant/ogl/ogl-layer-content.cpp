@@ -9,6 +9,7 @@
 #include "ogl/ogl-image.h"
 #include "ogl/ogl-layer-kinds.h"
 #include "ogl/ogl-layer-list.h"
+#include "ogl/ogl-layer-pattern.h"
 #include "ogl/ogl-primitive.h"
 #include "ogl/ogl-surface.h"
 #include "render/render-interpolator.h"
@@ -264,8 +265,10 @@ void fill_layer_rect(Context *c, Layer *r, uint32_t color, Render::Object *patte
         return;
     const float rect[4] = {bounds.x, bounds.y, bounds.width, bounds.height};
     const uint32_t align = pixel_alignment(*g->transform, rect, g->translation_only);
-    if (pattern != nullptr)
-        return;     // pattern fills are drawn by the pattern drawing, which this renderer does not have yet
+    if (pattern != nullptr) {
+        fill_layer_pattern(c, r, bounds, align, pattern, false);
+        return;
+    }
     const uint32_t mode = c->_state->blend_mode & 15;
     const bool off_grid = (align & kDrawOffGrid) && r->edge_mask != 0;
     const bool radius = (r->flags & Layer::kCornerRadius) != 0;
@@ -299,12 +302,14 @@ void render_border(Context *c, Layer *r)
     const float width = r->layer->border_width();
     if (!(width > 0.001f))
         return;
-    if (r->layer->border_pattern() != nullptr)
-        return;     // pattern borders come with the pattern drawing
     const Gstate *g = c->_gstate;
     const FloatRect bounds = content_bounds_rect(r);
     const float rect[4] = {bounds.x, bounds.y, bounds.width, bounds.height};
     const uint32_t align = pixel_alignment(*g->transform, rect, g->translation_only);
+    if (Render::Object *pattern = r->layer->border_pattern()) {
+        fill_layer_pattern(c, r, bounds, align, pattern, true);
+        return;
+    }
     c->_state->color = layer_stage_color(g, r->layer->border_color());
     content_set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
     const QuadDesc d = content_desc(&bounds, g->transform, g->translation_only, align, r->edge_mask);
