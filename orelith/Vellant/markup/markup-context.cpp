@@ -1,5 +1,6 @@
 #include "markup/markup-context.h"
 
+#include "markup/markup-objects.h"
 #include "markup/markup-sax.h"
 #include "markup/markup-type.h"
 
@@ -221,6 +222,20 @@ void Context::free_entities()
         free_entity(retired->record);
         free(retired);
     }
+}
+
+OBTypeRef Context::named_timing_function(const char *name)
+{
+    for (const NamedFunction &entry : _named_functions)
+        if (entry.function && strcmp(entry.name, name) == 0)
+            return entry.function;
+    OBTypeRef function = timing_function_named(name);
+    if (function && strlen(name) < sizeof _named_functions[0].name) {
+        NamedFunction &entry = _named_functions[_next_named_function++ % kNamedFunctionCacheSize];
+        strcpy(entry.name, name);
+        entry.function = function;
+    }
+    return function;
 }
 
 Type *Context::type_for_name(const char *name)
@@ -720,12 +735,16 @@ void Context::set_property_attributes(ElementFrame *object, Attribute *attribute
             continue;
         TNAtom key = atom_for_parser_name(a->name);
         Type *type = object->type && object->value ? object->type->property_type(*this, object->value, key) : nullptr;
+        PropertyValue value;
         if (!type) {
             report_warning("Ignoring untyped attribute `%s'", a->name);
+        } else if (type->read_text_value(*this, const_cast<char *>(a->value), strlen(a->value), value)) {
+            // Plain numbers go to the setter as they are, without an object or a frame.
+            object->type->set_property_value(*this, object->value, key, value);
         } else {
-            Attribute value[2] = {{"value", a->value}, {nullptr, nullptr}};
+            Attribute text[2] = {{"value", a->value}, {nullptr, nullptr}};
             ElementFrame *frame = push(kElementText, key, type, EndAction::SetProperty);
-            begin_value(frame, value);
+            begin_value(frame, text);
             // The type may have pushed nothing else: the frame is the top again.
             pop();
             end_frame(frame);
