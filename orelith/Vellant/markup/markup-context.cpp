@@ -112,6 +112,20 @@ void ElementFrame::set_value(OBTypeRef object)
     value = object;
 }
 
+void ElementFrame::adopt_value(OBTypeRef object)
+{
+    if (value)
+        OBRelease(value);
+    value = object;
+}
+
+OBTypeRef ElementFrame::take_value()
+{
+    OBTypeRef taken = value;
+    value = nullptr;
+    return taken;
+}
+
 void ElementFrame::append_text(const char *bytes, size_t length)
 {
     if (text_length < kInlineTextCapacity) {
@@ -142,12 +156,14 @@ void ElementFrame::append_pending(OBTypeRef item)
     if (pending_count == pending_capacity) {
         uint32_t capacity = pending_capacity ? pending_capacity * 2 : 16;
         auto *grown = static_cast<const void **>(realloc(pending, sizeof(void *) * capacity));
-        if (!grown)
+        if (!grown) {
+            OBRelease(item);
             return;
+        }
         pending = grown;
         pending_capacity = capacity;
     }
-    pending[pending_count++] = OBRetain(item);
+    pending[pending_count++] = item;
 }
 
 void ElementFrame::flush_pending()
@@ -402,6 +418,7 @@ OBTypeRef Context::finish()
     xmlFreeParserCtxt(_parser);
     _parser = nullptr;
     memset(_atom_cache, 0, sizeof _atom_cache);
+    _namespace_uri = nullptr;
     if (_resources) {
         OBRelease(_resources);
         _resources = nullptr;
@@ -557,13 +574,14 @@ void Context::run_end_action(ElementFrame *frame)
             parent->type->set_property(*this, parent->value, frame->key, value);
         }
         break;
+    // The frame ends here: its reference moves to the parent.
     case EndAction::SetValue:
         if (parent)
-            parent->set_value(value);
+            parent->adopt_value(frame->take_value());
         break;
     case EndAction::Append:
         if (value && parent && parent->value)
-            parent->append_pending(value);
+            parent->append_pending(frame->take_value());
         break;
     case EndAction::None:
         break;
@@ -574,7 +592,10 @@ void Context::run_end_action(ElementFrame *frame)
 
 void Context::start_element(const char *name, const char *uri, int attribute_count, const char **attributes)
 {
-    if (uri && strcmp(uri, kMarkupNamespace) != 0) {
+    // libxml2 interns the URI: after one full comparison the address identifies it.
+    if (uri && uri != _namespace_uri && strcmp(uri, kMarkupNamespace) == 0)
+        _namespace_uri = uri;
+    if (uri && uri != _namespace_uri) {
         report_error("Unknown namespace URI: %s", uri);
         push(kElementIgnored, 0, nullptr, EndAction::None);
         return;

@@ -90,7 +90,12 @@ struct ElementFrame : X::Allocator, X::Uncopyable {
 
     // Retains value and releases the previous one.
     void set_value(OBTypeRef value);
+    // Takes over the caller's reference to value (may be null) and releases the previous one.
+    void adopt_value(OBTypeRef value);
+    // The value with its reference, leaving the frame without one.
+    OBTypeRef take_value();
     void append_text(const char *bytes, size_t length);
+    // Takes over the caller's reference.
     void append_pending(OBTypeRef value);
     // Appends the pending values to the frame's value, a mutable array.
     void flush_pending();
@@ -181,6 +186,7 @@ private:
     };
     static constexpr uint32_t kAtomCacheSize = 256;
     CachedAtom _atom_cache[kAtomCacheSize] = {};
+    const char *_namespace_uri = nullptr;   // libxml2's copy of the markup URI while the parser lives
     struct NamedFunction {
         char name[24];
         OBTypeRef function;

@@ -83,10 +83,7 @@ public:
     using TNXType::TNXType;
     void end_element(Context &context, ElementFrame &frame, char *text, size_t length) override
     {
-        OBTypeRef value = Build(context, frame, text, length);
-        frame.set_value(value);
-        if (value)
-            OBRelease(value);
+        frame.adopt_value(Build(context, frame, text, length));
     }
     bool is_numeric() const override { return Numeric; }
 };
@@ -104,10 +101,7 @@ public:
     {
         PropertyValue value;
         Read(context, text, length, value);
-        OBTypeRef object = value.make_object();
-        frame.set_value(object);
-        if (object)
-            OBRelease(object);
+        frame.adopt_value(value.make_object());
     }
     bool read_text_value(Context &context, char *text, size_t length, PropertyValue &value) override
     {
@@ -120,9 +114,7 @@ public:
 // Stores a value that carries one reference for the caller into the frame.
 inline void set_new_value(ElementFrame &frame, OBTypeRef value)
 {
-    frame.set_value(value);
-    if (value)
-        OBRelease(value);
+    frame.adopt_value(value);
 }
 
 enum TypeIndex : uint32_t {
