@@ -418,6 +418,7 @@ OBTypeRef Context::finish()
     xmlFreeParserCtxt(_parser);
     _parser = nullptr;
     memset(_atom_cache, 0, sizeof _atom_cache);
+    memset(_type_cache, 0, sizeof _type_cache);
     _namespace_uri = nullptr;
     if (_resources) {
         OBRelease(_resources);
@@ -500,6 +501,17 @@ TNAtom Context::atom_for_parser_name(const char *name)
         entry.name = entry.atom ? name : nullptr;
     }
     return entry.atom;
+}
+
+Type *Context::type_for_parser_name(const char *name)
+{
+    CachedType &entry = _type_cache[(reinterpret_cast<uintptr_t>(name) >> 3) % kTypeCacheSize];
+    if (entry.name == name)
+        return entry.type;
+    Type *type = type_for_name(name);
+    if (type)
+        entry = {name, type};
+    return type;
 }
 
 ElementFrame *Context::pop()
@@ -692,7 +704,7 @@ void Context::start_value_element(const char *name, Attribute *attributes)
         if (const char *type_name = find_attribute(attributes, "type"))
             type = type_for_name(type_name);
     } else {
-        type = type_for_name(name);
+        type = type_for_parser_name(name);
         if (!type)
             report_error("Unknown value element `%s'", name);
     }

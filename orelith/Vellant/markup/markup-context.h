@@ -172,6 +172,9 @@ private:
     // The atom of a name that libxml2 interned in its dictionary: names recur, and while the push
     // parser lives the same text has the same address. Cleared when the parser goes.
     TNAtom atom_for_parser_name(const char *name);
+    // The type of an element name that libxml2 interned, remembered by address likewise; unknown
+    // names are looked up (and reported) each time.
+    Type *type_for_parser_name(const char *name);
 
     _xmlParserCtxt *_parser = nullptr;   // first field: the warning line comes from it
     OBURLRef _base_url = nullptr;
@@ -186,6 +189,12 @@ private:
     };
     static constexpr uint32_t kAtomCacheSize = 256;
     CachedAtom _atom_cache[kAtomCacheSize] = {};
+    struct CachedType {
+        const char *name;
+        Type *type;
+    };
+    static constexpr uint32_t kTypeCacheSize = 64;
+    CachedType _type_cache[kTypeCacheSize] = {};
     const char *_namespace_uri = nullptr;   // libxml2's copy of the markup URI while the parser lives
     struct NamedFunction {
         char name[24];
