@@ -565,6 +565,18 @@ void Context::end_frame(ElementFrame *frame)
     run_end_action(frame);
 }
 
+// Sets the key of the object frame's value; a null value is warned about instead.
+void Context::set_property_value(ElementFrame *object, TNAtom key, OBTypeRef value)
+{
+    if (!value) {
+        OBStringRef name = TNAtomGetString(key);
+        const char *text = name ? OBStringGetCStringPtr(name, kOBStringEncodingUTF8) : nullptr;
+        report_warning("Undefined property value for key `%s'", text ? text : "");
+    } else if (object && object->type && object->value) {
+        object->type->set_property(*this, object->value, key, value);
+    }
+}
+
 void Context::run_end_action(ElementFrame *frame)
 {
     ElementFrame *parent = _top;
@@ -578,13 +590,7 @@ void Context::run_end_action(ElementFrame *frame)
         _result = value;
         break;
     case EndAction::SetProperty:
-        if (!value) {
-            OBStringRef name = TNAtomGetString(frame->key);
-            const char *text = name ? OBStringGetCStringPtr(name, kOBStringEncodingUTF8) : nullptr;
-            report_warning("Undefined property value for key `%s'", text ? text : "");
-        } else if (parent && parent->type && parent->value) {
-            parent->type->set_property(*this, parent->value, frame->key, value);
-        }
+        set_property_value(parent, frame->key, value);
         break;
     // The frame ends here: its reference moves to the parent.
     case EndAction::SetValue:
@@ -768,16 +774,23 @@ void Context::set_property_attributes(ElementFrame *object, Attribute *attribute
             continue;
         TNAtom key = atom_for_parser_name(a->name);
         Type *type = object->type && object->value ? object->type->property_type(*this, object->value, key) : nullptr;
+        char *text = const_cast<char *>(a->value);   // our copy: types may trim it in place
         PropertyValue value;
+        bool made = false;
         if (!type) {
             report_warning("Ignoring untyped attribute `%s'", a->name);
-        } else if (type->read_text_value(*this, const_cast<char *>(a->value), strlen(a->value), value)) {
+        } else if (type->read_text_value(*this, text, strlen(text), value)) {
             // Plain numbers go to the setter as they are, without an object or a frame.
             object->type->set_property_value(*this, object->value, key, value);
+        } else if (OBTypeRef made_value = type->make_from_text(*this, text, strlen(text), made); made) {
+            // A value made from the text alone needs no frame either.
+            set_property_value(object, key, made_value);
+            if (made_value)
+                OBRelease(made_value);
         } else {
-            Attribute text[2] = {{"value", a->value}, {nullptr, nullptr}};
+            Attribute value_attribute[2] = {{"value", a->value}, {nullptr, nullptr}};
             ElementFrame *frame = push(kElementText, key, type, EndAction::SetProperty);
-            begin_value(frame, text);
+            begin_value(frame, value_attribute);
             // The type may have pushed nothing else: the frame is the top again.
             pop();
             end_frame(frame);

@@ -167,6 +167,7 @@ private:
     void start_value_element(const char *name, Attribute *attributes);
     void push_reference(const char *id, Type *needed, TNAtom key, EndAction action);
     void set_property_attributes(ElementFrame *frame, Attribute *attributes);
+    void set_property_value(ElementFrame *object, TNAtom key, OBTypeRef value);
     void run_end_action(ElementFrame *frame);
     void free_entities();
     // The atom of a name that libxml2 interned in its dictionary: names recur, and while the push

@@ -18,7 +18,7 @@ namespace TNML {
 
 namespace markup_scalar_types {
 
-OBTypeRef build_null(Context &context, ElementFrame &, char *text, size_t)
+OBTypeRef build_null(Context &context, char *text, size_t)
 {
     trailing_check(context, text);
     return OBRetain(kOBNull);
@@ -58,13 +58,13 @@ void read_real(Context &context, char *text, size_t, PropertyValue &out)
     trailing_check(context, end);
 }
 
-OBTypeRef build_string(Context &, ElementFrame &, char *text, size_t length)
+OBTypeRef build_string(Context &, char *text, size_t length)
 {
     return OBStringCreateWithBytes(nullptr, reinterpret_cast<const uint8_t *>(text), OBIndex(length),
                                    kOBStringEncodingUTF8, false);
 }
 
-OBTypeRef build_url(Context &context, ElementFrame &, char *text, size_t length)
+OBTypeRef build_url(Context &context, char *text, size_t length)
 {
     return OBURLCreateWithBytes(nullptr, reinterpret_cast<const uint8_t *>(text), OBIndex(length),
                                 kOBStringEncodingUTF8, context.base_url());
@@ -106,7 +106,7 @@ void read_transform(Context &context, char *text, size_t, PropertyValue &out)
     out.count = 16;
 }
 
-OBTypeRef build_timing_function(Context &context, ElementFrame &, char *text, size_t length)
+OBTypeRef build_timing_function(Context &context, char *text, size_t length)
 {
     text = trim(text, length);
     char first = text[0];

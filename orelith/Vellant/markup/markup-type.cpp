@@ -39,6 +39,12 @@ bool Type::read_text_value(Context &, char *, size_t, PropertyValue &)
     return false;
 }
 
+OBTypeRef Type::make_from_text(Context &, char *, size_t, bool &made)
+{
+    made = false;
+    return nullptr;
+}
+
 OBTypeRef PropertyValue::make_object() const
 {
     switch (kind) {

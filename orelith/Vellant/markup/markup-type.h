@@ -58,6 +58,10 @@ public:
     // making an object, with the errors and warnings the element would give; false, with nothing
     // read or reported, for a type whose values are always objects.
     virtual bool read_text_value(Context &context, char *text, size_t length, PropertyValue &value);
+    // For a type whose value comes from its text alone (no attributes, no children): the value of
+    // an attribute's text, as the element would make it (one reference, or null after the type's
+    // message), with made set; made false, nothing done, for other types.
+    virtual OBTypeRef make_from_text(Context &context, char *text, size_t length, bool &made);
 
     const char *name() const { return _name; }
     OBTypeID value_type_id() const { return _value_type_id; }
@@ -74,7 +78,7 @@ public:
 };
 
 // Makes the value of a text element from its NUL-terminated text (one reference, or null).
-using TextBuilder = OBTypeRef (*)(Context &context, ElementFrame &frame, char *text, size_t length);
+using TextBuilder = OBTypeRef (*)(Context &context, char *text, size_t length);
 
 // A type whose value is made from the element's text when it ends.
 template <TextBuilder Build, bool Numeric = false>
@@ -83,7 +87,12 @@ public:
     using TNXType::TNXType;
     void end_element(Context &context, ElementFrame &frame, char *text, size_t length) override
     {
-        frame.adopt_value(Build(context, frame, text, length));
+        frame.adopt_value(Build(context, text, length));
+    }
+    OBTypeRef make_from_text(Context &context, char *text, size_t length, bool &made) override
+    {
+        made = true;
+        return Build(context, text, length);
     }
     bool is_numeric() const override { return Numeric; }
 };

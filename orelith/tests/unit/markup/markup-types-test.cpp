@@ -253,8 +253,9 @@ TEST(MarkupTypes, FilterWithoutNameStillTakesItsProperties)
     EXPECT_EQ(unknown.error(), "Unknown value function: noSuchFunction");
 }
 
-// An attribute of a number, boolean or vector type goes to the setter without an object; what it
-// sets, and every message on the way, must be what the same text as an element gives.
+// An attribute of a number, boolean or vector type goes to the setter without an object, and one
+// whose value comes from its text alone without a frame; what it sets, and every message on the
+// way, must be what the same text as an element gives.
 struct NumbersRow {
     const char *element;   // the object element holding the property
     const char *key;
@@ -273,7 +274,8 @@ std::string read_back(OBTypeRef object, const char *key)
         TNTransform3D t;
         TNXLayerGetTransform(l, &t);
         DRAffineTransform c = TNXLayerGetContentsTransform(l);
-        snprintf(out, sizeof out, "%g %g %g %g|%g %g|%g %g|%g %g %g %g %g %g|%g %g %g %g %g %g|%g %g %d %d %d",
+        snprintf(out, sizeof out, "%s|%s|%g %g %g %g|%g %g|%g %g|%g %g %g %g %g %g|%g %g %g %g %g %g|%g %g %d %d %d",
+                 to_std(TNXLayerGetName(l)).c_str(), to_std(TNXLayerGetContentsGravity(l)).c_str(),
                  b.origin.x, b.origin.y, b.size.width, b.size.height, p.x, p.y, s.width, s.height, t.m11, t.m12,
                  t.m21, t.m22, t.m41, t.m43, c.a, c.b, c.c, c.d, c.tx, c.ty, TNXLayerGetOpacity(l),
                  TNXLayerGetDuration(l), int(TNXLayerIsHidden(l)), int(TNXLayerGetEdgeAntialiasingMask(l)),
@@ -282,8 +284,12 @@ std::string read_back(OBTypeRef object, const char *key)
     }
     if (object && OBGetTypeID(object) == TNXAnimationGetTypeID()) {
         auto a = static_cast<TNXAnimationRef>(const_cast<void *>(object));
-        snprintf(out, sizeof out, "%g %g %d %g %g", TNXAnimationGetDuration(a), TNXAnimationGetRepeatCount(a),
-                 int(TNXAnimationGetAutoreverses(a)), TNXAnimationGetSpeed(a), TNXAnimationGetBeginTime(a));
+        TNXTimingFunctionRef f = TNXAnimationGetTimingFunction(a);
+        snprintf(out, sizeof out, "%g %g %d %g %g|%s|%g %g %g %g", TNXAnimationGetDuration(a),
+                 TNXAnimationGetRepeatCount(a), int(TNXAnimationGetAutoreverses(a)), TNXAnimationGetSpeed(a),
+                 TNXAnimationGetBeginTime(a), to_std(TNXAnimationGetKeyPath(a)).c_str(),
+                 f ? TNXTimingFunctionGetControlPoint(f, 0) : -1.f, f ? TNXTimingFunctionGetControlPoint(f, 1) : -1.f,
+                 f ? TNXTimingFunctionGetControlPoint(f, 2) : -1.f, f ? TNXTimingFunctionGetControlPoint(f, 3) : -1.f);
         return out;
     }
     if (object && OBGetTypeID(object) == TNXFilterGetTypeID()) {
@@ -332,6 +338,12 @@ TEST(MarkupTypes, NumbersFromAttributesSetWhatTheirElementsSet)
         {"TNBasicAnimation", "autoreverses", "true"},
         {"TNBasicAnimation", "speed", "x"},
         {"TNBasicAnimation", "beginTime", "1min"},
+        {"TNLayer", "name", "  layer one "},
+        {"TNLayer", "contentsGravity", "center"},
+        {"TNBasicAnimation", "keyPath", "position"},
+        {"TNBasicAnimation", "timingFunction", "easeIn"},
+        {"TNBasicAnimation", "timingFunction", "0.1 0.2 0.3 0.4 junk"},
+        {"TNBasicAnimation", "timingFunction", "noSuchCurve"},   // an error, no value set
         {"TNFilter filter=\"gaussianBlur\"", "inputRadius", "4px"},
         {"TNFilter filter=\"gaussianBlur\"", "inputClip", "1"},
         {"TNFilter filter=\"gaussianBlur\"", "inputPoint0", "1 2"},
