@@ -160,8 +160,8 @@ TEST(OglBlur, PassPlans)
 }
 
 // With the blur combiners: the source copied into its margins, two half passes (combiner 8), one
-// 15-tap pass (combiner 11), each after the first on a cleared target, then the result with the caller's combiner, four times as wide per
-// unit of the scaled space.
+// 15-tap pass (combiner 11), each after the first on a cleared target, then the result with the
+// caller's combiner, four times as wide per unit of the scaled space.
 TEST(OglBlur, CombinerPassesForRadiusTen)
 {
     RecordingContext c;

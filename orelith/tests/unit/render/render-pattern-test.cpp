@@ -108,7 +108,8 @@ TEST(RenderPattern, FieldsCellAndShow)
     {
         RenderTest::StderrCapture capture;
         p->show(0, 0);
-        EXPECT_EQ(capture.text(), "(pattern [0 0 2 1] [2 1]\n  (matrix [1 0 0 1 0 0])\n  (cell (image [2 1] [1] BGRA8888)))");
+        EXPECT_EQ(capture.text(),
+                  "(pattern [0 0 2 1] [2 1]\n  (matrix [1 0 0 1 0 0])\n  (cell (image [2 1] [1] BGRA8888)))");
     }
     Object::unref(p);
 }
