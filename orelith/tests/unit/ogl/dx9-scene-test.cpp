@@ -146,3 +146,175 @@ TEST(DX9Scene, LayerScenesAgreeWithTheSoftwareBackEnd)
         OBRelease(context);
     }
 }
+
+namespace {
+
+// Draws through a frame's state set up by hand, as the frame routine does: on the software back
+// end into memory, on the Direct3D 9 back end onto the device.
+using DrawFunction = void (*)(Context *c, Render::Image *image);
+
+std::vector<uint32_t> draw_software(DrawFunction draw, Render::Image *image)
+{
+    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0);
+    TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, nullptr, kTNRenderFeatureTopDown);
+    TNRenderSoftwareSetDestination(renderer, pixels.data(), size_t(kWidth) * 4, 32, nullptr, 0, 0, 0, kWidth, kHeight);
+    Context *c = reinterpret_cast<Context *>(renderer);
+    Shape *clip = shape_new_rect({0, 0, int32_t(kWidth), int32_t(kHeight)});
+    {
+        OglTest::FrameSetup frame(c, clip);
+        draw(c, image);
+    }
+    shape_release(clip);
+    TNRenderOGLDestroy(renderer);
+    return pixels;
+}
+
+std::vector<uint32_t> draw_device(Device &device, DrawFunction draw, Render::Image *image)
+{
+    TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderDX9Callbacks, device.renderer_device, kTNRenderFeatureTopDown);
+    Context *c = reinterpret_cast<Context *>(renderer);
+    Shape *clip = shape_new_rect({0, 0, int32_t(kWidth), int32_t(kHeight)});
+    c->_bounds = {0, 0, int32_t(kWidth), int32_t(kHeight)};
+    EXPECT_TRUE(c->prepare_device());
+    {
+        OglTest::FrameSetup frame(c, clip);
+        draw(c, image);
+    }
+    shape_release(clip);
+    TNRenderOGLDestroy(renderer);
+    return device.pixels();
+}
+
+// The image at five times its size (80 x 60 of the 96 x 80 frame), at a whole-pixel place, with
+// point sampling: texel blocks of 4 x 4 become flat blocks of 20 x 20 pixels.
+void draw_image_enlarged(Context *c, Render::Image *image)
+{
+    float texcoords[4];
+    ASSERT_NE(c->bind_image(0, image, 0, 0x2600, 0x2600, 0, texcoords), nullptr);
+    c->_state->color = 0xffffffff;
+    c->_state->combiner = kCombinerTexture;
+    c->_state->flags |= TextureStageState::kBlendingEnabled;
+    const FloatRect rect = {8, 8, 5.0f * float(image->width()), 5.0f * float(image->height())};
+    const QuadDesc desc = {&rect, &TNTransform3DIdentity, 1, 0, 0, nullptr, nullptr};
+    draw_image_rect_aa(c, desc, texcoords);
+    c->unbind_unit(0);
+    c->_state->flags &= ~TextureStageState::kBlendingEnabled;
+}
+
+// Rounded and square shapes with antialiased edges over an opaque backdrop.
+void draw_edged_shapes(Context *c, Render::Image *)
+{
+    const FloatRect backdrop = {0, 0, float(kWidth), float(kHeight)};
+    fill_color(c, {&backdrop, &TNTransform3DIdentity, 1, 0, 0, nullptr, nullptr}, 0x404040ff);
+    c->_state->flags |= TextureStageState::kBlendingEnabled;
+    const FloatRect round = {6.5f, 5.25f, 50, 40};
+    QuadDesc desc = {&round, &TNTransform3DIdentity, 1, 0, 0, nullptr, nullptr};
+    desc.antialias = 1;
+    desc.edge_mask = 15;
+    c->_state->color = 0xff20c0ff;     // vertex byte order: red 0xff, green 0xc0, blue 0x20
+    fill_rounded_rect(c, desc, 14);
+    const FloatRect square = {40.25f, 30.75f, 45, 38};
+    desc.rect = &square;
+    c->_state->color = 0xc0c00000;
+    fill_rounded_rect(c, desc, 0);
+    c->_state->flags &= ~TextureStageState::kBlendingEnabled;
+}
+
+// Texels of a 16 x 12 image of the format in 4 x 4 blocks of one value; colours stay within their
+// alpha so both back ends read valid premultiplied pixels.
+struct FormatImage {
+    uint32_t format;
+    uint32_t bytes_per_pixel;
+    std::vector<uint8_t> data;
+    Render::Image *image = nullptr;
+
+    FormatImage(uint32_t f, uint32_t bpp, int alpha_byte) : format(f), bytes_per_pixel(bpp)
+    {
+        const uint32_t w = 16, h = 12, row = w * bpp;
+        data.resize(size_t(row) * h);
+        uint32_t seed = 7 + f;
+        for (uint32_t by = 0; by < h / 4; ++by)
+            for (uint32_t bx = 0; bx < w / 4; ++bx) {
+                uint8_t pixel[4];
+                seed = seed * 1103515245u + 12345u;
+                const uint8_t alpha = uint8_t(64 + (seed >> 16) % 192);
+                for (uint32_t i = 0; i < bpp; ++i) {
+                    seed = seed * 1103515245u + 12345u;
+                    pixel[i] = int(i) == alpha_byte ? alpha : uint8_t((seed >> 16) % (alpha_byte >= 0 ? alpha + 1u : 256u));
+                }
+                for (uint32_t y = by * 4; y < by * 4 + 4; ++y)
+                    for (uint32_t x = bx * 4; x < bx * 4 + 4; ++x)
+                        std::memcpy(&data[size_t(y) * row + size_t(x) * bpp], pixel, bpp);
+            }
+        image = Render::Image::new_image(nullptr, f, w, h, 1, data.data(), &row, nullptr, nullptr);
+    }
+    ~FormatImage()
+    {
+        if (image)
+            Render::Object::unref(image);
+    }
+};
+
+struct FormatRow {
+    uint32_t format;
+    uint32_t bytes_per_pixel;
+    int alpha_byte;     // byte holding alpha (colours kept within it), -1 for none
+    int tolerance;
+};
+
+// 5-bit channels: the software sampler widens them by a shift, the device by 255 / 31 (up to 7 apart).
+constexpr int kFiveBitTolerance = 8;
+
+const FormatRow kFormats[] = {
+    {0, 4, 0, kTolerance},  {1, 4, 3, kTolerance},  {2, 4, -1, kTolerance},
+    {3, 4, -1, kTolerance}, {4, 2, -1, kFiveBitTolerance}, {5, 2, -1, kFiveBitTolerance},
+    {6, 2, -1, kTolerance}, {7, 2, -1, kTolerance}, {8, 1, -1, kTolerance}, {9, 1, -1, kTolerance},
+};
+
+bool gl_device_starts(std::string *error)
+{
+    Device probe(8, 8, kProceduralEdges, true);
+    *error = probe.error;
+    return probe.gl != nullptr;
+}
+
+} // namespace
+
+TEST(DX9Scene, EveryImageFormatDrawsAsInSoftware)
+{
+    std::string error;
+    if (!gl_device_starts(&error))
+        GTEST_SKIP() << "EGL cannot start here (" << error << "): the images are not compared";
+    for (const FormatRow &row : kFormats) {
+        SCOPED_TRACE("format " + std::to_string(row.format));
+        FormatImage image(row.format, row.bytes_per_pixel, row.alpha_byte);
+        ASSERT_NE(image.image, nullptr);
+        Device device(kWidth, kHeight, kProceduralEdges, true);
+        const std::vector<uint32_t> software = draw_software(draw_image_enlarged, image.image);
+        const std::vector<uint32_t> drawn = draw_device(device, draw_image_enlarged, image.image);
+        const Comparison c = compare(software, drawn, kWidth, kHeight, row.tolerance);
+        EXPECT_EQ(c.mismatched, 0u) << c.first << " (worst " << c.worst << ")";
+        EXPECT_GT(c.compared, size_t(kWidth) * kHeight / 2);
+    }
+}
+
+TEST(DX9Scene, AntialiasedShapesAgreeWithEachEdgeKind)
+{
+    std::string error;
+    if (!gl_device_starts(&error))
+        GTEST_SKIP() << "EGL cannot start here (" << error << "): the shapes are not compared";
+    const std::vector<uint32_t> software = draw_software(draw_edged_shapes, nullptr);
+    for (EdgeCaps edges : {kProceduralEdges, kBorderEdgeTextures, kClampEdgeTextures}) {
+        SCOPED_TRACE(edge_caps_name(edges));
+        Device device(kWidth, kHeight, edges, true);
+        const std::vector<uint32_t> drawn = draw_device(device, draw_edged_shapes, nullptr);
+        const Comparison c = compare(software, drawn, kWidth, kHeight, kTolerance);
+        EXPECT_EQ(c.mismatched, 0u) << c.first << " (worst " << c.worst << ")";
+        EXPECT_GT(c.compared, size_t(kWidth) * kHeight * 7 / 10);
+        // Along the edges coverage differs by method, but only a little.
+        int worst = 0;
+        for (size_t i = 0; i < software.size(); ++i)
+            worst = std::max(worst, channel_distance(software[i], drawn[i]));
+        EXPECT_LE(worst, 64);
+    }
+}
