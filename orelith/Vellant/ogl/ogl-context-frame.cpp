@@ -5,6 +5,7 @@
 #include "objects/debug-counters.h"
 #include "ogl/ogl-image.h"
 #include "ogl/ogl-layer-list.h"
+#include "ogl/ogl-surface-cache.h"
 #include "ogl/ogl-surface.h"
 #include "render/render-globals.h"
 #include "render/render-update.h"
@@ -150,7 +151,8 @@ void Context::collect(Render::Update *u)
             invalidate_image(e);
         delete_image_texture(e);
     }
-    age_surfaces(this, everything);
+    collect_surface_cache(this, s, everything);
+    collect_surfaces(this, r, everything);
 }
 
 void Context::collect_queues(ImageQueueNode *stale, ImageQueueNode *released, uint32_t s, uint32_t r,

@@ -146,11 +146,6 @@ bool Context::surface_purge_hint(Surface *, uint32_t)
     return true;
 }
 
-void Context::blur_surface(Surface *, float, float, const float *)
-{
-    // The Gaussian blur comes with the offscreen surfaces.
-}
-
 void Context::reserved_29() {}
 void Context::reserved_30() {}
 

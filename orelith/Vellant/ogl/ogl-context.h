@@ -35,6 +35,8 @@ namespace OGL {
 
 class Image;
 struct Surface;
+struct PoolSurface;
+struct SurfaceCacheEntry;
 struct Layer;
 
 // get_parameter kinds.
@@ -182,15 +184,15 @@ public:
     Surface *_target = nullptr;                     // top of the target stack; null = destination
     Surface *_bound_target = nullptr;
     Surface *_null_surface = nullptr;
-    Surface *_pool_surfaces = nullptr;
+    PoolSurface *_pool_surfaces = nullptr;
     x_spin_lock_t _queue_lock = 0;
     x_hash_table *_image_cache = nullptr;
     ImageQueueNode *_released = nullptr;
     ImageQueueNode *_stale = nullptr;
     ImageQueueNode *_refresh = nullptr;
-    Surface *_surface_cache = nullptr;
-    uint32_t _surface_cache_bytes = 0;
-    uint32_t _surface_budget = kSurfaceBudget;
+    SurfaceCacheEntry *_surface_cache = nullptr;     // circular, oldest use first
+    uint64_t _surface_cache_bytes = 0;
+    uint64_t _surface_budget = kSurfaceBudget;
     void *_subimage_cache = nullptr;                // made by the image cache on first use
     x_arena *_arena = nullptr;
     Layer *_free_layers = nullptr;

@@ -1,58 +1,129 @@
-// The target stack and the free-surface list of offscreen surfaces.
+// The target stack, the free-surface list, the null surface and the pool of offscreen surfaces.
 
 #include "ogl/ogl-surface.h"
 
 #include "ogl/ogl-context.h"
+#include "render/render-update.h"
+#include "x-alloc.h"
 
 namespace TN {
 namespace OGL {
 
-namespace {
-constexpr uint32_t kSurfaceFreeAge = 4;
+namespace SurfaceList {
+
+constexpr uint32_t kFreeAge = 4;
+constexpr uint16_t kPoolAge = 4;
+
+} // namespace SurfaceList
+
+void push_target(Context *c, Surface *surface)
+{
+    if (surface == nullptr || c->_target == surface)
+        return;
+    if (!surface->cleared)
+        surface->needs_clear = 1;
+    surface->previous_target = c->_target;
+    c->_target = surface;
 }
 
-void push_target(Context *context, Surface *surface)
+void pop_target(Context *c)
 {
-    surface->previous_target = context->_target;
-    context->_target = surface;
+    Surface *top = c->_target;
+    if (top == nullptr)
+        return;
+    if (top->needs_clear && c->_bound_target != top) {
+        c->set_target(top);
+        c->_bound_target = top;
+    }
+    c->_target = top->previous_target;
+    top->previous_target = nullptr;
 }
 
-void pop_target(Context *context)
+void bind_target(Context *c)
 {
-    if (Surface *top = context->_target) {
-        context->_target = top->previous_target;
-        top->previous_target = nullptr;
+    if (c->_bound_target != c->_target) {
+        c->set_target(c->_target);
+        c->_bound_target = c->_target;
     }
 }
 
-void release_surface(Context *context, Surface *surface)
+void release_surface(Context *c, Surface *surface)
 {
     if (surface == nullptr || --surface->count > 0)
         return;
-    if (context->_bound_target == surface) {
-        context->set_target(context->_target);
-        context->_bound_target = context->_target;
+    if (c->_bound_target == surface && c->_target != surface) {
+        c->set_target(c->_target);
+        c->_bound_target = c->_target;
     }
-    surface->age = kSurfaceFreeAge;
-    surface->next = context->_free_surfaces;
-    context->_free_surfaces = surface;
+    surface->age = SurfaceList::kFreeAge;
+    surface->next = c->_free_surfaces;
+    c->_free_surfaces = surface;
 }
 
-void age_surfaces(Context *context, bool everything)
+Surface *null_surface(Context *c)
 {
-    for (Surface **link = &context->_free_surfaces; *link != nullptr;) {
-        Surface *surface = *link;
-        if (everything || surface->age <= 1) {
-            *link = surface->next;
-            context->delete_surface(surface);
-        } else {
-            --surface->age;
-            link = &surface->next;
+    if (c->_null_surface == nullptr)
+        c->_null_surface = c->new_null_surface();
+    if (c->_null_surface != nullptr)
+        ++c->_null_surface->count;
+    return c->_null_surface;
+}
+
+Surface *take_pool_surface(Context *c, uint32_t width, uint32_t height)
+{
+    const uint32_t seed = c->_update != nullptr ? c->_update->seed() : 0;
+    for (PoolSurface *p = c->_pool_surfaces; p != nullptr; p = p->next) {
+        const IntRect &r = p->surface->rect;
+        if (p->seed == 0 && uint32_t(r.width) >= width && uint32_t(r.height) >= height) {
+            c->recycle_pool_surface(p->surface);
+            p->seed = seed;
+            p->age = SurfaceList::kPoolAge;
+            return p->surface;
         }
     }
-    if (everything && context->_null_surface != nullptr) {
-        context->delete_surface(context->_null_surface);
-        context->_null_surface = nullptr;
+    Surface *s = c->new_pool_surface(width, height);
+    if (s == nullptr)
+        return nullptr;
+    auto *p = static_cast<PoolSurface *>(x_calloc(sizeof(PoolSurface)));
+    p->surface = s;
+    p->seed = seed;
+    p->age = SurfaceList::kPoolAge;
+    p->next = c->_pool_surfaces;
+    c->_pool_surfaces = p;
+    return s;
+}
+
+void collect_surfaces(Context *c, uint32_t r, bool everything)
+{
+    for (Surface **link = &c->_free_surfaces; *link != nullptr;) {
+        Surface *s = *link;
+        if (everything || s->age <= 1) {
+            *link = s->next;
+            c->delete_surface(s);
+            continue;
+        }
+        if (--s->age <= 2)
+            c->surface_purge_hint(s, 2);
+        link = &s->next;
+    }
+    if (everything && c->_null_surface != nullptr) {
+        c->delete_surface(c->_null_surface);
+        c->_null_surface = nullptr;
+    }
+    for (PoolSurface **link = &c->_pool_surfaces; *link != nullptr;) {
+        PoolSurface *p = *link;
+        if (!everything) {
+            --p->age;
+            if (p->seed != 0 && p->seed <= r)
+                p->seed = 0;
+        }
+        if (everything || p->age == 0) {
+            *link = p->next;
+            c->delete_pool_surface(p->surface);
+            x_free(p, sizeof(PoolSurface));
+            continue;
+        }
+        link = &p->next;
     }
 }
 

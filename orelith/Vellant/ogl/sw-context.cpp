@@ -139,6 +139,7 @@ Surface *SWContext::new_surface(const IntRect &rect)
             s->rect = rect;
             s->row_bytes = row_bytes;
             s->needs_clear = 1;
+            s->cleared = 0;
             s->flags &= ~Surface::kSurfaceCleared;
             return s;
         }
@@ -228,6 +229,7 @@ void SWContext::set_target(Surface *surface)
     if (s->needs_clear) {
         std::memset(s->pixels, 0, size_t(s->row_bytes) * size_t(s->rect.height));
         s->needs_clear = 0;
+        s->cleared = 1;
         s->flags |= Surface::kSurfaceCleared;
     }
     use_planes(t);

@@ -19,7 +19,6 @@ namespace OGL {
 
 // An offscreen surface of this back end: 32-bit premultiplied pixels, rows of (4 w + 15) & ~15 bytes.
 struct SWSurface : Surface {
-    uint8_t needs_clear;        // zeroed when it next becomes the target
     uint8_t alpha_only;         // always 0 here
     uint16_t min_filter, mag_filter;
     uint32_t row_bytes;

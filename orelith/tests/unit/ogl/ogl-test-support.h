@@ -32,6 +32,7 @@ class RecordingContext : public TN::OGL::Context {
 public:
     int parameters[14] = {0, 65535, 65535, 3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 32};
     bool combiner_drawable = true;
+    bool content_lost = false;      // surface_purge_hint answers false
     float edge_range[2] = {-1, 1};
     std::vector<std::string> calls;
     std::vector<Draw> draws;
@@ -88,6 +89,7 @@ public:
         calls.push_back("new_surface");
         auto *s = new TN::OGL::Surface{};
         s->rect = rect;
+        s->count = 1;
         return s;
     }
     TN::OGL::Surface *new_null_surface() override { return new_surface({0, 0, 1, 1}); }
@@ -106,7 +108,18 @@ public:
         calls.push_back(surface ? "set_target surface" : "set_target destination");
     }
     bool can_draw_combiner() override { return combiner_drawable; }
-    void set_combiner_parameters(uint32_t, uint32_t, const float *) override {}
+    void set_combiner_parameters(uint32_t reg, uint32_t count, const float *values) override
+    {
+        std::string call = "set_combiner_parameters " + std::to_string(reg);
+        for (uint32_t i = 0; i < count; ++i)
+            call += " " + std::to_string(values[i]);
+        calls.push_back(call);
+    }
+    bool surface_purge_hint(TN::OGL::Surface *, uint32_t level) override
+    {
+        calls.push_back("surface_purge_hint " + std::to_string(level));
+        return !content_lost;
+    }
     void will_change_device() override { calls.push_back("will_change_device"); }
     void bind_square_image(uint32_t unit, float range[2]) override
     {
