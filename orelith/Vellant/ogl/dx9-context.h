@@ -41,7 +41,6 @@ namespace OGL {
 
 // An offscreen surface: a render-target texture of at least 64 x 64 whose level 0 is drawn into.
 struct DX9Surface : Surface {
-    uint8_t needs_clear;            // cleared when it next becomes the target
     uint8_t source_kind;            // 0; kSourceZero for the placeholder (no texture, transparent)
     uint32_t allocated_width, allocated_height;
     DX9Texture texture;             // linear filters, clamp
