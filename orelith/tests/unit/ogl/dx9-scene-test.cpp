@@ -6,7 +6,9 @@
 #include "dx9-scene-support.h"
 #include "ogl-test-support.h"
 
+#include "ogl/ogl-shadow.h"
 #include "ogl/ogl-shape.h"
+#include "ogl/ogl-surface.h"
 #include "ogl/sw-context.h"
 #include "render/render-image.h"
 
@@ -222,6 +224,74 @@ void draw_edged_shapes(Context *c, Render::Image *)
 
 // Texels of a 16 x 12 image of the format in 4 x 4 blocks of one value; colours stay within their
 // alpha so both back ends read valid premultiplied pixels.
+// Opaque and translucent shapes drawn into a surface over 16, 12 .. 64, 52.
+Surface *surface_with_shapes(Context *c)
+{
+    Surface *s = c->new_surface({16, 12, 48, 40});
+    if (s == nullptr)
+        return nullptr;
+    push_target(c, s);
+    bind_target(c);
+    const FloatRect square = {20, 16, 20, 18};
+    fill_color(c, {&square, &TNTransform3DIdentity, 1, 0, 0, nullptr, nullptr}, 0xff2000ff);
+    const FloatRect bar = {36, 30, 24, 14};
+    fill_color(c, {&bar, &TNTransform3DIdentity, 1, 0, 0, nullptr, nullptr}, 0x00608080);
+    pop_target(c);
+    return s;
+}
+
+// The shapes blurred with the radius in the function's name, drawn into the destination.
+template <int Radius>
+void draw_blurred(Context *c, Render::Image *)
+{
+    Surface *s = surface_with_shapes(c);
+    ASSERT_NE(s, nullptr);
+    c->_state->combiner = kCombinerTexture;
+    c->blur_surface(s, float(Radius), float(Radius) / 2, nullptr);
+    c->_state->combiner = kCombinerColor;
+    release_surface(c, s);
+}
+
+// The shapes over their shadow (black, offset 4, 3, radius 3, opacity 0.75).
+void draw_shadowed(Context *c, Render::Image *)
+{
+    Surface *s = surface_with_shapes(c);
+    ASSERT_NE(s, nullptr);
+    const float offset[2] = {4, 3};
+    draw_with_shadow(c, 0x000000ff, 3, offset, 0.75f, s, TNTransform3DIdentity);
+    release_surface(c, s);
+}
+
+// Combiner 12 (no program) fills a surface with the vertex colour, combined into the destination.
+void draw_without_program(Context *c, Render::Image *)
+{
+    Surface *s = c->new_surface({10, 10, 40, 30});
+    ASSERT_NE(s, nullptr);
+    push_target(c, s);
+    bind_target(c);
+    c->_state->combiner = kCombinerNone;
+    c->_state->color = 0xff0080ff;      // vertex byte order: red 0xff, green 0x80, blue 0x00
+    const float q[4][2] = {{12, 12}, {44, 12}, {44, 36}, {12, 36}};
+    reserve_quads(c, 1);
+    add_quad(c, q);
+    flush_primitives(c);
+    empty_primitives(c);
+    c->_state->combiner = kCombinerColor;
+    pop_target(c);
+    combine(c, kCombinerTexture, nullptr, s, nullptr, nullptr, 0);
+    release_surface(c, s);
+}
+
+struct DrawRow {
+    const char *name;
+    DrawFunction draw;
+    int tolerance;
+    bool keeps_coverage;    // a blur: the total alpha stays that of the shapes
+};
+
+// Total alpha of surface_with_shapes: 20 x 18 opaque and 24 x 14 at 0x80.
+constexpr double kShapesAlpha = 20 * 18 * 255 + 24 * 14 * 128;
+
 struct FormatImage {
     uint32_t format;
     uint32_t bytes_per_pixel;
@@ -316,5 +386,39 @@ TEST(DX9Scene, AntialiasedShapesAgreeWithEachEdgeKind)
         for (size_t i = 0; i < software.size(); ++i)
             worst = std::max(worst, channel_distance(software[i], drawn[i]));
         EXPECT_LE(worst, 64);
+    }
+}
+
+TEST(DX9Scene, BlursShadowsAndSurfacesAgreeWithTheSoftwareBackEnd)
+{
+    std::string error;
+    if (!gl_device_starts(&error))
+        GTEST_SKIP() << "EGL cannot start here (" << error << "): the surfaces are not compared";
+    // Radii 2, 6 and 16 take full passes of 7 and 11 taps and half passes (combiners 8-11). The
+    // software back end has no blur combiners: it adds one weighted copy a sample with weights
+    // rounded to bytes, so each of its passes may lose a little (most in the faint tails, and
+    // more the more passes there are); this back end sums in floating point.
+    const DrawRow rows[] = {
+        {"blur 2", draw_blurred<2>, 6, true},   {"blur 6", draw_blurred<6>, 12, true},
+        {"blur 16", draw_blurred<16>, 20, true}, {"shadow", draw_shadowed, kTolerance, false},
+        {"no program", draw_without_program, 0, false},
+    };
+    for (const DrawRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<uint32_t> software = draw_software(row.draw, nullptr);
+        Device device(kWidth, kHeight, kProceduralEdges, true);
+        const std::vector<uint32_t> drawn = draw_device(device, row.draw, nullptr);
+        const Comparison c = compare(software, drawn, kWidth, kHeight, row.tolerance);
+        EXPECT_EQ(c.mismatched, 0u) << c.first << " (worst " << c.worst << ")";
+        EXPECT_GT(c.compared, size_t(kWidth) * kHeight / 2);
+        int drawn_pixels = 0;
+        double device_alpha = 0;
+        for (size_t i = 0; i < software.size(); ++i) {
+            drawn_pixels += software[i] != 0;
+            device_alpha += drawn[i] >> 24;
+        }
+        EXPECT_GT(drawn_pixels, 200);
+        if (row.keeps_coverage)
+            EXPECT_NEAR(device_alpha / kShapesAlpha, 1.0, 0.05);
     }
 }
