@@ -12,6 +12,10 @@
 #include "ogl/sw-context.h"
 #include "render/render-image.h"
 
+#include <Dravia/DRColor.h>
+#include <Dravia/DRImage.h>
+#include <Orelith/TNXLayerAppearance.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -421,4 +425,73 @@ TEST(DX9Scene, BlursShadowsAndSurfacesAgreeWithTheSoftwareBackEnd)
         if (row.keeps_coverage)
             EXPECT_NEAR(device_alpha / kShapesAlpha, 1.0, 0.05);
     }
+}
+
+namespace {
+
+// A root layer over a grey backdrop holding a graphics-library image as contents three times: at
+// its size, enlarged with linear filtering, and rotated.
+TNXContextRef context_with_image_layers(std::vector<uint32_t> *texels)
+{
+    constexpr int kSide = 16;
+    texels->resize(kSide * kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            (*texels)[size_t(y) * kSide + size_t(x)] =
+                (x / 4 + y / 4) % 2 ? 0xff2060c0u : (y < 8 ? 0x80804000u : 0xffffffffu);
+    DRDataProviderRef provider = DRDataProviderCreateWithData(nullptr, texels->data(), texels->size() * 4, nullptr);
+    DRColorSpaceRef space = DRColorSpaceCreateDeviceRGB();
+    DRImageRef image = DRImageCreate(kSide, kSide, 8, 32, kSide * 4, space,
+                                     kDRImageAlphaPremultipliedFirst | kDRBitmapByteOrder32Little, provider, nullptr,
+                                     false, 0);
+    DRColorSpaceRelease(space);
+    DRDataProviderRelease(provider);
+    TNXLayerRef root = TNXLayerCreate(kTNXLayer);
+    TNXLayerSetBounds(root, DRRect{{0, 0}, {DRFloat(kWidth), DRFloat(kHeight)}});
+    TNXLayerSetPosition(root, DRPoint{DRFloat(kWidth) / 2, DRFloat(kHeight) / 2});
+    DRColorRef grey = DRColorCreateGenericRGB(0.5f, 0.5f, 0.5f, 1);
+    TNXLayerSetBackgroundColor(root, grey);
+    DRColorRelease(grey);
+    struct Placement {
+        DRFloat x, y, side, angle;
+    };
+    const Placement placements[] = {{14, 14, 16, 0}, {58, 26, 48, 0}, {30, 58, 32, 0.4f}};
+    for (uint32_t i = 0; i < 3; ++i) {
+        TNXLayerRef layer = TNXLayerCreate(kTNXLayer);
+        TNXLayerSetBounds(layer, DRRect{{0, 0}, {placements[i].side, placements[i].side}});
+        TNXLayerSetPosition(layer, DRPoint{placements[i].x, placements[i].y});
+        TNXLayerSetContents(layer, image);
+        if (placements[i].angle != 0)
+            TNXLayerSetTransform(layer, TNTransform3DMakeRotation(placements[i].angle, 0, 0, 1));
+        TNXLayerInsertSublayer(root, layer, i);
+        OBRelease(layer);
+    }
+    DRImageRelease(image);
+    TNXContextRef context = TNXContextCreate(nullptr);
+    TNXContextSetLayer(context, root);
+    TNXContextFlush(context);
+    OBRelease(root);
+    return context;
+}
+
+} // namespace
+
+TEST(DX9Scene, ImageContentsAgreeWithTheSoftwareBackEnd)
+{
+    std::string error;
+    if (!gl_device_starts(&error))
+        GTEST_SKIP() << "EGL cannot start here (" << error << "): the contents are not compared";
+    std::vector<uint32_t> texels;
+    TNXContextRef context = context_with_image_layers(&texels);
+    const DRRect whole = {{0, 0}, {kWidth, kHeight}};
+    for (bool top_down : {true, false}) {
+        SCOPED_TRACE(top_down ? "top-down" : "bottom-up");
+        Device device(kWidth, kHeight, kProceduralEdges, top_down);
+        const std::vector<uint32_t> software = render_software(context, top_down, whole);
+        const std::vector<uint32_t> drawn = render_device(device, context, top_down, whole);
+        const Comparison c = compare(software, drawn, kWidth, kHeight, kTolerance);
+        EXPECT_EQ(c.mismatched, 0u) << c.first << " (worst " << c.worst << ")";
+        EXPECT_GT(c.compared, size_t(kWidth) * kHeight * 6 / 10);
+    }
+    OBRelease(context);
 }
