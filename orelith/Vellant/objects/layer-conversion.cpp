@@ -18,6 +18,7 @@
 #include "render/render-image.h"
 #include "render/render-layer.h"
 #include "render/render-path.h"
+#include "render/render-pattern.h"
 #include "render/render-scratch-list.h"
 #include "render/render-timing.h"
 #include "render/render-vector.h"
@@ -207,11 +208,16 @@ void convert_filters(TNXLayer *layer, Layer *render, uint32_t changes)
     }
 }
 
-// Render patterns do not exist yet: a pattern colour converts to the packed colour 0, and the
-// pattern setters of the render layer stay unused until they do.
-uint32_t convert_color(DRColorRef color)
+// A colour in display RGB; a pattern colour gives 0 and its render pattern goes to the setter.
+uint32_t convert_color(DRColorRef color, Layer *render, void (Layer::*set_pattern)(Render::Object *))
 {
-    return Render::color_from_dr_color(color, display_rgb(), nullptr);
+    Render::Pattern *pattern = nullptr;
+    const uint32_t packed = Render::color_from_dr_color(color, display_rgb(), &pattern);
+    if (pattern != nullptr) {
+        (render->*set_pattern)(pattern);
+        Render::Object::unref(pattern);
+    }
+    return packed;
 }
 
 void convert_appearance(TNXLayer *layer, Layer *render)
@@ -224,14 +230,15 @@ void convert_appearance(TNXLayer *layer, Layer *render)
     if (OBStringRef name = TNXLayerGetName(layer); is_type(name, OBStringGetTypeID()))
         render->set_name(name);
     if (layer->background_color)
-        render->set_background_color(convert_color(layer->background_color));
+        render->set_background_color(convert_color(layer->background_color, render, &Layer::set_background_pattern));
     if (const uint32_t edges = (layer->packed >> 4) & 0xf; edges != 0xf)
         render->set_edge_antialiasing_mask(edges);
     if (const float radius = TNXLayerGetCornerRadius(layer); radius != 0)
         render->set_corner_radius(radius);
     if (const float width = TNXLayerGetBorderWidth(layer); width > 0)
         render->set_border_width(width);
-    if (const uint32_t border = convert_color(TNXLayerGetBorderColor(layer)); border != Layer::kDefaultBorderColor)
+    if (const uint32_t border = convert_color(TNXLayerGetBorderColor(layer), render, &Layer::set_border_pattern);
+        border != Layer::kDefaultBorderColor)
         render->set_border_color(border);
     if (!(layer->flags_a & kLayerDoubleSided))
         render->set_double_sided(false);
@@ -242,7 +249,8 @@ void convert_shadow(TNXLayer *layer, Layer *render)
     if (const float opacity = TNXLayerGetShadowOpacity(layer); opacity != 0)
         render->set_shadow_opacity(opacity);
     // Anything but a visible colour without a pattern gives the shadow colour 0.
-    if (const uint32_t color = convert_color(TNXLayerGetShadowColor(layer)); color != Layer::kDefaultShadowColor)
+    if (const uint32_t color = Render::color_from_dr_color(TNXLayerGetShadowColor(layer), display_rgb(), nullptr);
+        color != Layer::kDefaultShadowColor)
         render->set_shadow_color(color);
     render->set_shadow_offset(TNXLayerGetShadowOffset(layer));
     if (const float radius = TNXLayerGetShadowRadius(layer); radius != 3)

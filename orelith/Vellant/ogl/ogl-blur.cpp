@@ -84,6 +84,7 @@ void pass_quad(Passes &b, int axis, int half_axis, float shift)
     IntRect clip;
     while (clip_next(&it, &clip))
         fill_rect_aligned(b.d, clip, TNTransform3DIdentity, c, t, nullptr);
+    empty_primitives(c);    // drawn: nothing of it may reach the next flush
 }
 
 uint32_t byte_weight(float w)
@@ -176,6 +177,7 @@ void copy_source(Passes &b)
     IntRect clip;
     while (clip_next(&it, &clip))
         fill_rect_aligned(q, clip, TNTransform3DIdentity, c, q, nullptr);
+    empty_primitives(c);
     c->unbind_unit(0);
     pop_target(c);
     c->_state->combiner = kCombinerColor;
@@ -213,6 +215,7 @@ void draw_result(Passes &b, const BlurPlan &plan, const float *offset)
     IntRect clip;
     while (clip_next(&it, &clip))
         fill_rect_aligned(q, clip, TNTransform3DIdentity, c, t, nullptr);
+    empty_primitives(c);
     c->unbind_unit(0);
 }
 

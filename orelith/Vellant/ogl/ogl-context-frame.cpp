@@ -8,6 +8,7 @@
 #include "ogl/ogl-surface-cache.h"
 #include "ogl/ogl-surface.h"
 #include "render/render-globals.h"
+#include "render/render-subimage-cache.h"
 #include "render/render-update.h"
 #include "x-assert.h"
 #include "x-log.h"
@@ -126,7 +127,9 @@ void Context::collect(Render::Update *u)
         _collected_seed = s;
         u->release_objects();
     }
-    // The sub-image cache is collected here once the image cache makes one.
+    // Images the sub-image cache drops finalise now, so their records join this collect's queue.
+    if (_subimage_cache != nullptr)
+        _subimage_cache->collect(u);
 
     ImageQueueNode *stale, *released;
     {

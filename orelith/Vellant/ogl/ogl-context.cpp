@@ -10,6 +10,7 @@
 #include "render/render-image.h"
 #include "render/render-notification.h"
 #include "render/render-object.h"
+#include "render/render-subimage-cache.h"
 
 #include <initializer_list>
 
@@ -38,6 +39,11 @@ Context::~Context()
 {
     Render::remove_observer(Render::kNotificationPixelsFinalized, nullptr, pixels_finalized, this);
     Render::remove_observer(kContextInvalidatedNotification, nullptr, object_invalidated, this);
+    if (_subimage_cache != nullptr) {
+        _subimage_cache->destroy();
+        x_free(_subimage_cache, sizeof(Render::SubimageCache));
+        _subimage_cache = nullptr;
+    }
     // A renderer deleted without a purge still returns its records: the back end is gone by now, so
     // only the base parts are freed.
     for (ImageQueueNode **queue : {&_released, &_stale, &_refresh}) {

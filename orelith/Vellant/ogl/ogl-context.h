@@ -25,15 +25,18 @@
 #include <cstdint>
 
 namespace TN {
+struct ColorProgram;
 struct ColorProgramCache;
 namespace Render {
 class Image;
+class SubimageCache;
 class Texture;
 class Update;
 } // namespace Render
 namespace OGL {
 
 class Image;
+struct ContentsGeometry;
 struct Surface;
 struct PoolSurface;
 struct SurfaceCacheEntry;
@@ -143,6 +146,33 @@ public:
     // The cache, made for the destination space on first need; null when the space has no transform.
     ColorProgramCache *color_program_cache();
 
+    // Image records and texture binding (ogl-image-cache.cpp).
+    //
+    // The record of texture in the image cache, made (through new_image) when absent and create is
+    // set; null without an image cache. A render image whose source is a shared-memory block holding
+    // an image is keyed by that source: images made from one block share a record. Any thread (the
+    // cache is changed under the queue lock).
+    Image *image_record(Render::Texture *texture, bool create);
+    // Binds texture on unit for the next draws: a tiled texture (or, where the back end binds it
+    // natively, a tiled view) through TiledDraw, anything else through bind_image with the filters
+    // (nearest for both when draw_flags have none of the alignment, scale and sub-rect bits; lanczos
+    // minification as trilinear), then a colour program for its colour space unless feature flag
+    // 0x80 is set. texcoords receives the texture's corners, mapped into the geometry's sub-rect with
+    // draw flag 0x80. Stamps the record with the frame's seed. Null when it cannot be bound: the
+    // caller skips the draw. During a frame only.
+    Image *bind_texture(uint32_t unit, Render::Texture *texture, uint32_t draw_flags, uint32_t min_filter,
+                        uint32_t mag_filter, float lod_bias, const ContentsGeometry *geometry, float texcoords[4]);
+    // Undoes bind_texture: a temporary record of composed tiles gives its surface back and is
+    // deleted; otherwise the unit is cleared (record may be null).
+    void unbind_texture(Image *record, uint32_t unit);
+    // The program converting space into the destination for this renderer, or null (no conversion,
+    // or no destination transform).
+    const ColorProgram *color_program_for(DRColorSpaceRef space, bool opaque, bool lookup);
+    // Attaches program (may be null) to unit, binding its lookup image where it has one.
+    void set_unit_color_program(uint32_t unit, const ColorProgram *program);
+    // The renderer's sub-image cache, made on first use; collect and destruction drop its images.
+    Render::SubimageCache *subimage_cache();
+
     // Samplers unit uses in state: one for the kinds that read a texture, one more for a colour
     // program with a lookup image.
     static uint32_t sampler_count(const TextureStageState *state, uint32_t unit);
@@ -193,7 +223,7 @@ public:
     SurfaceCacheEntry *_surface_cache = nullptr;     // circular, oldest use first
     uint64_t _surface_cache_bytes = 0;
     uint64_t _surface_budget = kSurfaceBudget;
-    void *_subimage_cache = nullptr;                // made by the image cache on first use
+    Render::SubimageCache *_subimage_cache = nullptr;   // made on first use (subimage_cache)
     x_arena *_arena = nullptr;
     Layer *_free_layers = nullptr;
     void *_free_nodes = nullptr;
@@ -214,6 +244,7 @@ public:
 private:
     static void pixels_finalized(void *object, void *context, void *value);
     static void object_invalidated(void *object, void *context, void *value);
+    static void subimage_released(void *context, Render::Image *image);
     void collect_queues(ImageQueueNode *stale, ImageQueueNode *released, uint32_t seed, uint32_t reference_seed,
                         bool everything);
     void unlink_refresh(Image *record);

@@ -4,9 +4,11 @@
 #include "ogl/ogl-layer-content.h"
 
 #include "objects/debug-flags.h"
+#include "ogl/ogl-contents-texture.h"
 #include "ogl/ogl-context.h"
 #include "ogl/ogl-image.h"
 #include "ogl/ogl-layer-list.h"
+#include "ogl/ogl-layer-pattern.h"
 #include "ogl/ogl-primitive.h"
 #include "ogl/ogl-surface.h"
 #include "render/render-interpolator.h"
@@ -262,8 +264,10 @@ void fill_layer_rect(Context *c, Layer *r, uint32_t color, Render::Object *patte
         return;
     const float rect[4] = {bounds.x, bounds.y, bounds.width, bounds.height};
     const uint32_t align = pixel_alignment(*g->transform, rect, g->translation_only);
-    if (pattern != nullptr)
-        return;     // pattern fills are drawn by the pattern drawing, which this renderer does not have yet
+    if (pattern != nullptr) {
+        fill_layer_pattern(c, r, bounds, align, pattern, false);
+        return;
+    }
     const uint32_t mode = c->_state->blend_mode & 15;
     const bool off_grid = (align & kDrawOffGrid) && r->edge_mask != 0;
     const bool radius = (r->flags & Layer::kCornerRadius) != 0;
@@ -296,12 +300,14 @@ void render_border(Context *c, Layer *r)
     const float width = r->layer->border_width();
     if (!(width > 0.001f))
         return;
-    if (r->layer->border_pattern() != nullptr)
-        return;     // pattern borders come with the pattern drawing
     const Gstate *g = c->_gstate;
     const FloatRect bounds = content_bounds_rect(r);
     const float rect[4] = {bounds.x, bounds.y, bounds.width, bounds.height};
     const uint32_t align = pixel_alignment(*g->transform, rect, g->translation_only);
+    if (Render::Object *pattern = r->layer->border_pattern()) {
+        fill_layer_pattern(c, r, bounds, align, pattern, true);
+        return;
+    }
     c->_state->color = layer_stage_color(g, r->layer->border_color());
     content_set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
     const QuadDesc d = content_desc(&bounds, g->transform, g->translation_only, align, r->edge_mask);
@@ -311,30 +317,23 @@ void render_border(Context *c, Layer *r)
 
 namespace {
 
+// The texture filter code of a layer's filter (nearest, linear, trilinear, lanczos).
+uint32_t content_filter_code(uint32_t layer_filter)
+{
+    static const uint16_t kFilterCodes[4] = {kFilterCodeNearest, kFilterCodeLinear, kFilterCodeTrilinear,
+                                             kFilterCodeLanczos};
+    return kFilterCodes[layer_filter & 3];
+}
+
 // Binds x on unit 0 with the layer's filters and draws its quad with the current stage colour;
 // nothing when it cannot be bound.
 void content_bind_and_draw(Context *c, Layer *r, Render::Texture *x, ContentsGeometry &geo)
 {
-    static const uint16_t kFilterCodes[4] = {0x2600, 0x2601, 0x2703, 0xffff};
-    uint32_t min_filter = kFilterCodes[r->layer->minification_filter() & 3];
-    uint32_t mag_filter = kFilterCodes[r->layer->magnification_filter() & 3];
-    if (!(geo.draw_flags & (0x3f | kDrawSubRect)))
-        min_filter = mag_filter = 0x2600;   // pixel-aligned and unscaled: exact texel copies
-    else if (min_filter == 0xffff)
-        min_filter = 0x2703;
-    if (mag_filter == 0xffff)
-        mag_filter = 0x2601;
     float tc[4];
-    Image *image = c->bind_image(0, x, geo.draw_flags, min_filter, mag_filter,
-                                 r->layer->minification_filter_bias(), tc);
+    Image *image = c->bind_texture(0, x, geo.draw_flags, content_filter_code(r->layer->minification_filter()),
+                                   content_filter_code(r->layer->magnification_filter()),
+                                   r->layer->minification_filter_bias(), &geo, tc);
     if (image != nullptr) {
-        if (geo.draw_flags & kDrawSubRect) {
-            const float t[4] = {tc[0], tc[1], tc[2], tc[3]};
-            tc[0] = t[0] + (t[2] - t[0]) * geo.sub_rect[0];
-            tc[1] = t[1] + (t[3] - t[1]) * geo.sub_rect[1];
-            tc[2] = t[0] + (t[2] - t[0]) * geo.sub_rect[2];
-            tc[3] = t[1] + (t[3] - t[1]) * geo.sub_rect[3];
-        }
         set_color_combiner(c);
         const FloatRect src = {0, 0, geo.source_size[0], geo.source_size[1]};
         QuadDesc d = content_desc(&src, &geo.transform, geo.translation_only, geo.draw_flags, geo.edge_mask);
@@ -344,7 +343,7 @@ void content_bind_and_draw(Context *c, Layer *r, Render::Texture *x, ContentsGeo
             draw_image_grid_aa(c, d, tc, geo.centre_rect, geo.centre_texcoords);
         else
             draw_image_rect_aa(c, d, tc);
-        c->unbind_unit(0);
+        c->unbind_texture(image, 0);
     }
 }
 
@@ -356,6 +355,8 @@ bool content_draw_texture(Context *c, Layer *r, Render::Texture *x, bool *backgr
     init_contents_geometry(x, &geo, r, g, c);
     if (!geo.visible)
         return false;
+    if (r->layer->minification_filter() == Render::Layer::kFilterLanczos)
+        x = prescale_contents(c, x, &geo);
     const uint32_t stage = layer_stage_color(g, 0xffffffff);
     const bool opaque = (stage >> 24) == 0xff && x->has_flags(Render::Texture::kTextureOpaque);
     const bool off_grid = (geo.draw_flags & kDrawOffGrid) != 0 && geo.edge_mask != 0;
@@ -388,9 +389,12 @@ bool content_draw_texture(Context *c, Layer *r, Render::Texture *x, bool *backgr
     content_set_blending(c, blend);
     if (opaque && ((c->_state->blend_mode & 15) == kBlendCopy || (c->_state->blend_mode & 15) == kBlendSourceOver))
         geo.draw_flags |= kDrawOpaque;
-    geo.draw_flags |= kDrawNotTiled;
-
-    content_bind_and_draw(c, r, x, geo);
+    if (!draw_contents_tiles(c, x, &geo, content_filter_code(r->layer->minification_filter()),
+                             content_filter_code(r->layer->magnification_filter()),
+                             r->layer->minification_filter_bias())) {
+        geo.draw_flags |= kDrawNotTiled;
+        content_bind_and_draw(c, r, x, geo);
+    }
     content_set_blending(c, false);
 
     const FloatRect src = {0, 0, geo.source_size[0], geo.source_size[1]};
@@ -417,6 +421,12 @@ void render_contents_interpolation(Context *c, Layer *r, Render::Interpolator *p
     ContentsGeometry to_geo, from_geo;
     const bool to_visible = to != nullptr && init_contents_geometry(to, &to_geo, r, g, c)->visible;
     const bool from_visible = from != nullptr && init_contents_geometry(from, &from_geo, r, g, c)->visible;
+    if (r->layer->minification_filter() == Render::Layer::kFilterLanczos) {
+        if (to_visible)
+            to = prescale_contents(c, to, &to_geo);
+        if (from_visible)
+            from = prescale_contents(c, from, &from_geo);
+    }
     const uint32_t color = layer_stage_color(g, 0xffffffff);
     if (to_visible != from_visible) {
         // One side alone, weighted by its share.
@@ -505,176 +515,33 @@ void render_content(Context *c, Layer *r)
 
 namespace {
 
-void content_draw_parts(Context *c, Layer *r)
+IntRect content_dest_bounds(Context *c, const Layer *r, const Gstate *g, Render::Object *side)
 {
-    Gstate *previous = set_gstate(c, &r->gstate);
-    if (r->flags & (Layer::kBackground | Layer::kContents | Layer::kGradient))
-        render_content(c, r);
-    if (r->flags & Layer::kSublayers) {
-        Render::LayerNode *n = r->node;
-        Layer *list = nullptr;
-        for (Render::NodeLinks *link = n->children.next; link != &n->children; link = link->next)
-            list = build_layer_list(c, Render::LayerNode::of(link), list, &r->gstate, r);
-        if (list != nullptr)
-            render_layer_list(c, list, &r->gstate);
-        set_gstate(c, &r->gstate);
-    }
-    if (r->flags & Layer::kBorder)
-        render_border(c, r);
-    set_gstate(c, previous);
-}
-
-// An offscreen group: the parts drawn unmodulated into a surface over the record's clip, then the
-// surface drawn with the record's colour and blend mode (combine function 2).
-void content_draw_group(Context *c, Layer *r)
-{
-    const IntRect rect = shape_get_bounds(r->clip);
-    Surface *s = rect.is_empty() ? nullptr : c->new_surface(rect);
-    if (s == nullptr)
-        return;     // a surface that cannot be made leaves the layer undrawn
-    s->count = 1;
-    const uint32_t color = r->gstate.modulation_color;
-    const uint8_t shade = r->gstate.shade, blend = r->gstate.blend_mode;
-    r->gstate.modulation_color = 0xffffffff;
-    r->gstate.shade = 255;
-    r->gstate.blend_mode = kBlendSourceOver;
-    push_target(c, s);
-    content_bind_target(c);
-    content_draw_parts(c, r);
-    pop_target(c);
-    r->gstate.modulation_color = color;
-    r->gstate.shade = shade;
-    r->gstate.blend_mode = blend;
-
-    Gstate *previous = set_gstate(c, &r->gstate);
-    c->_state->color = layer_stage_color(&r->gstate, 0xffffffff);
-    content_set_blending(c, (blend & 15) != kBlendCopy);
-    combine(c, kCombinerModulate, nullptr, s, nullptr, nullptr, 0);
-    content_set_blending(c, false);
-    if (c->_debug_flags & kDebugColorOffscreen) {
-        const FloatRect f = {float(rect.x), float(rect.y), float(rect.width), float(rect.height)};
-        content_overlay(c, content_desc(&f, &TNTransform3DIdentity, true, 0, 0), 0x80800080);
-    }
-    set_gstate(c, previous);
-    release_surface(c, s);
-}
-
-void content_draw_unmasked(Context *c, Layer *r)
-{
-    if (r->flags & Layer::kOffscreenGroup)
-        content_draw_group(c, r);
-    else
-        content_draw_parts(c, r);
-}
-
-// The layer drawn into a surface, then through the coverage of its (rounded, transformed) bounds:
-// colour x content x mask alpha (combiner 3). A surface that cannot be made leaves the layer undrawn.
-void content_draw_masked(Context *c, Layer *r)
-{
-    const IntRect rect = shape_get_bounds(r->clip);
-    if (rect.is_empty())
-        return;
-    Surface *content = c->new_surface(rect);
-    if (content == nullptr)
-        return;
-    content->count = 1;
-    push_target(c, content);
-    content_bind_target(c);
-    content_draw_unmasked(c, r);
-    pop_target(c);
-
-    Surface *mask = c->new_surface(rect);
-    if (mask != nullptr) {
-        mask->count = 1;
-        push_target(c, mask);
-        content_bind_target(c);
-        Gstate g = r->gstate;
-        g.blend_mode = kBlendCopy;
-        Gstate *previous = set_gstate(c, &g);
-        const FloatRect bounds = content_bounds_rect(r);
-        const float f[4] = {bounds.x, bounds.y, bounds.width, bounds.height};
-        c->_state->color = 0xffffffff;
-        content_set_blending(c, false);
-        fill_rounded_rect(c, content_desc(&bounds, g.transform, g.translation_only,
-                                          pixel_alignment(*g.transform, f, g.translation_only), r->edge_mask),
-                          (r->flags & Layer::kCornerRadius) ? r->layer->corner_radius() : 0);
-        pop_target(c);
-        set_gstate(c, previous);
-
-        previous = set_gstate(c, &r->gstate);
-        Gstate plain = r->gstate;
-        plain.blend_mode = kBlendSourceOver;
-        set_gstate(c, &plain);
-        c->_state->color = 0xffffffff;
-        content_set_blending(c, true);
-        combine(c, kCombinerMask, nullptr, content, mask, nullptr, 0);
-        content_set_blending(c, false);
-        set_gstate(c, previous);
-        release_surface(c, mask);
-    }
-    release_surface(c, content);
-}
-
-void content_draw_one(Context *c, Layer *r)
-{
-    if (r->flags & Layer::kInvisible)
-        return;
-    if (r->flags & Layer::kBoundsMask)
-        content_draw_masked(c, r);
-    else
-        content_draw_unmasked(c, r);
-}
-
-// Draws one side of a cross-fade into a new surface over rect (count 1), or gives null.
-Surface *content_draw_side(Context *c, Layer *side, const IntRect &rect)
-{
-    Surface *s = c->new_surface(rect);
-    if (s == nullptr)
-        return nullptr;
-    s->count = 1;
-    push_target(c, s);
-    content_bind_target(c);
-    content_draw_one(c, side);
-    pop_target(c);
-    return s;
-}
-
-// The new side over the old by the progress: old + (new - old) x progress (combiner 5).
-void content_draw_cross_fade(Context *c, Layer *r)
-{
-    Layer *old_side = r->old_side;
-    shape_release(old_side->clip);
-    old_side->clip = shape_retain(r->clip);
-    old_side->gstate.clip = old_side->clip;
-    const IntRect rect = shape_get_bounds(r->clip);
-    if (rect.is_empty())
-        return;
-    Surface *fresh = content_draw_side(c, r, rect);
-    Surface *old = content_draw_side(c, old_side, rect);
-    if (fresh != nullptr && old != nullptr) {
-        Gstate g = r->gstate;
-        g.modulation_color = 0xffffffff;
-        g.shade = 255;
-        Gstate *previous = set_gstate(c, &g);
-        c->_state->color = 0xffffffff;
-        content_set_blending(c, (g.blend_mode & 15) != kBlendCopy);
-        const float t = std::isfinite(r->progress) ? std::min(1.0f, std::max(0.0f, r->progress)) : 0.0f;
-        combine(c, kCombinerCrossFade, nullptr, fresh, old, nullptr, t);
-        content_set_blending(c, false);
-        set_gstate(c, previous);
-    }
-    release_surface(c, old);
-    release_surface(c, fresh);
+    Render::Texture *x = side != nullptr ? side->as_texture() : nullptr;
+    if (x == nullptr)
+        return kIntRectZero;
+    ContentsGeometry geo;
+    init_contents_geometry(x, &geo, r, g, c);
+    const DRRect d = {{geo.dest_rect[0], geo.dest_rect[1]},
+                      {geo.dest_rect[2] - geo.dest_rect[0], geo.dest_rect[3] - geo.dest_rect[1]}};
+    IntRect out;
+    out.set_enclosing(d);
+    return out;
 }
 
 } // namespace
 
-void draw_layer(Context *c, Layer *r)
+IntRect contents_bounds(Context *c, const Layer *r, const Gstate *g)
 {
-    if (r->old_side != nullptr)
-        content_draw_cross_fade(c, r);
-    else
-        content_draw_one(c, r);
+    Render::Object *contents = r->layer->contents();
+    if (contents == nullptr)
+        return kIntRectZero;
+    if (contents->type() != Render::kTypeInterpolator)
+        return content_dest_bounds(c, r, g, contents);
+    auto *pair = static_cast<Render::Interpolator *>(contents);
+    IntRect out = content_dest_bounds(c, r, g, pair->from());
+    out.unite(content_dest_bounds(c, r, g, pair->to()));
+    return out;
 }
 
 } // namespace OGL

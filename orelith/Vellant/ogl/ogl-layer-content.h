@@ -65,6 +65,10 @@ void render_border(Context *context, Layer *record);
 void render_contents_interpolation(Context *context, Layer *record, Render::Interpolator *pair);
 void fill_layer_rect(Context *context, Layer *record, uint32_t color, Render::Object *pattern);
 
+// The device rect the contents cover under gstate (both sides of interpolated contents), as the
+// enclosing integer rect; empty when the contents are not drawable.
+IntRect contents_bounds(Context *context, const Layer *record, const Gstate *gstate);
+
 // The packed 0xRRGGBBAA colour c as a stage colour (red in the low byte), modulated by the
 // gstate's colour and shade.
 uint32_t layer_stage_color(const Gstate *gstate, uint32_t c);

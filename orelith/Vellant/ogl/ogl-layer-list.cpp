@@ -6,6 +6,7 @@
 #include "objects/debug-flags.h"
 #include "ogl/ogl-context.h"
 #include "ogl/ogl-layer.h"
+#include "ogl/ogl-nodes.h"
 #include "ogl/ogl-primitive.h"
 #include "render/render-handle.h"
 #include "render/render-layer-node.h"
@@ -18,11 +19,14 @@ namespace OGL {
 
 namespace {
 
-// The layer's bounds through its record transform, as the enclosing integer rect.
-IntRect layer_list_bounds_rect(const Layer *r)
+// The layer's bounds through its record transform (and the parent's for a 3-D layer, whose record
+// transform stops at the parent's plane), as the enclosing integer rect.
+IntRect layer_list_bounds_rect(const Layer *r, const Gstate *g)
 {
     DRRect b = r->layer->get_bounds();
     TN_DRRectApplyTransform_(&b, &r->transform);
+    if (r->flags & Layer::kThreeD)
+        TN_DRRectApplyTransform_(&b, g->transform);
     IntRect out;
     out.set_enclosing(b);
     return out;
@@ -43,6 +47,24 @@ void layer_list_simplify(Context *c, Shape **v)
     const IntRect bounds = shape_get_bounds(*v);
     shape_release(*v);
     *v = shape_new_rect(bounds);
+}
+
+// Draws a record's graph into the current target; its backdrop reads the target being drawn into.
+void layer_list_draw(Context *c, Layer *r)
+{
+    ImagingNode *root = r->root;
+    if ((c->_debug_flags & kDebugColorOffscreen) && !root->renders_in_place())
+        root->_tint = ImagingNode::kTintOffscreen;
+    if (r->backdrop != nullptr) {
+        if (c->_bound_target != c->_target) {
+            c->set_target(c->_target);
+            c->_bound_target = c->_target;
+        }
+        r->backdrop->_source = c->_target;
+    }
+    ImagingNode::draw(root, nullptr);
+    if (r->backdrop != nullptr)
+        r->backdrop->_source = nullptr;
 }
 
 } // namespace
@@ -80,16 +102,27 @@ void render_layer_list(Context *c, Layer *list, Gstate *g)
                 keep = layer_list_narrow(&r->clip, handle->bounds());
         }
         if (keep && r->layer->has_flags(Render::Layer::kLayerMasksToBounds))
-            keep = layer_list_narrow(&r->clip, layer_list_bounds_rect(r));
+            keep = layer_list_narrow(&r->clip, layer_list_bounds_rect(r, g));
         if (!keep) {
             release_layer(c, r);
             continue;
         }
-        r->gstate.clip = r->clip;
+        if (r->root == nullptr) {
+            release_layer(c, r);
+            continue;
+        }
+        ImagingNode::prepare_graph(r->root, shape_get_bounds(r->clip));
+        r->root->_gstate.clip = r->clip;
 
         const Shape *opaque = r->node->opaque_shape;
-        if (next != nullptr && culling && !(r->flags & Layer::kUnboundedBlend) && opaque != nullptr &&
-            shape_intersects(v, opaque)) {
+        if (next != nullptr && (r->flags & (Layer::kBackgroundFilters | Layer::kCompositeNode)) &&
+            r->backdrop != nullptr) {
+            // The pixels under the layer that its backdrop reads must be drawn.
+            Shape *more = shape_union_rect(v, r->backdrop->roi_bounds());
+            shape_release(v);
+            v = more;
+        } else if (next != nullptr && culling && !(r->flags & Layer::kUnboundedBlend) && opaque != nullptr &&
+                   shape_intersects(v, opaque)) {
             Shape *rest = shape_subtract(v, const_cast<Shape *>(opaque));
             if (shape_word_count(rest) > kCullingShapeWords) {
                 shape_release(rest);
@@ -109,7 +142,7 @@ void render_layer_list(Context *c, Layer *list, Gstate *g)
 
     for (Layer *r = kept, *next; r != nullptr; r = next) {
         next = r->next;
-        draw_layer(c, r);
+        layer_list_draw(c, r);
         release_layer(c, r);
     }
 }

@@ -4,17 +4,20 @@
 
 #include "geometry/transform-measure.h"
 #include "ogl/ogl-context.h"
+#include "ogl/ogl-filter.h"
+#include "ogl/ogl-nodes.h"
 #include "ogl/ogl-primitive.h"
 #include "objects/atom-names.h"
 #include "render/render-filter.h"
 #include "render/render-handle.h"
 #include "render/render-layer-node.h"
 #include "render/render-layer.h"
-#include "render/render-transition.h"
+#include "x-alloc.h"
 #include "x-arena.h"
 
 #include <Orelith/TNTransform3D.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -61,21 +64,6 @@ void layer_count_parts(Layer *r)
         r->flags |= Layer::kSeveralParts;
 }
 
-// A transition object without effect and filter (a fade) gives the record its old side, drawn as a
-// cross-fade; transitions drawn by an effect show their new side until effects can draw.
-void layer_build_transition_pair(Context *c, Layer *r, Layer *parent, const Gstate *g)
-{
-    Render::LayerNode *n = r->node;
-    Render::Object *record = n->transition_record;
-    if (record == nullptr || record->type() != Render::Transition::type_number || n->transition_node == nullptr)
-        return;
-    auto *transition = static_cast<Render::Transition *>(record);
-    if (transition->effect() != nullptr || transition->filter() != nullptr)
-        return;
-    r->old_side = build_layer_graph(c, n->transition_node, parent, g, Layer::kMaskSide);
-    r->progress = transition->progress();
-}
-
 struct LayerCompositingMode {
     const char *name;
     uint8_t mode;
@@ -110,42 +98,13 @@ void layer_apply_compositing_filter(Layer *r, const Render::Filter *filter)
     }
 }
 
-// The node's user clip planes (parent space) as device-space planes of the record's gstate: through
-// the inverse transpose of the parent transform, then z eliminated on the layer's own plane
-// (z_layer = 0) with the inverse of the record transform. False when that cannot be done (a
-// singular transform, or m33 of 0: the layer is seen edge-on), and the layer is then clipped away.
-bool layer_add_clip_planes(Context *c, Layer *r, const Gstate *g)
+void layer_free_filter_records(FilterRecord *list)
 {
-    const Render::ClipPlane *planes = r->node->clip_planes;
-    if (planes == nullptr)
-        return true;
-    TNTransform3D parent_inverse, m;
-    if (!TNTransform3DInvert_(&parent_inverse, g->transform) || !TNTransform3DInvert_(&m, &r->transform))
-        return false;
-    if (m.m33 == 0 || !std::isfinite(m.m33))
-        return false;
-    const float *t = &parent_inverse.m11;   // row-major: t[4 * row + column]
-    for (const Render::ClipPlane *plane = planes; plane != nullptr; plane = plane->next) {
-        const float p[4] = {float(plane->a), float(plane->b), float(plane->c), float(plane->d)};
-        // p x transpose(inverse): q_j = sum_i p_i inverse[j][i].
-        float q[4];
-        for (int j = 0; j < 4; ++j)
-            q[j] = p[0] * t[4 * j] + p[1] * t[4 * j + 1] + p[2] * t[4 * j + 2] + p[3] * t[4 * j + 3];
-        const float k = -q[2] / m.m33;
-        auto *stored = c->_arena ? static_cast<ClipPlane *>(x_arena_alloc(c->_arena, sizeof(ClipPlane))) : nullptr;
-        if (stored == nullptr)
-            return false;
-        stored->a = q[0] + m.m13 * k;
-        stored->b = q[1] + m.m23 * k;
-        stored->c = 0;
-        stored->d = q[3] + m.m43 * k;
-        if (!std::isfinite(stored->a) || !std::isfinite(stored->b) || !std::isfinite(stored->d))
-            return false;
-        stored->next = r->gstate.clip_planes;
-        stored->index = (stored->next != nullptr ? stored->next->index : 0) + 1;
-        r->gstate.clip_planes = stored;
+    while (list != nullptr) {
+        FilterRecord *next = list->next;
+        x_free(list, sizeof(FilterRecord));
+        list = next;
     }
-    return true;
 }
 
 } // namespace
@@ -200,45 +159,111 @@ void release_layer(Context *c, Layer *r)
         return;
     shape_release(r->clip);
     r->clip = nullptr;
+    if (r->root != nullptr)
+        r->root->release();
+    if (r->backdrop != nullptr)
+        r->backdrop->release();
+    r->root = nullptr;
+    r->backdrop = nullptr;
+    r->layer_node = nullptr;
     if (r->old_side != nullptr) {
         release_layer(c, r->old_side);
         r->old_side = nullptr;
     }
+    layer_free_filter_records(r->filters);
+    layer_free_filter_records(r->background_filters);
+    if (r->lighting != nullptr)
+        x_free(r->lighting, sizeof(LightingRecord));
+    if (r->fog != nullptr)
+        x_free(r->fog, sizeof(FogRecord));
+    if (r->gradient_filter != nullptr)
+        x_free(r->gradient_filter, sizeof(Gradient));
+    r->filters = r->background_filters = nullptr;
+    r->lighting = nullptr;
+    r->fog = nullptr;
+    r->gradient_filter = nullptr;
     r->next = c->_free_layers;
     c->_free_layers = r;
 }
 
-Layer *build_layer_graph(Context *c, Render::LayerNode *node, Layer *parent, const Gstate *g, uint32_t flags)
+Gstate *root_gstate(Layer *r)
 {
-    if (node == nullptr || node->layer == nullptr)
-        return nullptr;
-    if (node->handle != nullptr) {
-        const IntRect &b = node->handle->bounds();
-        if (b.width == 0 || b.height == 0)
-            return nullptr;
-    }
-    Layer *r = new_layer(c);
-    if (r == nullptr)
-        return nullptr;
-    r->node = node;
-    r->layer = node->layer;
-    r->flags = flags;
-    r->blend_mode = kLayerDefaultBlend;
-    prepare_layer_image(c, r, g);
-    r->gstate.blend_mode = r->blend_mode;
-    if (!layer_add_clip_planes(c, r, g))
-        r->flags |= Layer::kInvisible;
-    if (!(flags & Layer::kMaskSide))
-        layer_build_transition_pair(c, r, parent, g);
-    return r;
+    return &r->root->_gstate;
 }
 
-void prepare_layer_image(Context *c, Layer *r, const Gstate *g)
+namespace {
+
+// A node over the record's root (taking over the root's reference); false without memory.
+bool layer_push_root(Layer *r, ImagingNode *node)
+{
+    if (node == nullptr)
+        return false;
+    node->set_input(0, r->root);
+    r->root = node;
+    return true;
+}
+
+// The placement of from (clip, planes, transform and its flags) given to node.
+void layer_take_placement(ImagingNode *node, const Gstate &from)
+{
+    node->_gstate.clip = from.clip;
+    node->_gstate.clip_planes = from.clip_planes;
+    node->set_transform(*from.transform, from.translation_only);
+    node->_gstate.axis_aligned = from.axis_aligned;
+}
+
+// The root's colour and colour filter move to node; the root's become white and none.
+void layer_move_color(Gstate *from, ImagingNode *node)
+{
+    node->_gstate.modulation_color = from->modulation_color;
+    node->_gstate.color_filter = from->color_filter;
+    node->_gstate.gradient = from->gradient;
+    node->_gstate.shade = from->shade;
+    from->modulation_color = 0xffffffff;
+    from->color_filter = nullptr;
+    from->gradient = nullptr;
+    from->shade = 255;
+}
+
+// Shade byte x (floor(k x 255 + 0.5) + 1) >> 8, for k in 0..1.
+uint8_t layer_scale_shade(uint8_t shade, double k)
+{
+    if (!(k > 0))
+        k = 0;
+    if (k > 1)
+        k = 1;
+    return uint8_t((shade * (uint32_t(std::floor(k * 255 + 0.5)) + 1)) >> 8);
+}
+
+// Lighting and fog of the parent record dim a 3-D layer by how it faces the eye and how deep it is.
+void layer_apply_depth_cues(Layer *r, Gstate *g)
+{
+    const Layer *parent = r->parent;
+    if (parent == nullptr || (parent->lighting == nullptr && parent->fog == nullptr))
+        return;
+    if (parent->lighting != nullptr) {
+        TNTransform3D inverse;
+        if (TNTransform3DInvert_(&inverse, &r->transform)) {
+            const double nx = inverse.m13, ny = inverse.m23, nz = inverse.m33;
+            const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+            const double z = length > 0 ? std::fabs(nz / length) : 0;
+            const double k = std::min(1.0, z * parent->lighting->scale + parent->lighting->bias);
+            g->shade = layer_scale_shade(g->shade, k);
+        }
+    }
+    if (parent->fog != nullptr) {
+        r->node->update_depth_range();
+        const double depth = (double(r->node->depth_min) + r->node->depth_max) / 2;
+        const double k = std::min(1.0, std::exp2(parent->fog->density * depth));
+        g->shade = layer_scale_shade(g->shade, std::isfinite(k) ? k : 0);
+    }
+}
+
+// Steps 1 to 3: visibility and the parts the layer draws.
+void layer_prepare_parts(Context *c, Layer *r)
 {
     Render::LayerNode *n = r->node;
     Render::Layer *l = r->layer;
-
-    // 1. Visibility.
     float o = l->has_flags(Render::Layer::kLayerHidden) ? 0.0f : n->opacity;
     if (!std::isfinite(o))
         o = 0;
@@ -252,7 +277,6 @@ void prepare_layer_image(Context *c, Layer *r, const Gstate *g)
     r->opacity = o;
     const bool visible = !(r->flags & Layer::kInvisible);
 
-    // 2, 3. Parts.
     const bool no_edge_aa = (c->_effective_flags & kFeatureNoEdgeAntialiasing) ||
                             (n->flags & Render::LayerNode::kDisableEdgeAA);
     r->edge_mask = no_edge_aa ? 0 : uint8_t(l->edge_antialiasing_mask());
@@ -260,21 +284,25 @@ void prepare_layer_image(Context *c, Layer *r, const Gstate *g)
         r->flags |= Layer::kCornerRadius;
     if (!(r->flags & Layer::kMaskSide))
         layer_apply_compositing_filter(r, l->compositing_filter());
-    if (visible) {
-        if (l->background_pattern() != nullptr || l->background_color() != 0)
-            r->flags |= Layer::kBackground;
-        if (l->border_width() > 0.001f && (l->border_pattern() != nullptr || l->border_color() != 0))
-            r->flags |= Layer::kBorder;
-        if (l->contents() != nullptr)
-            r->flags |= Layer::kContents;
-        if (n->children.next != nullptr && n->children.next != &n->children)
-            r->flags |= Layer::kSublayers;
-    }
+    if (!visible)
+        return;
+    if (l->background_pattern() != nullptr || l->background_color() != 0)
+        r->flags |= Layer::kBackground;
+    if (l->border_width() > 0.001f && (l->border_pattern() != nullptr || l->border_color() != 0))
+        r->flags |= Layer::kBorder;
+    if (l->shadow_opacity() > 0 && l->shadow_color() != 0)
+        r->flags |= Layer::kShadow;
+    if (l->contents() != nullptr)
+        r->flags |= Layer::kContents;
+    if (n->children.next != nullptr && n->children.next != &n->children)
+        r->flags |= Layer::kSublayers;
+}
 
-    // 4, 5. Transform.
-    init_gstate(&r->gstate, g);
-    r->gstate.clip = nullptr;
-    r->gstate.transform = &r->transform;
+// Steps 4 and 5: the record transform, also the root's.
+void layer_prepare_transform(Layer *r, const Gstate *g, Gstate *root)
+{
+    Render::LayerNode *n = r->node;
+    root->transform = &r->transform;
     if (n->transform == nullptr && std::fabs(n->translation[2]) < 0.001f) {
         r->transform = *g->transform;
         if (g->translation_only) {
@@ -283,20 +311,21 @@ void prepare_layer_image(Context *c, Layer *r, const Gstate *g)
         } else {
             TNTransform3DTranslateRight_(&r->transform, n->translation[0], n->translation[1], 0);
         }
-        r->gstate.translation_only = g->translation_only;
+        root->translation_only = g->translation_only;
+        r->translation_only = g->translation_only;
     } else {
         const TNTransform3D local = n->transform != nullptr
                                         ? *n->transform
                                         : TNTransform3DMakeTranslation(n->translation[0], n->translation[1],
                                                                        n->translation[2]);
         if (!concat_flat_transform(local, *g->transform, &r->transform)) {
-            TNTransform3DConcat_(&r->transform, &local, g->transform);
+            // Drawn in the parent's plane, which a quad node then maps through the parent transform.
+            r->transform = local;
             r->flags |= Layer::kThreeD;
-            r->gstate.axis_aligned = 0;
+            root->axis_aligned = 0;
         }
-        r->gstate.translation_only = 0;
+        root->translation_only = 0;
     }
-
     // A transform with a non-finite entry places nothing anywhere: the layer draws nothing (its
     // rectangles would otherwise map to the unbounded rect and lift masks and clips).
     const float *e = &r->transform.m11;
@@ -305,39 +334,128 @@ void prepare_layer_image(Context *c, Layer *r, const Gstate *g)
             r->flags = (r->flags | Layer::kInvisible) & ~(Layer::kPartFlags | Layer::kTranslucent);
             break;
         }
+}
 
-    // 11. Part counts.
-    if (visible || (r->flags & Layer::kUnboundedBlend))
-        layer_count_parts(r);
+// Steps 6 to 9: filter and shadow nodes, in a space scaled by the transform's scale when the
+// transform is 3-D, so that blur radii and offsets keep their size in layer units.
+void layer_prepare_effects(Context *c, Layer *r)
+{
+    Gstate *root = root_gstate(r);
+    if (r->flags & Layer::kNoFilters)
+        return;
+    r->filters = build_filter_records(r->layer->filters(), r, root, false);
+    const bool shadow = (r->flags & Layer::kShadow) != 0;
+    QuadNode *quad = nullptr;
+    if ((r->filters != nullptr || shadow) && !layer_matrix_is_affine(r->transform)) {
+        float s = transform_get_scale(r->transform);
+        if (!(s > 0) || !std::isfinite(s))
+            s = 1;
+        quad = new_node<QuadNode>(c, r);
+        if (quad != nullptr) {
+            layer_take_placement(quad, *root);
+            TNTransform3D back = TNTransform3DMakeScale(1 / s, 1 / s, 1);
+            TNTransform3DConcat_(&back, &back, &r->transform);
+            quad->set_transform(back, false);
+            quad->_gstate.blend_mode = kBlendSourceOver;
+            root->clip_planes = nullptr;
+            r->layer_node->set_transform(TNTransform3DMakeScale(s, s, 1), false);
+            root->axis_aligned = 0;
+        }
+    }
+    if (r->filters != nullptr)
+        r->flags |= Layer::kFilters;
+    for (const FilterRecord *f = r->filters; f != nullptr; f = f->next) {
+        const Gstate placement = *root_gstate(r);
+        ImagingNode *node = new_node<FilterNode>(c, r, f);
+        if (!layer_push_root(r, node))
+            break;
+        layer_take_placement(node, placement);
+    }
+    if (shadow) {
+        const Gstate placement = *root_gstate(r);
+        ShadowNode *node = new_node<ShadowNode>(c, r);
+        if (layer_push_root(r, node)) {
+            layer_take_placement(node, placement);
+            node->_gstate.blend_mode = kBlendSourceOver;
+            const Render::Layer *l = r->layer;
+            node->_color = l->shadow_color();
+            node->_opacity = l->shadow_opacity();
+            node->_offset[0] = l->shadow_offset().width;
+            node->_offset[1] = l->shadow_offset().height;
+            node->_radius = l->shadow_radius();
+        }
+    }
+    if (quad != nullptr) {
+        layer_move_color(root_gstate(r), quad);
+        layer_push_root(r, quad);
+    }
+}
 
-    // 12. Offscreen group: parts that overlap must not show through each other at partial opacity.
-    if (!(r->flags & Layer::kOffscreenGroup)) {
-        const bool translucent = (r->flags & Layer::kTranslucent) != 0;
-        const bool group_opacity = !(c->_effective_flags & kFeatureNoGroupOpacity) &&
-                                   !(n->flags & Render::LayerNode::kDisableGroupOpacity);
-        if (l->has_flags(Render::Layer::kLayerProvidesBackdrop) ||
-            (translucent && (r->flags & Layer::kSeveralParts) && group_opacity) ||
-            (translucent && (r->flags & Layer::kFilters)) ||
-            ((r->flags & Layer::kUnboundedBlend) && (r->flags & Layer::kSeveralParts)))
-            r->flags |= Layer::kOffscreenGroup;
+// Step 12: whether the parts are drawn into an offscreen group first.
+void layer_choose_group(Context *c, Layer *r)
+{
+    if (r->flags & Layer::kOffscreenGroup)
+        return;
+    const bool translucent = (r->flags & Layer::kTranslucent) != 0;
+    const bool group_opacity = !(c->_effective_flags & kFeatureNoGroupOpacity) &&
+                               !(r->node->flags & Render::LayerNode::kDisableGroupOpacity);
+    if (r->layer->has_flags(Render::Layer::kLayerProvidesBackdrop) ||
+        (translucent && (r->flags & Layer::kSeveralParts) && group_opacity) ||
+        (translucent && (r->flags & Layer::kFilters)) ||
+        ((r->flags & Layer::kUnboundedBlend) && (r->flags & Layer::kSeveralParts)))
+        r->flags |= Layer::kOffscreenGroup;
+}
+
+} // namespace
+
+void prepare_layer_image(Context *c, Layer *r, const Gstate *g)
+{
+    layer_prepare_parts(c, r);
+    layer_prepare_transform(r, g, root_gstate(r));
+    layer_prepare_effects(c, r);
+
+    // 10. Background filters (only under a parent, whose drawing is the backdrop).
+    if (!(r->flags & (Layer::kNoFilters | Layer::kMaskSide)) && r->parent != nullptr) {
+        r->background_filters = build_filter_records(r->layer->background_filters(), r, root_gstate(r), true);
+        if (r->background_filters != nullptr)
+            r->flags |= Layer::kBackgroundFilters;
     }
 
-    // Bounds mask: masking to bounds that a clip rectangle cannot express (rounded corners, or a
-    // transform that turns the bounds off the axes) draws the layer through a mask of its bounds.
-    if (l->has_flags(Render::Layer::kLayerMasksToBounds) && !(r->flags & Layer::kMaskSide) &&
-        (r->flags & Layer::kOnePart) && !l->has_flags(Render::Layer::kLayerContentInsideClip) &&
-        ((r->flags & Layer::kCornerRadius) || !transform_is_rectilinear(r->transform)))
-        r->flags |= Layer::kBoundsMask;
+    // 11. Part counts.
+    if (!(r->flags & Layer::kInvisible) || (r->flags & Layer::kUnboundedBlend))
+        layer_count_parts(r);
+    layer_choose_group(c, r);
+
+    // 13. A group or a 3-D quad over the root takes over its colour.
+    if (r->flags & (Layer::kOffscreenGroup | Layer::kThreeD)) {
+        const Gstate placement = *root_gstate(r);
+        ImagingNode *outer = (r->flags & Layer::kThreeD) ? static_cast<ImagingNode *>(new_node<QuadNode>(c, r))
+                                                         : new_node<CombineNode>(c, r, uint8_t(2));
+        if (outer != nullptr) {
+            if (r->flags & Layer::kThreeD) {
+                layer_take_placement(outer, *g);
+                outer->_gstate.clip = placement.clip;
+            } else {
+                layer_take_placement(outer, placement);
+            }
+            outer->_gstate.blend_mode = kBlendSourceOver;
+            layer_move_color(root_gstate(r), outer);
+            layer_push_root(r, outer);
+        }
+    }
 
     // 14. Colour: opacity, then the node's colour.
-    r->gstate.modulation_color = g->modulation_color;
-    r->gstate.shade = g->shade;
-    if (o < 1)
-        r->gstate.modulation_color = scale_color(r->gstate.modulation_color, layer_alpha_byte(o));
-    if (n->color != 0xffffffff)
-        r->gstate.modulation_color = r->gstate.modulation_color == 0xffffffff
-                                         ? n->color
-                                         : multiply_colors(r->gstate.modulation_color, n->color);
+    Gstate *root = root_gstate(r);
+    if (r->opacity < 1)
+        root->modulation_color = scale_color(root->modulation_color, layer_alpha_byte(r->opacity));
+    const uint32_t color = r->node->color;
+    if (color != 0xffffffff)
+        root->modulation_color =
+            root->modulation_color == 0xffffffff ? color : multiply_colors(root->modulation_color, color);
+
+    // 15. Depth cues, for layers not in the plane of the screen.
+    if (!layer_matrix_is_affine(r->transform))
+        layer_apply_depth_cues(r, root);
 }
 
 } // namespace OGL

@@ -20,10 +20,17 @@ struct LayerNode;
 } // namespace Render
 namespace OGL {
 
+class BackdropNode;
 class Context;
+class ImagingNode;
+class LayerNode;
+struct FilterRecord;
+struct FogRecord;
+struct LightingRecord;
 
-// A node with a transition object and the old layer beside it is drawn as a pair: a cross-fade of
-// the two sides by the transition's progress when no effect draws the transition.
+// The record of one layer node for one frame: what the layer draws (its flags), how (blend mode,
+// edge mask, transform) and the imaging graph that draws it. Its own drawing is layer_node, the
+// graph's bottom node; root is the graph's top, drawn into the target by the record list.
 struct Layer {
     enum : uint32_t {
         kBoundsMask = 0x1,
@@ -53,6 +60,7 @@ struct Layer {
     static constexpr uint32_t kPartFlags = 0x3fe0;
 
     Layer *next;                    // in a record list
+    Layer *parent;                  // the superlayer's record, or null
     Render::LayerNode *node;
     Render::Layer *layer;
     uint32_t flags;
@@ -60,25 +68,39 @@ struct Layer {
     uint8_t edge_mask;
     float opacity;
     Shape *clip;                    // one reference while set; the root's clip when drawing
-    Gstate gstate;                  // the record's drawing state (its transform points at transform)
+    ImagingNode *root;              // one reference, or null (a transition's old side)
+    BackdropNode *backdrop;         // one reference, or null
+    LayerNode *layer_node;          // inside root's graph (no reference of its own)
+    // The record transform: the layer's placement in device space, or in its parent's plane when
+    // the layer is 3-D (0x400000) and a quad node maps that plane to the device.
     TNTransform3D transform;
-    Layer *old_side;                // a transition's old layer, drawn with this one (released with it)
-    float progress;                 // the transition's progress, for a cross-fade
+    uint8_t translation_only;       // of transform
+    Layer *old_side;                // a transition's old side, released with this record
+    // Filters (ogl-filter.h), owned: the layer's filter records and background-filter records, and
+    // the depth cues and colour gradient that its filters fold into the drawing state (each null
+    // when absent). The cues apply to the record's sublayers.
+    FilterRecord *filters;
+    FilterRecord *background_filters;
+    LightingRecord *lighting;
+    FogRecord *fog;
+    Gradient *gradient_filter;
 };
 
 // Makes the record of node under gstate with the initial flags, or null: no render layer, empty
 // handle bounds, or no memory.
 Layer *build_layer_graph(Context *context, Render::LayerNode *node, Layer *parent, const Gstate *gstate,
                          uint32_t flags);
-// Fills the record's flags, opacity, transform and colour from its layer and node.
+// Fills the record's flags, opacity, transform and colour from its layer and node, and puts the
+// filter, shadow, quad and group nodes its drawing needs over its root.
 void prepare_layer_image(Context *context, Layer *record, const Gstate *gstate);
+// The node that masks the record to its bounds and/or its mask layer, or null when none is needed.
+ImagingNode *build_bounds_mask(Context *context, Layer *record, const Gstate *gstate);
+// The gstate of the record's root node.
+Gstate *root_gstate(Layer *record);
 // True and out = a x b (row vectors: a first) when a is affine, when b is affine and a has no
 // perspective column, or when a differs from affine only by its z translation (which is dropped);
 // false otherwise (the result is 3-D).
 bool concat_flat_transform(const TNTransform3D &a, const TNTransform3D &b, TNTransform3D *out);
-
-// Draws the layer's own pixels, its sublayers and its border under the record's gstate.
-void draw_layer(Context *context, Layer *record);
 
 // Frame free list.
 Layer *new_layer(Context *context);

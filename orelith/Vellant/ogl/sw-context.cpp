@@ -81,21 +81,17 @@ Image *SWContext::bind_image(uint32_t first_sampler, Render::Texture *texture, u
     }
     if (image->format() >= 10)
         return nullptr;     // half and float formats have no sampler here
-    SWImage *record = nullptr;
-    {
-        X::SpinLockGuard guard(&_queue_lock);
-        if (_image_cache != nullptr)
-            record = static_cast<SWImage *>(x_hash_table_lookup(_image_cache, texture));
+    auto *record = static_cast<SWImage *>(image_record(texture, true));
+    if (record == nullptr)
+        return nullptr;     // no image cache: an uncached record would never be collected
+    // The record keeps the pixels in use, not the image: the image may be finalised (and its record
+    // collected) while the record still samples it. Images of one shared block share the record.
+    if (record->image != image) {
+        image->retain_data();
+        if (record->image != nullptr)
+            record->image->release_data();
+        record->image = image;
     }
-    if (record == nullptr) {
-        record = static_cast<SWImage *>(new_image());
-        record->texture = texture;
-        X::SpinLockGuard guard(&_queue_lock);
-        if (_image_cache != nullptr)
-            x_hash_table_set(_image_cache, texture, record, false);
-    }
-    if (record->image == nullptr)
-        record->image = static_cast<Render::Image *>(Render::Object::ref(image));
     if (_update != nullptr)
         record->seed = _update->seed();
     const uint16_t flags = image->flags();
@@ -111,8 +107,6 @@ Image *SWContext::bind_image(uint32_t first_sampler, Render::Texture *texture, u
     texcoords[1] = f;
     texcoords[2] = 1;
     texcoords[3] = 1 - f;
-    if (_image_cache == nullptr)
-        return nullptr;     // an uncached record would never be collected: draw without it
     return record;
 }
 

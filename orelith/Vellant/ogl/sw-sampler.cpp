@@ -324,7 +324,7 @@ void sw_sampler_size(SWSampler *s, uint32_t width, uint32_t height)
 SWImage::~SWImage()
 {
     if (image != nullptr)
-        Render::Object::unref(image);
+        image->release_data();
 }
 
 uint32_t sw_ycbcr_to_pixel(int y, int cb, int cr)

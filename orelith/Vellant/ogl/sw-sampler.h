@@ -53,15 +53,14 @@ struct SWSampler {
     uintptr_t procedural;       // 1 square, 2 circle, 0 texture
 };
 
-// The software image record: the render image it samples (retained from the first bind) and its
-// filters.
+// The software image record: the render image it samples (its pixels kept in use from the last
+// bind, Image::retain_data) and its filters.
 class SWImage : public Image {
 public:
     ~SWImage() override;
 
     Render::Image *image = nullptr;
     uint16_t stamp = 0;
-    uint16_t min_filter = 0, mag_filter = 0;
     uint8_t flipped = 0;        // the image's rows run the other way
     uint8_t flag16 = 0;
 };

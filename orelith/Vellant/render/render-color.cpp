@@ -1,6 +1,7 @@
 #include "render/render-color.h"
 
 #include "geometry/color.h"
+#include "render/render-pattern.h"
 
 #include <Obrion/OBBase.h>
 
@@ -52,10 +53,12 @@ uint32_t color_from_dr_color(const void *value, DRColorSpaceRef space, Pattern *
     auto color = static_cast<DRColorRef>(const_cast<void *>(value));
     if (!(DRColorGetAlpha(color) > 0))
         return 0;
-    // Pattern colours are drawn from their cell, not from a packed colour. Render patterns do
-    // not exist yet, so no pattern object is handed out.
-    if (DRColorGetPattern(color))
+    // Pattern colours are drawn from their cell, not from a packed colour.
+    if (DRPatternRef p = DRColorGetPattern(color)) {
+        if (pattern)
+            *pattern = Pattern::pattern_for_dr_pattern(p, space);
         return 0;
+    }
     float components[4] = {0, 0, 0, 0};
     TN::get_color_components(color, space, components);
     return pack_color(components[0], components[1], components[2], components[3], true);

@@ -23,7 +23,7 @@ void unpack_color(uint32_t packed, float out[4]);
 // A graphics-library colour with alpha above 0 as a packed colour premultiplied in space.
 // Anything else (null, not a colour, alpha 0, negative or not a number) and pattern colours
 // give 0; pattern, when given, receives the render pattern of a pattern colour (a reference
-// the caller owns) and null otherwise.
+// the caller owns; null when it cannot be made) and null otherwise.
 uint32_t color_from_dr_color(const void *value, DRColorSpaceRef space, Pattern **pattern);
 
 } // namespace Render

@@ -1,6 +1,7 @@
 #include "ogl-test-support.h"
 #include "sw-test-support.h"
 #include "ogl/ogl-blur.h"
+#include "ogl/ogl-shadow.h"
 
 #include <gtest/gtest.h>
 
@@ -292,5 +293,54 @@ TEST(OglBlur, SoftwareLineProfile)
         EXPECT_NEAR(total, 255.0 * t.width, 255.0 * t.width * t.total_tolerance);
         const uint32_t centre = scene.canvas.at(28 + int(t.offset), 3);
         EXPECT_EQ(centre & 0xff, centre >> 24) << "premultiplied white";
+    }
+}
+
+// The shadow pass's colour: each byte of 0xRRGGBBAA times the clamped opacity, in vertex order.
+TEST(OglShadow, StageColour)
+{
+    const struct {
+        uint32_t color;
+        float opacity;
+        uint32_t stage;
+    } cases[] = {
+        {0x000000ff, 0.5f, 0x80000000}, {0xff8000ff, 1.5f, 0xff0080ff}, {0xff8000ff, 1, 0xff0080ff},
+        {0xff8000ff, 0, 0},             {0xff8000ff, NAN, 0},           {0x204060ff, -2, 0},
+    };
+    for (const auto &t : cases)
+        EXPECT_EQ(shadow_stage_color(t.color, t.opacity), t.stage) << std::hex << t.color << " " << t.opacity;
+}
+
+// A white square drawn over its shadow (radius 3, offset (0, -3)) into a green target: the square
+// in place, the blurred shadow around it moved up by 3 and written without blending; opacity 1.5
+// draws as 1, and 0 writes transparent shadow pixels.
+TEST(OglShadow, SurfaceOverItsShadow)
+{
+    std::vector<uint32_t> full;
+    for (const float opacity : {1.0f, 1.5f, 0.0f}) {
+        SCOPED_TRACE(opacity);
+        BlurScene scene(32, 32, {8, 12, 10, 10}, 8, 10);
+        Context *c = scene.canvas.c;
+        for (uint32_t &p : scene.canvas.pixels)
+            p = 0xff00ff00;
+        const float offset[2] = {0, -3};
+        draw_with_shadow(c, 0x000000ff, 3, offset, opacity, scene.source, TNTransform3DIdentity);
+        for (int y = 12; y < 22; ++y)
+            for (int x = 8; x < 18; ++x)
+                ASSERT_EQ(scene.canvas.at(x, y), 0xffffffffu) << x << "," << y;
+        EXPECT_EQ(scene.canvas.at(30, 30), 0xff00ff00u) << "outside the blur";
+        if (opacity == 0) {
+            EXPECT_EQ(scene.canvas.at(12, 10), 0u);
+            continue;
+        }
+        // Above the square the shadow reaches further than below it, and it is black.
+        EXPECT_GT(scene.alpha(12, 10), scene.alpha(12, 23));
+        EXPECT_EQ(scene.canvas.at(12, 10) & 0x00ffffffu, 0u);
+        // Left and right alike.
+        EXPECT_EQ(scene.alpha(6, 16), scene.alpha(19, 16));
+        if (opacity == 1.0f)
+            full = scene.canvas.pixels;
+        else
+            EXPECT_EQ(scene.canvas.pixels, full) << "1.5 draws as 1";
     }
 }

@@ -4,6 +4,7 @@
 #include "ogl/ogl-layer-content.h"
 #include "ogl/ogl-layer-list.h"
 #include "ogl/ogl-layer.h"
+#include "ogl/ogl-nodes.h"
 
 #include "objects/debug-flags.h"
 #include "objects/atom-names.h"
@@ -133,12 +134,15 @@ TEST(OglLayer, RecordFlags)
         ASSERT_NE(r, nullptr) << k.name;
         EXPECT_EQ(r->flags & k.present, k.present) << k.name;
         EXPECT_EQ(r->flags & k.absent, 0u) << k.name;
-        if (r->flags & Layer::kThreeD)
-            EXPECT_EQ(r->gstate.axis_aligned, 0) << k.name;
+        if (r->flags & Layer::kThreeD) {
+            // Drawn offscreen in the parent's plane, then as a quad in 3-D.
+            EXPECT_EQ(r->layer_node->_gstate.axis_aligned, 0) << k.name;
+            EXPECT_NE(dynamic_cast<QuadNode *>(r->root), nullptr) << k.name;
+        }
         const std::string name = k.name;
         const uint8_t mode = name == "sourceIn" ? kBlendSourceIn : name == "multiply" ? kBlendMultiply : kBlendSourceOver;
         EXPECT_EQ(r->blend_mode, mode) << k.name;
-        EXPECT_EQ(r->gstate.blend_mode, mode) << k.name;
+        EXPECT_EQ(root_gstate(r)->blend_mode, mode) << k.name;
         release_layer(canvas.c, r);
         n->transform = nullptr;
         Render::LayerNode::unref(n);
@@ -157,7 +161,7 @@ TEST(OglLayer, OpacityScalesByItsBytePlusOne)
     n->opacity = 0.5f;
     Layer *r = build_layer_graph(canvas.c, n, nullptr, canvas.c->_gstate, 0);
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->gstate.modulation_color, 0x80808080u);
+    EXPECT_EQ(root_gstate(r)->modulation_color, 0x80808080u);
     release_layer(canvas.c, r);
     Render::LayerNode::unref(n);
 }
@@ -248,7 +252,7 @@ TEST(OglLayer, ContentsRectAndCleanAperture)
     Pixels pixels(100, 50, 0, 0xffffffff);
     ASSERT_NE(pixels.image, nullptr);
     ContentsGeometry geo;
-    init_contents_geometry(pixels.image, &geo, r, &r->gstate, canvas.c);
+    init_contents_geometry(pixels.image, &geo, r, root_gstate(r), canvas.c);
     EXPECT_TRUE(geo.draw_flags & kDrawSubRect);
     EXPECT_FLOAT_EQ(geo.sub_rect[0], 0.5f);
     EXPECT_FLOAT_EQ(geo.sub_rect[1], 0);
@@ -260,7 +264,7 @@ TEST(OglLayer, ContentsRectAndCleanAperture)
     // Inside a clean aperture of 10 pixels left and right the rect applies to the 80 that show.
     pixels.image->set_clean_aperture({10, 0, 80, 50});
     Render::Object::set_flags(pixels.image, Render::Texture::kTextureUseCleanAperture);
-    init_contents_geometry(pixels.image, &geo, r, &r->gstate, canvas.c);
+    init_contents_geometry(pixels.image, &geo, r, root_gstate(r), canvas.c);
     EXPECT_FLOAT_EQ(geo.sub_rect[0], 0.5f);
     EXPECT_FLOAT_EQ(geo.sub_rect[2], 0.9f);
     EXPECT_FLOAT_EQ(geo.source_size[0], 40);
