@@ -10,10 +10,16 @@
 #include "ogl/ogl-shape.h"
 #include "ogl/ogl-surface.h"
 #include "ogl/sw-context.h"
+#include "ogl/ogl-layer-list.h"
 #include "render/render-image.h"
+#include "render/render-layer-node.h"
+#include "render/render-layer.h"
+#include "render/render-pattern.h"
+#include "x-arena.h"
 
 #include <Dravia/DRColor.h>
 #include <Dravia/DRImage.h>
+#include <Dravia/DRPattern.h>
 #include <Orelith/TNXLayerAppearance.h>
 
 #include <gtest/gtest.h>
@@ -494,4 +500,95 @@ TEST(DX9Scene, ImageContentsAgreeWithTheSoftwareBackEnd)
         EXPECT_GT(c.compared, size_t(kWidth) * kHeight * 6 / 10);
     }
     OBRelease(context);
+}
+
+namespace {
+
+// An 8 x 8 pattern cell of 4 x 4 blocks (one of them translucent) as a render pattern.
+struct BlockPattern {
+    std::vector<uint32_t> cell = std::vector<uint32_t>(64);
+    DRPatternRef dr = nullptr;
+    Render::Pattern *pattern = nullptr;
+
+    BlockPattern()
+    {
+        const uint32_t kBlocks[4] = {0xffff2000u, 0xff20c040u, 0x80000080u, 0xffffffffu};
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                cell[size_t(y) * 8 + size_t(x)] = kBlocks[(y / 4) * 2 + x / 4];
+        DRColorSpaceRef rgb = DRColorSpaceCreateDeviceRGB();
+        DRDataProviderRef provider = DRDataProviderCreateWithData(nullptr, cell.data(), cell.size() * 4, nullptr);
+        DRImageRef image = DRImageCreate(8, 8, 8, 32, 32, rgb,
+                                         kDRImageAlphaPremultipliedFirst | kDRBitmapByteOrder32Little, provider,
+                                         nullptr, false, 0);
+        dr = DRPatternCreateWithImage(image);
+        pattern = Render::Pattern::pattern_for_dr_pattern(dr, rgb);
+        DRImageRelease(image);
+        DRDataProviderRelease(provider);
+        DRColorSpaceRelease(rgb);
+    }
+    ~BlockPattern()
+    {
+        Render::Object::unref(pattern);
+        DRPatternRelease(dr);
+    }
+};
+
+Render::LayerNode *pattern_node(float x, float y, float w, float h)
+{
+    auto *layer = new Render::Layer;
+    layer->set_bounds(DRRectMake(0, 0, w, h));
+    Render::LayerNode *n = Render::LayerNode::new_node();
+    n->layer = layer;
+    n->opacity = 1;
+    n->color = 0xffffffff;
+    n->translation[0] = x;
+    n->translation[1] = y;
+    return n;
+}
+
+// The pattern as the background of a plain and of a rounded layer and as the border of a third,
+// drawn through the layer drawing of a frame.
+void draw_pattern_layers(Context *c, Render::Image *)
+{
+    static BlockPattern p;
+    ASSERT_NE(p.pattern, nullptr);
+    c->_arena = x_arena_create(4096);
+    Render::LayerNode *plain = pattern_node(4, 4, 40, 32);
+    plain->layer->set_background_pattern(p.pattern);
+    Render::LayerNode *rounded = pattern_node(50, 8, 40, 40);
+    rounded->layer->set_background_pattern(p.pattern);
+    rounded->layer->set_corner_radius(10);
+    Render::LayerNode *bordered = pattern_node(10, 44, 48, 32);
+    bordered->layer->set_border_pattern(p.pattern);
+    bordered->layer->set_border_width(8);
+    for (Render::LayerNode *n : {plain, rounded, bordered}) {
+        render_layer_list(c, build_layer_list(c, n, nullptr), c->_gstate);
+        Render::LayerNode::unref(n);
+    }
+    x_arena_free(c->_arena);
+    c->_arena = nullptr;
+    c->_free_layers = nullptr;
+}
+
+} // namespace
+
+TEST(DX9Scene, PatternsAgreeWithTheSoftwareBackEnd)
+{
+    std::string error;
+    if (!gl_device_starts(&error))
+        GTEST_SKIP() << "EGL cannot start here (" << error << "): the patterns are not compared";
+    const std::vector<uint32_t> software = draw_software(draw_pattern_layers, nullptr);
+    for (EdgeCaps edges : {kProceduralEdges, kBorderEdgeTextures, kClampEdgeTextures}) {
+        SCOPED_TRACE(edge_caps_name(edges));
+        Device device(kWidth, kHeight, edges, true);
+        const std::vector<uint32_t> drawn = draw_device(device, draw_pattern_layers, nullptr);
+        const Comparison c = compare(software, drawn, kWidth, kHeight, kTolerance);
+        EXPECT_EQ(c.mismatched, 0u) << c.first << " (worst " << c.worst << ")";
+        EXPECT_GT(c.compared, size_t(kWidth) * kHeight / 2);
+        int patterned = 0;
+        for (uint32_t pixel : software)
+            patterned += pixel == 0xff20c040u;
+        EXPECT_GT(patterned, 300);
+    }
 }
