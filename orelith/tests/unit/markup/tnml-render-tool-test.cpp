@@ -132,7 +132,7 @@ TEST(TnmlRenderTool, TheD3D9BackEndDrawsTheExampleAsTheSoftwareOneDoes)
     const std::string out = scratch("layers-d3d9.png");
     ToolRun run = run_tool({"--backend", "d3d9", TNML_EXAMPLES "/layers.tnml", out});
     if (run.status == 1 && run.errors.find("no OpenGL 3.3 device") != std::string::npos)
-        GTEST_SKIP() << run.errors;
+        GTEST_FAIL() << run.errors << "(packages libegl-mesa0 and libgl1-mesa-dri)";
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(png_size(out), std::make_pair(160u, 120u));
     unsigned width = 0;

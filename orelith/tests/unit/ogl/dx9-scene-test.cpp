@@ -35,6 +35,13 @@ using namespace DX9Scene;
 namespace {
 
 constexpr uint32_t kWidth = 96, kHeight = 80;
+
+// Why nothing was compared: the GL device needs Mesa's EGL and its llvmpipe driver.
+std::string no_gl_device(const std::string &error, const char *what)
+{
+    return "EGL cannot start here (" + error + "): the " + what +
+           " are not compared (packages libegl-mesa0 and libgl1-mesa-dri)";
+}
 constexpr int kTolerance = 3;
 
 struct SceneRow {
@@ -86,7 +93,8 @@ std::string document(const SceneRow &scene)
 std::vector<uint32_t> render_software(TNXContextRef context, bool top_down, const DRRect &rect)
 {
     std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0);
-    TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, nullptr, top_down ? kTNRenderFeatureTopDown : 0);
+    const uint32_t flags = top_down ? kTNRenderFeatureTopDown : 0;
+    TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, nullptr, flags);
     uint8_t *first = reinterpret_cast<uint8_t *>(pixels.data());
     EXPECT_TRUE(TNRenderSoftwareSetDestination(renderer, first, size_t(kWidth) * 4, 32, nullptr, 0, 0, 0, kWidth,
                                                kHeight));
@@ -139,7 +147,7 @@ TEST(DX9Scene, LayerScenesAgreeWithTheSoftwareBackEnd)
     {
         Device probe(8, 8, kProceduralEdges, true);
         if (probe.gl == nullptr)
-            GTEST_SKIP() << "EGL cannot start here (" << probe.error << "): the scenes are not compared";
+            GTEST_FAIL() << no_gl_device(probe.error, "scenes");
     }
     for (const SceneRow &scene : kScenes) {
         TNXContextRef context = context_of_document(document(scene));
@@ -320,7 +328,8 @@ struct FormatImage {
                 const uint8_t alpha = uint8_t(64 + (seed >> 16) % 192);
                 for (uint32_t i = 0; i < bpp; ++i) {
                     seed = seed * 1103515245u + 12345u;
-                    pixel[i] = int(i) == alpha_byte ? alpha : uint8_t((seed >> 16) % (alpha_byte >= 0 ? alpha + 1u : 256u));
+                    const uint32_t range = alpha_byte >= 0 ? alpha + 1u : 256u;
+                    pixel[i] = int(i) == alpha_byte ? alpha : uint8_t((seed >> 16) % range);
                 }
                 for (uint32_t y = by * 4; y < by * 4 + 4; ++y)
                     for (uint32_t x = bx * 4; x < bx * 4 + 4; ++x)
@@ -364,7 +373,7 @@ TEST(DX9Scene, EveryImageFormatDrawsAsInSoftware)
 {
     std::string error;
     if (!gl_device_starts(&error))
-        GTEST_SKIP() << "EGL cannot start here (" << error << "): the images are not compared";
+        GTEST_FAIL() << no_gl_device(error, "images");
     for (const FormatRow &row : kFormats) {
         SCOPED_TRACE("format " + std::to_string(row.format));
         FormatImage image(row.format, row.bytes_per_pixel, row.alpha_byte);
@@ -382,7 +391,7 @@ TEST(DX9Scene, AntialiasedShapesAgreeWithEachEdgeKind)
 {
     std::string error;
     if (!gl_device_starts(&error))
-        GTEST_SKIP() << "EGL cannot start here (" << error << "): the shapes are not compared";
+        GTEST_FAIL() << no_gl_device(error, "shapes");
     const std::vector<uint32_t> software = draw_software(draw_edged_shapes, nullptr);
     for (EdgeCaps edges : {kProceduralEdges, kBorderEdgeTextures, kClampEdgeTextures}) {
         SCOPED_TRACE(edge_caps_name(edges));
@@ -403,7 +412,7 @@ TEST(DX9Scene, BlursShadowsAndSurfacesAgreeWithTheSoftwareBackEnd)
 {
     std::string error;
     if (!gl_device_starts(&error))
-        GTEST_SKIP() << "EGL cannot start here (" << error << "): the surfaces are not compared";
+        GTEST_FAIL() << no_gl_device(error, "surfaces");
     // Radii 2, 6 and 16 take full passes of 7 and 11 taps and half passes (combiners 8-11). The
     // software back end has no blur combiners: it adds one weighted copy a sample with weights
     // rounded to bytes, so each of its passes may lose a little (most in the faint tails, and
@@ -486,7 +495,7 @@ TEST(DX9Scene, ImageContentsAgreeWithTheSoftwareBackEnd)
 {
     std::string error;
     if (!gl_device_starts(&error))
-        GTEST_SKIP() << "EGL cannot start here (" << error << "): the contents are not compared";
+        GTEST_FAIL() << no_gl_device(error, "contents");
     std::vector<uint32_t> texels;
     TNXContextRef context = context_with_image_layers(&texels);
     const DRRect whole = {{0, 0}, {kWidth, kHeight}};
@@ -577,7 +586,7 @@ TEST(DX9Scene, PatternsAgreeWithTheSoftwareBackEnd)
 {
     std::string error;
     if (!gl_device_starts(&error))
-        GTEST_SKIP() << "EGL cannot start here (" << error << "): the patterns are not compared";
+        GTEST_FAIL() << no_gl_device(error, "patterns");
     const std::vector<uint32_t> software = draw_software(draw_pattern_layers, nullptr);
     for (EdgeCaps edges : {kProceduralEdges, kBorderEdgeTextures, kClampEdgeTextures}) {
         SCOPED_TRACE(edge_caps_name(edges));
