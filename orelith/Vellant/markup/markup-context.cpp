@@ -1,5 +1,6 @@
 #include "markup/markup-context.h"
 
+#include "markup/markup-objects.h"
 #include "markup/markup-sax.h"
 #include "markup/markup-type.h"
 
@@ -111,6 +112,20 @@ void ElementFrame::set_value(OBTypeRef object)
     value = object;
 }
 
+void ElementFrame::adopt_value(OBTypeRef object)
+{
+    if (value)
+        OBRelease(value);
+    value = object;
+}
+
+OBTypeRef ElementFrame::take_value()
+{
+    OBTypeRef taken = value;
+    value = nullptr;
+    return taken;
+}
+
 void ElementFrame::append_text(const char *bytes, size_t length)
 {
     if (text_length < kInlineTextCapacity) {
@@ -141,12 +156,14 @@ void ElementFrame::append_pending(OBTypeRef item)
     if (pending_count == pending_capacity) {
         uint32_t capacity = pending_capacity ? pending_capacity * 2 : 16;
         auto *grown = static_cast<const void **>(realloc(pending, sizeof(void *) * capacity));
-        if (!grown)
+        if (!grown) {
+            OBRelease(item);
             return;
+        }
         pending = grown;
         pending_capacity = capacity;
     }
-    pending[pending_count++] = OBRetain(item);
+    pending[pending_count++] = item;
 }
 
 void ElementFrame::flush_pending()
@@ -221,6 +238,20 @@ void Context::free_entities()
         free_entity(retired->record);
         free(retired);
     }
+}
+
+OBTypeRef Context::named_timing_function(const char *name)
+{
+    for (const NamedFunction &entry : _named_functions)
+        if (entry.function && strcmp(entry.name, name) == 0)
+            return entry.function;
+    OBTypeRef function = timing_function_named(name);
+    if (function && strlen(name) < sizeof _named_functions[0].name) {
+        NamedFunction &entry = _named_functions[_next_named_function++ % kNamedFunctionCacheSize];
+        strcpy(entry.name, name);
+        entry.function = function;
+    }
+    return function;
 }
 
 Type *Context::type_for_name(const char *name)
@@ -387,6 +418,8 @@ OBTypeRef Context::finish()
     xmlFreeParserCtxt(_parser);
     _parser = nullptr;
     memset(_atom_cache, 0, sizeof _atom_cache);
+    memset(_type_cache, 0, sizeof _type_cache);
+    _namespace_uri = nullptr;
     if (_resources) {
         OBRelease(_resources);
         _resources = nullptr;
@@ -470,6 +503,17 @@ TNAtom Context::atom_for_parser_name(const char *name)
     return entry.atom;
 }
 
+Type *Context::type_for_parser_name(const char *name)
+{
+    CachedType &entry = _type_cache[(reinterpret_cast<uintptr_t>(name) >> 3) % kTypeCacheSize];
+    if (entry.name == name)
+        return entry.type;
+    Type *type = type_for_name(name);
+    if (type)
+        entry = {name, type};
+    return type;
+}
+
 ElementFrame *Context::pop()
 {
     ElementFrame *frame = _top;
@@ -521,6 +565,18 @@ void Context::end_frame(ElementFrame *frame)
     run_end_action(frame);
 }
 
+// Sets the key of the object frame's value; a null value is warned about instead.
+void Context::set_property_value(ElementFrame *object, TNAtom key, OBTypeRef value)
+{
+    if (!value) {
+        OBStringRef name = TNAtomGetString(key);
+        const char *text = name ? OBStringGetCStringPtr(name, kOBStringEncodingUTF8) : nullptr;
+        report_warning("Undefined property value for key `%s'", text ? text : "");
+    } else if (object && object->type && object->value) {
+        object->type->set_property(*this, object->value, key, value);
+    }
+}
+
 void Context::run_end_action(ElementFrame *frame)
 {
     ElementFrame *parent = _top;
@@ -534,21 +590,16 @@ void Context::run_end_action(ElementFrame *frame)
         _result = value;
         break;
     case EndAction::SetProperty:
-        if (!value) {
-            OBStringRef name = TNAtomGetString(frame->key);
-            const char *text = name ? OBStringGetCStringPtr(name, kOBStringEncodingUTF8) : nullptr;
-            report_warning("Undefined property value for key `%s'", text ? text : "");
-        } else if (parent && parent->type && parent->value) {
-            parent->type->set_property(*this, parent->value, frame->key, value);
-        }
+        set_property_value(parent, frame->key, value);
         break;
+    // The frame ends here: its reference moves to the parent.
     case EndAction::SetValue:
         if (parent)
-            parent->set_value(value);
+            parent->adopt_value(frame->take_value());
         break;
     case EndAction::Append:
         if (value && parent && parent->value)
-            parent->append_pending(value);
+            parent->append_pending(frame->take_value());
         break;
     case EndAction::None:
         break;
@@ -559,7 +610,10 @@ void Context::run_end_action(ElementFrame *frame)
 
 void Context::start_element(const char *name, const char *uri, int attribute_count, const char **attributes)
 {
-    if (uri && strcmp(uri, kMarkupNamespace) != 0) {
+    // libxml2 interns the URI: after one full comparison the address identifies it.
+    if (uri && uri != _namespace_uri && strcmp(uri, kMarkupNamespace) == 0)
+        _namespace_uri = uri;
+    if (uri && uri != _namespace_uri) {
         report_error("Unknown namespace URI: %s", uri);
         push(kElementIgnored, 0, nullptr, EndAction::None);
         return;
@@ -656,7 +710,7 @@ void Context::start_value_element(const char *name, Attribute *attributes)
         if (const char *type_name = find_attribute(attributes, "type"))
             type = type_for_name(type_name);
     } else {
-        type = type_for_name(name);
+        type = type_for_parser_name(name);
         if (!type)
             report_error("Unknown value element `%s'", name);
     }
@@ -720,12 +774,23 @@ void Context::set_property_attributes(ElementFrame *object, Attribute *attribute
             continue;
         TNAtom key = atom_for_parser_name(a->name);
         Type *type = object->type && object->value ? object->type->property_type(*this, object->value, key) : nullptr;
+        char *text = const_cast<char *>(a->value);   // our copy: types may trim it in place
+        PropertyValue value;
+        bool made = false;
         if (!type) {
             report_warning("Ignoring untyped attribute `%s'", a->name);
+        } else if (type->read_text_value(*this, text, strlen(text), value)) {
+            // Plain numbers go to the setter as they are, without an object or a frame.
+            object->type->set_property_value(*this, object->value, key, value);
+        } else if (OBTypeRef made_value = type->make_from_text(*this, text, strlen(text), made); made) {
+            // A value made from the text alone needs no frame either.
+            set_property_value(object, key, made_value);
+            if (made_value)
+                OBRelease(made_value);
         } else {
-            Attribute value[2] = {{"value", a->value}, {nullptr, nullptr}};
+            Attribute value_attribute[2] = {{"value", a->value}, {nullptr, nullptr}};
             ElementFrame *frame = push(kElementText, key, type, EndAction::SetProperty);
-            begin_value(frame, value);
+            begin_value(frame, value_attribute);
             // The type may have pushed nothing else: the frame is the top again.
             pop();
             end_frame(frame);

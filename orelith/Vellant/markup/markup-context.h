@@ -62,32 +62,40 @@ struct TextChunk {
 
 enum : uint32_t { kInlineTextCapacity = 127 };
 
-// One open element. Made zero-filled; the value and id are retained.
-struct ElementFrame : X::Allocator0, X::Uncopyable {
-    Context *context;
-    uint32_t state;
-    ElementFrame *parent;
-    OBStringRef id;
-    TNAtom key;
-    Type *type;
-    EndAction action;
-    OBTypeRef value;
-    float opacity;
+// One open element. The value and id are retained. Every field starts empty except the inline
+// text bytes past its terminating NUL, which are never read (a frame is made per element).
+struct ElementFrame : X::Allocator, X::Uncopyable {
+    ElementFrame() { text[0] = '\0'; }
+
+    Context *context = nullptr;
+    uint32_t state = 0;
+    ElementFrame *parent = nullptr;
+    OBStringRef id = nullptr;
+    TNAtom key = 0;
+    Type *type = nullptr;
+    EndAction action = EndAction::None;
+    OBTypeRef value = nullptr;
+    float opacity = 0;
     char text[kInlineTextCapacity + 1];
-    uint32_t text_length;
-    TextChunk *overflow;
-    TextChunk *overflow_tail;
-    Attribute *attributes;   // only while the type's begin_element runs
-    uint8_t flags;
+    uint32_t text_length = 0;
+    TextChunk *overflow = nullptr;
+    TextChunk *overflow_tail = nullptr;
+    Attribute *attributes = nullptr;   // only while the type's begin_element runs
+    uint8_t flags = 0;
     // Values appended to an array body, retained, moved into the array in one step when it ends
     // (appending one by one would copy the array each time).
-    const void **pending;
-    uint32_t pending_count;
-    uint32_t pending_capacity;
+    const void **pending = nullptr;
+    uint32_t pending_count = 0;
+    uint32_t pending_capacity = 0;
 
     // Retains value and releases the previous one.
     void set_value(OBTypeRef value);
+    // Takes over the caller's reference to value (may be null) and releases the previous one.
+    void adopt_value(OBTypeRef value);
+    // The value with its reference, leaving the frame without one.
+    OBTypeRef take_value();
     void append_text(const char *bytes, size_t length);
+    // Takes over the caller's reference.
     void append_pending(OBTypeRef value);
     // Appends the pending values to the frame's value, a mutable array.
     void flush_pending();
@@ -120,6 +128,11 @@ public:
     // Finishes the document being read (if any) and returns the result, not retained.
     OBTypeRef finish();
     OBTypeRef object_for_id(OBStringRef id) const;
+
+    // The shared timing function of that name (no reference), or null. Documents name the same few
+    // again and again, so the last ones found are remembered (shared functions live as long as the
+    // process).
+    OBTypeRef named_timing_function(const char *name);
 
     OBURLRef base_url() const { return _base_url; }
     void set_base_url(OBURLRef url);
@@ -154,11 +167,15 @@ private:
     void start_value_element(const char *name, Attribute *attributes);
     void push_reference(const char *id, Type *needed, TNAtom key, EndAction action);
     void set_property_attributes(ElementFrame *frame, Attribute *attributes);
+    void set_property_value(ElementFrame *object, TNAtom key, OBTypeRef value);
     void run_end_action(ElementFrame *frame);
     void free_entities();
     // The atom of a name that libxml2 interned in its dictionary: names recur, and while the push
     // parser lives the same text has the same address. Cleared when the parser goes.
     TNAtom atom_for_parser_name(const char *name);
+    // The type of an element name that libxml2 interned, remembered by address likewise; unknown
+    // names are looked up (and reported) each time.
+    Type *type_for_parser_name(const char *name);
 
     _xmlParserCtxt *_parser = nullptr;   // first field: the warning line comes from it
     OBURLRef _base_url = nullptr;
@@ -173,6 +190,20 @@ private:
     };
     static constexpr uint32_t kAtomCacheSize = 256;
     CachedAtom _atom_cache[kAtomCacheSize] = {};
+    struct CachedType {
+        const char *name;
+        Type *type;
+    };
+    static constexpr uint32_t kTypeCacheSize = 64;
+    CachedType _type_cache[kTypeCacheSize] = {};
+    const char *_namespace_uri = nullptr;   // libxml2's copy of the markup URI while the parser lives
+    struct NamedFunction {
+        char name[24];
+        OBTypeRef function;
+    };
+    static constexpr uint32_t kNamedFunctionCacheSize = 4;
+    NamedFunction _named_functions[kNamedFunctionCacheSize] = {};
+    uint32_t _next_named_function = 0;
     x_hash_table *_entities = nullptr;
     OBMutableDictionaryRef _ids = nullptr;
     OBMutableDictionaryRef _resources = nullptr;

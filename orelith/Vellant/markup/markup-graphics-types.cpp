@@ -195,7 +195,7 @@ public:
     }
 };
 
-OBTypeRef build_font(Context &context, ElementFrame &, char *text, size_t)
+OBTypeRef build_font(Context &context, char *text, size_t)
 {
     DRFontRef font = DRFontCreateWithName(text);
     if (!font)
@@ -203,7 +203,7 @@ OBTypeRef build_font(Context &context, ElementFrame &, char *text, size_t)
     return font;
 }
 
-OBTypeRef build_path(Context &context, ElementFrame &, char *text, size_t)
+OBTypeRef build_path(Context &context, char *text, size_t)
 {
     return parse_path(context, text);
 }

@@ -10,13 +10,19 @@
 #include <Orelith/TNXLayer.h>
 #include <Orelith/TNXLayerAppearance.h>
 
-#include <unordered_map>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace TNML {
 
 namespace markup_object_types {
 
 // --- conversions of property values ----------------------------------------------------------
+// An object converts as the base-object number and vector interfaces read it; plain numbers
+// convert the same way, so a value read from an attribute sets what its element would.
 
 template <class T, OBNumberType NumberType>
 T number_value(OBTypeRef value)
@@ -32,39 +38,95 @@ T number_value(OBTypeRef value)
     return out;
 }
 
-int32_t to_int(OBTypeRef v) { return number_value<int32_t, kOBNumberSInt32Type>(v); }
-bool to_flag(OBTypeRef v) { return to_int(v) != 0; }
-float to_float(OBTypeRef v) { return number_value<float, kOBNumberFloat32Type>(v); }
-double to_double(OBTypeRef v) { return number_value<double, kOBNumberFloat64Type>(v); }
+// A real as a 32-bit integer: toward zero, saturated, 0 for NaN.
+int32_t saturated_int(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    if (d <= double(INT32_MIN))
+        return INT32_MIN;
+    if (d >= double(INT32_MAX))
+        return INT32_MAX;
+    return int32_t(d);
+}
 
-DRPoint to_point(OBTypeRef v)
+template <class T, OBNumberType NumberType>
+T number_value(const PropertyValue &v)
+{
+    switch (v.kind) {
+    case PropertyValue::kObject: return number_value<T, NumberType>(v.object);
+    case PropertyValue::kBoolean: return v.flag ? T(1) : T(0);
+    case PropertyValue::kInteger: return T(v.integer);
+    case PropertyValue::kReal:
+        if constexpr (NumberType == kOBNumberSInt32Type)
+            return saturated_int(v.real);
+        else
+            return T(v.real);
+    case PropertyValue::kVector: break;
+    }
+    return T(0);
+}
+
+int32_t to_int(const PropertyValue &v) { return number_value<int32_t, kOBNumberSInt32Type>(v); }
+bool to_flag(const PropertyValue &v) { return to_int(v) != 0; }
+float to_float(const PropertyValue &v) { return number_value<float, kOBNumberFloat32Type>(v); }
+double to_double(const PropertyValue &v) { return number_value<double, kOBNumberFloat64Type>(v); }
+
+// count floats, zeros past the vector's end; zeros for anything but a vector.
+void copy_floats(const PropertyValue &v, uint32_t count, float *out)
+{
+    if (v.kind == PropertyValue::kObject) {
+        vector_copy_values(v.object, count, out);
+        return;
+    }
+    memset(out, 0, sizeof(float) * count);
+    if (v.kind == PropertyValue::kVector)
+        memcpy(out, v.floats, sizeof(float) * std::min(v.count, count));
+}
+
+uint32_t float_count(const PropertyValue &v)
+{
+    if (v.kind == PropertyValue::kObject)
+        return vector_count(v.object);
+    return v.kind == PropertyValue::kVector ? v.count : 0;
+}
+
+DRPoint to_point(const PropertyValue &v)
 {
     float p[2];
-    vector_copy_values(v, 2, p);
+    copy_floats(v, 2, p);
     return DRPoint{p[0], p[1]};
 }
 
-DRSize to_size(OBTypeRef v)
+DRSize to_size(const PropertyValue &v)
 {
     float p[2];
-    vector_copy_values(v, 2, p);
+    copy_floats(v, 2, p);
     return DRSize{p[0], p[1]};
 }
 
-TNTransform3D to_transform(OBTypeRef v)
+// The first four floats as two corners.
+DRRect to_rect(const PropertyValue &v)
+{
+    float c[4];
+    copy_floats(v, 4, c);
+    return DRRect{{c[0], c[1]}, {c[2] - c[0], c[3] - c[1]}};
+}
+
+TNTransform3D to_transform(const PropertyValue &v)
 {
     TNTransform3D m;
-    vector_copy_values(v, 16, &m.m11);
+    copy_floats(v, 16, &m.m11);
     return m;
 }
 
 // The affine part of a 3-D transform is m11, m12, m21, m22, m41, m42; a shorter vector gives
 // a, b, c, d, tx, ty in order.
-DRAffineTransform to_affine(OBTypeRef v)
+DRAffineTransform to_affine(const PropertyValue &v)
 {
     float m[16];
-    vector_copy_values(v, 16, m);
-    if (vector_count(v) >= 16)
+    copy_floats(v, 16, m);
+    if (float_count(v) >= 16)
         return DRAffineTransform{m[0], m[1], m[4], m[5], m[12], m[13]};
     return DRAffineTransform{m[0], m[1], m[2], m[3], m[4], m[5]};
 }
@@ -75,6 +137,12 @@ T as(OBTypeRef v)
     return static_cast<T>(const_cast<void *>(v));
 }
 
+template <class T>
+T as(const PropertyValue &v)
+{
+    return as<T>(v.object);
+}
+
 // --- tables ----------------------------------------------------------------------------------
 
 constexpr int kUntyped = -1;
@@ -82,12 +150,13 @@ constexpr int kUntyped = -1;
 struct LayerProperty {
     const char *key;
     int type;   // registry index of the declared type, or kUntyped
-    void (*set)(TNXLayerRef layer, OBTypeRef value);
+    void (*set)(TNXLayerRef layer, const PropertyValue &value);
 };
 
-void add_animations(TNXLayerRef layer, OBTypeRef value)
+void add_animations(TNXLayerRef layer, const PropertyValue &property)
 {
-    if (OBGetTypeID(value) != OBDictionaryGetTypeID())
+    OBTypeRef value = property.object;
+    if (!value || OBGetTypeID(value) != OBDictionaryGetTypeID())
         return;
     auto dictionary = static_cast<OBDictionaryRef>(value);
     OBDictionaryApplyFunction(dictionary, [](const void *key, const void *animation, void *context) {
@@ -98,7 +167,7 @@ void add_animations(TNXLayerRef layer, OBTypeRef value)
     }, layer);
 }
 
-#define LAYER_SET(Call) [](TNXLayerRef l, OBTypeRef v) { Call; }
+#define LAYER_SET(Call) [](TNXLayerRef l, const PropertyValue &v) { Call; }
 
 const LayerProperty kLayerProperties[] = {
     {"anchorPoint", kTypePoint, LAYER_SET(TNXLayerSetAnchorPoint(l, to_point(v)))},
@@ -110,12 +179,12 @@ const LayerProperty kLayerProperties[] = {
     {"beginTime", kTypeReal, LAYER_SET(TNXLayerSetBeginTime(l, to_double(v)))},
     {"borderColor", kTypeColor, LAYER_SET(TNXLayerSetBorderColor(l, as<DRColorRef>(v)))},
     {"borderWidth", kTypeReal, LAYER_SET(TNXLayerSetBorderWidth(l, to_float(v)))},
-    {"bounds", kTypeRect, LAYER_SET(TNXLayerSetBounds(l, vector_rect(v)))},
-    {"compositingFilter", kTypeFilter, LAYER_SET(TNXLayerSetCompositingFilter(l, v))},
-    {"contents", kUntyped, LAYER_SET(TNXLayerSetContents(l, v))},
-    {"contentsCenter", kTypeRect, LAYER_SET(TNXLayerSetContentsCenter(l, vector_rect(v)))},
+    {"bounds", kTypeRect, LAYER_SET(TNXLayerSetBounds(l, to_rect(v)))},
+    {"compositingFilter", kTypeFilter, LAYER_SET(TNXLayerSetCompositingFilter(l, v.object))},
+    {"contents", kUntyped, LAYER_SET(TNXLayerSetContents(l, v.object))},
+    {"contentsCenter", kTypeRect, LAYER_SET(TNXLayerSetContentsCenter(l, to_rect(v)))},
     {"contentsGravity", kTypeString, LAYER_SET(TNXLayerSetContentsGravity(l, as<OBStringRef>(v)))},
-    {"contentsRect", kTypeRect, LAYER_SET(TNXLayerSetContentsRect(l, vector_rect(v)))},
+    {"contentsRect", kTypeRect, LAYER_SET(TNXLayerSetContentsRect(l, to_rect(v)))},
     {"contentsTransform", kUntyped, LAYER_SET(TNXLayerSetContentsTransform(l, to_affine(v)))},
     {"cornerRadius", kTypeReal, LAYER_SET(TNXLayerSetCornerRadius(l, to_float(v)))},
     {"doubleSided", kTypeBool, LAYER_SET(TNXLayerSetDoubleSided(l, to_flag(v)))},
@@ -152,26 +221,26 @@ const LayerProperty kLayerProperties[] = {
 struct AnimationProperty {
     const char *key;
     int type;
-    void (*set)(OBTypeRef animation, OBTypeRef value);
+    void (*set)(OBTypeRef animation, const PropertyValue &value);
 };
 
-#define ANIMATION_SET(Call) [](OBTypeRef object, OBTypeRef v) { TNXAnimationRef a = as<TNXAnimationRef>(object); Call; }
+#define ANIMATION_SET(Call) [](OBTypeRef object, const PropertyValue &v) { TNXAnimationRef a = as<TNXAnimationRef>(object); Call; }
 
 const AnimationProperty kAnimationProperties[] = {
     {"additive", kTypeBool, ANIMATION_SET(TNXAnimationSetAdditive(a, to_flag(v)))},
     {"animations", kTypeArray, ANIMATION_SET(TNXAnimationSetAnimations(a, as<OBArrayRef>(v)))},
     {"autoreverses", kTypeBool, ANIMATION_SET(TNXAnimationSetAutoreverses(a, to_flag(v)))},
     {"beginTime", kTypeReal, ANIMATION_SET(TNXAnimationSetBeginTime(a, to_double(v)))},
-    {"byValue", kUntyped, ANIMATION_SET(TNXAnimationSetByValue(a, v))},
+    {"byValue", kUntyped, ANIMATION_SET(TNXAnimationSetByValue(a, v.object))},
     {"calculationMode", kTypeString, ANIMATION_SET(TNXAnimationSetCalculationMode(a, as<OBStringRef>(v)))},
     {"cumulative", kTypeBool, ANIMATION_SET(TNXAnimationSetCumulative(a, to_flag(v)))},
     {"duration", kTypeReal, ANIMATION_SET(TNXAnimationSetDuration(a, to_double(v)))},
     {"endAngle", kTypeReal, ANIMATION_SET(TNXAnimationSetEndAngle(a, to_float(v)))},
     {"endProgress", kTypeReal, ANIMATION_SET(TNXAnimationSetEndProgress(a, to_float(v)))},
     {"fillMode", kTypeString, ANIMATION_SET(TNXAnimationSetFillMode(a, as<OBStringRef>(v)))},
-    {"filter", kTypeFilter, ANIMATION_SET(TNXAnimationSetFilter(a, v))},
+    {"filter", kTypeFilter, ANIMATION_SET(TNXAnimationSetFilter(a, v.object))},
     {"frameInterval", kTypeReal, ANIMATION_SET(TNXAnimationSetFrameInterval(a, to_float(v)))},
-    {"fromValue", kUntyped, ANIMATION_SET(TNXAnimationSetFromValue(a, v))},
+    {"fromValue", kUntyped, ANIMATION_SET(TNXAnimationSetFromValue(a, v.object))},
     {"keyPath", kTypeString, ANIMATION_SET(TNXAnimationSetKeyPath(a, as<OBStringRef>(v)))},
     {"keyTimes", kTypeArray, ANIMATION_SET(TNXAnimationSetKeyTimes(a, as<OBArrayRef>(v)))},
     {"path", kTypePath, ANIMATION_SET(TNXAnimationSetPath(a, as<DRPathRef>(v)))},
@@ -188,7 +257,7 @@ const AnimationProperty kAnimationProperties[] = {
     {"timingFunction", kTypeTimingFunction,
      ANIMATION_SET(TNXAnimationSetTimingFunction(a, as<TNXTimingFunctionRef>(v)))},
     {"timingFunctions", kTypeArray, ANIMATION_SET(TNXAnimationSetTimingFunctions(a, as<OBArrayRef>(v)))},
-    {"toValue", kUntyped, ANIMATION_SET(TNXAnimationSetToValue(a, v))},
+    {"toValue", kUntyped, ANIMATION_SET(TNXAnimationSetToValue(a, v.object))},
     {"type", kTypeString, ANIMATION_SET(TNXAnimationSetType(a, as<OBStringRef>(v)))},
     {"valueFunction", kTypeValueFunction,
      ANIMATION_SET(TNXAnimationSetValueFunction(a, as<TNXValueFunctionRef>(v)))},
@@ -209,24 +278,29 @@ const FilterProperty kFilterProperties[] = {
     {"inputPoint0", kTypePoint}, {"inputPoint1", kTypePoint},
 };
 
-// A table's rows by key atom; made with the type, read-only afterwards.
+// A table's rows by key atom: atoms are small numbers, so the table is an array indexed by them.
+// Made with the type, read-only afterwards.
 template <class Row>
 class PropertyTable {
 public:
     template <size_t N>
     explicit PropertyTable(const Row (&rows)[N])
     {
-        for (const Row &row : rows)
-            _rows.emplace(TNInternAtomWithCString(row.key), &row);
+        TNAtom atoms[N];
+        TNAtom last = 0;
+        for (size_t i = 0; i < N; ++i) {
+            atoms[i] = TNInternAtomWithCString(rows[i].key);
+            last = std::max(last, atoms[i]);
+        }
+        _rows.assign(size_t(last) + 1, nullptr);
+        for (size_t i = 0; i < N; ++i)
+            if (atoms[i])
+                _rows[atoms[i]] = &rows[i];
     }
-    const Row *find(TNAtom key) const
-    {
-        auto it = _rows.find(key);
-        return it == _rows.end() ? nullptr : it->second;
-    }
+    const Row *find(TNAtom key) const { return key < _rows.size() ? _rows[key] : nullptr; }
 
 private:
-    std::unordered_map<TNAtom, const Row *> _rows;
+    std::vector<const Row *> _rows;
 };
 
 // The declared type of a row, or null.
@@ -236,12 +310,30 @@ Type *declared_type(const Row *row)
     return row && row->type != kUntyped ? type_at_index(uint32_t(row->type)) : nullptr;
 }
 
-// True when the value may be handed to the setter of a property of that declared type.
+// True when the value may be handed to the setter of a property of that declared type. Plain
+// numbers were read by the declared type itself.
 template <class Row>
-bool value_fits(const Row *row, OBTypeRef value)
+bool value_fits(const Row *row, const PropertyValue &value)
 {
+    if (value.kind != PropertyValue::kObject)
+        return true;
     Type *type = declared_type(row);
-    return !type || OBGetTypeID(value) == type->value_type_id();
+    return !type || (value.object && OBGetTypeID(value.object) == type->value_type_id());
+}
+
+// Sets a property of an object type from its table: unknown keys and keys without a setter are
+// warned about, naming what the object is ("layer", "animation").
+template <class Row, class Object>
+void set_from_table(Context &context, const PropertyTable<Row> &table, const char *what, Object object,
+                    TNAtom key, const PropertyValue &value)
+{
+    const Row *row = table.find(key);
+    if (!row || !row->set) {
+        context.report_warning("Unknown %s property: %d", what, int(key));
+        return;
+    }
+    if (value_fits(row, value))
+        row->set(object, value);
 }
 
 class TNXLayer final : public TNXType {
@@ -256,13 +348,11 @@ public:
     Type *property_type(Context &, OBTypeRef, TNAtom key) override { return declared_type(_table.find(key)); }
     void set_property(Context &context, OBTypeRef object, TNAtom key, OBTypeRef value) override
     {
-        const LayerProperty *row = _table.find(key);
-        if (!row || !row->set) {
-            context.report_warning("Unknown layer property: %d", int(key));
-            return;
-        }
-        if (value_fits(row, value))
-            row->set(as<TNXLayerRef>(object), value);
+        set_property_value(context, object, key, PropertyValue::of_object(value));
+    }
+    void set_property_value(Context &context, OBTypeRef object, TNAtom key, const PropertyValue &value) override
+    {
+        set_from_table(context, _table, "layer", as<TNXLayerRef>(object), key, value);
     }
 
 private:
@@ -282,13 +372,11 @@ public:
     Type *property_type(Context &, OBTypeRef, TNAtom key) override { return declared_type(_table.find(key)); }
     void set_property(Context &context, OBTypeRef object, TNAtom key, OBTypeRef value) override
     {
-        const AnimationProperty *row = _table.find(key);
-        if (!row || !row->set) {
-            context.report_warning("Unknown animation property: %d", int(key));
-            return;
-        }
-        if (value_fits(row, value))
-            row->set(object, value);
+        set_property_value(context, object, key, PropertyValue::of_object(value));
+    }
+    void set_property_value(Context &context, OBTypeRef object, TNAtom key, const PropertyValue &value) override
+    {
+        set_from_table(context, _table, "animation", object, key, value);
     }
 
 private:

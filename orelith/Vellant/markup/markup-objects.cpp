@@ -43,12 +43,6 @@ uint32_t vector_count(OBTypeRef vector)
     return static_cast<const TNXVector *>(vector)->count;
 }
 
-DRRect vector_rect(OBTypeRef vector)
-{
-    float c[4];
-    vector_copy_values(vector, 4, c);
-    return DRRect{{c[0], c[1]}, {c[2] - c[0], c[3] - c[1]}};
-}
 
 
 OBTypeRef make_vector(const float *values, uint32_t count)

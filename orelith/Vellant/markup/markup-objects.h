@@ -35,8 +35,6 @@ OBTypeID value_function_type_id();
 void vector_copy_values(OBTypeRef vector, uint32_t count, float *values);
 // The number of floats of a vector; 0 for anything else.
 uint32_t vector_count(OBTypeRef vector);
-// The first four floats as two corners.
-DRRect vector_rect(OBTypeRef vector);
 
 } // namespace TNML
 

@@ -18,13 +18,15 @@ namespace TNML {
 
 namespace markup_scalar_types {
 
-OBTypeRef build_null(Context &context, ElementFrame &, char *text, size_t)
+OBTypeRef build_null(Context &context, char *text, size_t)
 {
     trailing_check(context, text);
     return OBRetain(kOBNull);
 }
 
-OBTypeRef build_bool(Context &, ElementFrame &, char *text, size_t length)
+// The readers of the types whose values are plain numbers: each fills a value from the text, with
+// the type's warnings; the element's object is made from that value.
+void read_bool(Context &, char *text, size_t length, PropertyValue &out)
 {
     text = trim(text, length);
     bool value;
@@ -36,32 +38,33 @@ OBTypeRef build_bool(Context &, ElementFrame &, char *text, size_t length)
         const char *end = text;
         value = read_number(text, &end, false) != 0.0;
     }
-    return OBRetain(value ? kOBBooleanTrue : kOBBooleanFalse);
+    out.kind = PropertyValue::kBoolean;
+    out.flag = value;
 }
 
-OBTypeRef build_integer(Context &context, ElementFrame &, char *text, size_t)
+void read_integer_value(Context &context, char *text, size_t, PropertyValue &out)
 {
     const char *end = text;
-    int32_t value = read_integer(text, &end);
+    out.kind = PropertyValue::kInteger;
+    out.integer = read_integer(text, &end);
     trailing_check(context, end);
-    return OBNumberCreate(nullptr, kOBNumberSInt32Type, &value);
 }
 
-OBTypeRef build_real(Context &context, ElementFrame &, char *text, size_t)
+void read_real(Context &context, char *text, size_t, PropertyValue &out)
 {
     const char *end = text;
-    double value = read_quantity(skip_space(text), &end);
+    out.kind = PropertyValue::kReal;
+    out.real = read_quantity(skip_space(text), &end);
     trailing_check(context, end);
-    return OBNumberCreate(nullptr, kOBNumberFloat64Type, &value);
 }
 
-OBTypeRef build_string(Context &, ElementFrame &, char *text, size_t length)
+OBTypeRef build_string(Context &, char *text, size_t length)
 {
     return OBStringCreateWithBytes(nullptr, reinterpret_cast<const uint8_t *>(text), OBIndex(length),
                                    kOBStringEncodingUTF8, false);
 }
 
-OBTypeRef build_url(Context &context, ElementFrame &, char *text, size_t length)
+OBTypeRef build_url(Context &context, char *text, size_t length)
 {
     return OBURLCreateWithBytes(nullptr, reinterpret_cast<const uint8_t *>(text), OBIndex(length),
                                 kOBStringEncodingUTF8, context.base_url());
@@ -69,42 +72,46 @@ OBTypeRef build_url(Context &context, ElementFrame &, char *text, size_t length)
 
 // count lengths, then the trailing check.
 template <uint32_t Count>
-void read_lengths(Context &context, const char *text, float (&out)[Count])
+void read_lengths(Context &context, const char *text, float *out)
 {
     const char *p = skip_space(text);
-    for (float &value : out)
-        value = float(read_length(p, &p));
+    for (uint32_t i = 0; i < Count; ++i)
+        out[i] = float(read_length(p, &p));
     trailing_check(context, p);
 }
 
-OBTypeRef build_pair(Context &context, ElementFrame &, char *text, size_t)
+void read_pair(Context &context, char *text, size_t, PropertyValue &out)
 {
-    float values[2];
-    read_lengths(context, text, values);
-    return make_vector(values, 2);
+    read_lengths<2>(context, text, out.floats);
+    out.kind = PropertyValue::kVector;
+    out.count = 2;
 }
 
 // The vector holds the two corners.
-OBTypeRef build_rect(Context &context, ElementFrame &, char *text, size_t)
+void read_rect(Context &context, char *text, size_t, PropertyValue &out)
 {
-    float v[4];
-    read_lengths(context, text, v);
-    const float corners[4] = {v[0], v[1], v[0] + v[2], v[1] + v[3]};
-    return make_vector(corners, 4);
+    float *v = out.floats;
+    read_lengths<4>(context, text, v);
+    v[2] += v[0];
+    v[3] += v[1];
+    out.kind = PropertyValue::kVector;
+    out.count = 4;
 }
 
-OBTypeRef build_transform(Context &context, ElementFrame &, char *text, size_t)
+void read_transform(Context &context, char *text, size_t, PropertyValue &out)
 {
     TNTransform3D m = parse_transform_list(context, text);
-    return make_vector(&m.m11, 16);
+    memcpy(out.floats, &m.m11, sizeof m);
+    out.kind = PropertyValue::kVector;
+    out.count = 16;
 }
 
-OBTypeRef build_timing_function(Context &context, ElementFrame &, char *text, size_t length)
+OBTypeRef build_timing_function(Context &context, char *text, size_t length)
 {
     text = trim(text, length);
     char first = text[0];
     if (first && !isdigit(static_cast<unsigned char>(first)) && first != '.' && first != '-' && first != '+') {
-        OBTypeRef function = timing_function_named(text);
+        OBTypeRef function = context.named_timing_function(text);
         if (!function) {
             context.report_error("Unknown timing function: %s", text);
             return nullptr;
@@ -162,15 +169,15 @@ public:
 };
 
 using TNXNull = TextType<build_null>;
-using TNXBool = TextType<build_bool>;
-using TNXInteger = TextType<build_integer, true>;
-using TNXReal = TextType<build_real, true>;
+using TNXBool = NumbersType<read_bool>;
+using TNXInteger = NumbersType<read_integer_value, true>;
+using TNXReal = NumbersType<read_real, true>;
 using TNXString = TextType<build_string>;
 using TNXURL = TextType<build_url>;
-using TNXPoint = TextType<build_pair>;
-using TNXSize = TextType<build_pair>;
-using TNXRect = TextType<build_rect>;
-using TNXTransform = TextType<build_transform>;
+using TNXPoint = NumbersType<read_pair>;
+using TNXSize = NumbersType<read_pair>;
+using TNXRect = NumbersType<read_rect>;
+using TNXTransform = NumbersType<read_transform>;
 using TNXTimingFunction = TextType<build_timing_function>;
 
 } // namespace markup_scalar_types

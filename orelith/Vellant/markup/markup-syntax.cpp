@@ -17,41 +17,44 @@ constexpr double kTwoPi = 6.283185307179586;
 
 struct Unit {
     const char *suffix;
+    size_t length;
     double factor;
+    double per_turn;   // angles: the value is divided by this and multiplied by 2 pi (0: factor)
 };
 
 // Longer suffixes first where one begins another ("ms" before "s", "min" before "in").
 const Unit kQuantityUnits[] = {
-    {"%", 0.01}, {"cm", 28.346456}, {"mm", 2.8346456}, {"ms", 0.001}, {"min", 60}, {"in", 72},
-    {"pc", 12}, {"pt", 1}, {"px", 1}, {"deg", kTwoPi / 360}, {"grad", kTwoPi / 400}, {"rad", 1},
-    {"h", 3600}, {"s", 1},
+    {"%", 1, 0.01, 0}, {"cm", 2, 28.346456, 0}, {"mm", 2, 2.8346456, 0}, {"ms", 2, 0.001, 0},
+    {"min", 3, 60, 0}, {"in", 2, 72, 0}, {"pc", 2, 12, 0}, {"pt", 2, 1, 0}, {"px", 2, 1, 0},
+    {"deg", 3, 0, 360}, {"grad", 4, 0, 400}, {"rad", 3, 1, 0}, {"h", 1, 3600, 0}, {"s", 1, 1, 0},
 };
 
 const Unit kLengthUnits[] = {
-    {"cm", 28.346456}, {"in", 72}, {"mm", 2.8346456}, {"pc", 12}, {"pt", 1}, {"px", 1},
+    {"cm", 2, 28.346456, 0}, {"in", 2, 72, 0}, {"mm", 2, 2.8346456, 0}, {"pc", 2, 12, 0}, {"pt", 2, 1, 0},
+    {"px", 2, 1, 0},
 };
 
+// Most numbers have no unit: the first character rules out nearly every suffix at once.
 template <size_t N>
 const Unit *match_unit(const Unit (&units)[N], const char *text)
 {
     for (const Unit &unit : units)
-        if (strncmp(text, unit.suffix, strlen(unit.suffix)) == 0)
+        if (text[0] == unit.suffix[0] && strncmp(text, unit.suffix, unit.length) == 0)
             return &unit;
     return nullptr;
 }
 
+// The white space of the C locale, whatever locale the host has set.
 bool is_space(char c)
 {
-    return isspace(static_cast<unsigned char>(c)) != 0;
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// Degrees go through / 360 x 2 pi, as the factor table would round differently.
+// Angles go through / 360 x 2 pi (or / 400), as a single factor would round differently.
 double apply_unit(const Unit &unit, double value)
 {
-    if (strcmp(unit.suffix, "deg") == 0)
-        return value / 360 * kTwoPi;
-    if (strcmp(unit.suffix, "grad") == 0)
-        return value / 400 * kTwoPi;
+    if (unit.per_turn != 0)
+        return value / unit.per_turn * kTwoPi;
     return value * unit.factor;
 }
 
@@ -123,7 +126,7 @@ double read_quantity(const char *text, const char **end)
             return value * 60 + b;
         }
     } else if (const Unit *unit = match_unit(kQuantityUnits, p)) {
-        *end = skip_space(p + strlen(unit->suffix));
+        *end = skip_space(p + unit->length);
         return apply_unit(*unit, value);
     }
     *end = skip_space(p);
@@ -140,7 +143,7 @@ double read_length(const char *text, const char **end)
     }
     if (const Unit *unit = match_unit(kLengthUnits, p)) {
         value *= unit->factor;
-        p += strlen(unit->suffix);
+        p += unit->length;
     }
     *end = skip_space(p);
     return value;
@@ -228,7 +231,7 @@ TNTransform3D parse_transform_list(Context &context, const char *text)
     while (*p) {
         char name[32];
         int length = 0;
-        while (length < 31 && isalpha(static_cast<unsigned char>(*p)))
+        while (length < 31 && ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')))
             name[length++] = *p++;
         name[length] = '\0';
         p = skip_space(p);
@@ -351,7 +354,7 @@ const PathOperator kPathOperators[] = {
 const PathOperator *find_path_operator(const char *p)
 {
     for (const PathOperator &op : kPathOperators)
-        if (strncmp(p, op.name, strlen(op.name)) == 0)
+        if (p[0] == op.name[0] && (!op.name[1] || p[1] == op.name[1]))
             return &op;
     return nullptr;
 }

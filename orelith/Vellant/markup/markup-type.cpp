@@ -1,6 +1,10 @@
 #include "markup/markup-type.h"
 
+#include "markup/markup-objects.h"
+
 #include "x-hash.h"
+
+#include <Obrion/OBNumber.h>
 
 #include <mutex>
 
@@ -20,6 +24,37 @@ Type *Type::property_type(Context &, OBTypeRef, TNAtom)
 void Type::set_property(Context &context, OBTypeRef, TNAtom, OBTypeRef)
 {
     context.report_warning("Type `%s' has no property setter", _name);
+}
+
+void Type::set_property_value(Context &context, OBTypeRef object, TNAtom key, const PropertyValue &value)
+{
+    OBTypeRef made = value.make_object();
+    set_property(context, object, key, made);
+    if (made)
+        OBRelease(made);
+}
+
+bool Type::read_text_value(Context &, char *, size_t, PropertyValue &)
+{
+    return false;
+}
+
+OBTypeRef Type::make_from_text(Context &, char *, size_t, bool &made)
+{
+    made = false;
+    return nullptr;
+}
+
+OBTypeRef PropertyValue::make_object() const
+{
+    switch (kind) {
+    case kBoolean: return OBRetain(flag ? kOBBooleanTrue : kOBBooleanFalse);
+    case kInteger: return OBNumberCreate(nullptr, kOBNumberSInt32Type, &integer);
+    case kReal: return OBNumberCreate(nullptr, kOBNumberFloat64Type, &real);
+    case kVector: return make_vector(floats, count);
+    case kObject: break;
+    }
+    return object ? OBRetain(object) : nullptr;
 }
 
 namespace markup_type {

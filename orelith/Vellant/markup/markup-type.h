@@ -13,6 +13,33 @@
 
 namespace TNML {
 
+// A property value on its way to a setter: an object, or the value a boolean, integer, real or
+// vector type (point, size, rectangle, transform) read from an attribute's text, which needs no
+// object when the setter takes plain numbers. Holds no reference.
+struct PropertyValue {
+    enum Kind : uint8_t { kObject, kBoolean, kInteger, kReal, kVector };
+
+    static PropertyValue of_object(OBTypeRef object)
+    {
+        PropertyValue value;
+        value.object = object;
+        return value;
+    }
+
+    // The object this value stands for: the held one retained, or a new one made from the numbers
+    // exactly as the type's element would make it. One reference for the caller; null for a null
+    // object.
+    OBTypeRef make_object() const;
+
+    Kind kind = kObject;
+    OBTypeRef object = nullptr;   // kObject
+    bool flag = false;            // kBoolean
+    int32_t integer = 0;          // kInteger
+    double real = 0;              // kReal
+    uint32_t count = 0;           // kVector: floats held
+    float floats[16];
+};
+
 class Type : public X::Allocator, X::Uncopyable {
 public:
     Type(const char *name, OBTypeID value_type_id) : _name(name), _value_type_id(value_type_id) {}
@@ -25,6 +52,16 @@ public:
     // The declared type of the object's property, or null.
     virtual Type *property_type(Context &context, OBTypeRef object, TNAtom key);
     virtual void set_property(Context &context, OBTypeRef object, TNAtom key, OBTypeRef value);
+    // The same for a value that may be plain numbers; by default the object is made and set.
+    virtual void set_property_value(Context &context, OBTypeRef object, TNAtom key, const PropertyValue &value);
+    // Reads an attribute's NUL-terminated text (which may be changed in place) into a value without
+    // making an object, with the errors and warnings the element would give; false, with nothing
+    // read or reported, for a type whose values are always objects.
+    virtual bool read_text_value(Context &context, char *text, size_t length, PropertyValue &value);
+    // For a type whose value comes from its text alone (no attributes, no children): the value of
+    // an attribute's text, as the element would make it (one reference, or null after the type's
+    // message), with made set; made false, nothing done, for other types.
+    virtual OBTypeRef make_from_text(Context &context, char *text, size_t length, bool &made);
 
     const char *name() const { return _name; }
     OBTypeID value_type_id() const { return _value_type_id; }
@@ -41,7 +78,7 @@ public:
 };
 
 // Makes the value of a text element from its NUL-terminated text (one reference, or null).
-using TextBuilder = OBTypeRef (*)(Context &context, ElementFrame &frame, char *text, size_t length);
+using TextBuilder = OBTypeRef (*)(Context &context, char *text, size_t length);
 
 // A type whose value is made from the element's text when it ends.
 template <TextBuilder Build, bool Numeric = false>
@@ -50,10 +87,35 @@ public:
     using TNXType::TNXType;
     void end_element(Context &context, ElementFrame &frame, char *text, size_t length) override
     {
-        OBTypeRef value = Build(context, frame, text, length);
-        frame.set_value(value);
-        if (value)
-            OBRelease(value);
+        frame.adopt_value(Build(context, text, length));
+    }
+    OBTypeRef make_from_text(Context &context, char *text, size_t length, bool &made) override
+    {
+        made = true;
+        return Build(context, text, length);
+    }
+    bool is_numeric() const override { return Numeric; }
+};
+
+// Reads an element's or attribute's NUL-terminated text into a value of plain numbers.
+using NumbersReader = void (*)(Context &context, char *text, size_t length, PropertyValue &value);
+
+// A type whose values are plain numbers: an element's value is the object made from them, while
+// an attribute's numbers can go to a setter without one.
+template <NumbersReader Read, bool Numeric = false>
+class NumbersType : public TNXType {
+public:
+    using TNXType::TNXType;
+    void end_element(Context &context, ElementFrame &frame, char *text, size_t length) override
+    {
+        PropertyValue value;
+        Read(context, text, length, value);
+        frame.adopt_value(value.make_object());
+    }
+    bool read_text_value(Context &context, char *text, size_t length, PropertyValue &value) override
+    {
+        Read(context, text, length, value);
+        return true;
     }
     bool is_numeric() const override { return Numeric; }
 };
@@ -61,9 +123,7 @@ public:
 // Stores a value that carries one reference for the caller into the frame.
 inline void set_new_value(ElementFrame &frame, OBTypeRef value)
 {
-    frame.set_value(value);
-    if (value)
-        OBRelease(value);
+    frame.adopt_value(value);
 }
 
 enum TypeIndex : uint32_t {

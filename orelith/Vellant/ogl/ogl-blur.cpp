@@ -87,6 +87,22 @@ void pass_quad(Passes &b, int axis, int half_axis, float shift)
     empty_primitives(c);    // drawn: nothing of it may reach the next flush
 }
 
+// Transparent over the whole target, drawn (not left to the back end's first-use clearing).
+void clear_target(Passes &b, const Surface *target)
+{
+    Context *c = b.context;
+    const IntRect &r = target->rect;
+    const float q[4] = {float(r.x), float(r.y), float(int64_t(r.x) + r.width), float(int64_t(r.y) + r.height)};
+    c->_state->combiner = kCombinerColor;
+    c->_state->color = 0;
+    ClipIterator it{c, {}, 1, 1, 0};
+    clip_begin(&it);
+    IntRect clip;
+    while (clip_next(&it, &clip))
+        fill_rect_aligned(q, clip, TNTransform3DIdentity, c, nullptr, nullptr);
+    empty_primitives(c);
+}
+
 uint32_t byte_weight(float w)
 {
     const uint32_t k = uint32_t(double(w) * 255 + 0.5);
@@ -100,11 +116,12 @@ void run_pass(Passes &b, int axis, bool half, const BlurKernel &k, uint32_t samp
     Context *c = b.context;
     Surface *target = b.surfaces[(b.pass + 1) & 1];
     Surface *source = b.surfaces[b.pass & 1];
-    // The target may hold an earlier pass: cleared again, so that neither the quad's outside nor
-    // the additive sums see old pixels.
-    target->cleared = 0;
     push_target(c, target);
     bind_target(c);
+    // After the first pass the target holds an earlier pass (or the copy): cleared again, so that
+    // neither the quad's outside nor the additive sums see old pixels.
+    if (b.pass >= 0)
+        clear_target(b, target);
     c->bind_surface(source, 0, kLinear, kLinear);
     const int half_axis = half ? axis : -1;
     c->_state->combiner = combiner;

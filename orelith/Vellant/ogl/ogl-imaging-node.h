@@ -38,7 +38,7 @@ struct Surface;
 class ImagingNode : X::Uncopyable {
 public:
     // Every node class fits a block of this size, so the free list recycles any node as any other.
-    static constexpr size_t kBlockBytes = 512;
+    static constexpr size_t kBlockBytes = 288;
     static constexpr uint32_t kTintOffscreen = 0x80800080;
 
     ImagingNode(Context *context, Layer *owner);

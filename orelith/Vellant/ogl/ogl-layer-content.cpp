@@ -7,6 +7,7 @@
 #include "ogl/ogl-contents-texture.h"
 #include "ogl/ogl-context.h"
 #include "ogl/ogl-image.h"
+#include "ogl/ogl-layer-kinds.h"
 #include "ogl/ogl-layer-list.h"
 #include "ogl/ogl-layer-pattern.h"
 #include "ogl/ogl-primitive.h"
@@ -292,7 +293,8 @@ void render_background(Context *c, Layer *r)
 {
     if (r->flags & Layer::kBackground)
         fill_layer_rect(c, r, r->layer->background_color(), r->layer->background_pattern());
-    // Gradient ramps (0x1000) are drawn by the gradient drawing, which this renderer does not have yet.
+    if (r->flags & Layer::kGradient)
+        render_layer_subclass_background(c, r);
 }
 
 void render_border(Context *c, Layer *r)
@@ -327,7 +329,7 @@ uint32_t content_filter_code(uint32_t layer_filter)
 
 // Binds x on unit 0 with the layer's filters and draws its quad with the current stage colour;
 // nothing when it cannot be bound.
-void content_bind_and_draw(Context *c, Layer *r, Render::Texture *x, ContentsGeometry &geo)
+bool content_bind_and_draw(Context *c, Layer *r, Render::Texture *x, ContentsGeometry &geo)
 {
     float tc[4];
     Image *image = c->bind_texture(0, x, geo.draw_flags, content_filter_code(r->layer->minification_filter()),
@@ -345,6 +347,22 @@ void content_bind_and_draw(Context *c, Layer *r, Render::Texture *x, ContentsGeo
             draw_image_rect_aa(c, d, tc);
         c->unbind_texture(image, 0);
     }
+    return image != nullptr;
+}
+
+// Opaque contents that could not be bound: the background skipped under them is drawn after all.
+void content_fill_under(Context *c, Layer *r, const IntRect &under)
+{
+    const Gstate *g = c->_gstate;
+    Shape *skipped = shape_intersect_rect(g->clip, under);
+    if (!shape_is_empty(skipped)) {
+        Gstate narrowed = *g;
+        narrowed.clip = skipped;
+        Gstate *previous = set_gstate(c, &narrowed);
+        render_background(c, r);
+        set_gstate(c, previous);
+    }
+    shape_release(skipped);
 }
 
 // Draws the contents texture; false when it drew nothing and the background is still to be drawn.
@@ -363,13 +381,13 @@ bool content_draw_texture(Context *c, Layer *r, Render::Texture *x, bool *backgr
     if (!opaque || off_grid)
         geo.draw_flags |= kDrawBlend;
 
+    IntRect inner = kIntRectZero;   // where the background is left to opaque contents
     if (!opaque || off_grid) {
         render_background(c, r);
         *background_drawn = true;
     } else if (r->flags & Layer::kBackground) {
         DRRect dr = {{geo.dest_rect[0], geo.dest_rect[1]},
                      {geo.dest_rect[2] - geo.dest_rect[0], geo.dest_rect[3] - geo.dest_rect[1]}};
-        IntRect inner;
         inner.set_enclosed(dr);
         Shape *rest = shape_subtract_rect(g->clip, inner);
         if (!shape_is_empty(rest)) {
@@ -393,7 +411,10 @@ bool content_draw_texture(Context *c, Layer *r, Render::Texture *x, bool *backgr
                              content_filter_code(r->layer->magnification_filter()),
                              r->layer->minification_filter_bias())) {
         geo.draw_flags |= kDrawNotTiled;
-        content_bind_and_draw(c, r, x, geo);
+        if (!content_bind_and_draw(c, r, x, geo) && !inner.is_empty()) {
+            content_set_blending(c, false);
+            content_fill_under(c, r, inner);
+        }
     }
     content_set_blending(c, false);
 

@@ -5,6 +5,7 @@
 
 #include "ogl/ogl-context.h"
 #include "ogl/ogl-layer-content.h"
+#include "ogl/ogl-layer-kinds.h"
 #include "ogl/ogl-layer-list.h"
 #include "ogl/ogl-layer.h"
 #include "render/render-layer-node.h"
@@ -42,6 +43,9 @@ void LayerNode::compute_dod(IntRect *out)
         *out = node_map_forward(_gstate, r->layer->get_bounds());
     if (r->flags & Layer::kContents)
         out->unite(contents_bounds(_context, r, &_gstate));
+    DRRect particles;
+    if ((r->flags & Layer::kSubclassContent) && layer_subclass_content_bounds(r, &particles))
+        out->unite(node_map_forward(_gstate, particles));
     if (r->flags & Layer::kSublayers)
         for (Layer *s = sublayers(); s != nullptr; s = s->next)
             if (s->root != nullptr)
@@ -63,10 +67,13 @@ void LayerNode::apply(Surface *[3])
         return;
     if (r->flags & (Layer::kBackground | Layer::kContents | Layer::kGradient))
         render_content(c, r);
-    // Particles (0x800) are drawn by the emitter drawing, which this renderer does not have yet.
+    if (r->flags & Layer::kSubclassContent)
+        render_layer_subclass_content(c, r);
     if (r->flags & Layer::kSublayers) {
+        // The list drawing releases the records: a later drawing of this node builds them again.
         Layer *list = sublayers();
         _sublayers = nullptr;
+        _sublayers_built = false;
         if (list != nullptr)
             render_layer_list(c, list, &_gstate);
         set_gstate(c, &_gstate);

@@ -5,6 +5,7 @@
 #include "geometry/transform-measure.h"
 #include "ogl/ogl-context.h"
 #include "ogl/ogl-filter.h"
+#include "ogl/ogl-layer-kinds.h"
 #include "ogl/ogl-nodes.h"
 #include "ogl/ogl-primitive.h"
 #include "objects/atom-names.h"
@@ -296,6 +297,7 @@ void layer_prepare_parts(Context *c, Layer *r)
         r->flags |= Layer::kContents;
     if (n->children.next != nullptr && n->children.next != &n->children)
         r->flags |= Layer::kSublayers;
+    prepare_layer_subclass(c, r);
 }
 
 // Steps 4 and 5: the record transform, also the root's.

@@ -60,8 +60,10 @@ void MaskNode::apply(Surface *[3])
             _mask_built = true;
             _mask_records = build_layer_graph(c, _owner->node->mask_node, _owner, &_gstate, Layer::kMaskSide);
         }
+        // The list drawing releases the record: a later drawing builds it again.
         Layer *records = _mask_records;
         _mask_records = nullptr;
+        _mask_built = false;
         if (records != nullptr)
             render_layer_list(c, records, &_gstate);
         set_gstate(c, &_gstate);

@@ -2,7 +2,9 @@
 
 #include "ogl/ogl-nodes.h"
 
+#include "ogl/ogl-context.h"
 #include "ogl/ogl-layer.h"
+#include "ogl/ogl-primitive.h"
 #include "render/render-layer.h"
 #include "render/render-transition.h"
 
@@ -51,8 +53,18 @@ void TransitionNode::propagate_roi(const IntRect &rect)
 void TransitionNode::apply(Surface *s[3])
 {
     const Render::TransitionEffect *effect = TransitionNodeEffect::effect_of(_transition);
-    if (effect == nullptr || effect->renderer_entries[0] == nullptr)
+    if (effect == nullptr || effect->renderer_entries[0] == nullptr) {
+        // No effect can draw the transition here: the layer shows its new side rather than vanish.
+        if (s[1] != nullptr) {
+            Context *c = _context;
+            c->_state->color = 0xffffffff;
+            if ((_gstate.blend_mode & 15) != kBlendCopy)
+                c->_state->flags |= TextureStageState::kBlendingEnabled;
+            combine(c, kCombinerTexture, nullptr, s[1], nullptr, nullptr, 0);
+            c->_state->flags &= ~TextureStageState::kBlendingEnabled;
+        }
         return;
+    }
     auto draw = reinterpret_cast<TransitionDrawFunction>(effect->renderer_entries[0]);
     draw(_context, TransitionNodeEffect::device_bounds(this), s[0], s[1]);
 }

@@ -99,6 +99,7 @@ Image *SWContext::bind_image(uint32_t first_sampler, Render::Texture *texture, u
     record->min_filter = uint16_t(min_filter);
     record->mag_filter = uint16_t(mag_filter);
     record->flipped = (flags & 0x2) == 0;
+    record->flags = record->flipped ? record->flags | Image::kImageFlipped : record->flags & ~Image::kImageFlipped;
     record->flag16 = flags & 0x1;
     _state->sampler_stamp[first_sampler] = record->stamp;
     _state->sampler_texture[first_sampler] = record;

@@ -9,13 +9,6 @@
 
 namespace TN {
 
-namespace OGL {
-
-// The renderer's blur fills in the operations; until then blur filters have none to run.
-const Render::FilterImplementation gaussian_blur_filter = {0, nullptr, nullptr, nullptr, nullptr};
-
-} // namespace OGL
-
 namespace Render {
 
 namespace {

@@ -40,8 +40,8 @@ struct FilterImplementation {
 namespace OGL {
 
 // The renderer's built-in record, registered for the type "gaussianBlur" when the implementation
-// table is made. Its operations are the renderer's blur; until the renderer supplies them the
-// record has none, and the renderer passes blur filters over.
+// table is made (ogl-gaussian-blur-filter.cpp): identity for a radius (inputRadius, default 0) not
+// above 0; domains and regions grow by 2.8 radii on every side; drawn through the context's blur.
 extern const Render::FilterImplementation gaussian_blur_filter;
 
 } // namespace OGL

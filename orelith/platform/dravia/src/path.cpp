@@ -69,10 +69,15 @@ bool make_room(DRMutablePathRef path, size_t count)
     });
 }
 
+// Most paths hold a few elements: room for this many at the first saves growing one by one.
+constexpr size_t kFirstElementRoom = 8;
+
 // False (the path unchanged) when memory is short.
 bool push(PathBody *p, const PathElement &element)
 {
     try {
+        if (p->elements.capacity() == 0)
+            p->elements.reserve(kFirstElementRoom);
         p->elements.push_back(element);
         return true;
     } catch (const std::bad_alloc &) {

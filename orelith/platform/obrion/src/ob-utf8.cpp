@@ -71,6 +71,13 @@ OBIndex utf8_count(std::string_view text)
     uint32_t cp;
     while (i < text.size())
     {
+        // Most text is ASCII: a byte below 0x80 is one character and needs no decoding.
+        if (static_cast<unsigned char>(text[i]) < 0x80)
+        {
+            ++i;
+            ++count;
+            continue;
+        }
         if (!utf8_decode(text, i, cp))
             return -1;
         ++count;

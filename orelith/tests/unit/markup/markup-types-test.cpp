@@ -10,12 +10,16 @@
 #include <Dravia/DRImage.h>
 #include <Obrion/OBArray.h>
 #include <Orelith/TNAtom.h>
+#include <Orelith/TNXAnimation.h>
+#include <Orelith/TNXFilter.h>
+#include <Orelith/TNXObject.h>
 #include <Orelith/TNXLayer.h>
 #include <Orelith/TNXLayerAppearance.h>
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -247,6 +251,119 @@ TEST(MarkupTypes, FilterWithoutNameStillTakesItsProperties)
     Parser unknown;
     unknown.feed(doc("<TNValueFunction name=\"noSuchFunction\"/>"));
     EXPECT_EQ(unknown.error(), "Unknown value function: noSuchFunction");
+}
+
+// An attribute of a number, boolean or vector type goes to the setter without an object, and one
+// whose value comes from its text alone without a frame; what it sets, and every message on the
+// way, must be what the same text as an element gives.
+struct NumbersRow {
+    const char *element;   // the object element holding the property
+    const char *key;
+    const char *text;
+};
+
+// The property as the getters report it, as text.
+std::string read_back(OBTypeRef object, const char *key)
+{
+    char out[256];
+    const std::string k = key;
+    if (TNXLayerRef l = as_layer(object)) {
+        DRRect b = TNXLayerGetBounds(l);
+        DRPoint p = TNXLayerGetPosition(l);
+        DRSize s = TNXLayerGetShadowOffset(l);
+        TNTransform3D t;
+        TNXLayerGetTransform(l, &t);
+        DRAffineTransform c = TNXLayerGetContentsTransform(l);
+        snprintf(out, sizeof out, "%s|%s|%g %g %g %g|%g %g|%g %g|%g %g %g %g %g %g|%g %g %g %g %g %g|%g %g %d %d %d",
+                 to_std(TNXLayerGetName(l)).c_str(), to_std(TNXLayerGetContentsGravity(l)).c_str(),
+                 b.origin.x, b.origin.y, b.size.width, b.size.height, p.x, p.y, s.width, s.height, t.m11, t.m12,
+                 t.m21, t.m22, t.m41, t.m43, c.a, c.b, c.c, c.d, c.tx, c.ty, TNXLayerGetOpacity(l),
+                 TNXLayerGetDuration(l), int(TNXLayerIsHidden(l)), int(TNXLayerGetEdgeAntialiasingMask(l)),
+                 int(TNXLayerGetSortsSublayers(l)));
+        return out;
+    }
+    if (object && OBGetTypeID(object) == TNXAnimationGetTypeID()) {
+        auto a = static_cast<TNXAnimationRef>(const_cast<void *>(object));
+        TNXTimingFunctionRef f = TNXAnimationGetTimingFunction(a);
+        snprintf(out, sizeof out, "%g %g %d %g %g|%s|%g %g %g %g", TNXAnimationGetDuration(a),
+                 TNXAnimationGetRepeatCount(a), int(TNXAnimationGetAutoreverses(a)), TNXAnimationGetSpeed(a),
+                 TNXAnimationGetBeginTime(a), to_std(TNXAnimationGetKeyPath(a)).c_str(),
+                 f ? TNXTimingFunctionGetControlPoint(f, 0) : -1.f, f ? TNXTimingFunctionGetControlPoint(f, 1) : -1.f,
+                 f ? TNXTimingFunctionGetControlPoint(f, 2) : -1.f, f ? TNXTimingFunctionGetControlPoint(f, 3) : -1.f);
+        return out;
+    }
+    if (object && OBGetTypeID(object) == TNXFilterGetTypeID()) {
+        OBStringRef name = cf(key);
+        OBTypeRef value = TNXilterGetValue(static_cast<TNXFilterRef>(const_cast<void *>(object)), name);
+        OBRelease(name);
+        if (!value)
+            return "<none>";
+        if (uint32_t count = TNML::vector_count(value)) {
+            float floats[16];
+            TNML::vector_copy_values(value, 16, floats);
+            std::string text = "vector";
+            for (uint32_t i = 0; i < count && i < 16; ++i)
+                text += " " + std::to_string(floats[i]);
+            return text;
+        }
+        OBStringRef description = OBCopyDescription(value);
+        std::string text = to_std(description);
+        OBRelease(description);
+        return text;
+    }
+    return "<no object>";
+}
+
+TEST(MarkupTypes, NumbersFromAttributesSetWhatTheirElementsSet)
+{
+    const NumbersRow rows[] = {
+        {"TNLayer", "bounds", "1cm 2 3in 4"},
+        {"TNLayer", "bounds", "1 2"},                   // missing numbers are 0
+        {"TNLayer", "bounds", "1 2 3 4 junk"},          // trailing characters warned about
+        {"TNLayer", "position", " 10.5pt\n-20px "},
+        {"TNLayer", "shadowOffset", "3 -3 9"},
+        {"TNLayer", "opacity", "50%"},
+        {"TNLayer", "opacity", "0.25 x"},
+        {"TNLayer", "duration", "1:02:03"},
+        {"TNLayer", "hidden", "0.5"},                    // a number: true when not 0
+        {"TNLayer", "hidden", "false"},
+        {"TNLayer", "edgeAntialiasingMask", "99999999999"},   // saturates at 32 bits
+        {"TNLayer", "edgeAntialiasingMask", "-7 left"},
+        {"TNLayer", "sortsSublayers", "yes"},
+        {"TNLayer", "transform", "translate(10, 4) rotate(90deg) scale(1.5)"},
+        {"TNLayer", "transform", "matrix(1 2 3 4 5 6)"},
+        {"TNLayer", "transform", "spin(3)"},             // an error, the identity kept
+        {"TNBasicAnimation", "duration", "250ms"},
+        {"TNBasicAnimation", "repeatCount", "2.5"},
+        {"TNBasicAnimation", "autoreverses", "true"},
+        {"TNBasicAnimation", "speed", "x"},
+        {"TNBasicAnimation", "beginTime", "1min"},
+        {"TNLayer", "name", "  layer one "},
+        {"TNLayer", "contentsGravity", "center"},
+        {"TNBasicAnimation", "keyPath", "position"},
+        {"TNBasicAnimation", "timingFunction", "easeIn"},
+        {"TNBasicAnimation", "timingFunction", "0.1 0.2 0.3 0.4 junk"},
+        {"TNBasicAnimation", "timingFunction", "noSuchCurve"},   // an error, no value set
+        {"TNFilter filter=\"gaussianBlur\"", "inputRadius", "4px"},
+        {"TNFilter filter=\"gaussianBlur\"", "inputClip", "1"},
+        {"TNFilter filter=\"gaussianBlur\"", "inputPoint0", "1 2"},
+    };
+    for (const NumbersRow &row : rows) {
+        const std::string element = row.element;
+        const std::string tag = element.substr(0, element.find(' '));
+        std::string outcome[2];
+        for (int as_attribute = 0; as_attribute < 2; ++as_attribute) {
+            const std::string body = as_attribute
+                ? "<" + element + " " + row.key + "=\"" + row.text + "\"/>"
+                : "<" + element + "><" + row.key + ">" + row.text + "</" + row.key + "></" + tag + ">";
+            LogCapture log;
+            Parser p;
+            const bool fed = p.feed(doc(body));
+            outcome[as_attribute] = std::to_string(fed) + " [" + p.error() + "] [" + log.text() + "] " +
+                                    read_back(p.result(), row.key);
+        }
+        EXPECT_EQ(outcome[1], outcome[0]) << row.element << " " << row.key << "=" << row.text;
+    }
 }
 
 TEST(MarkupTypes, AnimationsAndFiltersFromMarkup)

@@ -1,5 +1,6 @@
 // The flush as the render context sees it: committed layers, handles, commands and their order.
 
+#include "geometry/color.h"
 #include "objects/context-object.h"
 #include "objects/layer-conversion.h"
 #include "objects/layer-object.h"
@@ -17,6 +18,7 @@
 #include <Orelith/TNXLayer.h>
 #include <Orelith/TNXLayerAppearance.h>
 #include <Dravia/DRImage.h>
+#include <Dravia/DRPattern.h>
 #include <Obrion/OBNumber.h>
 #include <Obrion/OBString.h>
 
@@ -82,6 +84,11 @@ TEST_F(Flush, EachSetterReachesTheCommittedLayer)
     DRColorSpaceRef rgb = DRColorSpaceCreateDisplayRGB();
     const DRFloat red_half[4] = {1, 0, 0, 0.5f};
     DRColorRef red = DRColorCreate(rgb, red_half);
+    uint32_t cell_pixel = 0xff0000ff;
+    DRDataProviderRef cell_provider = DRDataProviderCreateWithData(nullptr, &cell_pixel, 4, nullptr);
+    DRImageRef cell = DRImageCreate(1, 1, 8, 32, 4, rgb, 0x2, cell_provider, nullptr, false, 0);
+    DRPatternRef pattern = DRPatternCreateWithImage(cell);
+    DRColorRef patterned = TN::create_pattern_color(pattern);
     struct Case {
         const char *name;
         std::function<void(TNXLayer *)> set;
@@ -111,6 +118,15 @@ TEST_F(Flush, EachSetterReachesTheCommittedLayer)
          [](const Layer *r) { return r->edge_antialiasing_mask() == 0x3; }},
         {"background", [red](TNXLayer *l) { TNXLayerSetBackgroundColor(l, red); },
          [](const Layer *r) { return r->background_color() == 0x80000080u; }},
+        {"background pattern", [patterned](TNXLayer *l) { TNXLayerSetBackgroundColor(l, patterned); },
+         [](const Layer *r) {
+             return r->background_color() == 0 && r->background_pattern() != nullptr &&
+                    r->background_pattern()->type() == Render::kTypePattern;
+         }},
+        {"border pattern", [patterned](TNXLayer *l) { TNXLayerSetBorderColor(l, patterned); },
+         [](const Layer *r) {
+             return r->border_pattern() != nullptr && r->border_pattern()->type() == Render::kTypePattern;
+         }},
         {"shadow colour", [red](TNXLayer *l) { TNXLayerSetShadowColor(l, red); },
          [](const Layer *r) { return r->shadow_color() == 0x80000080u; }},
         {"shadow radius", [](TNXLayer *l) { TNXLayerSetShadowRadius(l, 7); },
@@ -135,6 +151,10 @@ TEST_F(Flush, EachSetterReachesTheCommittedLayer)
         TNXContextFlush(context);
         EXPECT_EQ(render()->handle_for_id(id, false), nullptr) << c.name << ": removed with its layer";
     }
+    DRColorRelease(patterned);
+    DRPatternRelease(pattern);
+    DRImageRelease(cell);
+    DRDataProviderRelease(cell_provider);
     DRColorRelease(red);
     DRColorSpaceRelease(rgb);
 }

@@ -160,7 +160,7 @@ TEST(OglBlur, PassPlans)
 }
 
 // With the blur combiners: the source copied into its margins, two half passes (combiner 8), one
-// 15-tap pass (combiner 11), then the result with the caller's combiner, four times as wide per
+// 15-tap pass (combiner 11), each after the first on a cleared target, then the result with the caller's combiner, four times as wide per
 // unit of the scaled space.
 TEST(OglBlur, CombinerPassesForRadiusTen)
 {
@@ -171,11 +171,17 @@ TEST(OglBlur, CombinerPassesForRadiusTen)
     c._state->combiner = kCombinerAlpha;
     c.calls.clear();
     c.blur_surface(&s, 10, 0, nullptr);
+    // Each pass after the first clears its target (it holds an earlier pass) with transparent.
     std::vector<uint8_t> combiners;
-    for (const OglTest::Draw &d : c.draws)
+    for (const OglTest::Draw &d : c.draws) {
         combiners.push_back(d.combiner);
-    EXPECT_EQ(combiners, (std::vector<uint8_t>{kCombinerTexture, kCombinerBlur7, kCombinerBlur7, kCombinerBlur8,
-                                               kCombinerAlpha}));
+        if (d.combiner == kCombinerColor) {
+            EXPECT_EQ(d.color, 0u);
+            EXPECT_FALSE(d.blending);
+        }
+    }
+    EXPECT_EQ(combiners, (std::vector<uint8_t>{kCombinerTexture, kCombinerBlur7, kCombinerColor, kCombinerBlur7,
+                                               kCombinerColor, kCombinerBlur8, kCombinerAlpha}));
     EXPECT_EQ(c.count("new_surface"), 2);
     // D along x: 0..20 -> -2..12 -> -3..8 -> -10..15 (radius 7), scaled back by 4 from S.x = 10.
     const OglTest::Draw &last = c.draws.back();

@@ -7,6 +7,7 @@
 #include "ogl/ogl-layer-content.h"
 #include "ogl/sw-sampler.h"
 #include "render/render-image.h"
+#include "render/render-notification.h"
 #include "render/render-subimage-cache.h"
 #include "render/render-update.h"
 
@@ -187,6 +188,21 @@ TEST(OglImageCache, AFinalisedTextureIsDeletedOnceNoPendingFrameUsesIt)
     EXPECT_EQ(f.c->deleted_textures, 1);
 }
 
+TEST(OglImageCache, AnInvalidatedTextureLeavesTheCacheAtOnce)
+{
+    BindingFrame f;
+    TestImage x;
+    Image *record = f.c->image_record(x.image, true);
+    ASSERT_NE(record, nullptr);
+    Render::post_notification(5, x.image, nullptr, false);     // the object's contents are void
+    EXPECT_EQ(f.c->image_record(x.image, false), nullptr);
+    EXPECT_NE(f.c->image_record(x.image, true), record);        // a new record when bound again
+    Render::Update *later = Render::Update::begin(nullptr, 0, 3, nullptr, 0, &kImageCacheTestBounds);
+    f.c->collect(later);
+    Render::Update::finish(later);
+    EXPECT_EQ(f.c->destroyed, 1);
+}
+
 TEST(OglImageCache, ColourProgramsFollowTheFeatureFlag)
 {
     DRColorSpaceRef foreign = get_standard_color_space(kStandardGenericRGB);
@@ -305,4 +321,45 @@ TEST(OglImageCache, MinifiedContentsAreDrawnFromAResampledCopy)
         EXPECT_EQ(record->texture, drawn);
         canvas.c->unbind_texture(record, 0);
     }
+}
+
+namespace {
+
+// Stands for a shared-memory block holding an image: object flag 0x8.
+class SharedBlock : public Render::Texture, public X::Allocator {
+public:
+    SharedBlock() : Texture(4, 4, nullptr) { init_flags(0x8); }
+    uint32_t type() const override { return Render::kTypeSurface; }
+};
+
+} // namespace
+
+TEST(OglImageCache, ImagesOfOneSharedBlockShareARecord)
+{
+    BindingFrame f;
+    auto *block = new SharedBlock;
+    TestImage a, b, alone;
+    a.image->set_source(block);
+    b.image->set_source(block);
+    Image *record = f.c->image_record(a.image, true);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->texture, block);
+    EXPECT_EQ(f.c->image_record(b.image, false), record);
+    EXPECT_NE(f.c->image_record(alone.image, true), record);
+    {
+        FrameUpdate u(f.c.get());
+        float tc[4];
+        ASSERT_EQ(f.c->bind_texture(0, a.image, 0, kFilterCodeLinear, kFilterCodeLinear, 0, nullptr, tc), record);
+        f.c->unbind_texture(record, 0);
+        EXPECT_NE(record->seed, 0u);
+    }
+    // Finalising one image of the block retires the record's content; the record stays for the others.
+    a.drop();
+    Render::Update *later = Render::Update::begin(nullptr, 0, 3, nullptr, 0, &kImageCacheTestBounds);
+    f.c->collect(later);
+    Render::Update::finish(later);
+    EXPECT_EQ(record->seed, 0u);
+    EXPECT_EQ(f.c->image_record(b.image, false), record);
+    EXPECT_EQ(f.c->destroyed, 0);
+    Render::Object::unref(block);
 }

@@ -389,3 +389,187 @@ TEST(OglImagingGraph, GraphsDrawTheLayersPixels)
 }
 
 } // namespace
+
+namespace {
+
+// A mask layer covering the left half of a red layer: only that half is drawn, through a mask node.
+TEST(OglImagingGraph, AMaskLayerShowsTheLayerWhereItCovers)
+{
+    GraphCanvas canvas(16, 16);
+    Render::LayerNode *n = graph_node_of(0, 0, 16, 16, 0xff0000ff);
+    n->mask_node = graph_node_of(0, 0, 8, 16, 0xffffffff);
+    Layer *r = build_layer_graph(canvas.c, n, nullptr, canvas.c->_gstate, 0);
+    ASSERT_NE(r, nullptr);
+    auto *masked = as<CombineNode>(r->root);
+    ASSERT_NE(masked, nullptr);
+    EXPECT_EQ(masked->_kind, 3);
+    EXPECT_NE(as<MaskNode>(masked->input(1)), nullptr);
+    EXPECT_TRUE(r->flags & Layer::kMaskLayer);
+    release_layer(canvas.c, r);
+
+    render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+    EXPECT_EQ(canvas.at(3, 8), 0xffff0000u);
+    EXPECT_EQ(canvas.at(7, 15), 0xffff0000u);
+    EXPECT_EQ(canvas.at(8, 8), 0u);
+    EXPECT_EQ(canvas.at(15, 0), 0u);
+    Render::LayerNode::unref(n);
+}
+
+} // namespace
+
+namespace {
+
+// A hidden layer's own node covers nothing and evaluates to the null surface.
+TEST(OglImagingGraph, AHiddenLayersNodeIsEmpty)
+{
+    GraphCanvas canvas(8, 8);
+    Render::LayerNode *n = graph_node_of(0, 0, 8, 8, 0xff0000ff);
+    Render::Object::set_flags(n->layer, Render::Layer::kLayerHidden);
+    Layer *r = build_layer_graph(canvas.c, n, nullptr, canvas.c->_gstate, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->layer_node->domain_of_definition().is_empty());
+    Surface *s = r->layer_node->evaluate();
+    EXPECT_EQ(s, canvas.c->_null_surface);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->rect, (IntRect{0, 0, 1, 1}));
+    release_surface(canvas.c, s);
+    release_layer(canvas.c, r);
+    Render::LayerNode::unref(n);
+}
+
+} // namespace
+
+namespace {
+
+// Under a parent with a lighting filter (scale 1, bias 0.1), a layer turned 60 degrees about y faces
+// the eye at half strength: its shade is 255 x (floor(0.6 x 255 + 0.5) + 1) >> 8 = 153; a layer in the
+// screen's plane keeps full shade.
+TEST(OglImagingGraph, LightingShadesLayersByHowTheyFaceTheEye)
+{
+    struct Case {
+        const char *name;
+        TNTransform3D m;
+        uint8_t shade;
+    };
+    const Case cases[] = {
+        {"turned about y", TNTransform3DMakeRotation(1.0471976f, 0, 1, 0), 153},
+        {"turned in the plane", TNTransform3DMakeRotation(1.0471976f, 0, 0, 1), 255},
+    };
+    for (const Case &k : cases) {
+        GraphCanvas canvas(8, 8);
+        Render::LayerNode *parent = graph_node_of(0, 0, 8, 8);
+        Render::LayerNode *n = graph_node_of(0, 0, 8, 8, 0xff0000ff);
+        adopt(parent, n);
+        TNTransform3D m = k.m;
+        n->transform = &m;
+        Layer *parent_record = build_layer_graph(canvas.c, parent, nullptr, canvas.c->_gstate, 0);
+        ASSERT_NE(parent_record, nullptr);
+        parent_record->lighting = static_cast<LightingRecord *>(x_calloc(sizeof(LightingRecord)));
+        parent_record->lighting->scale = 1;
+        parent_record->lighting->bias = 0.1f;
+        Layer *r = build_layer_graph(canvas.c, n, parent_record, root_gstate(parent_record), 0);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(root_gstate(r)->shade, k.shade) << k.name;
+        release_layer(canvas.c, r);
+        release_layer(canvas.c, parent_record);
+        n->transform = nullptr;
+        Render::LayerNode::unref(parent);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A layer with a perspective component is drawn offscreen and then as a quad; in its own plane
+// (z 0) the perspective does not move it, so it lands where its translation puts it. With a shadow
+// it is drawn in a scaled space first and mapped back.
+TEST(OglImagingGraph, PerspectiveLayersDrawThroughAQuad)
+{
+    for (bool shadow : {false, true}) {
+        GraphCanvas canvas(16, 16);
+        Render::LayerNode *n = graph_node_of(0, 0, 8, 8, 0xff0000ff);
+        TNTransform3D m = TNTransform3DMakeTranslation(4, 4, 0);
+        m.m34 = -0.001f;
+        n->transform = &m;
+        if (shadow)
+            n->layer->set_shadow_opacity(1);
+        Layer *r = build_layer_graph(canvas.c, n, nullptr, canvas.c->_gstate, 0);
+        ASSERT_NE(r, nullptr);
+        EXPECT_TRUE(r->flags & Layer::kThreeD);
+        EXPECT_NE(as<QuadNode>(r->root), nullptr) << shadow;
+        release_layer(canvas.c, r);
+
+        render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+        EXPECT_EQ(canvas.at(6, 6), 0xffff0000u) << shadow;
+        EXPECT_EQ(canvas.at(9, 9), 0xffff0000u) << shadow;
+        if (!shadow) {
+            // Exact edges; the scaled space's linear filtering may soften them by a step.
+            EXPECT_EQ(canvas.at(4, 4), 0xffff0000u);
+            EXPECT_EQ(canvas.at(11, 11), 0xffff0000u);
+            EXPECT_EQ(canvas.at(3, 8), 0u);
+            EXPECT_EQ(canvas.at(12, 8), 0u);
+        }
+        n->transform = nullptr;
+        Render::LayerNode::unref(n);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Combine domains by kind over inputs a (0..10), b (5..15) and c (8..20) along x.
+TEST(OglImagingGraph, CombineDomainsByKind)
+{
+    struct Case {
+        uint8_t kind;
+        IntRect expected;
+    };
+    const Case cases[] = {
+        {1, {0, 0, 10, 4}},     // a's
+        {2, {0, 0, 10, 4}},     // a's
+        {3, {5, 0, 5, 4}},      // a within b
+        {5, {0, 0, 15, 4}},     // a or b
+        {6, {5, 0, 10, 4}},     // (a within c: 8..10) or b: 5..15
+    };
+    for (const Case &k : cases) {
+        GraphCanvas canvas(8, 8);
+        auto *node = new_node<CombineNode>(canvas.c, nullptr, k.kind);
+        node->set_input(0, new_node<ProbeNode>(canvas.c, nullptr, IntRect{0, 0, 10, 4}));
+        node->set_input(1, new_node<ProbeNode>(canvas.c, nullptr, IntRect{5, 0, 10, 4}));
+        node->set_input(2, new_node<ProbeNode>(canvas.c, nullptr, IntRect{8, 0, 12, 4}));
+        EXPECT_EQ(node->domain_of_definition(), k.expected) << int(k.kind);
+        node->release();
+    }
+    // Disjoint inputs masked by each other cover nothing.
+    GraphCanvas canvas(8, 8);
+    auto *node = new_node<CombineNode>(canvas.c, nullptr, uint8_t(3));
+    node->set_input(0, new_node<ProbeNode>(canvas.c, nullptr, IntRect{0, 0, 4, 4}));
+    node->set_input(1, new_node<ProbeNode>(canvas.c, nullptr, IntRect{10, 0, 4, 4}));
+    EXPECT_TRUE(node->domain_of_definition().is_empty());
+    node->release();
+}
+
+// A cache node passes its input's domain and region through and gives its input's drawing.
+TEST(OglImagingGraph, CacheNodeEvaluatesItsInput)
+{
+    GraphCanvas canvas(16, 16);
+    auto *probe = new_node<ProbeNode>(canvas.c, nullptr, IntRect{2, 2, 6, 6});
+    auto *cache = new_node<CacheNode>(canvas.c, nullptr, uintptr_t(7));
+    cache->set_input(0, probe);
+    auto *root = new_node<CombineNode>(canvas.c, nullptr, uint8_t(1));
+    root->set_input(0, cache);
+    root->_gstate.blend_mode = kBlendSourceOver;
+    EXPECT_EQ(cache->domain_of_definition(), (IntRect{2, 2, 6, 6}));
+    ImagingNode::prepare_graph(root, IntRect{0, 0, 16, 16});
+    root->_gstate.clip = canvas.clip;
+    EXPECT_EQ(probe->roi_bounds(), (IntRect{1, 1, 8, 8}));
+    ImagingNode::draw(root, nullptr);
+    EXPECT_EQ(probe->applied, 1);
+    EXPECT_EQ(canvas.at(4, 4), 0xffff0000u);
+    EXPECT_EQ(canvas.at(0, 0), 0u);
+    root->release();
+}
+
+} // namespace

@@ -163,6 +163,19 @@ TEST(OglPatternFill, TransformedPath)
         for (int x = 0; x < 4; ++x)
             EXPECT_EQ(canvas.at(3 - y, x), cell[1 - y % 2][x % 2]) << x << "," << y;
     EXPECT_EQ(canvas.at(5, 1), 0u);
+
+    // A drawing transform that cannot be inverted draws nothing.
+    SWTest::Canvas flat(8, 8);
+    TNTransform3D squash = TNTransform3DIdentity;
+    squash.m22 = 0;
+    Gstate h = flat.frame->root;
+    h.transform = &squash;
+    h.translation_only = 0;
+    set_gstate(flat.c, &h);
+    flat.c->_state->color = 0xffffffff;
+    draw_image(flat.c, {0, 0, 4, 1}, p.pattern, nullptr, fill, true);
+    set_gstate(flat.c, &flat.frame->root);
+    EXPECT_EQ(flat.covered(), 0);
 }
 
 // A layer's pattern background tiles its 2 x 2 cell from the layer's origin; with a corner radius

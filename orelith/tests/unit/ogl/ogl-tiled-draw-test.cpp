@@ -223,3 +223,36 @@ TEST(OglTiledDraw, TilesDrawTheSamePixelsAsThePlainTexture)
         EXPECT_EQ(p.drawn_bound(true), plain);
     }
 }
+
+// Between two levels, trilinear drawing weighs the chosen level's tile against the next coarser
+// one's by the trilinear fraction.
+TEST(OglTiledDraw, TrilinearTilesBlendTwoLevels)
+{
+    // Level 0: 8 x 8 red; level 1: 4 x 4 blue.
+    std::vector<uint32_t> pixels(64 + 16, 0xffff0000);
+    std::fill(pixels.begin() + 64, pixels.end(), 0xff0000ff);
+    const uint32_t rows[2] = {32, 16};
+    Render::Image *image = Render::Image::new_image(nullptr, 1, 8, 8, 2, pixels.data(), rows, nullptr, nullptr);
+    ASSERT_NE(image, nullptr);
+    Canvas canvas(8, 8);
+    const TNTransform3D m = TNTransform3DMakeScale(0.7f, 0.7f, 1);
+    Gstate g = *canvas.c->_gstate;
+    g.transform = &m;
+    g.translation_only = 0;
+    Gstate *previous = set_gstate(canvas.c, &g);
+    TiledDraw d;
+    d.choose_level(image->tiled_view(false), canvas.c, kDrawMinifiedX | kDrawMinifiedY, kFilterCodeTrilinear,
+                   kFilterCodeLinear, 0, nullptr);
+    ASSERT_TRUE(d.trilinear);
+    ASSERT_EQ(d.level, 0);
+    const double fraction = 1 + std::log2(0.7);
+    EXPECT_NEAR(d.trilinear_fraction, fraction, 1e-5);
+    d.draw_tiles();
+    set_gstate(canvas.c, previous);
+    const uint32_t p = canvas.at(2, 2);
+    EXPECT_EQ(p >> 24, 0xffu);
+    EXPECT_NEAR(double((p >> 16) & 0xff), 255 * fraction, 2);
+    EXPECT_NEAR(double(p & 0xff), 255 * (1 - fraction), 2);
+    EXPECT_EQ(canvas.at(7, 7), 0u);     // 8 x 0.7 pixels are drawn
+    Render::Object::unref(image);
+}

@@ -1,0 +1,70 @@
+// A layer's shadow drawn in software through its shadow node: the default offset (0, -3) and
+// radius 3, the layer's own pixels in place over it.
+
+#include "ogl/ogl-layer-list.h"
+
+#include "render/render-layer-node.h"
+#include "render/render-layer.h"
+#include "sw-test-support.h"
+#include "x-arena.h"
+
+#include <gtest/gtest.h>
+
+using namespace TN;
+using namespace TN::OGL;
+
+namespace {
+
+struct ShadowCanvas : SWTest::Canvas {
+    ShadowCanvas(int w, int h) : SWTest::Canvas(w, h) { c->_arena = x_arena_create(4096); }
+    ~ShadowCanvas()
+    {
+        x_arena_free(c->_arena);
+        c->_arena = nullptr;
+        c->_free_layers = nullptr;
+        c->_free_nodes = nullptr;
+    }
+    uint32_t alpha(int x, int y) const { return at(x, y) >> 24; }
+};
+
+Render::LayerNode *white_layer(float x, float y, float w, float h)
+{
+    auto *layer = new Render::Layer;
+    layer->set_bounds(DRRectMake(0, 0, w, h));
+    layer->set_background_color(0xffffffff);
+    Render::LayerNode *n = Render::LayerNode::new_node();
+    n->layer = layer;
+    n->opacity = 1;
+    n->color = 0xffffffff;
+    n->translation[0] = x;
+    n->translation[1] = y;
+    return n;
+}
+
+} // namespace
+
+TEST(OglLayerShadow, DefaultOffsetInPlace)
+{
+    ShadowCanvas canvas(32, 32);
+    Render::LayerNode *n = white_layer(10, 10, 10, 10);
+    n->layer->set_shadow_opacity(1);
+    render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+    for (int y = 10; y < 20; ++y)
+        for (int x = 10; x < 20; ++x)
+            ASSERT_EQ(canvas.at(x, y), 0xffffffffu) << x << "," << y;
+    // Black shadow, moved by (0, -3): it shows more above the layer than below, alike left and right.
+    EXPECT_EQ(canvas.at(15, 8) & 0x00ffffffu, 0u);
+    EXPECT_GT(canvas.alpha(15, 8), 0u);
+    EXPECT_GT(canvas.alpha(15, 8), canvas.alpha(15, 21));
+    EXPECT_GT(canvas.alpha(15, 6), canvas.alpha(15, 23));
+    EXPECT_EQ(canvas.alpha(8, 14), canvas.alpha(21, 14));
+    EXPECT_EQ(canvas.at(2, 30), 0u);
+    Render::LayerNode::unref(n);
+
+    // Opacity 0 draws no shadow at all.
+    ShadowCanvas plain(32, 32);
+    Render::LayerNode *m = white_layer(10, 10, 10, 10);
+    render_layer_list(plain.c, build_layer_list(plain.c, m, nullptr), plain.c->_gstate);
+    EXPECT_EQ(plain.at(15, 8), 0u);
+    Render::LayerNode::unref(m);
+}
