@@ -76,6 +76,11 @@ const SceneRow kScenes[] = {
      " backgroundColor=\"#20a0a0\"><sublayers>"
      "<TNLayer bounds=\"0 0 30 30\" position=\"40 20\" backgroundColor=\"yellow\"/>"
      "</sublayers></TNLayer>"},
+    {"shadows",
+     "<TNLayer bounds=\"0 0 40 30\" position=\"30 28\" backgroundColor=\"#e0e020\" shadowOpacity=\"0.8\""
+     " shadowRadius=\"4\" shadowOffset=\"5 6\"/>"
+     "<TNLayer bounds=\"0 0 30 30\" position=\"68 52\" cornerRadius=\"8\" backgroundColor=\"#2080ff\""
+     " shadowOpacity=\"0.6\" shadowRadius=\"2\" shadowOffset=\"-4 3\"/>"},
     {"rotated",
      "<TNLayer bounds=\"0 0 40 40\" position=\"48 40\" transform=\"rotate(30deg)\" cornerRadius=\"4\""
      " backgroundColor=\"#ff8000\" borderWidth=\"2\" borderColor=\"white\"/>"},
