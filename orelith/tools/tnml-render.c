@@ -14,6 +14,8 @@
 #include <Orelith/TNXLayer.h>
 #include <Orelith/TNXTNMLParser.h>
 
+#include <d3d9/gl-device-c.h>
+
 #include <Obrion/OBDictionary.h>
 #include <Obrion/OBError.h>
 #include <Obrion/OBString.h>
@@ -198,17 +200,9 @@ static bool write_png(const char *path, const uint8_t *pixels, int width, int he
     return ok;
 }
 
-/* One update of the context at the time, drawn by the software renderer into pixels. */
-static bool render_software(TNXContextRef context, double time, uint8_t *pixels, int width, int height)
+/* One update of the context at the time over the whole size, drawn by the renderer. */
+static void render_update(TNRenderOGLRef renderer, TNXContextRef context, double time, int width, int height)
 {
-    TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, NULL, kTNRenderFeatureTopDown);
-    if (!renderer || !TNRenderSoftwareSetDestination(renderer, pixels, (size_t)width * 4, 32, NULL, 0, 0, 0, width,
-                                                     height)) {
-        fprintf(stderr, "tnml-render: the software renderer cannot be made\n");
-        if (renderer)
-            TNRenderOGLDestroy(renderer);
-        return false;
-    }
     static uint8_t update_buffer[kUpdateBufferBytes];
     DRRect bounds = {{0, 0}, {(DRFloat)width, (DRFloat)height}};
     TNRenderUpdateRef update = TNRenderUpdateBegin(update_buffer, sizeof update_buffer, time, NULL, 0, &bounds);
@@ -219,8 +213,44 @@ static bool render_software(TNXContextRef context, double time, uint8_t *pixels,
     TNRenderUpdateSetRect(update, &bounds);
     TNRenderOGLRender(renderer, update);
     TNRenderUpdateFinish(update);
+}
+
+/* Drawn by the software renderer into pixels. */
+static bool render_software(TNXContextRef context, double time, uint8_t *pixels, int width, int height)
+{
+    TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, NULL, kTNRenderFeatureTopDown);
+    if (!renderer || !TNRenderSoftwareSetDestination(renderer, pixels, (size_t)width * 4, 32, NULL, 0, 0, 0, width,
+                                                     height)) {
+        fprintf(stderr, "tnml-render: the software renderer cannot be made\n");
+        if (renderer)
+            TNRenderOGLDestroy(renderer);
+        return false;
+    }
+    render_update(renderer, context, time, width, height);
     TNRenderOGLDestroy(renderer);
     return true;
+}
+
+/* Drawn by the Direct3D 9 renderer on an OpenGL device of the size, then read back. */
+static bool render_d3d9(TNXContextRef context, double time, uint8_t *pixels, int width, int height)
+{
+    IDirect3DDevice9 *device = x_d3d9_gl_device_new((uint32_t)width, (uint32_t)height);
+    if (!device) {
+        fprintf(stderr, "tnml-render: no OpenGL 3.3 device through EGL here\n");
+        return false;
+    }
+    x_d3d9_gl_device_set_pixel_projection(device, (uint32_t)width, (uint32_t)height, true);
+    TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderDX9Callbacks, device, kTNRenderFeatureTopDown);
+    bool ok = renderer != NULL;
+    if (ok) {
+        render_update(renderer, context, time, width, height);
+        TNRenderOGLDestroy(renderer);
+        ok = x_d3d9_gl_device_read_pixels(device, pixels, (size_t)width * 4);
+    }
+    if (!ok)
+        fprintf(stderr, "tnml-render: the d3d9 renderer cannot draw\n");
+    x_d3d9_gl_device_release(device);
+    return ok;
 }
 
 int main(int argc, char **argv)
@@ -229,10 +259,6 @@ int main(int argc, char **argv)
     int status = parse_options(argc, argv, &options);
     if (status)
         return status;
-    if (strcmp(options.backend, "d3d9") == 0) {
-        fprintf(stderr, "tnml-render: the d3d9 back end is not available in this build\n");
-        return 1;
-    }
     TNXLayerRef layer = load_layer(options.document);
     if (!layer)
         return 1;
@@ -252,8 +278,10 @@ int main(int argc, char **argv)
     if (ok) {
         TNXContextSetLayer(context, layer);
         TNXContextFlush(context);
-        ok = render_software(context, TNXContextGetLastCommitTime(context) + options.time, pixels, options.width,
-                             options.height);
+        const double time = TNXContextGetLastCommitTime(context) + options.time;
+        ok = strcmp(options.backend, "d3d9") == 0
+                 ? render_d3d9(context, time, pixels, options.width, options.height)
+                 : render_software(context, time, pixels, options.width, options.height);
     } else {
         fprintf(stderr, "tnml-render: out of memory\n");
     }

@@ -39,8 +39,6 @@ DX9Image::~DX9Image()
 {
     if (texture.texture != nullptr)
         texture.texture->Release();
-    if (image != nullptr)
-        Render::Object::unref(image);
 }
 
 Image *DX9Context::new_image()
@@ -50,32 +48,49 @@ Image *DX9Context::new_image()
 
 void DX9Context::delete_image_texture(Image *record)
 {
+    if (record->flags & Image::kImageSurface)
+        return;     // a temporary record of composed tiles: no texture of its own
     auto *r = static_cast<DX9Image *>(record);
     forget_texture(&r->texture);
     if (r->texture.texture != nullptr)
         r->texture.texture->Release();
     r->texture.texture = nullptr;
-    r->uploaded = 0;
 }
 
-bool DX9Context::upload_image(DX9Image *record)
+bool DX9Context::upload_image(DX9Image *record, Render::Image *image)
 {
-    Render::Image *image = record->image;
     const DX9Format *format = dx9_format(image->format());
     if (format == nullptr)
         return false;
-    DX9Level levels[Render::Image::kMaxLevels];
+    const bool mipmaps = image->level_count() > 1 &&
+                         ((_caps.flags & DX9Caps::kNonPowerOfTwoMipmaps) ||
+                          (dx9_context_images::is_power_of_two(image->width()) &&
+                           dx9_context_images::is_power_of_two(image->height())));
+    const uint32_t levels = mipmaps ? image->level_count() : 1;
+    forget_texture(&record->texture);
+    if (record->texture.texture != nullptr &&
+        (record->width != image->width() || record->height != image->height() ||
+         record->format != image->format() || record->levels != levels)) {
+        record->texture.texture->Release();     // another image of the same block, of another shape
+        record->texture.texture = nullptr;
+    }
+    DX9Level level_data[Render::Image::kMaxLevels];
     uint64_t bytes = 0;
-    for (uint32_t level = 0; level < record->levels; ++level) {
-        levels[level] = {image->level_data(level), ptrdiff_t(image->row_bytes(level))};
+    for (uint32_t level = 0; level < levels; ++level) {
+        level_data[level] = {image->level_data(level), ptrdiff_t(image->row_bytes(level))};
         bytes += uint64_t(image->row_bytes(level)) * image->level_height(level);
     }
-    forget_texture(&record->texture);
-    if (!dx9_upload_levels(device(), &record->texture, *format, image->width(), image->height(), record->levels,
-                           levels))
+    if (!dx9_upload_levels(device(), &record->texture, *format, image->width(), image->height(), levels, level_data))
         return false;
+    record->width = image->width();
+    record->height = image->height();
+    record->format = image->format();
+    if (record->levels != levels) {
+        record->levels = levels;
+        record->min_filter = 0;     // the mip filter depends on the levels: set again
+    }
+    record->uploaded_from = image;
     record->upload_seed = image->content_seed();
-    record->uploaded = 1;
     _uploaded_bytes = uint32_t(std::min<uint64_t>(uint64_t(_uploaded_bytes) + bytes, UINT32_MAX));
     return true;
 }
@@ -106,33 +121,26 @@ Image *DX9Context::bind_image(uint32_t first_sampler, Render::Texture *texture, 
     const DX9Format *format = dx9_format(image->format());
     if (format == nullptr)
         return nullptr;     // formats without a texture format are not uploaded
-    DX9Image *record = nullptr;
-    {
-        X::SpinLockGuard guard(&_queue_lock);
-        if (_image_cache == nullptr)
-            return nullptr;     // an uncached record would never be collected
-        record = static_cast<DX9Image *>(x_hash_table_lookup(_image_cache, texture));
-    }
-    if (record == nullptr) {
-        record = static_cast<DX9Image *>(new_image());
-        record->texture.address = D3DTADDRESS_CLAMP;
-        record->image = static_cast<Render::Image *>(Render::Object::ref(image));
-        record->flipped = (image->flags() & dx9_context_images::kImageFlipFlag) == 0;
-        record->refused = dx9_image_too_large(_caps, int32_t(std::min<uint32_t>(image->width(), INT32_MAX)),
-                                              int32_t(std::min<uint32_t>(image->height(), INT32_MAX)));
-        const bool mipmaps = image->level_count() > 1 &&
-                             ((_caps.flags & DX9Caps::kNonPowerOfTwoMipmaps) ||
-                              (dx9_context_images::is_power_of_two(image->width()) &&
-                               dx9_context_images::is_power_of_two(image->height())));
-        record->levels = mipmaps ? image->level_count() : 1;
-        X::SpinLockGuard guard(&_queue_lock);
-        x_hash_table_set(_image_cache, texture, record, false);
-    }
+    auto *record = static_cast<DX9Image *>(image_record(texture, true));
+    if (record == nullptr)
+        return nullptr;     // no image cache: an uncached record would never be collected
     if (_update != nullptr)
         record->seed = _update->seed();
+    record->stage_kind = format->source_kind;
+    if (image->flags() & dx9_context_images::kImageFlipFlag)
+        record->flags &= ~Image::kImageFlipped;
+    else
+        record->flags |= Image::kImageFlipped;
+    if (record->texture.texture == nullptr && !record->refused) {
+        record->texture.address = D3DTADDRESS_CLAMP;
+        record->refused = dx9_image_too_large(_caps, int32_t(std::min<uint32_t>(image->width(), INT32_MAX)),
+                                              int32_t(std::min<uint32_t>(image->height(), INT32_MAX)));
+    }
     if (record->refused)
         return nullptr;     // too large: reported once, drawn without it
-    if ((!record->uploaded || record->upload_seed != image->content_seed()) && !upload_image(record))
+    const bool current = record->texture.texture != nullptr && record->uploaded_from == image &&
+                         record->upload_seed == image->content_seed();
+    if (!current && !upload_image(record, image))
         return nullptr;
     set_image_filters(record, min_filter, mag_filter, lod_bias);
 
@@ -147,7 +155,8 @@ Image *DX9Context::bind_image(uint32_t first_sampler, Render::Texture *texture, 
         }
         sampler += sampler_count(_state, unit);
     }
-    const float f = float(((draw_flags & dx9_context_images::kDrawFlipped) != 0) ^ (record->flipped != 0));
+    const bool flipped = (record->flags & Image::kImageFlipped) != 0;
+    const float f = float(((draw_flags & dx9_context_images::kDrawFlipped) != 0) ^ flipped);
     texcoords[0] = 0;
     texcoords[1] = f;
     texcoords[2] = 1;

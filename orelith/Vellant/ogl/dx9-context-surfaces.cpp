@@ -47,6 +47,7 @@ Surface *DX9Context::new_surface(const IntRect &rect)
         s->count = 1;
         s->rect = rect;
         s->needs_clear = 1;
+        s->cleared = 0;
         s->flags &= ~Surface::kSurfaceCleared;
         return s;
     }
@@ -77,6 +78,7 @@ Surface *DX9Context::new_null_surface()
     s->allocated_width = s->allocated_height = 1;
     s->source_kind = kSourceZero;
     s->flags = Surface::kSurfaceCleared;
+    s->cleared = 1;
     return s;
 }
 
@@ -142,6 +144,7 @@ void DX9Context::set_target(Surface *surface)
             }
             d->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 0, 0);
             s->needs_clear = 0;
+            s->cleared = 1;
             s->flags |= Surface::kSurfaceCleared;
         }
     } else {

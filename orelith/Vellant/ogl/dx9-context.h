@@ -41,7 +41,6 @@ namespace OGL {
 
 // An offscreen surface: a render-target texture of at least 64 x 64 whose level 0 is drawn into.
 struct DX9Surface : Surface {
-    uint8_t needs_clear;            // cleared when it next becomes the target
     uint8_t source_kind;            // 0; kSourceZero for the placeholder (no texture, transparent)
     uint32_t allocated_width, allocated_height;
     DX9Texture texture;             // linear filters, clamp
@@ -51,20 +50,19 @@ struct DX9Surface : Surface {
     uint16_t min_filter, mag_filter;    // GL filter codes last bound with
 };
 
-// The record of a render image drawn by this back end: its texture and what it was made from.
+// The record of a render image drawn by this back end: its texture and what it was made from. It
+// keeps no reference to the image (the texture holds the pixels), so the image can be finalised and
+// the record collected; images made from one shared-memory block share a record.
 class DX9Image : public Image {
 public:
-    ~DX9Image() override;     // releases the texture and the image
+    ~DX9Image() override;     // releases the texture
 
     DX9Texture texture;
-    Render::Image *image = nullptr;     // one reference, taken on first use
-    uint32_t upload_seed = 0;           // content seed at the last upload
-    uint32_t levels = 1;                // texture levels (mipmaps allowed: the image's count)
-    uint16_t min_filter = 0, mag_filter = 0;    // GL codes the filters were set from
+    const void *uploaded_from = nullptr;    // the image last uploaded (compared, never followed)
+    uint32_t upload_seed = 0;               // its content seed then
+    uint32_t width = 0, height = 0, format = 0, levels = 0;   // of the texture
     float bias = 0;
-    uint8_t flipped = 0;                // orientation bit: the image's rows run the other way
-    uint8_t uploaded = 0;
-    uint8_t refused = 0;                // too large for the device: never bound
+    uint8_t refused = 0;                    // too large for the device: never bound
 };
 
 class DX9Context : public Context {
@@ -116,7 +114,7 @@ private:
     void flush_scissor();
     void apply_shader();
     void bind_edge_image(uint32_t image, uint32_t unit, float range[2]);
-    bool upload_image(DX9Image *record);
+    bool upload_image(DX9Image *record, Render::Image *image);
     void set_image_filters(DX9Image *record, uint32_t min_filter, uint32_t mag_filter, float bias);
     void use_destination();
     // Unbinds any sampler still showing texture (about to be released).

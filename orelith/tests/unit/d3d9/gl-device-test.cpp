@@ -39,7 +39,8 @@ protected:
         std::string error;
         _device = TN::D3D9::create_gl_device(kWidth, kHeight, &error);
         if (_device == nullptr)
-            GTEST_SKIP() << "EGL cannot start here (" << error << "): the GL device is not tested";
+            GTEST_FAIL() << "EGL cannot start here (" << error
+                         << "): the GL device is not tested (packages libegl-mesa0 and libgl1-mesa-dri)";
         IDirect3DVertexDeclaration9 *declaration = nullptr;
         ASSERT_EQ(_device->CreateVertexDeclaration(kElements, &declaration), D3D_OK);
         _device->SetVertexDeclaration(declaration);

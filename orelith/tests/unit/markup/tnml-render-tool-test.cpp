@@ -127,6 +127,24 @@ TEST(TnmlRenderTool, RendersAnExampleAtItsRootLayersSize)
     unlink(out.c_str());
 }
 
+TEST(TnmlRenderTool, TheD3D9BackEndDrawsTheExampleAsTheSoftwareOneDoes)
+{
+    const std::string out = scratch("layers-d3d9.png");
+    ToolRun run = run_tool({"--backend", "d3d9", TNML_EXAMPLES "/layers.tnml", out});
+    if (run.status == 1 && run.errors.find("no OpenGL 3.3 device") != std::string::npos)
+        GTEST_FAIL() << run.errors << "(packages libegl-mesa0 and libgl1-mesa-dri)";
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(png_size(out), std::make_pair(160u, 120u));
+    unsigned width = 0;
+    const std::vector<unsigned char> pixels = read_rgba(out, width);
+    EXPECT_EQ(pixel_at(pixels, width, 5, 5), (Pixel{128, 128, 128, 255}));
+    EXPECT_EQ(pixel_at(pixels, width, 40, 30), (Pixel{255, 0, 0, 255}));
+    const Pixel blend = pixel_at(pixels, width, 120, 30);     // blue at half opacity over the grey
+    EXPECT_NEAR(int(blend.r), 64, 1);
+    EXPECT_NEAR(int(blend.b), 192, 1);
+    unlink(out.c_str());
+}
+
 struct FrameRow {
     const char *time;
     unsigned x_inside, x_outside;
@@ -178,7 +196,6 @@ TEST(TnmlRenderTool, FailuresExitNonZeroAndWriteNoFile)
         {{}, bad.c_str(), 1, "Root element must be `tnml'"},
         {{}, not_layer.c_str(), 1, "the document's value is not a layer"},
         {{}, "/nonexistent/document.tnml", 1, "cannot be read"},
-        {{"--backend", "d3d9"}, good.c_str(), 1, "d3d9 back end is not available"},
         {{"--backend", "opengl"}, good.c_str(), 2, "--backend is software or d3d9"},
         {{"--size", "0x5"}, good.c_str(), 2, "--size needs WxH"},
         {{"--time"}, nullptr, 2, "missing value"},

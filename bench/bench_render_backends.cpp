@@ -1,0 +1,205 @@
+// One 1920 x 1080 frame of a 100-layer tree (solid, image, rounded-corner, translucent, bordered
+// and rotated layers over a backdrop), flushed once and rendered through the renderer exports by
+// the Direct3D 9 back end on the OpenGL device (Mesa's llvmpipe here) and by the software back end.
+// The device frame includes reading the back buffer back, which waits for the drawing to finish;
+// the read-back alone is measured beside it.
+
+#include "d3d9/gl-device.h"
+#include "d3d9/pixel-projection.h"
+#include "ratio_reporter.h"
+
+#include <Orelith/TNRenderContext.h>
+#include <Orelith/TNRenderOGL.h>
+#include <Orelith/TNRenderUpdate.h>
+#include <Orelith/TNXContext.h>
+#include <Orelith/TNXLayer.h>
+#include <Orelith/TNXLayerAppearance.h>
+
+#include <Dravia/DRColor.h>
+#include <Dravia/DRImage.h>
+#include <Obrion/OBBase.h>
+#include <Obrion/OBArray.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080, kLayers = 100, kImageSide = 256;
+
+enum LayerKind { kSolid, kImage, kRounded, kTranslucent, kBordered, kRotated, kKindCount };
+
+DRColorRef color_of(uint32_t seed, float alpha)
+{
+    return DRColorCreateGenericRGB(DRFloat(seed >> 16 & 255) / 255, DRFloat(seed >> 8 & 255) / 255,
+                                   DRFloat(seed & 255) / 255, alpha);
+}
+
+// A 256 x 256 premultiplied BGRA gradient as a graphics-library image.
+DRImageRef make_image(std::vector<uint32_t> *texels)
+{
+    texels->resize(size_t(kImageSide) * kImageSide);
+    for (int y = 0; y < kImageSide; ++y)
+        for (int x = 0; x < kImageSide; ++x)
+            (*texels)[size_t(y) * kImageSide + size_t(x)] = 0xff000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | 0x80;
+    DRDataProviderRef provider =
+        DRDataProviderCreateWithData(nullptr, texels->data(), texels->size() * 4, nullptr);
+    DRColorSpaceRef space = DRColorSpaceCreateDeviceRGB();
+    DRImageRef image = DRImageCreate(kImageSide, kImageSide, 8, 32, kImageSide * 4, space,
+                                     kDRImageAlphaPremultipliedFirst | kDRBitmapByteOrder32Little, provider, nullptr,
+                                     false, 0);
+    DRColorSpaceRelease(space);
+    DRDataProviderRelease(provider);
+    return image;
+}
+
+// The scene, flushed into a context of its own.
+struct Scene {
+    std::vector<uint32_t> texels;
+    TNXContextRef context = TNXContextCreate(nullptr);
+
+    Scene()
+    {
+        DRImageRef image = make_image(&texels);
+        TNXLayerRef root = TNXLayerCreate(kTNXLayer);
+        TNXLayerSetBounds(root, DRRect{{0, 0}, {kWidth, kHeight}});
+        TNXLayerSetPosition(root, DRPoint{kWidth / 2, kHeight / 2});
+        DRColorRef backdrop = color_of(0x808080, 1);
+        TNXLayerSetBackgroundColor(root, backdrop);
+        DRColorRelease(backdrop);
+        uint32_t seed = 12345;
+        auto next = [&seed](uint32_t range) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % range;
+        };
+        for (int i = 0; i < kLayers; ++i) {
+            const LayerKind kind = LayerKind(i % kKindCount);
+            TNXLayerRef layer = TNXLayerCreate(kTNXLayer);
+            const DRFloat w = kind == kImage ? kImageSide : DRFloat(64 + next(320));
+            const DRFloat h = kind == kImage ? kImageSide : DRFloat(64 + next(240));
+            TNXLayerSetBounds(layer, DRRect{{0, 0}, {w, h}});
+            TNXLayerSetPosition(layer, DRPoint{DRFloat(200 + next(kWidth - 400)), DRFloat(160 + next(kHeight - 320))});
+            DRColorRef color = color_of(next(1u << 24), kind == kTranslucent ? 0.5f : 1.0f);
+            if (kind == kImage)
+                TNXLayerSetContents(layer, image);
+            else
+                TNXLayerSetBackgroundColor(layer, color);
+            if (kind == kRounded)
+                TNXLayerSetCornerRadius(layer, 16);
+            if (kind == kBordered) {
+                TNXLayerSetBorderWidth(layer, 3);
+                TNXLayerSetBorderColor(layer, backdrop);
+            }
+            if (kind == kRotated)
+                TNXLayerSetTransform(layer, TNTransform3DMakeRotation(0.3f, 0, 0, 1));
+            DRColorRelease(color);
+            TNXLayerInsertSublayer(root, layer, uint32_t(i));
+            OBRelease(layer);
+        }
+        TNXContextSetLayer(context, root);
+        TNXContextFlush(context);
+        OBRelease(root);
+        DRImageRelease(image);
+    }
+    ~Scene() { OBRelease(context); }
+
+    void render(TNRenderOGLRef renderer) const
+    {
+        static uint8_t buffer[256 * 1024];
+        const DRRect bounds = {{0, 0}, {kWidth, kHeight}};
+        TNRenderUpdateRef update = TNRenderUpdateBegin(buffer, sizeof buffer, TNXContextGetLastCommitTime(context),
+                                                       nullptr, 0, &bounds);
+        TNRenderContextRef render_context = TNXContextGetRenderContext(context);
+        TNRenderContextLock(render_context);
+        TNRenderUpdateAddContext(update, render_context);
+        TNRenderContextUnlock(render_context);
+        TNRenderUpdateSetRect(update, &bounds);
+        TNRenderOGLRender(renderer, update);
+        TNRenderUpdateFinish(update);
+    }
+};
+
+void BM_SoftwareBackEndFrame(benchmark::State &state)
+{
+    Scene scene;
+    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+    TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, nullptr, kTNRenderFeatureTopDown);
+    TNRenderSoftwareSetDestination(renderer, pixels.data(), size_t(kWidth) * 4, 32, nullptr, 0, 0, 0, kWidth, kHeight);
+    for (auto _ : state) {
+        scene.render(renderer);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+    TNRenderOGLDestroy(renderer);
+}
+BENCHMARK(BM_SoftwareBackEndFrame)->Unit(benchmark::kMillisecond);
+
+// The device, or null after skipping the run with the reason.
+IDirect3DDevice9 *gl_device_or_skip(benchmark::State &state)
+{
+    std::string error;
+    IDirect3DDevice9 *device = TN::D3D9::create_gl_device(kWidth, kHeight, &error);
+    if (device == nullptr)
+        state.SkipWithError(("EGL cannot start: " + error).c_str());
+    else
+        TN::D3D9::set_pixel_projection(device, kWidth, kHeight, true);
+    return device;
+}
+
+void BM_Direct3D9BackEndFrame(benchmark::State &state)
+{
+    Scene scene;
+    IDirect3DDevice9 *device = gl_device_or_skip(state);
+    if (device == nullptr)
+        return;
+    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+    TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderDX9Callbacks, device, kTNRenderFeatureTopDown);
+    for (auto _ : state) {
+        scene.render(renderer);
+        TN::D3D9::read_gl_device_pixels(device, pixels.data(), size_t(kWidth) * 4);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+    TNRenderOGLDestroy(renderer);
+    device->Release();
+}
+BENCHMARK(BM_Direct3D9BackEndFrame)->Unit(benchmark::kMillisecond);
+
+void BM_Direct3D9ReadBack(benchmark::State &state)
+{
+    IDirect3DDevice9 *device = gl_device_or_skip(state);
+    if (device == nullptr)
+        return;
+    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+    for (auto _ : state) {
+        TN::D3D9::read_gl_device_pixels(device, pixels.data(), size_t(kWidth) * 4);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+    device->Release();
+}
+BENCHMARK(BM_Direct3D9ReadBack)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double sw = reporter.nanoseconds("BM_SoftwareBackEndFrame");
+    const double d3d9 = reporter.nanoseconds("BM_Direct3D9BackEndFrame");
+    const double read = reporter.nanoseconds("BM_Direct3D9ReadBack");
+    if (sw > 0 && d3d9 > 0)
+        std::printf("\n100-layer 1080p frame: Direct3D 9 back end %.2f ms (read-back %.2f ms of it), software back end "
+                    "%.2f ms, ratio %.2f\n",
+                    d3d9 / 1e6, read / 1e6, sw / 1e6, d3d9 / sw);
+    benchmark::Shutdown();
+    return 0;
+}
