@@ -118,7 +118,7 @@ Surface *ImagingNode::evaluate()
         draw(this, &closure);
         made = closure.surface();
     }
-    return made != nullptr ? made : retain_null_surface(_context);
+    return made != nullptr ? made : null_surface(_context);
 }
 
 void ImagingNode::release()
@@ -236,18 +236,6 @@ void *new_node_block(Context *c)
     else if (c->_arena != nullptr)
         block = x_arena_alloc(c->_arena, ImagingNode::kBlockBytes);
     return block;
-}
-
-Surface *retain_null_surface(Context *c)
-{
-    if (c->_null_surface == nullptr) {
-        c->_null_surface = c->new_null_surface();
-        if (c->_null_surface == nullptr)
-            return nullptr;
-        c->_null_surface->count = 1;    // the context's own
-    }
-    ++c->_null_surface->count;
-    return c->_null_surface;
 }
 
 IntRect node_map_forward(const Gstate &g, const DRRect &rect)

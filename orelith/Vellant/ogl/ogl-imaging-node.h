@@ -143,10 +143,6 @@ T *new_node(Context *context, Layer *owner, Args &&...args)
     return block != nullptr ? new (block) T(context, owner, std::forward<Args>(args)...) : nullptr;
 }
 
-// The context's 1 x 1 transparent surface with one more reference (made on first need); null when
-// the back end cannot make one.
-Surface *retain_null_surface(Context *context);
-
 // Rects between a node's device space and the layer space of its gstate transform (translation
 // only or full), as enclosing integer rects. back is empty when the transform cannot be inverted;
 // an infinite rect stays infinite.

@@ -219,8 +219,23 @@ bool graph_has_transition(const Render::LayerNode *n)
     return record != nullptr && record->type() == Render::Transition::type_number && n->transition_node != nullptr;
 }
 
+// A side whose transition carries a key is drawn through a cache node, so that its rasterisation is
+// kept across frames; the node takes over the record's reference on the root.
+void graph_cache_side(Context *c, Layer *r, uint32_t key, const Gstate &g)
+{
+    if (r == nullptr || r->root == nullptr || key == 0)
+        return;
+    auto *cache = new_node<CacheNode>(c, r, key);
+    if (cache == nullptr)
+        return;
+    graph_place(cache, g);
+    cache->set_input(0, r->root);
+    r->root = cache;
+}
+
 // The new side over the old: a cross-fade by the progress when no effect draws the transition (and
-// it has no filter), else a transition node for the effect.
+// it has no filter), else a transition node for the effect. The first sequence number keys the new
+// side's cache, the second the old side's.
 Layer *graph_build_transition_pair(Context *c, Render::LayerNode *n, Layer *parent, const Gstate *g, uint32_t flags)
 {
     auto *transition = static_cast<Render::Transition *>(n->transition_record);
@@ -236,6 +251,8 @@ Layer *graph_build_transition_pair(Context *c, Render::LayerNode *n, Layer *pare
     if (fresh == nullptr)
         return nullptr;
     Layer *old = graph_build_record(c, n->transition_node, parent, &side, Layer::kMaskSide);
+    graph_cache_side(c, fresh, transition->first_sequence_number(), side);
+    graph_cache_side(c, old, transition->second_sequence_number(), side);
     ImagingNode *pair;
     if (fade) {
         const float p = transition->progress();

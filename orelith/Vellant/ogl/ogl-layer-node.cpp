@@ -8,6 +8,7 @@
 #include "ogl/ogl-layer-kinds.h"
 #include "ogl/ogl-layer-list.h"
 #include "ogl/ogl-layer.h"
+#include "ogl/ogl-surface.h"
 #include "render/render-layer-node.h"
 #include "render/render-layer.h"
 
@@ -55,7 +56,7 @@ void LayerNode::compute_dod(IntRect *out)
 Surface *LayerNode::evaluate()
 {
     if (_owner->flags & Layer::kInvisible)
-        return retain_null_surface(_context);
+        return null_surface(_context);
     return ImagingNode::evaluate();
 }
 

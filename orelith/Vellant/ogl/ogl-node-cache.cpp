@@ -2,6 +2,9 @@
 
 #include "ogl/ogl-nodes.h"
 
+#include "ogl/ogl-surface-cache.h"
+#include "ogl/ogl-surface.h"
+
 namespace TN {
 namespace OGL {
 
@@ -16,13 +19,34 @@ void CacheNode::propagate_roi(const IntRect &rect)
         input(0)->add_roi(rect);
 }
 
-// The surface cache keeps no entries for this renderer yet: every frame evaluates the input, as an
-// entry-less key does. With the cache, a key's entry holds the surface while the node's region stays
-// inside it and the refresh flag is clear.
+// The entry's surface stands for the input while it covers this node's region, its content is still
+// there and no refresh is asked for; otherwise the input is drawn again into the entry. Without an
+// entry (key 0) the input is drawn every time.
 Surface *CacheNode::evaluate()
 {
+    SurfaceCacheEntry *entry = lookup_cached_surface(_context, _key);
+    if (entry == nullptr) {
+        _refresh = false;
+        return evaluate_input();
+    }
+    if (_refresh || entry->surface == nullptr || !entry->surface->rect.contains(roi_bounds()) ||
+        !check_cached_surface(_context, entry)) {
+        Surface *fresh = evaluate_input();
+        if (fresh == entry->surface)
+            release_surface(_context, fresh);   // the null surface again: the entry holds it already
+        else
+            set_cached_surface(_context, entry, fresh);
+    }
     _refresh = false;
-    return input(0) != nullptr ? input(0)->evaluate() : retain_null_surface(_context);
+    Surface *s = entry->surface;
+    if (s != nullptr)
+        ++s->count;
+    return s;
+}
+
+Surface *CacheNode::evaluate_input()
+{
+    return input(0) != nullptr ? input(0)->evaluate() : null_surface(_context);
 }
 
 void CacheNode::apply(Surface *inputs[3])

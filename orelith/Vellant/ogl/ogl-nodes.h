@@ -51,17 +51,22 @@ public:
     bool _mask_layer = false;           // record flag 0x2
 };
 
-// A rasterisation kept across frames under a key (ogl-node-cache.cpp).
+// A rasterisation kept across frames under a key in the context's surface cache (ogl-node-cache.cpp):
+// the input is drawn only when the entry has no surface covering this node's region, the back end lost
+// its content or a refresh is asked for. Made by the transition builder for sides that carry a key.
 class CacheNode : public ImagingNode {
 public:
-    CacheNode(Context *context, Layer *owner, uintptr_t key) : ImagingNode(context, owner), _key(key) {}
+    CacheNode(Context *context, Layer *owner, uint32_t key) : ImagingNode(context, owner), _key(key) {}
     void compute_dod(IntRect *out) override;
     void propagate_roi(const IntRect &rect) override;
     Surface *evaluate() override;
     void apply(Surface *inputs[3]) override;
 
-    uintptr_t _key;
-    bool _refresh = false;
+    uint32_t _key;              // surface-cache key; 0 caches nothing
+    bool _refresh = false;      // draw the input again at the next evaluation
+
+private:
+    Surface *evaluate_input();
 };
 
 // One filter of a layer or of its backdrop (ogl-node-filter.cpp).

@@ -62,10 +62,13 @@ void release_surface(Context *c, Surface *surface)
 
 Surface *null_surface(Context *c)
 {
-    if (c->_null_surface == nullptr)
+    if (c->_null_surface == nullptr) {
         c->_null_surface = c->new_null_surface();
-    if (c->_null_surface != nullptr)
-        ++c->_null_surface->count;
+        if (c->_null_surface == nullptr)
+            return nullptr;
+        c->_null_surface->count = 1;    // the context's own, kept until a collect of everything
+    }
+    ++c->_null_surface->count;
     return c->_null_surface;
 }
 
