@@ -231,6 +231,7 @@ TEST (ModeEffectSave, LeavingTheModeAsksSavesOrDropsAsAnswered)
         { "file gone, thumbnails", ModeType::thumbnail, false, true, 0, true, false, true, 0, false, false },
         { "file gone, edit", ModeType::edit, false, true, 0, true, false, false, 0, false, false },
         { "No", ModeType::edit, true, true, 1, true, false, true, 1, false, false },
+        { "No for the upload still checks the limits", ModeType::upload, true, true, 1, true, false, true, 1, false, false },
         { "Cancel", ModeType::thumbnail, true, true, 2, true, false, false, 1, false, false },
         { "Yes, dialog cancelled", ModeType::edit, true, true, 0, false, false, false, 1, false, false },
         { "Yes for the thumbnails", ModeType::thumbnail, true, true, 0, true, false, true, 1, true, false },
@@ -267,6 +268,8 @@ TEST (ModeEffectSave, LeavingTheModeAsksSavesOrDropsAsAnswered)
 
         EXPECT_EQ (result, c.expectedResult);
         EXPECT_EQ (user.questions, c.expectedQuestions);
+        if (user.dialogs > 0)   // the upload takes a movie: no sound-only toggle on the way there
+            EXPECT_EQ (user.toggleWasShown, c.newMode != ModeType::upload);
         EXPECT_FALSE (screen.mode.isBusyNow());
         EXPECT_FALSE (screen.mode.isSavingOnTheWayOut());
         // The dimmer is gone at the latest with the next painting of the page.
@@ -312,4 +315,30 @@ TEST (ModeEffectSave, TheLastSavesChoiceAsksNothingOnTheWayOut)
     user.confirmAnswer = 2;
     EXPECT_FALSE (screen.mode.canChangeMode (ModeType::edit));
     EXPECT_EQ (user.questions, 1);
+}
+
+TEST (ModeEffectSave, AnsweringNoOnTheWayToTheUploadStillChecksTheFileSize)
+{
+    AnsweringService service;
+    const auto source = sourceIn ("no-to-upload", "CLIP0001.MOV", recording (30));
+    Screen screen (source);
+    screen.choose (ModeEffect::reverbMenu, 1);
+    {
+        // Sparse: the size counts, not the blocks on the disk.
+        FileOutputStream out (source);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (out.setPosition (2000000000));
+        out.writeByte (0);
+    }
+
+    ScriptedUser user;
+    user.confirmAnswer = 1;
+    EXPECT_FALSE (screen.mode.canChangeMode (ModeType::upload));
+    EXPECT_EQ (user.questions, 1);
+    EXPECT_EQ (user.dialogs, 0);
+    EXPECT_TRUE (user.messages.contains (effectSaveText ("Other/Dialog/CanYouTubeUploadLimitSize")));
+    EXPECT_FALSE (screen.mode.isBusyNow());
+    EXPECT_FALSE (screen.mode.isSavingOnTheWayOut());
+    screen.mode.setVisible (false);
+    source.deleteFile();
 }
