@@ -1,9 +1,12 @@
 #include "effects/ModeEffect.h"
+#include "shell/l10n/LocalizeManager.h"
 #include "shell/modes/FileOperationType.h"
 #include "shell/settings/AppFolders.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <BinaryData.h>
 
 namespace
 {
@@ -185,4 +188,52 @@ TEST (ModeEffectRules, OperationsOtherThanSavingAreNotHandledAndTouchNothing)
     // Outside the known operations the mode logs the request.
     EXPECT_EQ (mode.manageFile (9, "/x"), FileOperationType::notHandled);
     EXPECT_TRUE (log.loadFileAsString().contains ("ModeEffect::manageFile() : ERROR FileOperationType"));
+}
+
+TEST (ModeEffectRules, TheButtonPicturesFollowTheLanguage)
+{
+    auto pictureOf = [] (const Drawable* drawable)
+    {
+        const auto* image = dynamic_cast<const DrawableImage*> (drawable);
+        return image != nullptr ? image->getImage() : Image();
+    };
+    auto shipped = [] (const String& name)
+    {
+        int size = 0;
+        const auto* data = BinaryData::getNamedResource (name.replaceCharacter ('.', '_').toRawUTF8(), size);
+        return data != nullptr ? ImageCache::getFromMemory (data, size) : Image();
+    };
+    auto samePixels = [] (const Image& a, const Image& b)
+    {
+        if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    for (const auto& [localeId, language] : { std::pair<int32, String> { 1041, "jp" }, std::pair<int32, String> { 1033, "en" } })
+    {
+        SCOPED_TRACE (language);
+        LocalizeManager manager (localeId, File (getLanguageDataFilePath()));
+        auto* previous = LocalizeManager::exchangeInstanceForTesting (&manager);
+        {
+            ModeEffect mode;
+            auto& audition = mode.getAuditionButton();
+            auto& save = mode.getSaveButton();
+            EXPECT_EQ (audition.getName(), "Audition");
+            EXPECT_EQ (save.getName(), "Save");
+            EXPECT_TRUE (audition.getClickingTogglesState());
+            EXPECT_TRUE (samePixels (pictureOf (audition.getNormalImage()), shipped ("effect_audition_" + language + "_normal.png")));
+            EXPECT_TRUE (samePixels (pictureOf (audition.getDownImage()), shipped ("effect_audition_" + language + "_on.png")));
+            audition.setToggleState (true, dontSendNotification);   // on: the second picture
+            EXPECT_TRUE (samePixels (pictureOf (audition.getNormalImage()), shipped ("effect_audition_" + language + "_on.png")));
+            EXPECT_TRUE (samePixels (pictureOf (save.getNormalImage()), shipped ("effect_save_" + language + "_normal.png")));
+            EXPECT_TRUE (samePixels (pictureOf (save.getDownImage()), shipped ("effect_save_" + language + "_pressed.png")));
+            EXPECT_EQ (pictureOf (save.getNormalImage()).getBounds(), Rectangle<int> (0, 0, 86, 28));
+        }
+        LocalizeManager::exchangeInstanceForTesting (previous);
+    }
 }
