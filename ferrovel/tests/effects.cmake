@@ -43,9 +43,16 @@ foreach(test JVSTEffectTest EffectChainTest)
 endforeach()
 
 # The effect mode finds the shipped presets and libraries in "resources" beside its program.
-ferrovel_test_program(EffectChainTest program)
-if(program)
-    add_custom_command(TARGET ${program} POST_BUILD
-        COMMAND ${CMAKE_COMMAND} -E create_symlink ${PROJECT_BINARY_DIR}/ferrovel/resources
-                $<TARGET_FILE_DIR:${program}>/resources)
+foreach(test EffectChainTest ModeEffectTest)
+    ferrovel_test_program(${test} program)
+    if(program)
+        add_custom_command(TARGET ${program} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -E create_symlink ${PROJECT_BINARY_DIR}/ferrovel/resources
+                    $<TARGET_FILE_DIR:${program}>/resources)
+    endif()
+endforeach()
+# The effect mode's window tests run the real progress program.
+ferrovel_test_program(ModeEffectTest program)
+if(program AND TARGET Progress)
+    add_dependencies(${program} Progress)
 endif()

@@ -31,6 +31,7 @@ struct Recipe
     int sampleRate = 48000;
     int channels = 2;
     double audioSeconds = 0;         // 0: as long as the pictures (1 s without pictures)
+    double rampSeconds = 0;          // 0: the ramp all along; else the ramp this long, then silence
     int movieTimeScale = 600;
     bool textured = false;           // a moving pattern instead of flat grey (for realistic decoding)
     int64_t videoBitRate = 0;        // H.264 at this average rate instead of constant quality
@@ -223,6 +224,7 @@ inline bool write (const std::string& path, const Recipe& recipe)
                              : video.context != nullptr ? recipe.frames / av_q2d (recipe.frameRate) : 1.0;
         const int64_t total = int64_t (std::llround (seconds * recipe.sampleRate));
         const int chunk = audio.context->frame_size > 0 ? audio.context->frame_size : 1024;
+        const int64_t rampEnd = recipe.rampSeconds > 0 ? std::min<int64_t> (total, std::llround (recipe.rampSeconds * recipe.sampleRate)) : total;
         for (int64_t n = 0; ok && n < total; n += chunk)
         {
             av_frame_unref (frame);
@@ -235,7 +237,7 @@ inline bool write (const std::string& path, const Recipe& recipe)
             ok = av_frame_get_buffer (frame, 0) >= 0;
             for (int i = 0; ok && i < frame->nb_samples; ++i)
                 for (int ch = 0; ch < recipe.channels; ++ch)
-                    detail::putSample (frame, ch, i, n + i < total ? rampSample (n + i, ch) : int16_t (0), recipe.channels);
+                    detail::putSample (frame, ch, i, n + i < rampEnd ? rampSample (n + i, ch) : int16_t (0), recipe.channels);
             frame->pts = n;
             ok = ok && drain (out, audio, frame, chunk);
         }
