@@ -108,6 +108,22 @@ void sw_modulate_run(const uint32_t *colors, uint32_t constant, const uint32_t *
         out[i] = sw_modulate(colors != nullptr ? colors[i] : constant, s[i]);
 }
 
+void sw_blend_source_over_constant(uint32_t s, uint32_t *d, uint32_t count)
+{
+    // As sw_blend_source_over with the source's lanes and weight made once.
+    const __m128i zero = _mm_setzero_si128(), src = _mm_set1_epi32(int32_t(s));
+    const __m128i k = _mm_set1_epi16(short(256 - sw_alpha(s)));
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), k), 8);
+        const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), k), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_add_epi32(src, _mm_packus_epi16(lo, hi)));
+    }
+    for (; i < count; ++i)
+        d[i] = s + sw_scale(d[i], 256 - sw_alpha(s));
+}
+
 void sw_blend_run(uint32_t mode, const uint32_t *s, uint32_t *d, uint32_t count)
 {
     kSWBlendLoops[mode & 15](s, d, count);

@@ -212,9 +212,9 @@ void sw_combine(const SWDraw &d, uint32_t count, const uint32_t *color, uint32_t
     }
 }
 
-// One unit's coordinates for a chunk, then its samples.
-void sw_sample_unit(const SWDraw &d, uint32_t unit, uint32_t mask, const float *first, const float *step,
-                    uint32_t count, uint32_t *out)
+// One unit's coordinates for a chunk: the footprint, and the run itself where it is affine (no
+// perspective, no radial lookup).
+SWCoords sw_unit_coords(const SWDraw &d, uint32_t unit, uint32_t mask, const float *first, const float *step)
 {
     const uint32_t iu = kSWU0 + 2 * unit, iv = iu + 1;
     const bool perspective = (mask & kSWMaskInvW) != 0;
@@ -229,6 +229,18 @@ void sw_sample_unit(const SWDraw &d, uint32_t unit, uint32_t mask, const float *
         coords.v0 = first[iv];
         coords.du = step[iu];
         coords.dv = step[iv];
+    }
+    return coords;
+}
+
+// One unit's coordinates for a chunk, then its samples.
+void sw_sample_unit(const SWDraw &d, uint32_t unit, uint32_t mask, const float *first, const float *step,
+                    uint32_t count, uint32_t *out)
+{
+    const uint32_t iu = kSWU0 + 2 * unit, iv = iu + 1;
+    const bool perspective = (mask & kSWMaskInvW) != 0;
+    SWCoords coords = sw_unit_coords(d, unit, mask, first, step);
+    if (coords.affine) {
         sw_sample(d.samplers[unit], coords, count, out);
         return;
     }
@@ -252,6 +264,98 @@ void sw_sample_unit(const SWDraw &d, uint32_t unit, uint32_t mask, const float *
     sw_sample(d.samplers[unit], coords, count, out);
 }
 
+// Modes drawn as "sourceOver" (13-15 are read as it too).
+bool sw_is_source_over(uint32_t mode)
+{
+    return mode == kBlendSourceOver || mode >= kBlendModeCount;
+}
+
+// count 32-bit pixels of one working colour: filled where the blend would leave the colour itself
+// (unblended, "copy", or opaque in "sourceOver"), else blended.
+void sw_constant_run(const SWDraw &d, uint32_t color, uint32_t *dst, uint32_t count)
+{
+    if (!d.blend || d.mode == kBlendCopy || ((color >> 24) == 255 && sw_is_source_over(d.mode))) {
+        DRBlt_fillBytes(size_t(count) * 4, 1, color, dst, 0);
+        return;
+    }
+    if (sw_is_source_over(d.mode)) {
+        sw_blend_source_over_constant(color, dst, count);
+        return;
+    }
+    uint32_t source[kSWChunk];
+    std::fill(source, source + std::min<uint32_t>(count, kSWChunk), color);
+    for (uint32_t offset = 0; offset < count; offset += kSWChunk)
+        sw_blend_run(d.mode, source, dst + offset, std::min<uint32_t>(kSWChunk, count - offset));
+}
+
+// The pixels of a chunk whose samples and colours are made: combined, blended and written. dst32 is
+// the destination of 32-bit pixels (else null: dst1 and dst2 are read and written through a work
+// buffer), dst2 the alpha plane or null.
+void sw_chunk_pixels(const SWDraw &d, uint32_t count, const uint32_t *colors, uint32_t *const s[3], uint32_t *dst32,
+                     uint8_t *dst1, uint8_t *dst2)
+{
+    const SWTarget &t = d.c->_planes;
+    const bool direct = dst32 != nullptr;
+    uint32_t work[kSWChunk], output[kSWChunk];
+    // 32-bit pixels are combined and blended in place; others go through a work buffer.
+    uint32_t *out = direct && !d.blend ? dst32 : output;
+    sw_combine(d, count, colors, s, out);
+    if (d.blend) {
+        uint32_t *dest = direct ? dst32 : work;
+        if (!direct)
+            sw_read_pixels(t, dst1, dst2, count, dest);
+        sw_blend_run(d.mode, output, dest, count);
+        out = dest;
+    }
+    if (!direct)
+        sw_write_pixels(t, dst1, dst2, count, out);
+    else if (dst2 != nullptr)
+        sw_write_pixels(SWTarget{nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0}, nullptr, dst2, count, out);
+}
+
+// A chunk of an edge image (procedural unit 0 under combiner 1 or 2 with one colour) on 32-bit
+// pixels: where the coverage is whole the combined pixel is the colour itself (c x 256 >> 8 = c),
+// so those stretches take the constant-colour path; the others are combined as usual. Where v does
+// not change along the run, the whole stretch is found without sampling it.
+void sw_edge_chunk(const SWDraw &d, uint32_t mask, const float *first, const float *step, uint32_t count,
+                   uint32_t *const s[3], uint32_t *dst)
+{
+    const uint32_t whole = d.combiner == kCombinerTexture ? 0xffffffffu : d.color;
+    const SWCoords coords = sw_unit_coords(d, 0, mask, first, step);
+    uint32_t begin, end;
+    if (sw_procedural_whole_span(d.samplers[0], coords, count, &begin, &end)) {
+        // The pixels before and after the stretch one at a time, from the same coordinates.
+        auto partial = [&](uint32_t from, uint32_t to) {
+            if (from >= to)
+                return;
+            for (uint32_t i = from; i < to; ++i)
+                s[0][i] = sw_procedural_pixel(d.samplers[0], coords, i);
+            uint32_t *const part[3] = {s[0] + from, s[1] + from, s[2] + from};
+            sw_chunk_pixels(d, to - from, nullptr, part, dst + from, nullptr, nullptr);
+        };
+        partial(0, begin);
+        if (begin < end)
+            sw_constant_run(d, whole, dst + begin, end - begin);
+        partial(end, count);
+        return;
+    }
+    sw_sample_unit(d, 0, mask, first, step, count, s[0]);
+    const uint32_t *coverage = s[0];
+    for (uint32_t i = 0; i < count;) {
+        const bool full = coverage[i] == 0xffffffffu;
+        uint32_t j = i + 1;
+        while (j < count && (coverage[j] == 0xffffffffu) == full)
+            ++j;
+        if (full) {
+            sw_constant_run(d, whole, dst + i, j - i);
+        } else {
+            uint32_t *const part[3] = {s[0] + i, s[1] + i, s[2] + i};
+            sw_chunk_pixels(d, j - i, nullptr, part, dst + i, nullptr, nullptr);
+        }
+        i = j;
+    }
+}
+
 void sw_span(const SWDraw &d, uint32_t mask, int32_t row, int32_t xs, int32_t xe, const float *first0,
              const float *step)
 {
@@ -265,25 +369,27 @@ void sw_span(const SWDraw &d, uint32_t mask, int32_t row, int32_t xs, int32_t xe
     const bool ramp = (mask & kSWMaskColor) != 0 && kSWCombinerUsesColor[d.combiner];
     const bool direct = t.bytes_per_pixel == 4;
 
-    // Shortcut for a constant colour on 32-bit pixels, unblended, or opaque in "sourceOver" or "copy",
-    // which leave the same pixels as the blend would.
+    // Shortcut for a constant colour on 32-bit pixels.
     if (direct && p2 == nullptr && d.units == 0 && !ramp) {
-        const bool opaque = (d.color >> 24) == 255;
-        if (!d.blend || d.mode == kBlendCopy || (opaque && d.mode == kBlendSourceOver)) {
-            DRBlt_fillBytes(size_t(length) * 4, 1, d.color, p1, 0);
-            return;
-        }
+        sw_constant_run(d, d.color, reinterpret_cast<uint32_t *>(p1), length);
+        return;
     }
+    const bool edge = direct && p2 == nullptr && d.units == 1 && !ramp && d.samplers[0].procedural != 0 &&
+                      (d.combiner == kCombinerTexture || d.combiner == kCombinerModulate);
 
-    float first[kSWAttributes];
+    float moved[kSWAttributes];
     for (uint32_t offset = 0; offset < length; offset += kSWChunk) {
         const uint32_t count = std::min<uint32_t>(kSWChunk, length - offset);
-        for (uint32_t k = 0; k < kSWAttributes; ++k)
-            first[k] = first0[k] + float(offset) * step[k];
+        const float *first = first0;
+        if (offset > 0) {
+            for (uint32_t k = 0; k < kSWAttributes; ++k)
+                moved[k] = first0[k] + float(offset) * step[k];
+            first = moved;
+        }
         uint32_t *dst32 = direct ? reinterpret_cast<uint32_t *>(p1 + size_t(offset) * 4) : nullptr;
         uint8_t *dst1 = p1 != nullptr ? p1 + size_t(offset) * t.bytes_per_pixel : nullptr;
         uint8_t *dst2 = p2 != nullptr ? p2 + offset : nullptr;
-        uint32_t work[kSWChunk], output[kSWChunk], colors[kSWChunk];
+        uint32_t colors[kSWChunk];
         uint32_t samples[3][kSWChunk];
         uint32_t *const s[3] = {samples[0], samples[1], samples[2]};
         if (direct && !d.blend && dst2 == nullptr && d.units == 0) {
@@ -295,24 +401,15 @@ void sw_span(const SWDraw &d, uint32_t mask, int32_t row, int32_t xs, int32_t xe
             sw_sample_unit(d, 0, mask, first, step, count, dst32);   // straight into the destination
             continue;
         }
+        if (edge) {
+            sw_edge_chunk(d, mask, first, step, count, s, dst32);
+            continue;
+        }
         for (uint32_t unit = 0; unit < d.units; ++unit)
             sw_sample_unit(d, unit, mask, first, step, count, s[unit]);
         if (ramp)
             sw_color_ramp(first, step, count, colors);
-        // 32-bit pixels are combined and blended in place; others go through a work buffer.
-        uint32_t *out = direct && !d.blend ? dst32 : output;
-        sw_combine(d, count, ramp ? colors : nullptr, s, out);
-        if (d.blend) {
-            uint32_t *dest = direct ? dst32 : work;
-            if (!direct)
-                sw_read_pixels(t, dst1, dst2, count, dest);
-            sw_blend_run(d.mode, output, dest, count);
-            out = dest;
-        }
-        if (!direct)
-            sw_write_pixels(t, dst1, dst2, count, out);
-        else if (dst2 != nullptr)
-            sw_write_pixels(SWTarget{nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0}, nullptr, dst2, count, out);
+        sw_chunk_pixels(d, count, ramp ? colors : nullptr, s, dst32, dst1, dst2);
     }
 }
 

@@ -178,22 +178,33 @@ inline uint32_t sw_bilinear_pairs(__m128i pair0, __m128i pair1, uint32_t fx, uin
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(m, zero)));
 }
 
-// Two pixels whose column pairs (xa, xa + 1) and (xb, xb + 1) both lie inside the rows.
-inline void sw_bilinear_bgra_two(const uint8_t *r0, const uint8_t *r1, uint32_t xa, uint32_t fxa, uint32_t xb,
-                                 uint32_t fxb, uint32_t fy, uint32_t *out)
+// Four pixels at columns u[k] (16.16, each pair (u >> 16, + 1) inside the rows) in 16-bit lanes.
+// (a (256 - f) + b f) >> 8 is a + floor((b - a) f / 256), which _mm_mulhi_epi16 gives exactly from
+// 2 (b - a) and f << 7; the rows are weighed after the columns, as in sw_lerp.
+inline void sw_bilinear_bgra_four(const uint8_t *r0, const uint8_t *r1, const int32_t u[4], __m128i fy7,
+                                  uint32_t *out)
 {
     const __m128i zero = _mm_setzero_si128();
-    auto horizontal = [zero](const uint8_t *row, uint32_t x, uint32_t fx) {
-        const __m128i pair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + 4 * x)), zero);
-        const __m128i w = _mm_unpacklo_epi64(_mm_set1_epi16(short(256 - fx)), _mm_set1_epi16(short(fx)));
-        const __m128i m = _mm_mullo_epi16(pair, w);
-        return _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_si128(m, 8)), 8);   // in the low half
+    __m128i f = _mm_and_si128(_mm_srli_epi32(_mm_setr_epi32(u[0], u[1], u[2], u[3]), 1), _mm_set1_epi32(0x7f80));
+    f = _mm_or_si128(f, _mm_slli_epi32(f, 16));
+    const __m128i f01 = _mm_unpacklo_epi32(f, f), f23 = _mm_unpackhi_epi32(f, f);
+    auto lerp = [](__m128i a, __m128i b, __m128i w) {
+        return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(b, a), 1), w));
     };
-    const __m128i top = _mm_unpacklo_epi64(horizontal(r0, xa, fxa), horizontal(r0, xb, fxb));
-    const __m128i bottom = _mm_unpacklo_epi64(horizontal(r1, xa, fxa), horizontal(r1, xb, fxb));
-    const __m128i m = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(short(256 - fy))),
-                                    _mm_mullo_epi16(bottom, _mm_set1_epi16(short(fy))));
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(_mm_srli_epi16(m, 8), zero));
+    auto row = [&](const uint8_t *r, __m128i *lo, __m128i *hi) {
+        auto pair = [r](int32_t t) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(r + 4 * (t >> 16))); };
+        const __m128 q01 = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(u[0]), pair(u[1])));
+        const __m128 q23 = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(u[2]), pair(u[3])));
+        const __m128i a = _mm_castps_si128(_mm_shuffle_ps(q01, q23, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i b = _mm_castps_si128(_mm_shuffle_ps(q01, q23, _MM_SHUFFLE(3, 1, 3, 1)));
+        *lo = lerp(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), f01);
+        *hi = lerp(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), f23);
+    };
+    __m128i top_lo, top_hi, bottom_lo, bottom_hi;
+    row(r0, &top_lo, &top_hi);
+    row(r1, &bottom_lo, &bottom_hi);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                     _mm_packus_epi16(lerp(top_lo, bottom_lo, fy7), lerp(top_hi, bottom_hi, fy7)));
 }
 
 inline uint32_t sw_bilinear_bgra(const uint8_t *r0, const uint8_t *r1, uint32_t x0, uint32_t x1, uint32_t fx,
@@ -235,33 +246,38 @@ template <uint32_t Format> void sw_sample_bilinear(const SWSampler &s, const SWC
             const int64_t last = int64_t(s.width - 1) << 16;
             int64_t u = ru.start;
             uint32_t i = 0;
-            if constexpr (Format == 1) {
-                // Two pixels at a time while both lie inside: their rows are weighed together.
-                for (; i + 2 <= count; i += 2, u += 2 * ru.step) {
-                    const int64_t u1 = u + ru.step;
-                    if (!(u >= 0 && u < last && u1 >= 0 && u1 < last))
-                        break;
-                    sw_bilinear_bgra_two(r0, r1, uint32_t(u >> 16), uint32_t(u >> 8) & 255, uint32_t(u1 >> 16),
-                                         uint32_t(u1 >> 8) & 255, fy, out + i);
-                }
-            }
-            for (; i < count; ++i, u += ru.step) {
+            auto inside = [last](int64_t t) { return t >= 0 && t < last; };
+            auto single = [&](int64_t t) {
                 uint32_t x0, x1, fx;
-                if (u >= 0 && u < last) {
-                    x0 = uint32_t(u >> 16);
+                if (inside(t)) {
+                    x0 = uint32_t(t >> 16);
                     x1 = x0 + 1;
-                    fx = uint32_t(u >> 8) & 255;
+                    fx = uint32_t(t >> 8) & 255;
                 } else {
-                    sw_bilinear_axis(clamp(u, s.max_u), s.width, &x0, &x1, &fx);
+                    sw_bilinear_axis(clamp(t, s.max_u), s.width, &x0, &x1, &fx);
                 }
                 if constexpr (Format == 1) {
-                    out[i] = sw_bilinear_bgra(r0, r1, x0, x1, fx, fy);
+                    return sw_bilinear_bgra(r0, r1, x0, x1, fx, fy);
                 } else {
                     const uint32_t top = sw_lerp(sw_texel<Format>(r0, x0), sw_texel<Format>(r0, x1), fx);
                     const uint32_t bottom = sw_lerp(sw_texel<Format>(r1, x0), sw_texel<Format>(r1, x1), fx);
-                    out[i] = sw_lerp(top, bottom, fy);
+                    return sw_lerp(top, bottom, fy);
+                }
+            };
+            if constexpr (Format == 1) {
+                // The run is linear: the pixels whose pairs lie inside form one stretch. Those before
+                // it one at a time, then four at a time while the fourth (so every one) lies inside.
+                for (; i < count && !inside(u); ++i, u += ru.step)
+                    out[i] = single(u);
+                const __m128i fy7 = _mm_set1_epi16(short(fy << 7));
+                for (; i + 4 <= count && inside(u + 3 * ru.step); i += 4, u += 4 * ru.step) {
+                    const int32_t columns[4] = {int32_t(u), int32_t(u + ru.step), int32_t(u + 2 * ru.step),
+                                                int32_t(u + 3 * ru.step)};
+                    sw_bilinear_bgra_four(r0, r1, columns, fy7, out + i);
                 }
             }
+            for (; i < count; ++i, u += ru.step)
+                out[i] = single(u);
             return;
         }
         for (uint32_t i = 0; i < count; ++i)
@@ -278,26 +294,60 @@ void sw_sample_white(const SWSampler &, const SWCoords &, uint32_t count, uint32
         out[i] = 0xffffffffu;
 }
 
+// The coverage of a procedural image at one point.
+uint32_t sw_procedural_coverage(const SWSampler &s, const SWCoords &c, float u, float v)
+{
+    if (s.procedural == kProceduralSquare)
+        return sw_edge_coverage(u, c.footprint_u) * (sw_edge_coverage(v, c.footprint_v) + 1) >> 8;
+    const float d2 = u * u + v * v;
+    const float m = std::max(c.footprint_u, c.footprint_v);
+    if (d2 < 1 - m)
+        return 255;
+    if (!(d2 <= 1 + m))
+        return 0;
+    const double value = ((double(m) / 2 + 1) - std::sqrt(double(d2))) / double(m) * 255 + 0.5;
+    return value <= 0 ? 0 : value >= 255 ? 255 : uint32_t(value);
+}
+
+// Pixels from i on of an affine run, four at a time while all four lie where the coverage is
+// plainly whole: the first test of the per-pixel rule, made on the same float values. Returns the
+// first pixel not written.
+uint32_t sw_procedural_whole_run(const SWSampler &s, const SWCoords &c, uint32_t i, uint32_t count, uint32_t *out)
+{
+    const __m128 lanes = _mm_setr_ps(0, 1, 2, 3), sign = _mm_set1_ps(-0.0f);
+    const __m128 u0 = _mm_set1_ps(c.u0), v0 = _mm_set1_ps(c.v0), du = _mm_set1_ps(c.du), dv = _mm_set1_ps(c.dv);
+    const bool square = s.procedural == kProceduralSquare;
+    const __m128 limit_u = _mm_set1_ps(square ? 1 - c.footprint_u / 2 : 1 - std::max(c.footprint_u, c.footprint_v));
+    const __m128 limit_v = _mm_set1_ps(1 - c.footprint_v / 2);
+    const __m128i whole = _mm_set1_epi32(-1);
+    for (; i + 4 <= count; i += 4) {
+        const __m128 index = _mm_add_ps(_mm_set1_ps(float(i)), lanes);
+        const __m128 u = _mm_add_ps(u0, _mm_mul_ps(index, du)), v = _mm_add_ps(v0, _mm_mul_ps(index, dv));
+        __m128 inside;
+        if (square)
+            inside = _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, u), limit_u),
+                                _mm_cmplt_ps(_mm_andnot_ps(sign, v), limit_v));
+        else
+            inside = _mm_cmplt_ps(_mm_add_ps(_mm_mul_ps(u, u), _mm_mul_ps(v, v)), limit_u);
+        if (_mm_movemask_ps(inside) != 15)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), whole);
+    }
+    return i;
+}
+
 void sw_sample_procedural(const SWSampler &s, const SWCoords &c, uint32_t count, uint32_t *out)
 {
-    for (uint32_t i = 0; i < count; ++i) {
-        const float u = c.u_at(i), v = c.v_at(i);
-        uint32_t coverage;
-        if (s.procedural == kProceduralSquare) {
-            coverage = sw_edge_coverage(u, c.footprint_u) * (sw_edge_coverage(v, c.footprint_v) + 1) >> 8;
-        } else {
-            const float d2 = u * u + v * v;
-            const float m = std::max(c.footprint_u, c.footprint_v);
-            if (d2 < 1 - m) {
-                coverage = 255;
-            } else if (!(d2 <= 1 + m)) {
-                coverage = 0;
-            } else {
-                const double value = ((double(m) / 2 + 1) - std::sqrt(double(d2))) / double(m) * 255 + 0.5;
-                coverage = value <= 0 ? 0 : value >= 255 ? 255 : uint32_t(value);
-            }
-        }
-        out[i] = coverage * 0x01010101u;
+    if (!c.affine) {
+        for (uint32_t i = 0; i < count; ++i)
+            out[i] = sw_procedural_coverage(s, c, c.u[i], c.v[i]) * 0x01010101u;
+        return;
+    }
+    // Whole stretches four at a time, the pixels between them one at a time.
+    for (uint32_t i = 0; i < count;) {
+        i = sw_procedural_whole_run(s, c, i, count, out);
+        for (const uint32_t end = std::min(count, i + 4); i < end; ++i)
+            out[i] = sw_procedural_coverage(s, c, c.u_at(i), c.v_at(i)) * 0x01010101u;
     }
 }
 
@@ -345,6 +395,57 @@ uint32_t sw_edge_coverage(float x, float w)
         return 0;
     const double value = (double(w) / 2 + 1 - double(a)) / double(w) * 255 + 0.5;
     return value <= 0 ? 0 : value >= 255 ? 255 : uint32_t(value);
+}
+
+uint32_t sw_procedural_pixel(const SWSampler &s, const SWCoords &c, uint32_t i)
+{
+    return sw_procedural_coverage(s, c, c.u_at(i), c.v_at(i)) * 0x01010101u;
+}
+
+bool sw_procedural_whole_span(const SWSampler &s, const SWCoords &c, uint32_t count, uint32_t *begin, uint32_t *end)
+{
+    if (s.procedural == 0 || !c.affine || c.dv != 0 || count == 0 || !std::isfinite(c.u0) || !std::isfinite(c.du) ||
+        !std::isfinite(c.v0))
+        return false;
+    // v0 + i x 0 is v0 itself; |u| decides alone.
+    const float v = c.v0;
+    const bool square = s.procedural == kProceduralSquare;
+    const bool v_whole = std::fabs(v) < 1 - c.footprint_v / 2;
+    auto whole = [&](uint32_t i) {
+        const float u = c.u_at(i);
+        if (square)
+            return std::fabs(u) < 1 - c.footprint_u / 2 && v_whole;
+        return u * u + v * v < 1 - std::max(c.footprint_u, c.footprint_v);
+    };
+    // The first pixel with f(i) true in [lo, hi) where f is false then true (hi when none).
+    auto first_true = [](uint32_t lo, uint32_t hi, auto f) {
+        while (lo < hi) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            if (f(mid))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    // u steps monotonically, so |u| falls until u reaches 0 and rises after: the nearest to 0 is at
+    // the sign change or just before it, and the whole pixels lie around it.
+    const uint32_t turn = first_true(0, count, [&](uint32_t i) {
+        const float u = c.u_at(i);
+        return c.du >= 0 ? u >= 0 : u <= 0;
+    });
+    uint32_t centre;
+    if (turn > 0 && whole(turn - 1))
+        centre = turn - 1;
+    else if (turn < count && whole(turn))
+        centre = turn;
+    else {
+        *begin = *end = 0;
+        return true;
+    }
+    *begin = first_true(0, centre, whole);
+    *end = first_true(centre + 1, count, [&](uint32_t i) { return !whole(i); });
+    return true;
 }
 
 SWSampleFunction sw_sampler_function(uint32_t format, uint32_t filter)
