@@ -7,7 +7,7 @@
 #include "ogl/sw-pixel.h"
 #include "render/render-image.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -178,33 +178,119 @@ inline uint32_t sw_bilinear_pairs(__m128i pair0, __m128i pair1, uint32_t fx, uin
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(m, zero)));
 }
 
-// Four pixels at columns u[k] (16.16, each pair (u >> 16, + 1) inside the rows) in 16-bit lanes.
-// (a (256 - f) + b f) >> 8 is a + floor((b - a) f / 256), which _mm_mulhi_epi16 gives exactly from
-// 2 (b - a) and f << 7; the rows are weighed after the columns, as in sw_lerp.
-inline void sw_bilinear_bgra_four(const uint8_t *r0, const uint8_t *r1, const int32_t u[4], __m128i fy7,
-                                  uint32_t *out)
+// Bilinear runs of 32-bit texels whose column pairs (u >> 16, + 1) all lie inside the rows, several
+// pixels at a time. Each texel is split into its even (blue, red) and odd (green, alpha) channels in
+// 16-bit lanes, so that a pixel's weight sits in both lanes of its 32-bit word. (a (256 - f) + b f)
+// >> 8 is a + floor((b - a) f / 256), which _mm_mulhi_epi16 gives exactly from 2 (b - a) and
+// f << 7; the columns are weighed first, then the rows, as in sw_lerp. Each writes whole groups while
+// the first and last pixel of the group lie inside ([0, last)) and returns the pixels written.
+typedef uint32_t (*SWBilinearRun)(const uint8_t *r0, const uint8_t *r1, int64_t u, int64_t step, int64_t last,
+                                  uint32_t fy, uint32_t count, uint32_t *out);
+
+inline __m128i sw_lerp_lanes(__m128i a, __m128i b, __m128i w)
 {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i f = _mm_and_si128(_mm_srli_epi32(_mm_setr_epi32(u[0], u[1], u[2], u[3]), 1), _mm_set1_epi32(0x7f80));
-    f = _mm_or_si128(f, _mm_slli_epi32(f, 16));
-    const __m128i f01 = _mm_unpacklo_epi32(f, f), f23 = _mm_unpackhi_epi32(f, f);
-    auto lerp = [](__m128i a, __m128i b, __m128i w) {
-        return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(b, a), 1), w));
+    return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(b, a), 1), w));
+}
+
+inline __m128i sw_texel_pair(const uint8_t *row, int64_t u)
+{
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + 4 * (u >> 16)));
+}
+
+// The left texels of four columns in a, the right ones in b.
+inline void sw_texel_pairs4(const uint8_t *row, int64_t u, int64_t step, __m128i *a, __m128i *b)
+{
+    const __m128 q01 = _mm_castsi128_ps(_mm_unpacklo_epi64(sw_texel_pair(row, u), sw_texel_pair(row, u + step)));
+    const __m128 q23 = _mm_castsi128_ps(
+        _mm_unpacklo_epi64(sw_texel_pair(row, u + 2 * step), sw_texel_pair(row, u + 3 * step)));
+    *a = _mm_castps_si128(_mm_shuffle_ps(q01, q23, _MM_SHUFFLE(2, 0, 2, 0)));
+    *b = _mm_castps_si128(_mm_shuffle_ps(q01, q23, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+uint32_t sw_bilinear_run4(const uint8_t *r0, const uint8_t *r1, int64_t u, int64_t step, int64_t last, uint32_t fy,
+                          uint32_t count, uint32_t *out)
+{
+    const __m128i even = _mm_set1_epi16(0x00ff), fy7 = _mm_set1_epi16(short(fy << 7));
+    const __m128i weight_bits = _mm_set1_epi32(0x7f80), advance = _mm_set1_epi32(int32_t(4 * step));
+    // The columns' low 32 bits: inside the rows they are the whole column.
+    __m128i columns = _mm_setr_epi32(int32_t(u), int32_t(u + step), int32_t(u + 2 * step), int32_t(u + 3 * step));
+    uint32_t i = 0;
+    for (; i + 4 <= count && u >= 0 && u < last && u + 3 * step >= 0 && u + 3 * step < last; i += 4, u += 4 * step) {
+        __m128i f = _mm_and_si128(_mm_srli_epi32(columns, 1), weight_bits);    // ((u >> 8) & 255) << 7
+        f = _mm_or_si128(f, _mm_slli_epi32(f, 16));
+        columns = _mm_add_epi32(columns, advance);
+        __m128i a, b;
+        sw_texel_pairs4(r0, u, step, &a, &b);
+        const __m128i top_even = sw_lerp_lanes(_mm_and_si128(a, even), _mm_and_si128(b, even), f);
+        const __m128i top_odd = sw_lerp_lanes(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8), f);
+        sw_texel_pairs4(r1, u, step, &a, &b);
+        const __m128i bottom_even = sw_lerp_lanes(_mm_and_si128(a, even), _mm_and_si128(b, even), f);
+        const __m128i bottom_odd = sw_lerp_lanes(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8), f);
+        const __m128i pixels = _mm_or_si128(sw_lerp_lanes(top_even, bottom_even, fy7),
+                                            _mm_slli_epi16(sw_lerp_lanes(top_odd, bottom_odd, fy7), 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), pixels);
+    }
+    return i;
+}
+
+// The same eight at a time with 256-bit lanes, where the processor has them (each 128-bit half
+// holds four pixels: 0-3 and 4-7).
+#define SW_AVX2 __attribute__((target("avx2")))
+
+SW_AVX2 inline __m256i sw_lerp_lanes8(__m256i a, __m256i b, __m256i w)
+{
+    return _mm256_add_epi16(a, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(b, a), 1), w));
+}
+
+SW_AVX2 inline void sw_texel_pairs8(const uint8_t *row, int64_t u, int64_t step, __m256i *a, __m256i *b)
+{
+    auto pair = [row](int64_t t) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + 4 * (t >> 16)));
     };
-    auto row = [&](const uint8_t *r, __m128i *lo, __m128i *hi) {
-        auto pair = [r](int32_t t) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(r + 4 * (t >> 16))); };
-        const __m128 q01 = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(u[0]), pair(u[1])));
-        const __m128 q23 = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(u[2]), pair(u[3])));
-        const __m128i a = _mm_castps_si128(_mm_shuffle_ps(q01, q23, _MM_SHUFFLE(2, 0, 2, 0)));
-        const __m128i b = _mm_castps_si128(_mm_shuffle_ps(q01, q23, _MM_SHUFFLE(3, 1, 3, 1)));
-        *lo = lerp(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), f01);
-        *hi = lerp(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), f23);
-    };
-    __m128i top_lo, top_hi, bottom_lo, bottom_hi;
-    row(r0, &top_lo, &top_hi);
-    row(r1, &bottom_lo, &bottom_hi);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
-                     _mm_packus_epi16(lerp(top_lo, bottom_lo, fy7), lerp(top_hi, bottom_hi, fy7)));
+    const __m128i q01 = _mm_unpacklo_epi64(pair(u), pair(u + step));
+    const __m128i q23 = _mm_unpacklo_epi64(pair(u + 2 * step), pair(u + 3 * step));
+    const __m128i q45 = _mm_unpacklo_epi64(pair(u + 4 * step), pair(u + 5 * step));
+    const __m128i q67 = _mm_unpacklo_epi64(pair(u + 6 * step), pair(u + 7 * step));
+    const __m256 low = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(q01), q45, 1));
+    const __m256 high = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(q23), q67, 1));
+    *a = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+    *b = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+SW_AVX2 uint32_t sw_bilinear_run8(const uint8_t *r0, const uint8_t *r1, int64_t u, int64_t step, int64_t last,
+                                  uint32_t fy, uint32_t count, uint32_t *out)
+{
+    const __m256i even = _mm256_set1_epi16(0x00ff), fy7 = _mm256_set1_epi16(short(fy << 7));
+    const __m256i weight_bits = _mm256_set1_epi32(0x7f80), advance = _mm256_set1_epi32(int32_t(8 * step));
+    __m256i columns = _mm256_setr_epi32(int32_t(u), int32_t(u + step), int32_t(u + 2 * step), int32_t(u + 3 * step),
+                                        int32_t(u + 4 * step), int32_t(u + 5 * step), int32_t(u + 6 * step),
+                                        int32_t(u + 7 * step));
+    uint32_t i = 0;
+    for (; i + 8 <= count && u >= 0 && u < last && u + 7 * step >= 0 && u + 7 * step < last; i += 8, u += 8 * step) {
+        __m256i f = _mm256_and_si256(_mm256_srli_epi32(columns, 1), weight_bits);
+        f = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+        columns = _mm256_add_epi32(columns, advance);
+        __m256i a, b;
+        sw_texel_pairs8(r0, u, step, &a, &b);
+        const __m256i top_even = sw_lerp_lanes8(_mm256_and_si256(a, even), _mm256_and_si256(b, even), f);
+        const __m256i top_odd = sw_lerp_lanes8(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8), f);
+        sw_texel_pairs8(r1, u, step, &a, &b);
+        const __m256i bottom_even = sw_lerp_lanes8(_mm256_and_si256(a, even), _mm256_and_si256(b, even), f);
+        const __m256i bottom_odd = sw_lerp_lanes8(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8), f);
+        const __m256i pixels = _mm256_or_si256(sw_lerp_lanes8(top_even, bottom_even, fy7),
+                                               _mm256_slli_epi16(sw_lerp_lanes8(top_odd, bottom_odd, fy7), 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), pixels);
+    }
+    return i;
+}
+
+// The widest run the processor has, then the four-pixel one for what is left.
+uint32_t sw_bilinear_run(const uint8_t *r0, const uint8_t *r1, int64_t u, int64_t step, int64_t last, uint32_t fy,
+                         uint32_t count, uint32_t *out)
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    uint32_t i = wide ? sw_bilinear_run8(r0, r1, u, step, last, fy, count, out) : 0;
+    return i + sw_bilinear_run4(r0, r1, u + int64_t(i) * step, step, last, fy, count - i, out + i);
 }
 
 inline uint32_t sw_bilinear_bgra(const uint8_t *r0, const uint8_t *r1, uint32_t x0, uint32_t x1, uint32_t fx,
@@ -266,15 +352,12 @@ template <uint32_t Format> void sw_sample_bilinear(const SWSampler &s, const SWC
             };
             if constexpr (Format == 1) {
                 // The run is linear: the pixels whose pairs lie inside form one stretch. Those before
-                // it one at a time, then four at a time while the fourth (so every one) lies inside.
+                // it one at a time, then groups while a group's last pixel (so every one) lies inside.
                 for (; i < count && !inside(u); ++i, u += ru.step)
                     out[i] = single(u);
-                const __m128i fy7 = _mm_set1_epi16(short(fy << 7));
-                for (; i + 4 <= count && inside(u + 3 * ru.step); i += 4, u += 4 * ru.step) {
-                    const int32_t columns[4] = {int32_t(u), int32_t(u + ru.step), int32_t(u + 2 * ru.step),
-                                                int32_t(u + 3 * ru.step)};
-                    sw_bilinear_bgra_four(r0, r1, columns, fy7, out + i);
-                }
+                const uint32_t n = sw_bilinear_run(r0, r1, u, ru.step, last, fy, count - i, out + i);
+                i += n;
+                u += int64_t(n) * ru.step;
             }
             for (; i < count; ++i, u += ru.step)
                 out[i] = single(u);
