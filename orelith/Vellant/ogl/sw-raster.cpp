@@ -322,6 +322,12 @@ void sw_edge_chunk(const SWDraw &d, uint32_t mask, const float *first, const flo
 {
     const uint32_t whole = d.combiner == kCombinerTexture ? 0xffffffffu : d.color;
     const SWCoords coords = sw_unit_coords(d, 0, mask, first, step);
+    if (coords.affine && coords.du == 0 && coords.dv == 0) {
+        // Every pixel has the same coverage, so the same combined pixel.
+        const uint32_t coverage = sw_procedural_pixel(d.samplers[0], coords, 0);
+        sw_constant_run(d, d.combiner == kCombinerTexture ? coverage : sw_modulate(d.color, coverage), dst, count);
+        return;
+    }
     uint32_t begin, end;
     if (sw_procedural_whole_span(d.samplers[0], coords, count, &begin, &end)) {
         // The pixels before and after the stretch one at a time, from the same coordinates.

@@ -500,34 +500,20 @@ bool sw_procedural_whole_span(const SWSampler &s, const SWCoords &c, uint32_t co
             return std::fabs(u) < 1 - c.footprint_u / 2 && v_whole;
         return u * u + v * v < 1 - std::max(c.footprint_u, c.footprint_v);
     };
-    // The first pixel with f(i) true in [lo, hi) where f is false then true (hi when none).
-    auto first_true = [](uint32_t lo, uint32_t hi, auto f) {
-        while (lo < hi) {
-            const uint32_t mid = lo + (hi - lo) / 2;
-            if (f(mid))
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        return lo;
-    };
-    // u steps monotonically, so |u| falls until u reaches 0 and rises after: the nearest to 0 is at
-    // the sign change or just before it, and the whole pixels lie around it.
-    const uint32_t turn = first_true(0, count, [&](uint32_t i) {
-        const float u = c.u_at(i);
-        return c.du >= 0 ? u >= 0 : u <= 0;
-    });
-    uint32_t centre;
-    if (turn > 0 && whole(turn - 1))
-        centre = turn - 1;
-    else if (turn < count && whole(turn))
-        centre = turn;
-    else {
+    // u steps monotonically, so |u| falls until u's sign changes and rises after: the whole pixels
+    // form one stretch, found by walking in from both ends (the pixels walked over are the partial
+    // ones, which the caller samples anyway).
+    uint32_t first = 0, last = count;
+    while (first < count && !whole(first))
+        ++first;
+    if (first == count) {
         *begin = *end = 0;
         return true;
     }
-    *begin = first_true(0, centre, whole);
-    *end = first_true(centre + 1, count, [&](uint32_t i) { return !whole(i); });
+    while (last > first + 1 && !whole(last - 1))
+        --last;
+    *begin = first;
+    *end = last;
     return true;
 }
 

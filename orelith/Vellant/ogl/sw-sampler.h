@@ -79,7 +79,8 @@ void sw_sample(const SWSampler &sampler, const SWCoords &coords, uint32_t count,
 // Procedural samplers on affine coordinates along which v does not change (dv = 0): the stretch
 // [begin, end) of the pixels whose coverage is whole by the first test of the per-pixel rule, made on
 // the same float values. That test depends on |u| alone, which falls until u's sign changes and
-// rises after, so the stretch is one interval, found by bisection. False when not such a sampler
+// rises after, so the stretch is one interval, found by walking in from both ends (the pixels
+// walked over are the partial ones). False when not such a sampler
 // or run (or its numbers are not finite).
 bool sw_procedural_whole_span(const SWSampler &sampler, const SWCoords &coords, uint32_t count, uint32_t *begin,
                               uint32_t *end);
