@@ -419,6 +419,24 @@ void sw_span(const SWDraw &d, uint32_t mask, int32_t row, int32_t xs, int32_t xe
     }
 }
 
+// floor and ceil without a library call on every row: beyond 2^23 (and for infinities) a float is
+// whole already. Zero comes back without its sign, which no caller tells apart.
+inline float sw_floor(float x)
+{
+    if (!(std::fabs(x) < 8388608.0f))
+        return x;
+    const float t = float(int32_t(x));
+    return t > x ? t - 1 : t;
+}
+
+inline float sw_ceil(float x)
+{
+    if (!(std::fabs(x) < 8388608.0f))
+        return x;
+    const float t = float(int32_t(x));
+    return t < x ? t + 1 : t;
+}
+
 struct SWEdge {
     const float *a;
     float slope[kSWAttributes];
@@ -434,7 +452,7 @@ void sw_edge_init(SWEdge *e, const float *a, const float *b)
         dy = 1;
     for (uint32_t k = 0; k < kSWAttributes; ++k)
         e->slope[k] = (b[k] - a[k]) / dy;
-    e->end = int32_t(std::floor(b[kSWY] + 0.5f));
+    e->end = int32_t(sw_floor(b[kSWY] + 0.5f));
 }
 
 // The attributes a polygon's spans use: x, then what its mask interpolates.
@@ -491,7 +509,7 @@ void sw_walk(SWDraw &d, const SWPolygon &p)
             bottom = i;
     }
     const float ymin = p.v[top][kSWY];
-    int32_t row = int32_t(std::ceil(ymin - 0.5f));
+    int32_t row = int32_t(sw_ceil(ymin - 0.5f));
     if (ymin - float(row) == 0.5f)
         ++row;
     SWEdge left = {}, right = {};
@@ -513,7 +531,7 @@ void sw_walk(SWDraw &d, const SWPolygon &p)
         const bool swapped = l[kSWX] > r[kSWX];
         const float *lo = swapped ? r : l, *hi = swapped ? l : r;
         const float xl = lo[kSWX], xr = hi[kSWX];
-        const float xs_f = std::ceil(xl - 0.5f), xe_f = std::floor(xr - 0.5f);
+        const float xs_f = sw_ceil(xl - 0.5f), xe_f = sw_floor(xr - 0.5f);
         int32_t xs = int32_t(std::max(xs_f, float(d.x0)));
         int32_t xe = int32_t(std::min(xe_f, float(d.x1 - 1)));
         if (xe_f <= float(d.x1 - 1) && xr - xe_f == 0.5f)

@@ -105,6 +105,25 @@ TEST(SWRaster, EdgeCases)
     }
 }
 
+// Span ends left of and around the target's first column: a pixel is covered when its centre lies
+// at or right of the left edge and left of the right edge, whatever the sign of the coordinates.
+TEST(SWRaster, SpanEndsAroundTheFirstColumn)
+{
+    const struct {
+        float x0, x1;
+    } spans[] = {{-3.5f, 1.5f}, {-3.0f, 2.2f}, {-2.7f, 0.5f}, {-0.5f, 0.49f}, {-0.2f, 3.5f},
+                 {-5.25f, -0.5f}, {-9.0f, -1.0f}, {0.5f, 2.5f}, {-1.5f, 0.51f}, {-7.75f, 5.0f}};
+    for (const auto &span : spans) {
+        Canvas canvas(8, 2);
+        canvas.fill({{span.x0, 0}, {span.x1, 0}, {span.x1, 1}, {span.x0, 1}});
+        std::vector<int> expected;
+        for (int x = 0; x < 8; ++x)
+            if (span.x0 <= float(x) + 0.5f && float(x) + 0.5f < span.x1)
+                expected.push_back(x);
+        EXPECT_EQ(row_pixels(canvas, 0), expected) << span.x0 << " .. " << span.x1;
+    }
+}
+
 TEST(SWRaster, SpansOf256And257Pixels)
 {
     for (int width : {256, 257}) {
