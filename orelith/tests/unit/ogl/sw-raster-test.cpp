@@ -249,6 +249,19 @@ TEST(SWBlend, RunsMatchSinglePixels)
     sw_modulate_run(nullptr, 0x80ff4001u, s, out, 11);
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ(out[i], sw_modulate(0x80ff4001u, s[i])) << i;
+    // One colour over runs long enough for every group size, and over their tails.
+    for (uint32_t color : {0x80402010u, 0x00000000u, 0xff123456u, 0x01ffffffu}) {
+        for (uint32_t count : {1u, 7u, 8u, 13u, 29u}) {
+            uint32_t d[29], expected[29];
+            for (uint32_t i = 0; i < count; ++i) {
+                d[i] = next();
+                expected[i] = sw_blend(kBlendSourceOver, color, d[i]);
+            }
+            sw_blend_source_over_constant(color, d, count);
+            for (uint32_t i = 0; i < count; ++i)
+                EXPECT_EQ(d[i], expected[i]) << std::hex << color << std::dec << " count " << count << " pixel " << i;
+        }
+    }
 }
 
 // Combiners through a draw: s0, s1 and s2 are 1 x 1 surfaces, the colour is the state colour.
