@@ -284,13 +284,28 @@ SW_AVX2 uint32_t sw_bilinear_run8(const uint8_t *r0, const uint8_t *r1, int64_t 
     return i;
 }
 
-// The widest run the processor has, then the four-pixel one for what is left.
+// The widest run the processor has, then the four-pixel one for what is left. When fewer than four
+// inside pixels remain after at least one group, one more group ending on the last of them is
+// taken: it writes some pixels again, with the same values.
 uint32_t sw_bilinear_run(const uint8_t *r0, const uint8_t *r1, int64_t u, int64_t step, int64_t last, uint32_t fy,
                          uint32_t count, uint32_t *out)
 {
     static const bool wide = __builtin_cpu_supports("avx2");
     uint32_t i = wide ? sw_bilinear_run8(r0, r1, u, step, last, fy, count, out) : 0;
-    return i + sw_bilinear_run4(r0, r1, u + int64_t(i) * step, step, last, fy, count - i, out + i);
+    i += sw_bilinear_run4(r0, r1, u + int64_t(i) * step, step, last, fy, count - i, out + i);
+    if (i < 4)
+        return i;
+    uint32_t more = 0;
+    while (more < 3 && i + more < count) {
+        const int64_t t = u + int64_t(i + more) * step;
+        if (!(t >= 0 && t < last))
+            break;
+        ++more;
+    }
+    if (more == 0)
+        return i;
+    const uint32_t back = i + more - 4;
+    return back + sw_bilinear_run4(r0, r1, u + int64_t(back) * step, step, last, fy, 4, out + back);
 }
 
 inline uint32_t sw_bilinear_bgra(const uint8_t *r0, const uint8_t *r1, uint32_t x0, uint32_t x1, uint32_t fx,
