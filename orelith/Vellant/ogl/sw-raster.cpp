@@ -437,6 +437,21 @@ inline float sw_ceil(float x)
     return t < x ? t + 1 : t;
 }
 
+// rows rows from row of the span xs..xe in the draw's one colour on plain 32-bit pixels, as
+// sw_span's constant-colour shortcut draws each of them.
+void sw_constant_rows(const SWDraw &d, int32_t row, int32_t rows, int32_t xs, int32_t xe)
+{
+    const SWTarget &t = d.c->_planes;
+    uint8_t *p1 = t.plane1 + ptrdiff_t(xs - t.x) * 4 + ptrdiff_t(row - t.y) * t.row_bytes1;
+    const uint32_t length = uint32_t(xe - xs + 1);
+    if (!d.blend || d.mode == kBlendCopy || ((d.color >> 24) == 255 && sw_is_source_over(d.mode))) {
+        DRBlt_fillBytes(size_t(length) * 4, size_t(rows), d.color, p1, t.row_bytes1);
+        return;
+    }
+    for (int32_t r = 0; r < rows; ++r, p1 += t.row_bytes1)
+        sw_constant_run(d, d.color, reinterpret_cast<uint32_t *>(p1), length);
+}
+
 struct SWEdge {
     const float *a;
     float slope[kSWAttributes];
@@ -517,6 +532,10 @@ void sw_walk(SWDraw &d, const SWPolygon &p)
     uint32_t lv = top, rv = top;
     sw_plane_dy(p, d.plane_dy);
     const SWAttributeList list(p.mask);
+    // One colour on plain 32-bit pixels: rows of the same span are drawn together.
+    const SWTarget &t = d.c->_planes;
+    const bool rectangle = d.units == 0 && (p.mask & kSWMaskColor) == 0 && t.bytes_per_pixel == 4 &&
+                           t.plane2 == nullptr;
     // Attributes outside the list stay 0 along every span.
     float l[kSWAttributes] = {}, r[kSWAttributes] = {}, step[kSWAttributes] = {}, first[kSWAttributes] = {};
     while (row < d.y1) {
@@ -536,6 +555,13 @@ void sw_walk(SWDraw &d, const SWPolygon &p)
         int32_t xe = int32_t(std::min(xe_f, float(d.x1 - 1)));
         if (xe_f <= float(d.x1 - 1) && xr - xe_f == 0.5f)
             --xe;
+        if (xs <= xe && xr > xl && rectangle && left.slope[kSWX] == 0 && right.slope[kSWX] == 0) {
+            // Both edges upright: every row until one of them ends has this span.
+            const int32_t rows = std::min({left.end, right.end, d.y1}) - row;
+            sw_constant_rows(d, row, rows, xs, xe);
+            row += rows;
+            continue;
+        }
         if (xs <= xe && xr > xl) {
             const float inverse = 1.0f / (xr - xl), offset = float(xs) + 0.5f - xl;
             for (uint32_t n = 0; n < list.count; ++n) {

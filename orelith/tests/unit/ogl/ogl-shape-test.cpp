@@ -341,10 +341,10 @@ TEST(SWShapes, SpanShortcutsMatchThePerPixelPath)
         uint8_t mode;
     } cases[] = {
         {"opaque rounded, radius 16", kRounded, {3, 2, 90, 60}, 16, 0, 0xff3080c0, kBlendSourceOver},
-        {"translucent rounded at fractions", kRounded, {4.25f, 3.5f, 70.5f, 41.75f}, 9.5f, 0, 0x80402010, kBlendSourceOver},
+        {"translucent, fractional", kRounded, {4.25f, 3.5f, 70.5f, 41.75f}, 9.5f, 0, 0x80402010, kBlendSourceOver},
         {"white rounded, radius 3.5", kRounded, {10, 10, 31, 23}, 3.5f, 0, 0xffffffff, kBlendSourceOver},
         {"rounded in plusL", kRounded, {1, 1, 60, 50}, 12, 0, 0xc0604020, kBlendPlusL},
-        {"rounded unblended modes 13-15", kRounded, {2, 5, 64, 33}, 8, 0, 0xff102030, 14},
+        {"rounded in mode 14 (as sourceOver)", kRounded, {2, 5, 64, 33}, 8, 0, 0xff102030, 14},
         {"border", kStroke, {5.5f, 4, 80, 50}, 0, 3, 0xff00ff00, kBlendSourceOver},
         {"rounded border", kStrokeRounded, {2, 2, 90, 66}, 14, 4, 0xa0a0a0a0, kBlendSourceOver},
         {"antialiased rectangle", kAntialiased, {7.5f, 6.25f, 50, 30.5f}, 0, 0, 0x90906030, kBlendSourceOver},
@@ -353,47 +353,50 @@ TEST(SWShapes, SpanShortcutsMatchThePerPixelPath)
     };
     const int w = 100, h = 72;
     for (const Case &k : cases) {
-        SWTest::Canvas plain(w, h), planed(w, h);
-        std::vector<uint8_t> plane(size_t(w) * h, 0);
-        ASSERT_EQ(TNRenderSoftwareSetDestination(planed.renderer, planed.pixels.data(), size_t(w) * 4, 32,
-                                                 plane.data(), size_t(w), 0, 0, w, h),
-                  1);
-        for (SWTest::Canvas *canvas : {&plain, &planed}) {
-            for (size_t i = 0; i < canvas->pixels.size(); ++i) {
-                const uint32_t a = uint32_t(i * 37 % 256);
-                canvas->pixels[i] = a << 24 | (a * (i % 7) / 7) << 16 | (a * (i % 5) / 5) << 8 | (a * (i % 3) / 3);
+        for (uint32_t flags : {0x1u, 0x0u}) {     // rows top-down, then bottom-up
+            SWTest::Canvas plain(w, h, flags), planed(w, h, flags);
+            std::vector<uint8_t> plane(size_t(w) * h, 0);
+            ASSERT_EQ(TNRenderSoftwareSetDestination(planed.renderer, planed.pixels.data(), size_t(w) * 4, 32,
+                                                     plane.data(), size_t(w), 0, 0, w, h),
+                      1);
+            for (SWTest::Canvas *canvas : {&plain, &planed}) {
+                for (size_t i = 0; i < canvas->pixels.size(); ++i) {
+                    const uint32_t a = uint32_t(i * 37 % 256);
+                    canvas->pixels[i] =
+                        a << 24 | (a * (i % 7) / 7) << 16 | (a * (i % 5) / 5) << 8 | (a * (i % 3) / 3);
+                }
+                TextureStageState *state = canvas->c->_state;
+                state->blend_mode = k.mode;
+                state->color = k.color;
+                if (k.shape != kColor)
+                    state->flags |= TextureStageState::kBlendingEnabled;
+                const QuadDesc desc = desc_of(&k.rect);
+                switch (k.shape) {
+                case kRounded:
+                    fill_rounded_rect(canvas->c, desc, k.radius);
+                    break;
+                case kStroke:
+                    stroke_rect(canvas->c, desc, k.width);
+                    break;
+                case kStrokeRounded:
+                    stroke_rounded_rect(canvas->c, desc, k.radius, k.width);
+                    break;
+                case kAntialiased:
+                    fill_rect_aa(canvas->c, desc);
+                    break;
+                case kColor:
+                    fill_color(canvas->c, desc_of(&k.rect, 0, 0), k.color);
+                    break;
+                }
             }
-            TextureStageState *state = canvas->c->_state;
-            state->blend_mode = k.mode;
-            state->color = k.color;
-            if (k.shape != kColor)
-                state->flags |= TextureStageState::kBlendingEnabled;
-            const QuadDesc desc = desc_of(&k.rect);
-            switch (k.shape) {
-            case kRounded:
-                fill_rounded_rect(canvas->c, desc, k.radius);
-                break;
-            case kStroke:
-                stroke_rect(canvas->c, desc, k.width);
-                break;
-            case kStrokeRounded:
-                stroke_rounded_rect(canvas->c, desc, k.radius, k.width);
-                break;
-            case kAntialiased:
-                fill_rect_aa(canvas->c, desc);
-                break;
-            case kColor:
-                fill_color(canvas->c, desc_of(&k.rect, 0, 0), k.color);
-                break;
-            }
+            int differing = 0;
+            for (size_t i = 0; i < plain.pixels.size(); ++i)
+                if (plain.pixels[i] != planed.pixels[i] && differing++ < 3)
+                    ADD_FAILURE() << k.name << ": pixel (" << i % w << ", " << i / w << ") " << std::hex
+                                  << plain.pixels[i] << " against " << planed.pixels[i];
+            EXPECT_EQ(differing, 0) << k.name << ", flags " << flags;
+            EXPECT_NE(plain.pixels, SWTest::Canvas(w, h).pixels) << k.name;
         }
-        int differing = 0;
-        for (size_t i = 0; i < plain.pixels.size(); ++i)
-            if (plain.pixels[i] != planed.pixels[i] && differing++ < 3)
-                ADD_FAILURE() << k.name << ": pixel (" << i % w << ", " << i / w << ") " << std::hex << plain.pixels[i]
-                              << " against " << planed.pixels[i];
-        EXPECT_EQ(differing, 0) << k.name;
-        EXPECT_NE(plain.pixels, SWTest::Canvas(w, h).pixels) << k.name;
     }
 }
 

@@ -259,7 +259,8 @@ TEST(SWBlend, RunsMatchSinglePixels)
             }
             sw_blend_source_over_constant(color, d, count);
             for (uint32_t i = 0; i < count; ++i)
-                EXPECT_EQ(d[i], expected[i]) << std::hex << color << std::dec << " count " << count << " pixel " << i;
+                EXPECT_EQ(d[i], expected[i])
+                    << std::hex << color << std::dec << " count " << count << " pixel " << i;
         }
     }
 }
