@@ -288,6 +288,20 @@ void sw_constant_run(const SWDraw &d, uint32_t color, uint32_t *dst, uint32_t co
         sw_blend_run(d.mode, source, dst + offset, std::min<uint32_t>(kSWChunk, count - offset));
 }
 
+// The same run of one working colour on rows rows, row_bytes apart (as sw_constant_run on each; one
+// fill over all of them where the colour is written as it stands).
+void sw_constant_rows(const SWDraw &d, uint32_t color, uint32_t *dst, ptrdiff_t row_bytes, int32_t rows,
+                      uint32_t count)
+{
+    if (!d.blend || d.mode == kBlendCopy || ((color >> 24) == 255 && sw_is_source_over(d.mode))) {
+        DRBlt_fillBytes(size_t(count) * 4, size_t(rows), color, dst, row_bytes);
+        return;
+    }
+    for (int32_t r = 0; r < rows; ++r)
+        sw_constant_run(d, color, reinterpret_cast<uint32_t *>(reinterpret_cast<uint8_t *>(dst) + r * row_bytes),
+                        count);
+}
+
 // The pixels of a chunk whose samples and colours are made: combined, blended and written. dst32 is
 // the destination of 32-bit pixels (else null: dst1 and dst2 are read and written through a work
 // buffer), dst2 the alpha plane or null.
@@ -314,35 +328,44 @@ void sw_chunk_pixels(const SWDraw &d, uint32_t count, const uint32_t *colors, ui
 }
 
 // A chunk of an edge image (procedural unit 0 under combiner 1 or 2 with one colour) on 32-bit
-// pixels: where the coverage is whole the combined pixel is the colour itself (c x 256 >> 8 = c),
-// so those stretches take the constant-colour path; the others are combined as usual. Where v does
-// not change along the run, the whole stretch is found without sampling it.
+// pixels, drawn on rows rows (row_bytes apart) that all have the same span: where the coverage is
+// whole the combined pixel is the colour itself (c x 256 >> 8 = c), so those stretches take the
+// constant-colour path; the others are combined as usual. Where v does not change along the run,
+// the whole stretch is found without sampling it.
 void sw_edge_chunk(const SWDraw &d, uint32_t mask, const float *first, const float *step, uint32_t count,
-                   uint32_t *const s[3], uint32_t *dst)
+                   uint32_t *const s[3], uint32_t *dst, ptrdiff_t row_bytes, int32_t rows)
 {
     const uint32_t whole = d.combiner == kCombinerTexture ? 0xffffffffu : d.color;
     const SWCoords coords = sw_unit_coords(d, 0, mask, first, step);
     if (coords.affine && coords.du == 0 && coords.dv == 0) {
         // Every pixel has the same coverage, so the same combined pixel.
         const uint32_t coverage = sw_procedural_pixel(d.samplers[0], coords, 0);
-        sw_constant_run(d, d.combiner == kCombinerTexture ? coverage : sw_modulate(d.color, coverage), dst, count);
+        sw_constant_rows(d, d.combiner == kCombinerTexture ? coverage : sw_modulate(d.color, coverage), dst,
+                         row_bytes, rows, count);
         return;
     }
+    auto row_of = [dst, row_bytes](int32_t r) {
+        return reinterpret_cast<uint32_t *>(reinterpret_cast<uint8_t *>(dst) + r * row_bytes);
+    };
+    // Combined and blended from the samples (which stay as they are) on every row.
+    auto partial = [&](uint32_t from, uint32_t to) {
+        uint32_t *const part[3] = {s[0] + from, s[1] + from, s[2] + from};
+        for (int32_t r = 0; r < rows; ++r)
+            sw_chunk_pixels(d, to - from, nullptr, part, row_of(r) + from, nullptr, nullptr);
+    };
     uint32_t begin, end;
     if (sw_procedural_whole_span(d.samplers[0], coords, count, &begin, &end)) {
         // The pixels before and after the stretch one at a time, from the same coordinates.
-        auto partial = [&](uint32_t from, uint32_t to) {
-            if (from >= to)
-                return;
-            for (uint32_t i = from; i < to; ++i)
-                s[0][i] = sw_procedural_pixel(d.samplers[0], coords, i);
-            uint32_t *const part[3] = {s[0] + from, s[1] + from, s[2] + from};
-            sw_chunk_pixels(d, to - from, nullptr, part, dst + from, nullptr, nullptr);
-        };
-        partial(0, begin);
+        for (uint32_t i = 0; i < begin; ++i)
+            s[0][i] = sw_procedural_pixel(d.samplers[0], coords, i);
+        for (uint32_t i = end; i < count; ++i)
+            s[0][i] = sw_procedural_pixel(d.samplers[0], coords, i);
+        if (begin > 0)
+            partial(0, begin);
         if (begin < end)
-            sw_constant_run(d, whole, dst + begin, end - begin);
-        partial(end, count);
+            sw_constant_rows(d, whole, dst + begin, row_bytes, rows, end - begin);
+        if (end < count)
+            partial(end, count);
         return;
     }
     sw_sample_unit(d, 0, mask, first, step, count, s[0]);
@@ -352,17 +375,16 @@ void sw_edge_chunk(const SWDraw &d, uint32_t mask, const float *first, const flo
         uint32_t j = i + 1;
         while (j < count && (coverage[j] == 0xffffffffu) == full)
             ++j;
-        if (full) {
-            sw_constant_run(d, whole, dst + i, j - i);
-        } else {
-            uint32_t *const part[3] = {s[0] + i, s[1] + i, s[2] + i};
-            sw_chunk_pixels(d, j - i, nullptr, part, dst + i, nullptr, nullptr);
-        }
+        if (full)
+            sw_constant_rows(d, whole, dst + i, row_bytes, rows, j - i);
+        else
+            partial(i, j);
         i = j;
     }
 }
 
-void sw_span(const SWDraw &d, uint32_t mask, int32_t row, int32_t xs, int32_t xe, const float *first0,
+// The span xs..xe of row and of the rows - 1 rows below it, which all have the same attributes.
+void sw_span(const SWDraw &d, uint32_t mask, int32_t row, int32_t rows, int32_t xs, int32_t xe, const float *first0,
              const float *step)
 {
     SWContext *c = d.c;
@@ -377,11 +399,16 @@ void sw_span(const SWDraw &d, uint32_t mask, int32_t row, int32_t xs, int32_t xe
 
     // Shortcut for a constant colour on 32-bit pixels.
     if (direct && p2 == nullptr && d.units == 0 && !ramp) {
-        sw_constant_run(d, d.color, reinterpret_cast<uint32_t *>(p1), length);
+        sw_constant_rows(d, d.color, reinterpret_cast<uint32_t *>(p1), t.row_bytes1, rows, length);
         return;
     }
     const bool edge = direct && p2 == nullptr && d.units == 1 && !ramp && d.samplers[0].procedural != 0 &&
                       (d.combiner == kCombinerTexture || d.combiner == kCombinerModulate);
+    if (rows > 1 && !edge) {
+        for (int32_t r = 0; r < rows; ++r)
+            sw_span(d, mask, row + r, 1, xs, xe, first0, step);
+        return;
+    }
 
     float moved[kSWAttributes];
     for (uint32_t offset = 0; offset < length; offset += kSWChunk) {
@@ -408,7 +435,7 @@ void sw_span(const SWDraw &d, uint32_t mask, int32_t row, int32_t xs, int32_t xe
             continue;
         }
         if (edge) {
-            sw_edge_chunk(d, mask, first, step, count, s, dst32);
+            sw_edge_chunk(d, mask, first, step, count, s, dst32, t.row_bytes1, rows);
             continue;
         }
         for (uint32_t unit = 0; unit < d.units; ++unit)
@@ -435,21 +462,6 @@ inline float sw_ceil(float x)
         return x;
     const float t = float(int32_t(x));
     return t < x ? t + 1 : t;
-}
-
-// rows rows from row of the span xs..xe in the draw's one colour on plain 32-bit pixels, as
-// sw_span's constant-colour shortcut draws each of them.
-void sw_constant_rows(const SWDraw &d, int32_t row, int32_t rows, int32_t xs, int32_t xe)
-{
-    const SWTarget &t = d.c->_planes;
-    uint8_t *p1 = t.plane1 + ptrdiff_t(xs - t.x) * 4 + ptrdiff_t(row - t.y) * t.row_bytes1;
-    const uint32_t length = uint32_t(xe - xs + 1);
-    if (!d.blend || d.mode == kBlendCopy || ((d.color >> 24) == 255 && sw_is_source_over(d.mode))) {
-        DRBlt_fillBytes(size_t(length) * 4, size_t(rows), d.color, p1, t.row_bytes1);
-        return;
-    }
-    for (int32_t r = 0; r < rows; ++r, p1 += t.row_bytes1)
-        sw_constant_run(d, d.color, reinterpret_cast<uint32_t *>(p1), length);
 }
 
 struct SWEdge {
@@ -501,6 +513,15 @@ void sw_edge_at(const SWEdge &e, int32_t row, const SWAttributeList &list, float
     }
 }
 
+// True when both edges keep every listed attribute from row to row: a + dy x 0 is a itself.
+bool sw_rows_alike(const SWEdge &left, const SWEdge &right, const SWAttributeList &list)
+{
+    for (uint32_t n = 0; n < list.count; ++n)
+        if (left.slope[list.index[n]] != 0 || right.slope[list.index[n]] != 0)
+            return false;
+    return true;
+}
+
 // Moves the chain on until its edge covers row; false when the chain has reached the bottom.
 bool sw_edge_advance(const SWPolygon &p, SWEdge *e, uint32_t *vertex, int direction, uint32_t bottom, int32_t row)
 {
@@ -532,10 +553,6 @@ void sw_walk(SWDraw &d, const SWPolygon &p)
     uint32_t lv = top, rv = top;
     sw_plane_dy(p, d.plane_dy);
     const SWAttributeList list(p.mask);
-    // One colour on plain 32-bit pixels: rows of the same span are drawn together.
-    const SWTarget &t = d.c->_planes;
-    const bool rectangle = d.units == 0 && (p.mask & kSWMaskColor) == 0 && t.bytes_per_pixel == 4 &&
-                           t.plane2 == nullptr;
     // Attributes outside the list stay 0 along every span.
     float l[kSWAttributes] = {}, r[kSWAttributes] = {}, step[kSWAttributes] = {}, first[kSWAttributes] = {};
     while (row < d.y1) {
@@ -555,13 +572,9 @@ void sw_walk(SWDraw &d, const SWPolygon &p)
         int32_t xe = int32_t(std::min(xe_f, float(d.x1 - 1)));
         if (xe_f <= float(d.x1 - 1) && xr - xe_f == 0.5f)
             --xe;
-        if (xs <= xe && xr > xl && rectangle && left.slope[kSWX] == 0 && right.slope[kSWX] == 0) {
-            // Both edges upright: every row until one of them ends has this span.
-            const int32_t rows = std::min({left.end, right.end, d.y1}) - row;
-            sw_constant_rows(d, row, rows, xs, xe);
-            row += rows;
-            continue;
-        }
+        // Where neither edge moves any attribute (x included) from row to row, every row until one
+        // of them ends has this very span.
+        const int32_t rows = sw_rows_alike(left, right, list) ? std::min({left.end, right.end, d.y1}) - row : 1;
         if (xs <= xe && xr > xl) {
             const float inverse = 1.0f / (xr - xl), offset = float(xs) + 0.5f - xl;
             for (uint32_t n = 0; n < list.count; ++n) {
@@ -569,9 +582,9 @@ void sw_walk(SWDraw &d, const SWPolygon &p)
                 step[k] = (hi[k] - lo[k]) * inverse;
                 first[k] = lo[k] + offset * step[k];
             }
-            sw_span(d, p.mask, row, xs, xe, first, step);
+            sw_span(d, p.mask, row, rows, xs, xe, first, step);
         }
-        ++row;
+        row += rows;
     }
 }
 
