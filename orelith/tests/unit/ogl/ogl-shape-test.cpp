@@ -339,6 +339,7 @@ TEST(SWShapes, SpanShortcutsMatchThePerPixelPath)
         float radius, width;
         uint32_t color;     // state colour (vertex byte order) or fill colour 0xRRGGBBAA
         uint8_t mode;
+        bool rotated;       // turned by 0.3 radians about the origin
     } cases[] = {
         {"opaque rounded, radius 16", kRounded, {3, 2, 90, 60}, 16, 0, 0xff3080c0, kBlendSourceOver},
         {"translucent, fractional", kRounded, {4.25f, 3.5f, 70.5f, 41.75f}, 9.5f, 0, 0x80402010, kBlendSourceOver},
@@ -350,7 +351,10 @@ TEST(SWShapes, SpanShortcutsMatchThePerPixelPath)
         {"antialiased rectangle", kAntialiased, {7.5f, 6.25f, 50, 30.5f}, 0, 0, 0x90906030, kBlendSourceOver},
         {"translucent colour fill", kColor, {3, 3, 70, 40}, 0, 0, 0x40506070, kBlendSourceOver},
         {"colour fill in xor", kColor, {6, 1, 50, 60}, 0, 0, 0x80808080, kBlendXor},
+        {"rotated rounded", kRounded, {30, 0, 50, 30}, 10, 0, 0xe0c08040, kBlendSourceOver, true},
+        {"rotated colour fill", kColor, {30, 0, 50, 30}, 0, 0, 0xff8040ff, kBlendSourceOver, true},
     };
+    const TNTransform3D turned = TNTransform3DMakeRotation(0.3f, 0, 0, 1);
     const int w = 100, h = 72;
     for (const Case &k : cases) {
         for (uint32_t flags : {0x1u, 0x0u}) {     // rows top-down, then bottom-up
@@ -370,7 +374,11 @@ TEST(SWShapes, SpanShortcutsMatchThePerPixelPath)
                 state->color = k.color;
                 if (k.shape != kColor)
                     state->flags |= TextureStageState::kBlendingEnabled;
-                const QuadDesc desc = desc_of(&k.rect);
+                QuadDesc desc = desc_of(&k.rect);
+                if (k.rotated) {
+                    desc.transform = &turned;
+                    desc.translation_only = 0;
+                }
                 switch (k.shape) {
                 case kRounded:
                     fill_rounded_rect(canvas->c, desc, k.radius);
@@ -385,7 +393,8 @@ TEST(SWShapes, SpanShortcutsMatchThePerPixelPath)
                     fill_rect_aa(canvas->c, desc);
                     break;
                 case kColor:
-                    fill_color(canvas->c, desc_of(&k.rect, 0, 0), k.color);
+                    desc.antialias = desc.edge_mask = 0;
+                    fill_color(canvas->c, desc, k.color);
                     break;
                 }
             }
