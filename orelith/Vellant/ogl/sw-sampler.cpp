@@ -184,8 +184,6 @@ inline uint32_t sw_bilinear_pairs(__m128i pair0, __m128i pair1, uint32_t fx, uin
 // >> 8 is a + floor((b - a) f / 256), which _mm_mulhi_epi16 gives exactly from 2 (b - a) and
 // f << 7; the columns are weighed first, then the rows, as in sw_lerp. Each writes whole groups while
 // the first and last pixel of the group lie inside ([0, last)) and returns the pixels written.
-typedef uint32_t (*SWBilinearRun)(const uint8_t *r0, const uint8_t *r1, int64_t u, int64_t step, int64_t last,
-                                  uint32_t fy, uint32_t count, uint32_t *out);
 
 inline __m128i sw_lerp_lanes(__m128i a, __m128i b, __m128i w)
 {
@@ -283,6 +281,8 @@ SW_AVX2 uint32_t sw_bilinear_run8(const uint8_t *r0, const uint8_t *r1, int64_t 
     }
     return i;
 }
+
+#undef SW_AVX2
 
 // The widest run the processor has, then the four-pixel one for what is left. When fewer than four
 // inside pixels remain after at least one group, one more group ending on the last of them is
