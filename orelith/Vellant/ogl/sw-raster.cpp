@@ -402,8 +402,10 @@ void sw_span(const SWDraw &d, uint32_t mask, int32_t row, int32_t rows, int32_t 
         sw_constant_rows(d, d.color, reinterpret_cast<uint32_t *>(p1), t.row_bytes1, rows, length);
         return;
     }
+    // Edge images, unless opaque white unblended: that is sampled straight into the destination.
     const bool edge = direct && p2 == nullptr && d.units == 1 && !ramp && d.samplers[0].procedural != 0 &&
-                      (d.combiner == kCombinerTexture || d.combiner == kCombinerModulate);
+                      (d.combiner == kCombinerTexture || d.combiner == kCombinerModulate) &&
+                      (d.blend || d.color != 0xffffffffu);
     if (rows > 1 && !edge) {
         for (int32_t r = 0; r < rows; ++r)
             sw_span(d, mask, row + r, 1, xs, xe, first0, step);

@@ -340,6 +340,7 @@ TEST(SWShapes, SpanShortcutsMatchThePerPixelPath)
         uint32_t color;     // state colour (vertex byte order) or fill colour 0xRRGGBBAA
         uint8_t mode;
         bool rotated;       // turned by 0.3 radians about the origin
+        bool unblended;
     } cases[] = {
         {"opaque rounded, radius 16", kRounded, {3, 2, 90, 60}, 16, 0, 0xff3080c0, kBlendSourceOver},
         {"translucent, fractional", kRounded, {4.25f, 3.5f, 70.5f, 41.75f}, 9.5f, 0, 0x80402010, kBlendSourceOver},
@@ -353,6 +354,9 @@ TEST(SWShapes, SpanShortcutsMatchThePerPixelPath)
         {"colour fill in xor", kColor, {6, 1, 50, 60}, 0, 0, 0x80808080, kBlendXor},
         {"rotated rounded", kRounded, {30, 0, 50, 30}, 10, 0, 0xe0c08040, kBlendSourceOver, true},
         {"rotated colour fill", kColor, {30, 0, 50, 30}, 0, 0, 0xff8040ff, kBlendSourceOver, true},
+        {"unblended white rounded", kRounded, {4, 3, 80, 60}, 12, 0, 0xffffffff, kBlendSourceOver, false, true},
+        {"unblended coloured rounded", kRounded, {6, 2, 70, 64}, 10, 0, 0xff2050a0, kBlendSourceOver, false, true},
+        {"unblended border", kStroke, {3, 3, 90, 60}, 0, 5, 0xffffffff, kBlendSourceOver, false, true},
     };
     const TNTransform3D turned = TNTransform3DMakeRotation(0.3f, 0, 0, 1);
     const int w = 100, h = 72;
@@ -372,7 +376,7 @@ TEST(SWShapes, SpanShortcutsMatchThePerPixelPath)
                 TextureStageState *state = canvas->c->_state;
                 state->blend_mode = k.mode;
                 state->color = k.color;
-                if (k.shape != kColor)
+                if (k.shape != kColor && !k.unblended)
                     state->flags |= TextureStageState::kBlendingEnabled;
                 QuadDesc desc = desc_of(&k.rect);
                 if (k.rotated) {
