@@ -2,7 +2,7 @@
 
 #include "ogl/sw-pixel.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace TN {
 namespace OGL {
@@ -106,6 +106,43 @@ void sw_modulate_run(const uint32_t *colors, uint32_t constant, const uint32_t *
     }
     for (; i < count; ++i)
         out[i] = sw_modulate(colors != nullptr ? colors[i] : constant, s[i]);
+}
+
+namespace {
+
+// Eight pixels at a time where the processor has 256-bit lanes (unpacking and packing stay inside
+// each 128-bit half, so the pixels keep their order); returns the pixels blended.
+__attribute__((target("avx2"))) uint32_t sw_source_over_constant8(uint32_t s, uint32_t *d, uint32_t count)
+{
+    const __m256i zero = _mm256_setzero_si256(), src = _mm256_set1_epi32(int32_t(s));
+    const __m256i k = _mm256_set1_epi16(short(256 - sw_alpha(s)));
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + i));
+        const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero), k), 8);
+        const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero), k), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i), _mm256_add_epi32(src, _mm256_packus_epi16(lo, hi)));
+    }
+    return i;
+}
+
+} // namespace
+
+void sw_blend_source_over_constant(uint32_t s, uint32_t *d, uint32_t count)
+{
+    // As sw_blend_source_over with the source's lanes and weight made once.
+    static const bool wide = __builtin_cpu_supports("avx2");
+    const __m128i zero = _mm_setzero_si128(), src = _mm_set1_epi32(int32_t(s));
+    const __m128i k = _mm_set1_epi16(short(256 - sw_alpha(s)));
+    uint32_t i = wide ? sw_source_over_constant8(s, d, count) : 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), k), 8);
+        const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), k), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_add_epi32(src, _mm_packus_epi16(lo, hi)));
+    }
+    for (; i < count; ++i)
+        d[i] = s + sw_scale(d[i], 256 - sw_alpha(s));
 }
 
 void sw_blend_run(uint32_t mode, const uint32_t *s, uint32_t *d, uint32_t count)

@@ -46,6 +46,9 @@ inline uint32_t sw_from_vertex_color(uint32_t c)
     return (c & 0xff00ff00u) | (c & 0xffu) << 16 | (c >> 16 & 0xffu);
 }
 
+// "sourceOver" of one colour s onto count pixels d in place: s + d x (256 - s.alpha) >> 8.
+void sw_blend_source_over_constant(uint32_t s, uint32_t *d, uint32_t count);
+
 // Blends source s onto destination d in one of the thirteen modes (the mode is read as 4 bits; 13-15
 // are drawn as source-over).
 uint32_t sw_blend(uint32_t mode, uint32_t s, uint32_t d);

@@ -212,9 +212,9 @@ void sw_combine(const SWDraw &d, uint32_t count, const uint32_t *color, uint32_t
     }
 }
 
-// One unit's coordinates for a chunk, then its samples.
-void sw_sample_unit(const SWDraw &d, uint32_t unit, uint32_t mask, const float *first, const float *step,
-                    uint32_t count, uint32_t *out)
+// One unit's coordinates for a chunk: the footprint, and the run itself where it is affine (no
+// perspective, no radial lookup).
+SWCoords sw_unit_coords(const SWDraw &d, uint32_t unit, uint32_t mask, const float *first, const float *step)
 {
     const uint32_t iu = kSWU0 + 2 * unit, iv = iu + 1;
     const bool perspective = (mask & kSWMaskInvW) != 0;
@@ -229,6 +229,18 @@ void sw_sample_unit(const SWDraw &d, uint32_t unit, uint32_t mask, const float *
         coords.v0 = first[iv];
         coords.du = step[iu];
         coords.dv = step[iv];
+    }
+    return coords;
+}
+
+// One unit's coordinates for a chunk, then its samples.
+void sw_sample_unit(const SWDraw &d, uint32_t unit, uint32_t mask, const float *first, const float *step,
+                    uint32_t count, uint32_t *out)
+{
+    const uint32_t iu = kSWU0 + 2 * unit, iv = iu + 1;
+    const bool perspective = (mask & kSWMaskInvW) != 0;
+    SWCoords coords = sw_unit_coords(d, unit, mask, first, step);
+    if (coords.affine) {
         sw_sample(d.samplers[unit], coords, count, out);
         return;
     }
@@ -252,7 +264,127 @@ void sw_sample_unit(const SWDraw &d, uint32_t unit, uint32_t mask, const float *
     sw_sample(d.samplers[unit], coords, count, out);
 }
 
-void sw_span(const SWDraw &d, uint32_t mask, int32_t row, int32_t xs, int32_t xe, const float *first0,
+// Modes drawn as "sourceOver" (13-15 are read as it too).
+bool sw_is_source_over(uint32_t mode)
+{
+    return mode == kBlendSourceOver || mode >= kBlendModeCount;
+}
+
+// count 32-bit pixels of one working colour: filled where the blend would leave the colour itself
+// (unblended, "copy", or opaque in "sourceOver"), else blended.
+void sw_constant_run(const SWDraw &d, uint32_t color, uint32_t *dst, uint32_t count)
+{
+    if (!d.blend || d.mode == kBlendCopy || ((color >> 24) == 255 && sw_is_source_over(d.mode))) {
+        DRBlt_fillBytes(size_t(count) * 4, 1, color, dst, 0);
+        return;
+    }
+    if (sw_is_source_over(d.mode)) {
+        sw_blend_source_over_constant(color, dst, count);
+        return;
+    }
+    uint32_t source[kSWChunk];
+    std::fill(source, source + std::min<uint32_t>(count, kSWChunk), color);
+    for (uint32_t offset = 0; offset < count; offset += kSWChunk)
+        sw_blend_run(d.mode, source, dst + offset, std::min<uint32_t>(kSWChunk, count - offset));
+}
+
+// The same run of one working colour on rows rows, row_bytes apart (as sw_constant_run on each; one
+// fill over all of them where the colour is written as it stands).
+void sw_constant_rows(const SWDraw &d, uint32_t color, uint32_t *dst, ptrdiff_t row_bytes, int32_t rows,
+                      uint32_t count)
+{
+    if (!d.blend || d.mode == kBlendCopy || ((color >> 24) == 255 && sw_is_source_over(d.mode))) {
+        DRBlt_fillBytes(size_t(count) * 4, size_t(rows), color, dst, row_bytes);
+        return;
+    }
+    for (int32_t r = 0; r < rows; ++r)
+        sw_constant_run(d, color, reinterpret_cast<uint32_t *>(reinterpret_cast<uint8_t *>(dst) + r * row_bytes),
+                        count);
+}
+
+// The pixels of a chunk whose samples and colours are made: combined, blended and written. dst32 is
+// the destination of 32-bit pixels (else null: dst1 and dst2 are read and written through a work
+// buffer), dst2 the alpha plane or null.
+void sw_chunk_pixels(const SWDraw &d, uint32_t count, const uint32_t *colors, uint32_t *const s[3], uint32_t *dst32,
+                     uint8_t *dst1, uint8_t *dst2)
+{
+    const SWTarget &t = d.c->_planes;
+    const bool direct = dst32 != nullptr;
+    uint32_t work[kSWChunk], output[kSWChunk];
+    // 32-bit pixels are combined and blended in place; others go through a work buffer.
+    uint32_t *out = direct && !d.blend ? dst32 : output;
+    sw_combine(d, count, colors, s, out);
+    if (d.blend) {
+        uint32_t *dest = direct ? dst32 : work;
+        if (!direct)
+            sw_read_pixels(t, dst1, dst2, count, dest);
+        sw_blend_run(d.mode, output, dest, count);
+        out = dest;
+    }
+    if (!direct)
+        sw_write_pixels(t, dst1, dst2, count, out);
+    else if (dst2 != nullptr)
+        sw_write_pixels(SWTarget{nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0}, nullptr, dst2, count, out);
+}
+
+// A chunk of an edge image (procedural unit 0 under combiner 1 or 2 with one colour) on 32-bit
+// pixels, drawn on rows rows (row_bytes apart) that all have the same span: where the coverage is
+// whole the combined pixel is the colour itself (c x 256 >> 8 = c), so those stretches take the
+// constant-colour path; the others are combined as usual. Where v does not change along the run,
+// the whole stretch is found without sampling it.
+void sw_edge_chunk(const SWDraw &d, uint32_t mask, const float *first, const float *step, uint32_t count,
+                   uint32_t *const s[3], uint32_t *dst, ptrdiff_t row_bytes, int32_t rows)
+{
+    const uint32_t whole = d.combiner == kCombinerTexture ? 0xffffffffu : d.color;
+    const SWCoords coords = sw_unit_coords(d, 0, mask, first, step);
+    if (coords.affine && coords.du == 0 && coords.dv == 0) {
+        // Every pixel has the same coverage, so the same combined pixel.
+        const uint32_t coverage = sw_procedural_pixel(d.samplers[0], coords, 0);
+        sw_constant_rows(d, d.combiner == kCombinerTexture ? coverage : sw_modulate(d.color, coverage), dst,
+                         row_bytes, rows, count);
+        return;
+    }
+    auto row_of = [dst, row_bytes](int32_t r) {
+        return reinterpret_cast<uint32_t *>(reinterpret_cast<uint8_t *>(dst) + r * row_bytes);
+    };
+    // Combined and blended from the samples (which stay as they are) on every row.
+    auto partial = [&](uint32_t from, uint32_t to) {
+        uint32_t *const part[3] = {s[0] + from, s[1] + from, s[2] + from};
+        for (int32_t r = 0; r < rows; ++r)
+            sw_chunk_pixels(d, to - from, nullptr, part, row_of(r) + from, nullptr, nullptr);
+    };
+    uint32_t begin, end;
+    if (sw_procedural_whole_span(d.samplers[0], coords, count, &begin, &end)) {
+        // The pixels before and after the stretch one at a time, from the same coordinates.
+        for (uint32_t i = 0; i < begin; ++i)
+            s[0][i] = sw_procedural_pixel(d.samplers[0], coords, i);
+        for (uint32_t i = end; i < count; ++i)
+            s[0][i] = sw_procedural_pixel(d.samplers[0], coords, i);
+        if (begin > 0)
+            partial(0, begin);
+        if (begin < end)
+            sw_constant_rows(d, whole, dst + begin, row_bytes, rows, end - begin);
+        if (end < count)
+            partial(end, count);
+        return;
+    }
+    sw_sample_unit(d, 0, mask, first, step, count, s[0]);
+    const uint32_t *coverage = s[0];
+    for (uint32_t i = 0; i < count;) {
+        const bool full = coverage[i] == 0xffffffffu;
+        uint32_t j = i + 1;
+        while (j < count && (coverage[j] == 0xffffffffu) == full)
+            ++j;
+        if (full)
+            sw_constant_rows(d, whole, dst + i, row_bytes, rows, j - i);
+        else
+            partial(i, j);
+        i = j;
+    }
+}
+
+// The span xs..xe of row and of the rows - 1 rows below it, which all have the same attributes.
+void sw_span(const SWDraw &d, uint32_t mask, int32_t row, int32_t rows, int32_t xs, int32_t xe, const float *first0,
              const float *step)
 {
     SWContext *c = d.c;
@@ -265,25 +397,34 @@ void sw_span(const SWDraw &d, uint32_t mask, int32_t row, int32_t xs, int32_t xe
     const bool ramp = (mask & kSWMaskColor) != 0 && kSWCombinerUsesColor[d.combiner];
     const bool direct = t.bytes_per_pixel == 4;
 
-    // Shortcut for a constant colour on 32-bit pixels, unblended, or opaque in "sourceOver" or "copy",
-    // which leave the same pixels as the blend would.
+    // Shortcut for a constant colour on 32-bit pixels.
     if (direct && p2 == nullptr && d.units == 0 && !ramp) {
-        const bool opaque = (d.color >> 24) == 255;
-        if (!d.blend || d.mode == kBlendCopy || (opaque && d.mode == kBlendSourceOver)) {
-            DRBlt_fillBytes(size_t(length) * 4, 1, d.color, p1, 0);
-            return;
-        }
+        sw_constant_rows(d, d.color, reinterpret_cast<uint32_t *>(p1), t.row_bytes1, rows, length);
+        return;
+    }
+    // Edge images, unless opaque white unblended: that is sampled straight into the destination.
+    const bool edge = direct && p2 == nullptr && d.units == 1 && !ramp && d.samplers[0].procedural != 0 &&
+                      (d.combiner == kCombinerTexture || d.combiner == kCombinerModulate) &&
+                      (d.blend || d.color != 0xffffffffu);
+    if (rows > 1 && !edge) {
+        for (int32_t r = 0; r < rows; ++r)
+            sw_span(d, mask, row + r, 1, xs, xe, first0, step);
+        return;
     }
 
-    float first[kSWAttributes];
+    float moved[kSWAttributes];
     for (uint32_t offset = 0; offset < length; offset += kSWChunk) {
         const uint32_t count = std::min<uint32_t>(kSWChunk, length - offset);
-        for (uint32_t k = 0; k < kSWAttributes; ++k)
-            first[k] = first0[k] + float(offset) * step[k];
+        const float *first = first0;
+        if (offset > 0) {
+            for (uint32_t k = 0; k < kSWAttributes; ++k)
+                moved[k] = first0[k] + float(offset) * step[k];
+            first = moved;
+        }
         uint32_t *dst32 = direct ? reinterpret_cast<uint32_t *>(p1 + size_t(offset) * 4) : nullptr;
         uint8_t *dst1 = p1 != nullptr ? p1 + size_t(offset) * t.bytes_per_pixel : nullptr;
         uint8_t *dst2 = p2 != nullptr ? p2 + offset : nullptr;
-        uint32_t work[kSWChunk], output[kSWChunk], colors[kSWChunk];
+        uint32_t colors[kSWChunk];
         uint32_t samples[3][kSWChunk];
         uint32_t *const s[3] = {samples[0], samples[1], samples[2]};
         if (direct && !d.blend && dst2 == nullptr && d.units == 0) {
@@ -295,25 +436,34 @@ void sw_span(const SWDraw &d, uint32_t mask, int32_t row, int32_t xs, int32_t xe
             sw_sample_unit(d, 0, mask, first, step, count, dst32);   // straight into the destination
             continue;
         }
+        if (edge) {
+            sw_edge_chunk(d, mask, first, step, count, s, dst32, t.row_bytes1, rows);
+            continue;
+        }
         for (uint32_t unit = 0; unit < d.units; ++unit)
             sw_sample_unit(d, unit, mask, first, step, count, s[unit]);
         if (ramp)
             sw_color_ramp(first, step, count, colors);
-        // 32-bit pixels are combined and blended in place; others go through a work buffer.
-        uint32_t *out = direct && !d.blend ? dst32 : output;
-        sw_combine(d, count, ramp ? colors : nullptr, s, out);
-        if (d.blend) {
-            uint32_t *dest = direct ? dst32 : work;
-            if (!direct)
-                sw_read_pixels(t, dst1, dst2, count, dest);
-            sw_blend_run(d.mode, output, dest, count);
-            out = dest;
-        }
-        if (!direct)
-            sw_write_pixels(t, dst1, dst2, count, out);
-        else if (dst2 != nullptr)
-            sw_write_pixels(SWTarget{nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0}, nullptr, dst2, count, out);
+        sw_chunk_pixels(d, count, ramp ? colors : nullptr, s, dst32, dst1, dst2);
     }
+}
+
+// floor and ceil without a library call on every row: beyond 2^23 (and for infinities) a float is
+// whole already. Zero comes back without its sign, which no caller tells apart.
+inline float sw_floor(float x)
+{
+    if (!(std::fabs(x) < 8388608.0f))
+        return x;
+    const float t = float(int32_t(x));
+    return t > x ? t - 1 : t;
+}
+
+inline float sw_ceil(float x)
+{
+    if (!(std::fabs(x) < 8388608.0f))
+        return x;
+    const float t = float(int32_t(x));
+    return t < x ? t + 1 : t;
 }
 
 struct SWEdge {
@@ -331,7 +481,7 @@ void sw_edge_init(SWEdge *e, const float *a, const float *b)
         dy = 1;
     for (uint32_t k = 0; k < kSWAttributes; ++k)
         e->slope[k] = (b[k] - a[k]) / dy;
-    e->end = int32_t(std::floor(b[kSWY] + 0.5f));
+    e->end = int32_t(sw_floor(b[kSWY] + 0.5f));
 }
 
 // The attributes a polygon's spans use: x, then what its mask interpolates.
@@ -365,6 +515,15 @@ void sw_edge_at(const SWEdge &e, int32_t row, const SWAttributeList &list, float
     }
 }
 
+// True when both edges keep every listed attribute from row to row: a + dy x 0 is a itself.
+bool sw_rows_alike(const SWEdge &left, const SWEdge &right, const SWAttributeList &list)
+{
+    for (uint32_t n = 0; n < list.count; ++n)
+        if (left.slope[list.index[n]] != 0 || right.slope[list.index[n]] != 0)
+            return false;
+    return true;
+}
+
 // Moves the chain on until its edge covers row; false when the chain has reached the bottom.
 bool sw_edge_advance(const SWPolygon &p, SWEdge *e, uint32_t *vertex, int direction, uint32_t bottom, int32_t row)
 {
@@ -388,7 +547,7 @@ void sw_walk(SWDraw &d, const SWPolygon &p)
             bottom = i;
     }
     const float ymin = p.v[top][kSWY];
-    int32_t row = int32_t(std::ceil(ymin - 0.5f));
+    int32_t row = int32_t(sw_ceil(ymin - 0.5f));
     if (ymin - float(row) == 0.5f)
         ++row;
     SWEdge left = {}, right = {};
@@ -410,11 +569,14 @@ void sw_walk(SWDraw &d, const SWPolygon &p)
         const bool swapped = l[kSWX] > r[kSWX];
         const float *lo = swapped ? r : l, *hi = swapped ? l : r;
         const float xl = lo[kSWX], xr = hi[kSWX];
-        const float xs_f = std::ceil(xl - 0.5f), xe_f = std::floor(xr - 0.5f);
+        const float xs_f = sw_ceil(xl - 0.5f), xe_f = sw_floor(xr - 0.5f);
         int32_t xs = int32_t(std::max(xs_f, float(d.x0)));
         int32_t xe = int32_t(std::min(xe_f, float(d.x1 - 1)));
         if (xe_f <= float(d.x1 - 1) && xr - xe_f == 0.5f)
             --xe;
+        // Where neither edge moves any attribute (x included) from row to row, every row until one
+        // of them ends has this very span.
+        const int32_t rows = sw_rows_alike(left, right, list) ? std::min({left.end, right.end, d.y1}) - row : 1;
         if (xs <= xe && xr > xl) {
             const float inverse = 1.0f / (xr - xl), offset = float(xs) + 0.5f - xl;
             for (uint32_t n = 0; n < list.count; ++n) {
@@ -422,9 +584,9 @@ void sw_walk(SWDraw &d, const SWPolygon &p)
                 step[k] = (hi[k] - lo[k]) * inverse;
                 first[k] = lo[k] + offset * step[k];
             }
-            sw_span(d, p.mask, row, xs, xe, first, step);
+            sw_span(d, p.mask, row, rows, xs, xe, first, step);
         }
-        ++row;
+        row += rows;
     }
 }
 

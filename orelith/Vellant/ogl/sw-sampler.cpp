@@ -7,7 +7,7 @@
 #include "ogl/sw-pixel.h"
 #include "render/render-image.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -178,22 +178,134 @@ inline uint32_t sw_bilinear_pairs(__m128i pair0, __m128i pair1, uint32_t fx, uin
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(m, zero)));
 }
 
-// Two pixels whose column pairs (xa, xa + 1) and (xb, xb + 1) both lie inside the rows.
-inline void sw_bilinear_bgra_two(const uint8_t *r0, const uint8_t *r1, uint32_t xa, uint32_t fxa, uint32_t xb,
-                                 uint32_t fxb, uint32_t fy, uint32_t *out)
+// Bilinear runs of 32-bit texels whose column pairs (u >> 16, + 1) all lie inside the rows, several
+// pixels at a time. Each texel is split into its even (blue, red) and odd (green, alpha) channels in
+// 16-bit lanes, so that a pixel's weight sits in both lanes of its 32-bit word. (a (256 - f) + b f)
+// >> 8 is a + floor((b - a) f / 256), which _mm_mulhi_epi16 gives exactly from 2 (b - a) and
+// f << 7; the columns are weighed first, then the rows, as in sw_lerp. Each writes whole groups while
+// the first and last pixel of the group lie inside ([0, last)) and returns the pixels written.
+
+inline __m128i sw_lerp_lanes(__m128i a, __m128i b, __m128i w)
 {
-    const __m128i zero = _mm_setzero_si128();
-    auto horizontal = [zero](const uint8_t *row, uint32_t x, uint32_t fx) {
-        const __m128i pair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + 4 * x)), zero);
-        const __m128i w = _mm_unpacklo_epi64(_mm_set1_epi16(short(256 - fx)), _mm_set1_epi16(short(fx)));
-        const __m128i m = _mm_mullo_epi16(pair, w);
-        return _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_si128(m, 8)), 8);   // in the low half
+    return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(b, a), 1), w));
+}
+
+inline __m128i sw_texel_pair(const uint8_t *row, int64_t u)
+{
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + 4 * (u >> 16)));
+}
+
+// The left texels of four columns in a, the right ones in b.
+inline void sw_texel_pairs4(const uint8_t *row, int64_t u, int64_t step, __m128i *a, __m128i *b)
+{
+    const __m128 q01 = _mm_castsi128_ps(_mm_unpacklo_epi64(sw_texel_pair(row, u), sw_texel_pair(row, u + step)));
+    const __m128 q23 = _mm_castsi128_ps(
+        _mm_unpacklo_epi64(sw_texel_pair(row, u + 2 * step), sw_texel_pair(row, u + 3 * step)));
+    *a = _mm_castps_si128(_mm_shuffle_ps(q01, q23, _MM_SHUFFLE(2, 0, 2, 0)));
+    *b = _mm_castps_si128(_mm_shuffle_ps(q01, q23, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+uint32_t sw_bilinear_run4(const uint8_t *r0, const uint8_t *r1, int64_t u, int64_t step, int64_t last, uint32_t fy,
+                          uint32_t count, uint32_t *out)
+{
+    const __m128i even = _mm_set1_epi16(0x00ff), fy7 = _mm_set1_epi16(short(fy << 7));
+    const __m128i weight_bits = _mm_set1_epi32(0x7f80), advance = _mm_set1_epi32(int32_t(4 * step));
+    // The columns' low 32 bits: inside the rows they are the whole column.
+    __m128i columns = _mm_setr_epi32(int32_t(u), int32_t(u + step), int32_t(u + 2 * step), int32_t(u + 3 * step));
+    uint32_t i = 0;
+    for (; i + 4 <= count && u >= 0 && u < last && u + 3 * step >= 0 && u + 3 * step < last; i += 4, u += 4 * step) {
+        __m128i f = _mm_and_si128(_mm_srli_epi32(columns, 1), weight_bits);    // ((u >> 8) & 255) << 7
+        f = _mm_or_si128(f, _mm_slli_epi32(f, 16));
+        columns = _mm_add_epi32(columns, advance);
+        __m128i a, b;
+        sw_texel_pairs4(r0, u, step, &a, &b);
+        const __m128i top_even = sw_lerp_lanes(_mm_and_si128(a, even), _mm_and_si128(b, even), f);
+        const __m128i top_odd = sw_lerp_lanes(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8), f);
+        sw_texel_pairs4(r1, u, step, &a, &b);
+        const __m128i bottom_even = sw_lerp_lanes(_mm_and_si128(a, even), _mm_and_si128(b, even), f);
+        const __m128i bottom_odd = sw_lerp_lanes(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8), f);
+        const __m128i pixels = _mm_or_si128(sw_lerp_lanes(top_even, bottom_even, fy7),
+                                            _mm_slli_epi16(sw_lerp_lanes(top_odd, bottom_odd, fy7), 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), pixels);
+    }
+    return i;
+}
+
+// The same eight at a time with 256-bit lanes, where the processor has them (each 128-bit half
+// holds four pixels: 0-3 and 4-7).
+#define SW_AVX2 __attribute__((target("avx2")))
+
+SW_AVX2 inline __m256i sw_lerp_lanes8(__m256i a, __m256i b, __m256i w)
+{
+    return _mm256_add_epi16(a, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(b, a), 1), w));
+}
+
+SW_AVX2 inline void sw_texel_pairs8(const uint8_t *row, int64_t u, int64_t step, __m256i *a, __m256i *b)
+{
+    auto pair = [row](int64_t t) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + 4 * (t >> 16)));
     };
-    const __m128i top = _mm_unpacklo_epi64(horizontal(r0, xa, fxa), horizontal(r0, xb, fxb));
-    const __m128i bottom = _mm_unpacklo_epi64(horizontal(r1, xa, fxa), horizontal(r1, xb, fxb));
-    const __m128i m = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(short(256 - fy))),
-                                    _mm_mullo_epi16(bottom, _mm_set1_epi16(short(fy))));
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(_mm_srli_epi16(m, 8), zero));
+    const __m128i q01 = _mm_unpacklo_epi64(pair(u), pair(u + step));
+    const __m128i q23 = _mm_unpacklo_epi64(pair(u + 2 * step), pair(u + 3 * step));
+    const __m128i q45 = _mm_unpacklo_epi64(pair(u + 4 * step), pair(u + 5 * step));
+    const __m128i q67 = _mm_unpacklo_epi64(pair(u + 6 * step), pair(u + 7 * step));
+    const __m256 low = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(q01), q45, 1));
+    const __m256 high = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(q23), q67, 1));
+    *a = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+    *b = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+SW_AVX2 uint32_t sw_bilinear_run8(const uint8_t *r0, const uint8_t *r1, int64_t u, int64_t step, int64_t last,
+                                  uint32_t fy, uint32_t count, uint32_t *out)
+{
+    const __m256i even = _mm256_set1_epi16(0x00ff), fy7 = _mm256_set1_epi16(short(fy << 7));
+    const __m256i weight_bits = _mm256_set1_epi32(0x7f80), advance = _mm256_set1_epi32(int32_t(8 * step));
+    __m256i columns = _mm256_setr_epi32(int32_t(u), int32_t(u + step), int32_t(u + 2 * step), int32_t(u + 3 * step),
+                                        int32_t(u + 4 * step), int32_t(u + 5 * step), int32_t(u + 6 * step),
+                                        int32_t(u + 7 * step));
+    uint32_t i = 0;
+    for (; i + 8 <= count && u >= 0 && u < last && u + 7 * step >= 0 && u + 7 * step < last; i += 8, u += 8 * step) {
+        __m256i f = _mm256_and_si256(_mm256_srli_epi32(columns, 1), weight_bits);
+        f = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+        columns = _mm256_add_epi32(columns, advance);
+        __m256i a, b;
+        sw_texel_pairs8(r0, u, step, &a, &b);
+        const __m256i top_even = sw_lerp_lanes8(_mm256_and_si256(a, even), _mm256_and_si256(b, even), f);
+        const __m256i top_odd = sw_lerp_lanes8(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8), f);
+        sw_texel_pairs8(r1, u, step, &a, &b);
+        const __m256i bottom_even = sw_lerp_lanes8(_mm256_and_si256(a, even), _mm256_and_si256(b, even), f);
+        const __m256i bottom_odd = sw_lerp_lanes8(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8), f);
+        const __m256i pixels = _mm256_or_si256(sw_lerp_lanes8(top_even, bottom_even, fy7),
+                                               _mm256_slli_epi16(sw_lerp_lanes8(top_odd, bottom_odd, fy7), 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), pixels);
+    }
+    return i;
+}
+
+#undef SW_AVX2
+
+// The widest run the processor has, then the four-pixel one for what is left. When fewer than four
+// inside pixels remain after at least one group, one more group ending on the last of them is
+// taken: it writes some pixels again, with the same values.
+uint32_t sw_bilinear_run(const uint8_t *r0, const uint8_t *r1, int64_t u, int64_t step, int64_t last, uint32_t fy,
+                         uint32_t count, uint32_t *out)
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    uint32_t i = wide ? sw_bilinear_run8(r0, r1, u, step, last, fy, count, out) : 0;
+    i += sw_bilinear_run4(r0, r1, u + int64_t(i) * step, step, last, fy, count - i, out + i);
+    if (i < 4)
+        return i;
+    uint32_t more = 0;
+    while (more < 3 && i + more < count) {
+        const int64_t t = u + int64_t(i + more) * step;
+        if (!(t >= 0 && t < last))
+            break;
+        ++more;
+    }
+    if (more == 0)
+        return i;
+    const uint32_t back = i + more - 4;
+    return back + sw_bilinear_run4(r0, r1, u + int64_t(back) * step, step, last, fy, 4, out + back);
 }
 
 inline uint32_t sw_bilinear_bgra(const uint8_t *r0, const uint8_t *r1, uint32_t x0, uint32_t x1, uint32_t fx,
@@ -235,33 +347,35 @@ template <uint32_t Format> void sw_sample_bilinear(const SWSampler &s, const SWC
             const int64_t last = int64_t(s.width - 1) << 16;
             int64_t u = ru.start;
             uint32_t i = 0;
-            if constexpr (Format == 1) {
-                // Two pixels at a time while both lie inside: their rows are weighed together.
-                for (; i + 2 <= count; i += 2, u += 2 * ru.step) {
-                    const int64_t u1 = u + ru.step;
-                    if (!(u >= 0 && u < last && u1 >= 0 && u1 < last))
-                        break;
-                    sw_bilinear_bgra_two(r0, r1, uint32_t(u >> 16), uint32_t(u >> 8) & 255, uint32_t(u1 >> 16),
-                                         uint32_t(u1 >> 8) & 255, fy, out + i);
-                }
-            }
-            for (; i < count; ++i, u += ru.step) {
+            auto inside = [last](int64_t t) { return t >= 0 && t < last; };
+            auto single = [&](int64_t t) {
                 uint32_t x0, x1, fx;
-                if (u >= 0 && u < last) {
-                    x0 = uint32_t(u >> 16);
+                if (inside(t)) {
+                    x0 = uint32_t(t >> 16);
                     x1 = x0 + 1;
-                    fx = uint32_t(u >> 8) & 255;
+                    fx = uint32_t(t >> 8) & 255;
                 } else {
-                    sw_bilinear_axis(clamp(u, s.max_u), s.width, &x0, &x1, &fx);
+                    sw_bilinear_axis(clamp(t, s.max_u), s.width, &x0, &x1, &fx);
                 }
                 if constexpr (Format == 1) {
-                    out[i] = sw_bilinear_bgra(r0, r1, x0, x1, fx, fy);
+                    return sw_bilinear_bgra(r0, r1, x0, x1, fx, fy);
                 } else {
                     const uint32_t top = sw_lerp(sw_texel<Format>(r0, x0), sw_texel<Format>(r0, x1), fx);
                     const uint32_t bottom = sw_lerp(sw_texel<Format>(r1, x0), sw_texel<Format>(r1, x1), fx);
-                    out[i] = sw_lerp(top, bottom, fy);
+                    return sw_lerp(top, bottom, fy);
                 }
+            };
+            if constexpr (Format == 1) {
+                // The run is linear: the pixels whose pairs lie inside form one stretch. Those before
+                // it one at a time, then groups while a group's last pixel (so every one) lies inside.
+                for (; i < count && !inside(u); ++i, u += ru.step)
+                    out[i] = single(u);
+                const uint32_t n = sw_bilinear_run(r0, r1, u, ru.step, last, fy, count - i, out + i);
+                i += n;
+                u += int64_t(n) * ru.step;
             }
+            for (; i < count; ++i, u += ru.step)
+                out[i] = single(u);
             return;
         }
         for (uint32_t i = 0; i < count; ++i)
@@ -278,26 +392,60 @@ void sw_sample_white(const SWSampler &, const SWCoords &, uint32_t count, uint32
         out[i] = 0xffffffffu;
 }
 
+// The coverage of a procedural image at one point.
+uint32_t sw_procedural_coverage(const SWSampler &s, const SWCoords &c, float u, float v)
+{
+    if (s.procedural == kProceduralSquare)
+        return sw_edge_coverage(u, c.footprint_u) * (sw_edge_coverage(v, c.footprint_v) + 1) >> 8;
+    const float d2 = u * u + v * v;
+    const float m = std::max(c.footprint_u, c.footprint_v);
+    if (d2 < 1 - m)
+        return 255;
+    if (!(d2 <= 1 + m))
+        return 0;
+    const double value = ((double(m) / 2 + 1) - std::sqrt(double(d2))) / double(m) * 255 + 0.5;
+    return value <= 0 ? 0 : value >= 255 ? 255 : uint32_t(value);
+}
+
+// Pixels from i on of an affine run, four at a time while all four lie where the coverage is
+// plainly whole: the first test of the per-pixel rule, made on the same float values. Returns the
+// first pixel not written.
+uint32_t sw_procedural_whole_run(const SWSampler &s, const SWCoords &c, uint32_t i, uint32_t count, uint32_t *out)
+{
+    const __m128 lanes = _mm_setr_ps(0, 1, 2, 3), sign = _mm_set1_ps(-0.0f);
+    const __m128 u0 = _mm_set1_ps(c.u0), v0 = _mm_set1_ps(c.v0), du = _mm_set1_ps(c.du), dv = _mm_set1_ps(c.dv);
+    const bool square = s.procedural == kProceduralSquare;
+    const __m128 limit_u = _mm_set1_ps(square ? 1 - c.footprint_u / 2 : 1 - std::max(c.footprint_u, c.footprint_v));
+    const __m128 limit_v = _mm_set1_ps(1 - c.footprint_v / 2);
+    const __m128i whole = _mm_set1_epi32(-1);
+    for (; i + 4 <= count; i += 4) {
+        const __m128 index = _mm_add_ps(_mm_set1_ps(float(i)), lanes);
+        const __m128 u = _mm_add_ps(u0, _mm_mul_ps(index, du)), v = _mm_add_ps(v0, _mm_mul_ps(index, dv));
+        __m128 inside;
+        if (square)
+            inside = _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, u), limit_u),
+                                _mm_cmplt_ps(_mm_andnot_ps(sign, v), limit_v));
+        else
+            inside = _mm_cmplt_ps(_mm_add_ps(_mm_mul_ps(u, u), _mm_mul_ps(v, v)), limit_u);
+        if (_mm_movemask_ps(inside) != 15)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), whole);
+    }
+    return i;
+}
+
 void sw_sample_procedural(const SWSampler &s, const SWCoords &c, uint32_t count, uint32_t *out)
 {
-    for (uint32_t i = 0; i < count; ++i) {
-        const float u = c.u_at(i), v = c.v_at(i);
-        uint32_t coverage;
-        if (s.procedural == kProceduralSquare) {
-            coverage = sw_edge_coverage(u, c.footprint_u) * (sw_edge_coverage(v, c.footprint_v) + 1) >> 8;
-        } else {
-            const float d2 = u * u + v * v;
-            const float m = std::max(c.footprint_u, c.footprint_v);
-            if (d2 < 1 - m) {
-                coverage = 255;
-            } else if (!(d2 <= 1 + m)) {
-                coverage = 0;
-            } else {
-                const double value = ((double(m) / 2 + 1) - std::sqrt(double(d2))) / double(m) * 255 + 0.5;
-                coverage = value <= 0 ? 0 : value >= 255 ? 255 : uint32_t(value);
-            }
-        }
-        out[i] = coverage * 0x01010101u;
+    if (!c.affine) {
+        for (uint32_t i = 0; i < count; ++i)
+            out[i] = sw_procedural_coverage(s, c, c.u[i], c.v[i]) * 0x01010101u;
+        return;
+    }
+    // Whole stretches four at a time, the pixels between them one at a time.
+    for (uint32_t i = 0; i < count;) {
+        i = sw_procedural_whole_run(s, c, i, count, out);
+        for (const uint32_t end = std::min(count, i + 4); i < end; ++i)
+            out[i] = sw_procedural_coverage(s, c, c.u_at(i), c.v_at(i)) * 0x01010101u;
     }
 }
 
@@ -345,6 +493,43 @@ uint32_t sw_edge_coverage(float x, float w)
         return 0;
     const double value = (double(w) / 2 + 1 - double(a)) / double(w) * 255 + 0.5;
     return value <= 0 ? 0 : value >= 255 ? 255 : uint32_t(value);
+}
+
+uint32_t sw_procedural_pixel(const SWSampler &s, const SWCoords &c, uint32_t i)
+{
+    return sw_procedural_coverage(s, c, c.u_at(i), c.v_at(i)) * 0x01010101u;
+}
+
+bool sw_procedural_whole_span(const SWSampler &s, const SWCoords &c, uint32_t count, uint32_t *begin, uint32_t *end)
+{
+    if (s.procedural == 0 || !c.affine || c.dv != 0 || count == 0 || !std::isfinite(c.u0) || !std::isfinite(c.du) ||
+        !std::isfinite(c.v0))
+        return false;
+    // v0 + i x 0 is v0 itself; |u| decides alone.
+    const float v = c.v0;
+    const bool square = s.procedural == kProceduralSquare;
+    const bool v_whole = std::fabs(v) < 1 - c.footprint_v / 2;
+    auto whole = [&](uint32_t i) {
+        const float u = c.u_at(i);
+        if (square)
+            return std::fabs(u) < 1 - c.footprint_u / 2 && v_whole;
+        return u * u + v * v < 1 - std::max(c.footprint_u, c.footprint_v);
+    };
+    // u steps monotonically, so |u| falls until u's sign changes and rises after: the whole pixels
+    // form one stretch, found by walking in from both ends (the pixels walked over are the partial
+    // ones, which the caller samples anyway).
+    uint32_t first = 0, last = count;
+    while (first < count && !whole(first))
+        ++first;
+    if (first == count) {
+        *begin = *end = 0;
+        return true;
+    }
+    while (last > first + 1 && !whole(last - 1))
+        --last;
+    *begin = first;
+    *end = last;
+    return true;
 }
 
 SWSampleFunction sw_sampler_function(uint32_t format, uint32_t filter)

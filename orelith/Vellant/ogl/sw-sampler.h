@@ -75,6 +75,17 @@ bool sw_setup_sampler(uint16_t stamp, void *texture, SWSampler *sampler);
 // magnification).
 void sw_sample(const SWSampler &sampler, const SWCoords &coords, uint32_t count, uint32_t *out);
 
+// Procedural samplers on affine coordinates along which v does not change (dv = 0): the stretch
+// [begin, end) of the pixels whose coverage is whole by the first test of the per-pixel rule, made on
+// the same float values. That test depends on |u| alone, which falls until u's sign changes and
+// rises after, so the stretch is one interval, found by walking in from both ends (the pixels
+// walked over are the partial ones). False when not such a sampler
+// or run (or its numbers are not finite).
+bool sw_procedural_whole_span(const SWSampler &sampler, const SWCoords &coords, uint32_t count, uint32_t *begin,
+                              uint32_t *end);
+// Pixel i of a procedural sampler's coordinates, as sw_sample writes it.
+uint32_t sw_procedural_pixel(const SWSampler &sampler, const SWCoords &coords, uint32_t i);
+
 // Coverage of one edge coordinate x with pixel footprint w (procedural edge images).
 uint32_t sw_edge_coverage(float x, float w);
 // The YCbCr 4:2:2 conversion (BT.601 video range) into a working pixel.

@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 extern "C" {
 
 DR_EXPORT void DRBlt_copyBytes(size_t width, size_t height, const void *src, void *dst, ptrdiff_t src_rowbytes,
@@ -29,9 +33,21 @@ DR_EXPORT void DRBlt_fillBytes(size_t width, size_t height, uint32_t value, void
             std::memset(d, pattern[0], width);
             continue;
         }
-        // Whole 64-bit words of the pattern first (the pattern repeats every 4 bytes), then the rest.
+        // Whole 128- and 64-bit words of the pattern first (the pattern repeats every 4 bytes), then
+        // the rest.
         const uint64_t wide = uint64_t(value) << 32 | value;
         size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i pattern16 = _mm_set1_epi32(int(value));
+        for (; i + 64 <= width; i += 64) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), pattern16);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i + 16), pattern16);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i + 32), pattern16);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i + 48), pattern16);
+        }
+        for (; i + 16 <= width; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), pattern16);
+#endif
         for (; i + 8 <= width; i += 8)
             std::memcpy(d + i, &wide, 8);
         for (; i + 4 <= width; i += 4)

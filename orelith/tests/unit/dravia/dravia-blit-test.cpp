@@ -27,6 +27,19 @@ TEST(DraviaBlit, FillRepeatsTheWordInMemoryOrder)
     EXPECT_EQ(dst[3], 4);
 }
 
+// Rows long enough for the wide stores, of every length around their steps, from odd addresses.
+TEST(DraviaBlit, LongFillsKeepThePatternToTheLastByte)
+{
+    for (size_t width : {15u, 16u, 17u, 63u, 64u, 66u, 151u, 1027u}) {
+        std::vector<uint8_t> dst(width + 2, 0xee);
+        DRBlt_fillBytes(width, 1, 0x04030201u, dst.data() + 1, 0);
+        EXPECT_EQ(dst.front(), 0xee) << width;
+        EXPECT_EQ(dst.back(), 0xee) << width;
+        for (size_t i = 0; i < width; ++i)
+            ASSERT_EQ(dst[i + 1], uint8_t(1 + i % 4)) << "width " << width << " byte " << i;
+    }
+}
+
 TEST(DraviaBlit, SwapReversesEachPixel)
 {
     const uint32_t src32[2] = {0x11223344u, 0xaabbccddu};

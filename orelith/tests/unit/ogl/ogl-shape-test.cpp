@@ -325,6 +325,94 @@ TEST(SWShapes, RoundedCornerAndBorder)
     }
 }
 
+// Spans on plain 32-bit pixels take shortcuts (whole-coverage stretches of the edge images filled
+// or blended as one colour, constant colours blended in one pass); with an alpha plane beside the
+// pixels every span goes through the per-pixel combining and blending. Both must leave the same
+// pixels over a patterned background.
+TEST(SWShapes, SpanShortcutsMatchThePerPixelPath)
+{
+    enum Shape { kRounded, kStroke, kStrokeRounded, kAntialiased, kColor };
+    struct Case {
+        const char *name;
+        Shape shape;
+        FloatRect rect;
+        float radius, width;
+        uint32_t color;     // state colour (vertex byte order) or fill colour 0xRRGGBBAA
+        uint8_t mode;
+        bool rotated;       // turned by 0.3 radians about the origin
+        bool unblended;
+    } cases[] = {
+        {"opaque rounded, radius 16", kRounded, {3, 2, 90, 60}, 16, 0, 0xff3080c0, kBlendSourceOver},
+        {"translucent, fractional", kRounded, {4.25f, 3.5f, 70.5f, 41.75f}, 9.5f, 0, 0x80402010, kBlendSourceOver},
+        {"white rounded, radius 3.5", kRounded, {10, 10, 31, 23}, 3.5f, 0, 0xffffffff, kBlendSourceOver},
+        {"rounded in plusL", kRounded, {1, 1, 60, 50}, 12, 0, 0xc0604020, kBlendPlusL},
+        {"rounded in mode 14 (as sourceOver)", kRounded, {2, 5, 64, 33}, 8, 0, 0xff102030, 14},
+        {"border", kStroke, {5.5f, 4, 80, 50}, 0, 3, 0xff00ff00, kBlendSourceOver},
+        {"rounded border", kStrokeRounded, {2, 2, 90, 66}, 14, 4, 0xa0a0a0a0, kBlendSourceOver},
+        {"antialiased rectangle", kAntialiased, {7.5f, 6.25f, 50, 30.5f}, 0, 0, 0x90906030, kBlendSourceOver},
+        {"translucent colour fill", kColor, {3, 3, 70, 40}, 0, 0, 0x40506070, kBlendSourceOver},
+        {"colour fill in xor", kColor, {6, 1, 50, 60}, 0, 0, 0x80808080, kBlendXor},
+        {"rotated rounded", kRounded, {30, 0, 50, 30}, 10, 0, 0xe0c08040, kBlendSourceOver, true},
+        {"rotated colour fill", kColor, {30, 0, 50, 30}, 0, 0, 0xff8040ff, kBlendSourceOver, true},
+        {"unblended white rounded", kRounded, {4, 3, 80, 60}, 12, 0, 0xffffffff, kBlendSourceOver, false, true},
+        {"unblended coloured rounded", kRounded, {6, 2, 70, 64}, 10, 0, 0xff2050a0, kBlendSourceOver, false, true},
+        {"unblended border", kStroke, {3, 3, 90, 60}, 0, 5, 0xffffffff, kBlendSourceOver, false, true},
+    };
+    const TNTransform3D turned = TNTransform3DMakeRotation(0.3f, 0, 0, 1);
+    const int w = 100, h = 72;
+    for (const Case &k : cases) {
+        for (uint32_t flags : {0x1u, 0x0u}) {     // rows top-down, then bottom-up
+            SWTest::Canvas plain(w, h, flags), planed(w, h, flags);
+            std::vector<uint8_t> plane(size_t(w) * h, 0);
+            ASSERT_EQ(TNRenderSoftwareSetDestination(planed.renderer, planed.pixels.data(), size_t(w) * 4, 32,
+                                                     plane.data(), size_t(w), 0, 0, w, h),
+                      1);
+            for (SWTest::Canvas *canvas : {&plain, &planed}) {
+                for (size_t i = 0; i < canvas->pixels.size(); ++i) {
+                    const uint32_t a = uint32_t(i * 37 % 256);
+                    canvas->pixels[i] =
+                        a << 24 | (a * (i % 7) / 7) << 16 | (a * (i % 5) / 5) << 8 | (a * (i % 3) / 3);
+                }
+                TextureStageState *state = canvas->c->_state;
+                state->blend_mode = k.mode;
+                state->color = k.color;
+                if (k.shape != kColor && !k.unblended)
+                    state->flags |= TextureStageState::kBlendingEnabled;
+                QuadDesc desc = desc_of(&k.rect);
+                if (k.rotated) {
+                    desc.transform = &turned;
+                    desc.translation_only = 0;
+                }
+                switch (k.shape) {
+                case kRounded:
+                    fill_rounded_rect(canvas->c, desc, k.radius);
+                    break;
+                case kStroke:
+                    stroke_rect(canvas->c, desc, k.width);
+                    break;
+                case kStrokeRounded:
+                    stroke_rounded_rect(canvas->c, desc, k.radius, k.width);
+                    break;
+                case kAntialiased:
+                    fill_rect_aa(canvas->c, desc);
+                    break;
+                case kColor:
+                    desc.antialias = desc.edge_mask = 0;
+                    fill_color(canvas->c, desc, k.color);
+                    break;
+                }
+            }
+            int differing = 0;
+            for (size_t i = 0; i < plain.pixels.size(); ++i)
+                if (plain.pixels[i] != planed.pixels[i] && differing++ < 3)
+                    ADD_FAILURE() << k.name << ": pixel (" << i % w << ", " << i / w << ") " << std::hex
+                                  << plain.pixels[i] << " against " << planed.pixels[i];
+            EXPECT_EQ(differing, 0) << k.name << ", flags " << flags;
+            EXPECT_NE(plain.pixels, SWTest::Canvas(w, h).pixels) << k.name;
+        }
+    }
+}
+
 TEST(OglShape, GradientColoursOfAQuad)
 {
     ShapeFrame f;

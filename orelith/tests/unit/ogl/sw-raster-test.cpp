@@ -105,6 +105,25 @@ TEST(SWRaster, EdgeCases)
     }
 }
 
+// Span ends left of and around the target's first column: a pixel is covered when its centre lies
+// at or right of the left edge and left of the right edge, whatever the sign of the coordinates.
+TEST(SWRaster, SpanEndsAroundTheFirstColumn)
+{
+    const struct {
+        float x0, x1;
+    } spans[] = {{-3.5f, 1.5f}, {-3.0f, 2.2f}, {-2.7f, 0.5f}, {-0.5f, 0.49f}, {-0.2f, 3.5f},
+                 {-5.25f, -0.5f}, {-9.0f, -1.0f}, {0.5f, 2.5f}, {-1.5f, 0.51f}, {-7.75f, 5.0f}};
+    for (const auto &span : spans) {
+        Canvas canvas(8, 2);
+        canvas.fill({{span.x0, 0}, {span.x1, 0}, {span.x1, 1}, {span.x0, 1}});
+        std::vector<int> expected;
+        for (int x = 0; x < 8; ++x)
+            if (span.x0 <= float(x) + 0.5f && float(x) + 0.5f < span.x1)
+                expected.push_back(x);
+        EXPECT_EQ(row_pixels(canvas, 0), expected) << span.x0 << " .. " << span.x1;
+    }
+}
+
 TEST(SWRaster, SpansOf256And257Pixels)
 {
     for (int width : {256, 257}) {
@@ -230,6 +249,20 @@ TEST(SWBlend, RunsMatchSinglePixels)
     sw_modulate_run(nullptr, 0x80ff4001u, s, out, 11);
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ(out[i], sw_modulate(0x80ff4001u, s[i])) << i;
+    // One colour over runs long enough for every group size, and over their tails.
+    for (uint32_t color : {0x80402010u, 0x00000000u, 0xff123456u, 0x01ffffffu}) {
+        for (uint32_t count : {1u, 7u, 8u, 13u, 29u}) {
+            uint32_t d[29], expected[29];
+            for (uint32_t i = 0; i < count; ++i) {
+                d[i] = next();
+                expected[i] = sw_blend(kBlendSourceOver, color, d[i]);
+            }
+            sw_blend_source_over_constant(color, d, count);
+            for (uint32_t i = 0; i < count; ++i)
+                EXPECT_EQ(d[i], expected[i])
+                    << std::hex << color << std::dec << " count " << count << " pixel " << i;
+        }
+    }
 }
 
 // Combiners through a draw: s0, s1 and s2 are 1 x 1 surfaces, the colour is the state colour.

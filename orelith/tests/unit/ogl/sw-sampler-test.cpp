@@ -162,3 +162,102 @@ TEST(SWSampler, AffineRunsMatchPerPixelCoordinates)
         }
     }
 }
+
+// Long bilinear runs (taken several pixels at a time where the column pairs lie inside) give the
+// pixels of the per-pixel coordinates: magnified, minified, backwards, entering and leaving the
+// texture, of lengths around the group sizes. The steps are exact in float and in 16.16.
+TEST(SWSampler, LongBilinearRunsMatchPerPixelCoordinates)
+{
+    const uint32_t width = 64, height = 3;
+    std::vector<uint8_t> bytes(width * height * 4);
+    uint32_t seed = 99;
+    for (uint8_t &b : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 16);
+    }
+    const struct {
+        const char *name;
+        float u0, du;
+        uint32_t count;
+    } runs[] = {
+        {"magnified from before the first column", -0.03125f, 1.0f / 512, 256},
+        {"minified past the last column", 0.0078125f, 3.0f / 128, 70},
+        {"backwards from past the end", 1.0078125f, -1.0f / 128, 150},
+        {"inside, 8 + 4 + 3 pixels", 0.25f, 1.0f / 256, 15},
+        {"inside, 12 pixels", 0.125f, 3.0f / 256, 12},
+        {"one texel a pixel", 0.0f, 1.0f / 64, 64},
+        {"inside, 7 pixels", 0.5f, 1.0f / 1024, 7},
+    };
+    for (uint32_t format : {1u, 0u}) {
+        SWSampler s{};
+        s.pixels = bytes.data();
+        s.row_bytes = width * 4;
+        s.width = width;
+        s.height = height;
+        s.max_u = int32_t((width << 16) - 1);
+        s.max_v = int32_t((height << 16) - 1);
+        s.minification = s.magnification = sw_sampler_function(format, kFilterLinear);
+        for (const auto &run : runs) {
+            for (float v0 : {0.4375f, 0.0f, 0.9375f}) {
+                std::vector<float> u(run.count), v(run.count, v0);
+                for (uint32_t i = 0; i < run.count; ++i)
+                    u[i] = run.u0 + float(i) * run.du;
+                std::vector<uint32_t> affine(run.count), arrays(run.count);
+                sw_sample(s, SWCoords{nullptr, nullptr, 0, 0, true, run.u0, v0, run.du, 0}, run.count, affine.data());
+                sw_sample(s, SWCoords{u.data(), v.data(), 0, 0, false, 0, 0, 0, 0}, run.count, arrays.data());
+                for (uint32_t i = 0; i < run.count; ++i)
+                    ASSERT_EQ(affine[i], arrays[i])
+                        << run.name << ", format " << format << ", v " << v0 << ", pixel " << i;
+            }
+        }
+    }
+}
+
+// The whole stretch of a procedural run: every pixel in it samples as whole coverage, it is found
+// where the run passes through the image's inside, and it is refused for runs it cannot serve.
+TEST(SWSampler, ProceduralWholeStretch)
+{
+    const struct {
+        const char *name;
+        uintptr_t kind;
+        float u0, du, v0, dv, footprint;
+        uint32_t count;
+        bool usable;
+        uint32_t at_least;      // pixels the stretch holds at least
+    } runs[] = {
+        {"circle across its middle", kProceduralCircle, -1.1f, 0.01f, 0.0f, 0, 0.01f, 220, true, 180},
+        {"circle near its top", kProceduralCircle, -1.0f, 0.02f, -0.9f, 0, 0.02f, 100, true, 20},
+        {"circle backwards", kProceduralCircle, 1.05f, -0.015f, 0.3f, 0, 0.015f, 140, true, 100},
+        {"circle outside", kProceduralCircle, -1.0f, 0.01f, 1.2f, 0, 0.01f, 200, true, 0},
+        {"circle at constant u", kProceduralCircle, 0.5f, 0, 0.5f, 0, 0.05f, 30, true, 30},
+        {"square across", kProceduralSquare, -1.2f, 0.0125f, 0.5f, 0, 0.0125f, 192, true, 150},
+        {"square edge row", kProceduralSquare, -1.0f, 0.01f, 0.999f, 0, 0.01f, 100, true, 0},
+        {"v changes along the run", kProceduralCircle, -1.0f, 0.01f, 0.0f, 0.001f, 0.01f, 100, false, 0},
+    };
+    for (const auto &run : runs) {
+        SWSampler s{};
+        ASSERT_TRUE(sw_setup_sampler(kStampProcedural, reinterpret_cast<void *>(run.kind), &s));
+        const SWCoords coords = {nullptr, nullptr, run.footprint, run.footprint, true, run.u0, run.v0, run.du, run.dv};
+        uint32_t begin = 0, end = 0;
+        ASSERT_EQ(sw_procedural_whole_span(s, coords, run.count, &begin, &end), run.usable) << run.name;
+        if (!run.usable)
+            continue;
+        std::vector<uint32_t> pixels(run.count);
+        sw_sample(s, coords, run.count, pixels.data());
+        ASSERT_LE(begin, end) << run.name;
+        ASSERT_LE(end, run.count) << run.name;
+        EXPECT_GE(end - begin, run.at_least) << run.name;
+        for (uint32_t i = 0; i < run.count; ++i) {
+            EXPECT_EQ(sw_procedural_pixel(s, coords, i), pixels[i]) << run.name << ", pixel " << i;
+            if (i >= begin && i < end)
+                EXPECT_EQ(pixels[i], 0xffffffffu) << run.name << ", pixel " << i;
+        }
+        // Just outside the stretch the coverage is no longer whole by the first test: the pixel is
+        // partial, or lies on the rule's boundary.
+        if (end > begin && end < run.count)
+            EXPECT_NE(pixels[end] == 0xffffffffu && pixels[end - 1] == 0xffffffffu && end + 1 < run.count &&
+                          pixels[end + 1] == 0xffffffffu,
+                      true)
+                << run.name;
+    }
+}
