@@ -4,8 +4,11 @@
 
 #include "ogl/ogl-primitive.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 namespace TN {
@@ -31,29 +34,32 @@ inline void split(float t, uint32_t size, uint32_t *i0, uint32_t *i1, float *f)
         *f = 0;
         return;
     }
-    const float whole = std::floor(t);
-    *i0 = uint32_t(whole);
+    *i0 = uint32_t(t);      // t is positive here: truncation is the floor
     *i1 = *i0 + 1;
-    *f = t - whole;
+    *f = t - float(*i0);
 }
 
-// Adds two texels of a row with weights w0 and w1 into the channel sums (memory order blue, green,
-// red, alpha).
-inline void add_pair(const SWSampler &s, const uint8_t *row, uint32_t x0, uint32_t x1, float w0, float w1, float sum[4])
+// One texel's four channels (memory order blue, green, red, alpha) as floats.
+inline __m128 texel(const SWSampler &s, const uint8_t *row, uint32_t x)
 {
-    if (s.format == kAlphaOnlyFormat) {
-        const float a = float(row[x0]) * w0 + float(row[x1]) * w1;
-        for (int k = 0; k < 4; ++k)
-            sum[k] += a;
-        return;
-    }
-    const uint8_t *p0 = row + 4 * size_t(x0), *p1 = row + 4 * size_t(x1);
-    for (int k = 0; k < 4; ++k)
-        sum[k] += float(p0[k]) * w0 + float(p1[k]) * w1;
+    if (s.format == kAlphaOnlyFormat)
+        return _mm_set1_ps(float(row[x]));
+    uint32_t v;
+    std::memcpy(&v, row + 4 * size_t(x), 4);
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), zero), zero));
 }
 
-// The bilinear sample at texel coordinate (x, y), times w, into the sums.
-inline void add_sample(const SWSampler &s, float x, float y, float w, float sum[4])
+// Adds two texels of a row with weights w0 and w1 into the channel sums.
+inline __m128 add_pair(const SWSampler &s, const uint8_t *row, uint32_t x0, uint32_t x1, float w0, float w1, __m128 sum)
+{
+    const __m128 a = _mm_mul_ps(texel(s, row, x0), _mm_set1_ps(w0));
+    const __m128 b = _mm_mul_ps(texel(s, row, x1), _mm_set1_ps(w1));
+    return _mm_add_ps(sum, _mm_add_ps(a, b));
+}
+
+// The bilinear sample at texel coordinate (x, y), times w, added to the sums.
+inline __m128 add_sample(const SWSampler &s, float x, float y, float w, __m128 sum)
 {
     uint32_t x0, x1, y0, y1;
     float fx, fy;
@@ -61,11 +67,12 @@ inline void add_sample(const SWSampler &s, float x, float y, float w, float sum[
     split(y, s.height, &y0, &y1, &fy);
     const uint8_t *r0 = s.pixels + intptr_t(y0) * s.row_bytes;
     const float top = w * (1 - fy);
-    add_pair(s, r0, x0, x1, top * (1 - fx), top * fx, sum);
+    sum = add_pair(s, r0, x0, x1, top * (1 - fx), top * fx, sum);
     if (fy != 0) {
         const uint8_t *r1 = s.pixels + intptr_t(y1) * s.row_bytes;
-        add_pair(s, r1, x0, x1, w * fy * (1 - fx), w * fy * fx, sum);
+        sum = add_pair(s, r1, x0, x1, w * fy * (1 - fx), w * fy * fx, sum);
     }
+    return sum;
 }
 
 inline uint32_t round_channel(float v)
@@ -153,10 +160,10 @@ void sw_blur_sample(const SWSampler &s, const SWBlurTaps &taps, const SWCoords &
     count = count < kSWChunk ? count : kSWChunk;
     for (uint32_t i = 0; i < count; ++i) {
         const float x = coords.u_at(i) * width - 0.5f, y = coords.v_at(i) * height - 0.5f;
-        float *sum = sums[i];
-        sum[0] = sum[1] = sum[2] = sum[3] = 0;
+        __m128 sum = _mm_setzero_ps();
         for (uint32_t k = 0; k < taps.count; ++k)
-            add_sample(s, x + taps.offset[k][0], y + taps.offset[k][1], taps.weight[k], sum);
+            sum = add_sample(s, x + taps.offset[k][0], y + taps.offset[k][1], taps.weight[k], sum);
+        _mm_storeu_ps(sums[i], sum);
     }
     if (!taps.carry) {
         for (uint32_t i = 0; i < count; ++i)
