@@ -3,11 +3,12 @@
 
 // The blur combiners (8-11) of the software back end. Each output pixel is the weighted sum of
 // bilinear samples of unit 0 at the register offsets on both sides of the pixel's texcoord, summed
-// in floating point and rounded once, as a device's pixel program does; the rounding remainder is
-// carried to the next pixel of the span, so that a pass keeps the light of its faint tails (values
-// below half a unit) instead of dropping it pass after pass. (Adding one 8-bit weighted copy a
-// sample rounds every product down and loses most of a thin shape's light.) Colour channels are
-// kept within alpha.
+// in floating point and rounded once, as a device's pixel program does; the rounding remainders
+// are carried along the span, from both ends towards its middle (a span symmetric about its centre
+// stays symmetric), so that a pass keeps the light of its faint tails (values below half a unit)
+// instead of dropping it pass after pass. (Adding one 8-bit weighted copy a sample rounds every
+// product down and loses most of a thin shape's light.) Colour channels are kept within alpha.
+// Spans are handled in chunks of at most kSWChunk pixels.
 //
 // Registers as Context::set_combiner_parameters sets them: 0-3 sample offsets in source texels
 // (x, y), 4 the weights. Combiner 8 (the half pass): the centre sample with weight 0, then offsets
