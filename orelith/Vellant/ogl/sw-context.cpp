@@ -135,6 +135,7 @@ Surface *SWContext::new_surface(const IntRect &rect)
             s->row_bytes = row_bytes;
             s->needs_clear = 1;
             s->cleared = 0;
+            s->blurred = 0;
             s->flags &= ~Surface::kSurfaceCleared;
             return s;
         }
@@ -233,7 +234,11 @@ void SWContext::set_target(Surface *surface)
 bool SWContext::can_draw_combiner()
 {
     const uint32_t combiner = _state->combiner;
-    if (combiner > 7 && combiner != kCombinerNone)
+    // The blur combiners read a surface of this back end through plain texcoords.
+    if (sw_is_blur_combiner(combiner) &&
+        (_state->sampler_stamp[0] != kStampSurface || _state->texcoord_mode[0] != 0))
+        return false;
+    if (combiner > kCombinerBlur8 && combiner != kCombinerNone)
         return false;
     for (uint32_t unit = 0; unit < 3; ++unit)
         if (_state->source_kind[unit] != kSourceTexel || _state->texcoord_mode[unit] > 1)
@@ -241,7 +246,13 @@ bool SWContext::can_draw_combiner()
     return true;
 }
 
-void SWContext::set_combiner_parameters(uint32_t, uint32_t, const float *) {}
+void SWContext::set_combiner_parameters(uint32_t reg, uint32_t count, const float *values)
+{
+    if (reg >= kSWBlurRegisters || values == nullptr)
+        return;
+    for (uint32_t i = 0; i < count && i < 4; ++i)
+        _combiner_registers[reg][i] = values[i];
+}
 
 bool SWContext::set_destination(void *pixels, size_t row_bytes, uint32_t bits_per_pixel, void *plane,
                                 size_t plane_row_bytes, int32_t x, int32_t y, int32_t width, int32_t height)

@@ -3,13 +3,15 @@
 
 // The software back end: transforms, clips and scan-converts the primitives itself and writes pixels
 // into the host's memory (set_destination) or into its own offscreen surfaces. It draws combiners 0-7
-// (12 as 0), all thirteen blend modes and images of pixel formats 0-9; it has no mipmaps.
+// (12 as 0), the blur combiners 8-11 over a surface on unit 0 (sw-blur-combiner.h), all thirteen
+// blend modes and images of pixel formats 0-9; it has no mipmaps.
 //
 // Threads: used by one thread at a time, like every renderer; it touches no shared state but the
 // image byte counters.
 
 #include "ogl/ogl-context.h"
 #include "ogl/ogl-surface.h"
+#include "ogl/sw-blur-combiner.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +27,7 @@ struct SWSurface : Surface {
     uint8_t *pixels;            // 16-byte aligned
     uint32_t allocated;         // counted size from the image allocator; 0 for static pixels
     uint64_t capacity;          // bytes the pixels can hold, for reuse
+    uint8_t blurred;            // last written by a blur combiner: read linearly in floating point
 };
 
 // The planes being drawn into and their clip.
@@ -67,6 +70,7 @@ public:
     int32_t _clip_x0 = 0, _clip_x1 = 0, _clip_y0 = 0, _clip_y1 = 0;
     SWTarget _destination = {};
     Surface *_drawn_target = nullptr;   // the target the planes belong to
+    float _combiner_registers[kSWBlurRegisters][4] = {};   // of the blur combiners
     uint8_t _has_target = 0;            // planes were set at least once
 
 private:

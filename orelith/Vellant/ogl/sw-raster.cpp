@@ -58,6 +58,7 @@ struct SWDraw {
     uint32_t mode;
     uint32_t color;             // working pixel of a constant colour
     uint32_t fade;              // combiner 5's weight
+    SWBlurTaps blur;            // the samples of a blur combiner (8-11); none otherwise
     int32_t x0, y0, x1, y1;     // clip
     float plane_dy[kSWAttributes];  // per-row steps of the attributes (plane gradient)
 };
@@ -183,6 +184,10 @@ void sw_combine(const SWDraw &d, uint32_t count, const uint32_t *color, uint32_t
     auto source = [&](uint32_t i) { return white ? s0[i] : sw_modulate(c(i), s0[i]); };
     switch (d.combiner) {
     case kCombinerTexture:
+    case kCombinerBlur7:        // the blur combiners blurred while sampling
+    case kCombinerBlur4:
+    case kCombinerBlur6:
+    case kCombinerBlur8:
         std::memcpy(out, s0, count * sizeof(uint32_t));
         break;
     case kCombinerModulate:
@@ -210,6 +215,16 @@ void sw_combine(const SWDraw &d, uint32_t count, const uint32_t *color, uint32_t
             std::fill(out, out + count, constant);
         break;
     }
+}
+
+// Samples of a unit; unit 0 blurred under a blur combiner, or read in floating point from a
+// blurred surface.
+void sw_unit_samples(const SWDraw &d, uint32_t unit, const SWCoords &coords, uint32_t count, uint32_t *out)
+{
+    if (unit == 0 && (d.blur.count != 0 || sw_is_blur_combiner(d.combiner)))
+        sw_blur_sample(d.samplers[0], d.blur, coords, count, out);
+    else
+        sw_sample(d.samplers[unit], coords, count, out);
 }
 
 // One unit's coordinates for a chunk: the footprint, and the run itself where it is affine (no
@@ -241,7 +256,7 @@ void sw_sample_unit(const SWDraw &d, uint32_t unit, uint32_t mask, const float *
     const bool perspective = (mask & kSWMaskInvW) != 0;
     SWCoords coords = sw_unit_coords(d, unit, mask, first, step);
     if (coords.affine) {
-        sw_sample(d.samplers[unit], coords, count, out);
+        sw_unit_samples(d, unit, coords, count, out);
         return;
     }
     float u[kSWChunk], v[kSWChunk];
@@ -261,7 +276,7 @@ void sw_sample_unit(const SWDraw &d, uint32_t unit, uint32_t mask, const float *
     }
     coords.u = u;
     coords.v = v;
-    sw_sample(d.samplers[unit], coords, count, out);
+    sw_unit_samples(d, unit, coords, count, out);
 }
 
 // Modes drawn as "sourceOver" (13-15 are read as it too).
@@ -679,8 +694,16 @@ void SWContext::draw_primitives(uint32_t type, uint32_t count, const uint16_t *i
     if (d.x0 >= d.x1 || d.y0 >= d.y1)
         return;
     d.combiner = _state->combiner <= kCombinerNone ? _state->combiner : kCombinerColor;
-    if (d.combiner == kCombinerNone || d.combiner > kCombinerAlpha)
+    const bool surface0 = _state->sampler_stamp[0] == kStampSurface && _state->sampler_texture[0] != nullptr;
+    if (sw_is_blur_combiner(d.combiner) && surface0)
+        d.blur = sw_blur_taps(d.combiner, _combiner_registers);
+    else if (d.combiner == kCombinerNone || d.combiner > kCombinerAlpha)
         d.combiner = kCombinerColor;
+    if (kSWCombinerInputs[d.combiner] != 0 && !sw_is_blur_combiner(d.combiner) && surface0) {
+        const auto *s = static_cast<const SWSurface *>(_state->sampler_texture[0]);
+        if (s->blurred && s->min_filter == kFilterLinear && s->mag_filter == kFilterLinear)
+            d.blur = sw_single_tap();
+    }
     d.units = kSWCombinerInputs[d.combiner];
     uint32_t sampler = 0;
     for (uint32_t unit = 0; unit < d.units; ++unit) {
@@ -755,8 +778,10 @@ void SWContext::draw_primitives(uint32_t type, uint32_t count, const uint16_t *i
         }
         sw_scan(d, p);
     }
-    if (_drawn_target != nullptr)
+    if (_drawn_target != nullptr) {
         _drawn_target->flags &= ~Surface::kSurfaceCleared;
+        static_cast<SWSurface *>(_drawn_target)->blurred = sw_is_blur_combiner(d.combiner);
+    }
 }
 
 } // namespace OGL

@@ -418,13 +418,13 @@ TEST(DX9Scene, BlursShadowsAndSurfacesAgreeWithTheSoftwareBackEnd)
     std::string error;
     if (!gl_device_starts(&error))
         GTEST_FAIL() << no_gl_device(error, "surfaces");
-    // Radii 2, 6 and 16 take full passes of 7 and 11 taps and half passes (combiners 8-11). The
-    // software back end has no blur combiners: it adds one weighted copy a sample with weights
-    // rounded to bytes, so each of its passes may lose a little (most in the faint tails, and
-    // more the more passes there are); this back end sums in floating point.
+    // Radii 2, 6 and 16 take full passes of 7 and 11 taps and half passes (combiners 8-11). Both
+    // back ends sum each pass's samples in floating point and round once (the software one carries
+    // the remainder along the row), so they differ by a unit or two and keep the same coverage.
+    constexpr int kBlurTolerance = 2;
     const DrawRow rows[] = {
-        {"blur 2", draw_blurred<2>, 6, true},   {"blur 6", draw_blurred<6>, 12, true},
-        {"blur 16", draw_blurred<16>, 20, true}, {"shadow", draw_shadowed, kTolerance, false},
+        {"blur 2", draw_blurred<2>, kBlurTolerance, true},   {"blur 6", draw_blurred<6>, kBlurTolerance, true},
+        {"blur 16", draw_blurred<16>, kBlurTolerance, true}, {"shadow", draw_shadowed, kTolerance, false},
         {"no program", draw_without_program, 0, false},
     };
     for (const DrawRow &row : rows) {
@@ -436,14 +436,17 @@ TEST(DX9Scene, BlursShadowsAndSurfacesAgreeWithTheSoftwareBackEnd)
         EXPECT_EQ(c.mismatched, 0u) << c.first << " (worst " << c.worst << ")";
         EXPECT_GT(c.compared, size_t(kWidth) * kHeight / 2);
         int drawn_pixels = 0;
-        double device_alpha = 0;
+        double device_alpha = 0, software_alpha = 0;
         for (size_t i = 0; i < software.size(); ++i) {
             drawn_pixels += software[i] != 0;
             device_alpha += drawn[i] >> 24;
+            software_alpha += software[i] >> 24;
         }
         EXPECT_GT(drawn_pixels, 200);
-        if (row.keeps_coverage)
+        if (row.keeps_coverage) {
             EXPECT_NEAR(device_alpha / kShapesAlpha, 1.0, 0.05);
+            EXPECT_NEAR(software_alpha / device_alpha, 1.0, 0.01);
+        }
     }
 }
 

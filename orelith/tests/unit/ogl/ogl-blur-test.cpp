@@ -258,8 +258,7 @@ TEST(OglBlur, RadiusZeroDrawsTheSourceThroughTheClip)
 }
 
 // Lines blurred in software: a Gaussian profile of variance r² within quantisation, the total
-// kept, moved by the offset, rows unblurred along y. The additive passes multiply 8-bit values and
-// round down, so a thin line at low values loses a few units per pass.
+// kept, moved by the offset, rows unblurred along y.
 TEST(OglBlur, SoftwareLineProfile)
 {
     struct Case {
@@ -271,9 +270,9 @@ TEST(OglBlur, SoftwareLineProfile)
         double total_tolerance; // of the total, as a fraction
     };
     const Case cases[] = {
-        {"one pixel, radius 2", 2, 0, 1, 3, 0.04},
-        {"one pixel, radius 2, offset 3", 2, 3, 1, 3, 0.04},
-        {"eight pixels, radius 5 (a half pass)", 5, 0, 8, 6, 0.04},
+        {"one pixel, radius 2", 2, 0, 1, 1, 0.005},
+        {"one pixel, radius 2, offset 3", 2, 3, 1, 1, 0.005},
+        {"eight pixels, radius 5 (a half pass)", 5, 0, 8, 2, 0.005},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.name);
@@ -300,6 +299,57 @@ TEST(OglBlur, SoftwareLineProfile)
         const uint32_t centre = scene.canvas.at(28 + int(t.offset), 3);
         EXPECT_EQ(centre & 0xff, centre >> 24) << "premultiplied white";
     }
+}
+
+// Passes round their sums once and carry the remainders along the row, so a blur in software keeps
+// the light of its source (the faint tails included) and its Gaussian profile: a one-pixel line and
+// a square blurred with one radius on both axes, through full passes only (2, 4) and through half
+// passes (10, 16). Rounding even an exact Gaussian of a one-pixel line at radius 16 to bytes loses
+// 2-3 % of it (its tails lie below half a unit), hence that row's allowance.
+TEST(OglBlur, SoftwareBlurKeepsItsTotal)
+{
+    struct Shape {
+        const char *name;
+        int x, y, width, height;    // the white rect in the 160 x 160 canvas
+    };
+    const Shape line = {"one-pixel line", 80, 32, 1, 96}, square = {"square", 72, 72, 16, 16};
+    const struct {
+        float radius;
+        double line_total, square_total;    // allowances, as fractions of the total
+        double pixel_tolerance;             // of the line's middle row against the Gaussian
+    } radii[] = {{2, 0.005, 0.005, 1}, {4, 0.01, 0.005, 1}, {10, 0.01, 0.005, 1.5}, {16, 0.025, 0.005, 1.5}};
+    for (const Shape &shape : {line, square})
+        for (const auto &r : radii) {
+            SCOPED_TRACE(testing::Message() << shape.name << ", radius " << r.radius);
+            SWTest::Canvas canvas(160, 160);
+            Context *c = canvas.c;
+            Surface *source = c->new_surface({24, 24, 112, 112});
+            ASSERT_NE(source, nullptr);
+            push_target(c, source);
+            bind_target(c);
+            const float x0 = float(shape.x), y0 = float(shape.y);
+            const float x1 = x0 + float(shape.width), y1 = y0 + float(shape.height);
+            canvas.fill({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+            pop_target(c);
+            c->_state->combiner = kCombinerTexture;
+            c->blur_surface(source, r.radius, r.radius, nullptr);
+            release_surface(c, source);
+            double total = 0;
+            for (uint32_t p : canvas.pixels)
+                total += p >> 24;
+            const double want = 255.0 * shape.width * shape.height;
+            const bool is_line = shape.width == line.width;
+            EXPECT_NEAR(total / want, 1.0, is_line ? r.line_total : r.square_total);
+            if (!is_line)
+                continue;
+            // Far from the line's ends its middle row is the line blurred along x alone.
+            const double v = double(r.radius) * r.radius;
+            for (int x = 0; x < 160; ++x) {
+                const double d = x - line.x;
+                const double gauss = 255 * std::exp(-d * d / (2 * v)) / std::sqrt(2 * M_PI * v);
+                EXPECT_NEAR(double(canvas.at(x, 80) >> 24), gauss, r.pixel_tolerance) << x;
+            }
+        }
 }
 
 // The shadow pass's colour: each byte of 0xRRGGBBAA times the clamped opacity, in vertex order.

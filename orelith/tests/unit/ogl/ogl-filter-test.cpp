@@ -388,10 +388,9 @@ TEST(OglFilter, AGaussianBlurLayerIsDrawnBlurredWithinItsReach)
     EXPECT_GT(outside, 0u);         // spread beyond the layer
     EXPECT_EQ(canvas.at(17, 24), canvas.at(30, 24));    // symmetric about the centre
     EXPECT_EQ(canvas.at(24, 17), canvas.at(24, 30));
-    // The blur moves coverage about; it is not dropped (the blur's own margins and byte rounding
-    // lose some of the tails).
-    EXPECT_GT(total, 64 * 255.0 * 0.75);
-    EXPECT_LT(total, 64 * 255.0 * 1.05);
+    // The blur moves coverage about; it is neither dropped nor lost in its faint tails.
+    EXPECT_GT(total, 64 * 255.0 * 0.99);
+    EXPECT_LT(total, 64 * 255.0 * 1.01);
     Render::LayerNode::unref(n);
 }
 

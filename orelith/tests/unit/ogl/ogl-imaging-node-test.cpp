@@ -379,7 +379,8 @@ TEST(OglImagingGraph, GraphsDrawTheLayersPixels)
         adopt(parent, n);
         k.setup(n);
         render_layer_list(canvas.c, build_layer_list(canvas.c, parent, nullptr), canvas.c->_gstate);
-        EXPECT_EQ(canvas.at(2, 2), 0xff00ff00u) << k.name;      // the parent's green
+        // The parent's green, beyond the reach of the shadow (whose faint tail reaches (2, 2)).
+        EXPECT_EQ(canvas.at(30, 2), 0xff00ff00u) << k.name;
         const uint32_t p = canvas.at(12, 12);
         for (int shift = 0; shift < 32; shift += 8)
             EXPECT_NEAR(int(p >> shift & 0xff), int(k.expected >> shift & 0xff), 1)
