@@ -11,7 +11,6 @@
 #include "render/render-context.h"
 #include "render/render-layer-host.h"
 #include "render/render-update.h"
-#include "x-arena.h"
 
 #include <gtest/gtest.h>
 
@@ -39,11 +38,8 @@ void kinds_draw_frame(TNRenderOGLRef renderer, Render::LayerNode *node)
     Shape *clip = shape_new_rect({0, 0, int32_t(kSide), int32_t(kSide)});
     {
         OglTest::FrameSetup frame(c, clip);
-        c->_arena = x_arena_create(4096);
+        OglTest::FrameArena arena(c);
         render_layer_list(c, build_layer_list(c, node, nullptr), c->_gstate);
-        x_arena_free(c->_arena);
-        c->_arena = nullptr;
-        c->_free_layers = nullptr;
     }
     shape_release(clip);
 }

@@ -15,9 +15,8 @@
 #include "render/render-layer-node.h"
 #include "render/render-layer.h"
 #include "layer-kinds-test-support.h"
-#include "sw-test-support.h"
+#include "layer-test-support.h"
 #include "render/render-vector.h"
-#include "x-arena.h"
 
 #include <gtest/gtest.h>
 
@@ -32,17 +31,7 @@ using namespace KindsTest;
 
 namespace {
 
-struct KindsCanvas : SWTest::Canvas {
-    KindsCanvas(int w, int h) : SWTest::Canvas(w, h) { c->_arena = x_arena_create(4096); }
-    ~KindsCanvas()
-    {
-        x_arena_free(c->_arena);
-        c->_arena = nullptr;
-        c->_free_layers = nullptr;
-    }
-    // Draws the node as the only root.
-    void draw(Render::LayerNode *n) { render_layer_list(c, build_layer_list(c, n, nullptr), c->_gstate); }
-};
+using KindsCanvas = LayerTest::ArenaCanvas;
 
 constexpr float kRed[4] = {1, 0, 0, 1};
 constexpr float kGreen[4] = {0, 1, 0, 1};

@@ -7,8 +7,7 @@
 #include "render/render-layer-node.h"
 #include "render/render-layer.h"
 #include "render/render-pattern.h"
-#include "sw-test-support.h"
-#include "x-arena.h"
+#include "layer-test-support.h"
 
 #include <Dravia/DRImage.h>
 #include <Dravia/DRPattern.h>
@@ -48,28 +47,8 @@ struct CellPattern {
 
 constexpr uint32_t kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kWhite = 0xffffffff;
 
-struct LayerCanvas : SWTest::Canvas {
-    LayerCanvas(int w, int h) : SWTest::Canvas(w, h) { c->_arena = x_arena_create(4096); }
-    ~LayerCanvas()
-    {
-        x_arena_free(c->_arena);
-        c->_arena = nullptr;
-        c->_free_layers = nullptr;
-    }
-};
-
-Render::LayerNode *node_of(float x, float y, float w, float h)
-{
-    auto *layer = new Render::Layer;
-    layer->set_bounds(DRRectMake(0, 0, w, h));
-    Render::LayerNode *n = Render::LayerNode::new_node();
-    n->layer = layer;
-    n->opacity = 1;
-    n->color = 0xffffffff;
-    n->translation[0] = x;
-    n->translation[1] = y;
-    return n;
-}
+using LayerCanvas = LayerTest::ArenaCanvas;
+using LayerTest::layer_node;
 
 } // namespace
 
@@ -187,7 +166,7 @@ TEST(OglPatternFill, LayerBackgrounds)
     for (const float radius : {0.0f, 4.0f}) {
         SCOPED_TRACE(radius);
         LayerCanvas canvas(16, 16);
-        Render::LayerNode *n = node_of(3, 3, 10, 10);
+        Render::LayerNode *n = layer_node(3, 3, 10, 10);
         n->layer->set_background_pattern(p.pattern);
         if (radius > 0)
             n->layer->set_corner_radius(radius);
@@ -209,7 +188,7 @@ TEST(OglPatternFill, LayerBorder)
     CellPattern p(1, 1, {kBlue});
     ASSERT_NE(p.pattern, nullptr);
     LayerCanvas canvas(16, 16);
-    Render::LayerNode *n = node_of(2, 2, 12, 12);
+    Render::LayerNode *n = layer_node(2, 2, 12, 12);
     n->layer->set_border_pattern(p.pattern);
     n->layer->set_border_width(2);
     render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
