@@ -75,11 +75,8 @@ void kinds_gradient(const char *type, float sx, float sy, float ex, float ey,
                     const std::function<void(Render::LayerNode *)> &draw)
 {
     // Gentle slopes: neighbouring pixels stay within the tolerance, so the whole ramp is compared.
-    Render::GradientLayer *g = make_gradient(type, {1, 0, 0, 1, 0.6f, 0.1f, 0.375f, 1}, sx, sy, ex, ey);
-    Render::LayerNode *n = kinds_node(float(kSide), float(kSide), g);
-    draw(n);
-    Render::LayerNode::unref(n);
-    Render::Object::unref(g);
+    GradientScene scene(type, {1, 0, 0, 1, 0.6f, 0.1f, 0.375f, 1}, sx, sy, ex, ey, float(kSide), float(kSide));
+    draw(scene.node);
 }
 
 void kinds_particles(uint32_t identifier, const char *mode, const std::function<void(Render::LayerNode *)> &draw)

@@ -147,6 +147,24 @@ inline Render::GradientLayer *make_gradient(const char *type, const std::vector<
     return g;
 }
 
+// A w x h layer showing a gradient of make_gradient's arguments; both go with the scene.
+struct GradientScene {
+    GradientScene(const char *type, const std::vector<float> &rgba, float sx, float sy, float ex, float ey, float w,
+                  float h)
+        : gradient(make_gradient(type, rgba, sx, sy, ex, ey)), node(kinds_node(w, h, gradient))
+    {
+    }
+    ~GradientScene()
+    {
+        Render::LayerNode::unref(node);
+        Render::Object::unref(gradient);
+    }
+    GradientScene(const GradientScene &) = delete;
+    GradientScene &operator=(const GradientScene &) = delete;
+    Render::GradientLayer *gradient;
+    Render::LayerNode *node;
+};
+
 } // namespace KindsTest
 
 #endif
