@@ -149,30 +149,17 @@ TEST(DX9LayerKinds, AHostedTreeAgreesWithTheSoftwareBackEnd)
     Device device(kHostSide, kHostSide, kProceduralEdges, true);
     if (device.gl == nullptr)
         GTEST_SKIP() << "EGL cannot start here (" << device.error << "): the trees are not compared";
-    RenderTest::LayerTree hosted;
-    hosted.commit(2, hosted.layer(5, 5, 20, 16, true));
-    hosted.commit(1, hosted.layer(0, 0, 40, 40, false, {2}));
-    hosted.set_root(1);
-    RenderTest::LayerTree hosting;
-    auto *host = new Render::LayerHost(hosted.context->id());
-    Render::Layer *host_layer = hosting.layer(100, 120, 50, 50, false);
-    host_layer->set_subclass(host);
-    hosting.commit(2, host_layer);
-    hosting.commit(1, hosting.layer(0, 0, 400, 400, false, {2}));
-    hosting.set_root(1);
-    Render::Layer *again = hosting.layer(100, 120, 50, 50, false);
-    again->set_subclass(host);
-    hosting.commit(2, again);
+    RenderTest::HostedTrees trees(5, 5, 20, 16);
 
     std::vector<uint32_t> software(size_t(kHostSide) * kHostSide, 0);
     TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, nullptr, kTNRenderFeatureTopDown);
     TNRenderSoftwareSetDestination(renderer, software.data(), size_t(kHostSide) * 4, 32, nullptr, 0, 0, 0,
                                    kHostSide, kHostSide);
-    kinds_render_tree(renderer, hosting);
+    kinds_render_tree(renderer, trees.hosting);
     TNRenderOGLDestroy(renderer);
     renderer = TNRenderOGLNew(&kTNRenderDX9Callbacks, device.renderer_device, kTNRenderFeatureTopDown);
     ASSERT_NE(renderer, nullptr);
-    kinds_render_tree(renderer, hosting);
+    kinds_render_tree(renderer, trees.hosting);
     TNRenderOGLDestroy(renderer);
     const std::vector<uint32_t> drawn = device.pixels();
 
@@ -183,5 +170,4 @@ TEST(DX9LayerKinds, AHostedTreeAgreesWithTheSoftwareBackEnd)
     const Comparison c = compare(software, drawn, kHostSide, kHostSide, kKindsTolerance);
     EXPECT_EQ(c.mismatched, 0u) << c.first << " (worst " << c.worst << ")";
     EXPECT_EQ(drawn[size_t(130) * kHostSide + 110], 0xffff0000u);
-    Render::Object::unref(host);
 }
