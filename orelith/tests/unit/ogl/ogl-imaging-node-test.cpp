@@ -355,7 +355,7 @@ TEST(OglImagingGraph, GraphsDrawTheLayersPixels)
         Render::LayerNode *n = layer_node(8, 8, 10, 10, k.background);
         adopt(parent, n);
         k.setup(n);
-        render_layer_list(canvas.c, build_layer_list(canvas.c, parent, nullptr), canvas.c->_gstate);
+        canvas.draw(parent);
         EXPECT_EQ(canvas.at(2, 2), 0xff00ff00u) << k.name;      // the parent's green
         const uint32_t p = canvas.at(12, 12);
         for (int shift = 0; shift < 32; shift += 8)
@@ -384,7 +384,7 @@ TEST(OglImagingGraph, AMaskLayerShowsTheLayerWhereItCovers)
     EXPECT_TRUE(r->flags & Layer::kMaskLayer);
     release_layer(canvas.c, r);
 
-    render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+    canvas.draw(n);
     EXPECT_EQ(canvas.at(3, 8), 0xffff0000u);
     EXPECT_EQ(canvas.at(7, 15), 0xffff0000u);
     EXPECT_EQ(canvas.at(8, 8), 0u);
@@ -477,7 +477,7 @@ TEST(OglImagingGraph, PerspectiveLayersDrawThroughAQuad)
         EXPECT_NE(as<QuadNode>(r->root), nullptr) << shadow;
         release_layer(canvas.c, r);
 
-        render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+        canvas.draw(n);
         EXPECT_EQ(canvas.at(6, 6), 0xffff0000u) << shadow;
         EXPECT_EQ(canvas.at(9, 9), 0xffff0000u) << shadow;
         if (!shadow) {

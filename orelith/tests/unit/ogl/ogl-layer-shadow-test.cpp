@@ -31,7 +31,7 @@ TEST(OglLayerShadow, DefaultOffsetInPlace)
     ShadowCanvas canvas(32, 32);
     Render::LayerNode *n = white_layer(10, 10, 10, 10);
     n->layer->set_shadow_opacity(1);
-    render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+    canvas.draw(n);
     for (int y = 10; y < 20; ++y)
         for (int x = 10; x < 20; ++x)
             ASSERT_EQ(canvas.at(x, y), 0xffffffffu) << x << "," << y;
@@ -47,7 +47,7 @@ TEST(OglLayerShadow, DefaultOffsetInPlace)
     // Opacity 0 draws no shadow at all.
     ShadowCanvas plain(32, 32);
     Render::LayerNode *m = white_layer(10, 10, 10, 10);
-    render_layer_list(plain.c, build_layer_list(plain.c, m, nullptr), plain.c->_gstate);
+    plain.draw(m);
     EXPECT_EQ(plain.at(15, 8), 0u);
     Render::LayerNode::unref(m);
 }

@@ -182,7 +182,7 @@ TEST(OglLayer, HiddenAndTransparentLayersDrawNothing)
     LayerCanvas canvas(8, 8);
     Render::LayerNode *n = layer_node(0, 0, 8, 8, 0xff0000ff);
     Render::Object::set_flags(n->layer, Render::Layer::kLayerHidden);
-    render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+    canvas.draw(n);
     EXPECT_EQ(canvas.covered(), 0);
     Render::LayerNode::unref(n);
 }
@@ -197,7 +197,7 @@ TEST(OglLayer, MasksToBoundsNarrowsTheClipOfSublayers)
     // children list: head -> child -> head
     parent->children.next = parent->children.prev = child;
     child->next = child->prev = &parent->children;
-    render_layer_list(canvas.c, build_layer_list(canvas.c, parent, nullptr), canvas.c->_gstate);
+    canvas.draw(parent);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             EXPECT_EQ(canvas.at(x, y), (x >= 4 && x < 8 && y >= 4 && y < 8) ? 0xffffffffu : 0u) << x << "," << y;
@@ -282,7 +282,7 @@ TEST(OglLayer, OpaqueContentsLeaveOnlyTheUncoveredBackground)
         Pixels pixels(8, 8, format, 0xff00ff00);
         n->layer->set_contents(pixels.image);
         canvas.c->_drawn_pixels = 0;
-        render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+        canvas.draw(n);
         if (format == 2)
             EXPECT_EQ(canvas.c->_drawn_pixels, 64) << format;
         else
@@ -314,7 +314,7 @@ TEST(OglLayer, TurnedMasksToBoundsDrawsThroughAMask)
         EXPECT_EQ((r->flags & Layer::kBoundsMask) != 0, turned);
         release_layer(canvas.c, r);
 
-        render_layer_list(canvas.c, build_layer_list(canvas.c, parent, nullptr), canvas.c->_gstate);
+        canvas.draw(parent);
         EXPECT_EQ(canvas.at(16, 16), 0xffffffffu) << turned;
         if (turned) {
             EXPECT_EQ(canvas.at(10, 10), 0u);   // inside the bounding box, outside the turned square
@@ -347,7 +347,7 @@ TEST(OglLayer, ContentsCentreKeepsTheCornersAtTheirSize)
             n->layer->set_contents_center(centre);
             Render::Object::unref(centre);
         }
-        render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+        canvas.draw(n);
         if (nine) {
             EXPECT_NE(canvas.at(0, 0), canvas.at(1, 1));
             EXPECT_EQ(canvas.at(1, 1), canvas.at(3, 3));
@@ -369,7 +369,7 @@ TEST(OglLayer, UserClipPlanes)
     Render::LayerNode *n = layer_node(4, 0, 12, 16, 0xffffffff);
     auto *plane = new Render::ClipPlane{nullptr, 1, 1, 0, 0, -8};
     n->clip_planes = plane;
-    render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+    canvas.draw(n);
     EXPECT_EQ(canvas.at(4, 8), 0u);
     EXPECT_EQ(canvas.at(7, 8), 0u);
     EXPECT_EQ(canvas.at(8, 8), 0xffffffffu);
@@ -405,7 +405,7 @@ TEST(OglLayer, InterpolatedContentsCrossFade)
     ASSERT_EQ(pair->type(), uint32_t(Render::kTypeInterpolator));
     n->layer->set_contents(pair);
     Render::Object::unref(pair);
-    render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+    canvas.draw(n);
     const uint32_t p = canvas.at(4, 4);
     EXPECT_EQ(p >> 24, 0xffu) << std::hex << p;
     const int a = int(p >> 16 & 0xff), b = int(p >> 8 & 0xff), c = int(p & 0xff);
@@ -433,7 +433,7 @@ TEST(OglLayer, OpaqueDebugTint)
         LayerCanvas canvas(8, 8);
         canvas.c->_debug_flags = kDebugColorOpaque;
         Render::LayerNode *n = layer_node(0, 0, 8, 8, k.background);
-        render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+        canvas.draw(n);
         const uint32_t p = canvas.at(4, 4);
         EXPECT_NEAR(int(p >> 16 & 0xff), k.red, 1) << std::hex << p;
         EXPECT_NEAR(int(p >> 8 & 0xff), k.green, 1) << std::hex << p;

@@ -170,7 +170,7 @@ TEST(OglPatternFill, LayerBackgrounds)
         n->layer->set_background_pattern(p.pattern);
         if (radius > 0)
             n->layer->set_corner_radius(radius);
-        render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+        canvas.draw(n);
         const uint32_t cell[2][2] = {{kRed, kGreen}, {kBlue, kWhite}};
         for (int y = 5; y < 11; ++y)
             for (int x = 5; x < 11; ++x)
@@ -191,7 +191,7 @@ TEST(OglPatternFill, LayerBorder)
     Render::LayerNode *n = layer_node(2, 2, 12, 12);
     n->layer->set_border_pattern(p.pattern);
     n->layer->set_border_width(2);
-    render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+    canvas.draw(n);
     EXPECT_EQ(canvas.at(2, 8), kBlue);
     EXPECT_EQ(canvas.at(3, 8), kBlue);
     EXPECT_EQ(canvas.at(8, 13), kBlue);
