@@ -7,6 +7,7 @@
 #include "objects/debug-flags.h"
 #include "ogl/ogl-context.h"
 #include "ogl/ogl-layer-content.h"
+#include "ogl/ogl-primitive.h"
 #include "render/render-gradient-layer.h"
 #include "render/render-image.h"
 #include "render/render-layer.h"
@@ -90,7 +91,7 @@ void render_gradient(Context *c, Layer *r, Render::GradientLayer *gradient)
     c->_state->color = layer_stage_color(g, 0xffffffff);
     const bool opaque = (c->_state->color >> 24) == 0xff && gradient->is_opaque() &&
                         (mode == kBlendCopy || mode == kBlendSourceOver) && !off_grid && !corner;
-    layer_set_blending(c, !opaque);
+    set_blending(c, !opaque);
 
     QuadDesc d = layer_quad_desc(&bounds, g->transform, g->translation_only, align, r->edge_mask);
     if (opaque)
@@ -113,7 +114,7 @@ void render_gradient(Context *c, Layer *r, Render::GradientLayer *gradient)
     c->unbind_texture(record, 0);
     c->_state->texcoord_mode[0] = 0;
     c->_state->combiner = kCombinerColor;
-    layer_set_blending(c, false);
+    set_blending(c, false);
 
     d.vertex_callback = nullptr;
     d.info = nullptr;

@@ -93,14 +93,6 @@ QuadDesc layer_quad_desc(const FloatRect *rect, const TNTransform3D *m, bool tra
     return d;
 }
 
-void layer_set_blending(Context *c, bool on)
-{
-    if (on)
-        c->_state->flags |= TextureStageState::kBlendingEnabled;
-    else
-        c->_state->flags &= ~TextureStageState::kBlendingEnabled;
-}
-
 void layer_overlay(Context *c, const QuadDesc &d, uint32_t color)
 {
     const uint32_t mode = c->_state->blend_mode;
@@ -272,12 +264,12 @@ void fill_layer_rect(Context *c, Layer *r, uint32_t color, Render::Object *patte
     c->_state->color = layer_stage_color(g, color);
     const bool opaque = (c->_state->color >> 24) == 0xff && (mode == kBlendCopy || mode == kBlendSourceOver) &&
                         !off_grid && !radius;
-    layer_set_blending(c, !opaque);
+    set_blending(c, !opaque);
     QuadDesc d = layer_quad_desc(&bounds, g->transform, g->translation_only, align, r->edge_mask);
     if (opaque)
         d.antialias |= QuadDesc::kInteriorNoBlend;
     fill_rounded_rect(c, d, radius ? r->layer->corner_radius() : 0);
-    layer_set_blending(c, false);
+    set_blending(c, false);
 
     const uint32_t debug = c->_debug_flags;
     if ((debug & kDebugColorSubpixel) && (align & kDrawOffGrid))
@@ -308,10 +300,10 @@ void render_border(Context *c, Layer *r)
         return;
     }
     c->_state->color = layer_stage_color(g, r->layer->border_color());
-    layer_set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
+    set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
     const QuadDesc d = layer_quad_desc(&bounds, g->transform, g->translation_only, align, r->edge_mask);
     stroke_rounded_rect(c, d, (r->flags & Layer::kCornerRadius) ? r->layer->corner_radius() : 0, width);
-    layer_set_blending(c, false);
+    set_blending(c, false);
 }
 
 namespace {
@@ -401,7 +393,7 @@ bool content_draw_texture(Context *c, Layer *r, Render::Texture *x, bool *backgr
 
     c->_state->color = stage;
     const bool blend = needs_blending(c, opaque && !off_grid);
-    layer_set_blending(c, blend);
+    set_blending(c, blend);
     if (opaque && ((c->_state->blend_mode & 15) == kBlendCopy || (c->_state->blend_mode & 15) == kBlendSourceOver))
         geo.draw_flags |= kDrawOpaque;
     if (!draw_contents_tiles(c, x, &geo, content_filter_code(r->layer->minification_filter()),
@@ -409,11 +401,11 @@ bool content_draw_texture(Context *c, Layer *r, Render::Texture *x, bool *backgr
                              r->layer->minification_filter_bias())) {
         geo.draw_flags |= kDrawNotTiled;
         if (!content_bind_and_draw(c, r, x, geo) && !inner.is_empty()) {
-            layer_set_blending(c, false);
+            set_blending(c, false);
             content_fill_under(c, r, inner);
         }
     }
-    layer_set_blending(c, false);
+    set_blending(c, false);
 
     const FloatRect src = {0, 0, geo.source_size[0], geo.source_size[1]};
     const QuadDesc d = layer_quad_desc(&src, &geo.transform, geo.translation_only, 0, 0);
@@ -449,9 +441,9 @@ void render_contents_interpolation(Context *c, Layer *r, Render::Interpolator *p
     if (to_visible != from_visible) {
         // One side alone, weighted by its share.
         c->_state->color = scale_color(color, to_visible ? w : 255 - w);
-        layer_set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
+        set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
         content_bind_and_draw(c, r, to_visible ? to : from, to_visible ? to_geo : from_geo);
-        layer_set_blending(c, false);
+        set_blending(c, false);
         return;
     }
     if (!to_visible)
@@ -477,18 +469,18 @@ void render_contents_interpolation(Context *c, Layer *r, Render::Interpolator *p
     inner.shade = 255;
     Gstate *previous = set_gstate(c, &inner);
     c->_state->color = scale_color(0xffffffff, w);
-    layer_set_blending(c, false);
+    set_blending(c, false);
     content_bind_and_draw(c, r, to, to_geo);
     c->_state->color = scale_color(0xffffffff, 255 - w);
-    layer_set_blending(c, true);
+    set_blending(c, true);
     content_bind_and_draw(c, r, from, from_geo);
-    layer_set_blending(c, false);
+    set_blending(c, false);
     pop_target(c);
     set_gstate(c, previous);
     c->_state->color = color;
-    layer_set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
+    set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
     combine(c, color != 0xffffffff ? kCombinerModulate : kCombinerTexture, nullptr, s, nullptr, nullptr, 0);
-    layer_set_blending(c, false);
+    set_blending(c, false);
     release_surface(c, s);
 }
 

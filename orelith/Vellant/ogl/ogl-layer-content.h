@@ -86,8 +86,6 @@ IntRect layer_device_rect(const FloatRect &f, const Gstate *gstate);
 // ask, with the edges of edge_mask.
 QuadDesc layer_quad_desc(const FloatRect *rect, const TNTransform3D *m, bool translation_only, uint32_t align,
                          uint32_t edge_mask);
-// Blending of the current state on or off.
-void layer_set_blending(Context *context, bool on);
 // Fills d with a debug tint in source-over, the state's blend mode kept.
 void layer_overlay(Context *context, const QuadDesc &d, uint32_t color);
 
