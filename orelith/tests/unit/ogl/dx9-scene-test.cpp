@@ -518,41 +518,22 @@ TEST(DX9Scene, ImageContentsAgreeWithTheSoftwareBackEnd)
 
 namespace {
 
-// An 8 x 8 pattern cell of 4 x 4 blocks (one of them translucent) as a render pattern.
-struct BlockPattern {
-    std::vector<uint32_t> cell = std::vector<uint32_t>(64);
-    DRPatternRef dr = nullptr;
-    Render::Pattern *pattern = nullptr;
-
-    BlockPattern()
-    {
-        const uint32_t kBlocks[4] = {0xffff2000u, 0xff20c040u, 0x80000080u, 0xffffffffu};
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                cell[size_t(y) * 8 + size_t(x)] = kBlocks[(y / 4) * 2 + x / 4];
-        DRColorSpaceRef rgb = DRColorSpaceCreateDeviceRGB();
-        DRDataProviderRef provider = DRDataProviderCreateWithData(nullptr, cell.data(), cell.size() * 4, nullptr);
-        DRImageRef image = DRImageCreate(8, 8, 8, 32, 32, rgb,
-                                         kDRImageAlphaPremultipliedFirst | kDRBitmapByteOrder32Little, provider,
-                                         nullptr, false, 0);
-        dr = DRPatternCreateWithImage(image);
-        pattern = Render::Pattern::pattern_for_dr_pattern(dr, rgb);
-        DRImageRelease(image);
-        DRDataProviderRelease(provider);
-        DRColorSpaceRelease(rgb);
-    }
-    ~BlockPattern()
-    {
-        Render::Object::unref(pattern);
-        DRPatternRelease(dr);
-    }
-};
+// An 8 x 8 pattern cell of 4 x 4 blocks, one of them translucent.
+std::vector<uint32_t> block_cell()
+{
+    const uint32_t kBlocks[4] = {0xffff2000u, 0xff20c040u, 0x80000080u, 0xffffffffu};
+    std::vector<uint32_t> cell(64);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            cell[size_t(y) * 8 + size_t(x)] = kBlocks[(y / 4) * 2 + x / 4];
+    return cell;
+}
 
 // The pattern as the background of a plain and of a rounded layer and as the border of a third,
 // drawn through the layer drawing of a frame.
 void draw_pattern_layers(Context *c, Render::Image *)
 {
-    static BlockPattern p;
+    static LayerTest::CellPattern p(8, 8, block_cell());
     ASSERT_NE(p.pattern, nullptr);
     OglTest::FrameArena arena(c);
     Render::LayerNode *plain = LayerTest::layer_node(4, 4, 40, 32);

@@ -1,14 +1,21 @@
 #ifndef ORELITH_LAYER_TEST_SUPPORT_H
 #define ORELITH_LAYER_TEST_SUPPORT_H
 
-// Layer trees for the renderer tests: a node showing a new plain layer, and a software canvas with
-// a frame arena that draws a node as the only root.
+// Layer trees for the renderer tests: a node showing a new plain layer, a pattern for its
+// background or border, and a software canvas with a frame arena that draws a node as the only root.
 
 #include "ogl-test-support.h"
 #include "ogl/ogl-layer-list.h"
 #include "render/render-layer-node.h"
 #include "render/render-layer.h"
+#include "render/render-pattern.h"
 #include "sw-test-support.h"
+
+#include <Dravia/DRImage.h>
+#include <Dravia/DRPattern.h>
+
+#include <utility>
+#include <vector>
 
 namespace LayerTest {
 
@@ -27,6 +34,35 @@ inline TN::Render::LayerNode *layer_node(float x, float y, float w, float h, uin
     n->translation[1] = y;
     return n;
 }
+
+// A render pattern over a w x h cell of premultiplied 32-bit words (0xAARRGGBB in memory order
+// BGRA), stepped by its size.
+struct CellPattern {
+    std::vector<uint32_t> words;
+    DRPatternRef dr = nullptr;
+    TN::Render::Pattern *pattern = nullptr;
+
+    CellPattern(size_t w, size_t h, std::vector<uint32_t> cell) : words(std::move(cell))
+    {
+        DRColorSpaceRef rgb = DRColorSpaceCreateDeviceRGB();
+        DRDataProviderRef provider = DRDataProviderCreateWithData(nullptr, words.data(), words.size() * 4, nullptr);
+        DRImageRef image = DRImageCreate(w, h, 8, 32, w * 4, rgb,
+                                         kDRImageAlphaPremultipliedFirst | kDRBitmapByteOrder32Little, provider,
+                                         nullptr, false, 0);
+        dr = DRPatternCreateWithImage(image);
+        pattern = TN::Render::Pattern::pattern_for_dr_pattern(dr, rgb);
+        DRImageRelease(image);
+        DRDataProviderRelease(provider);
+        DRColorSpaceRelease(rgb);
+    }
+    ~CellPattern()
+    {
+        TN::Render::Object::unref(pattern);
+        DRPatternRelease(dr);
+    }
+    CellPattern(const CellPattern &) = delete;
+    CellPattern &operator=(const CellPattern &) = delete;
+};
 
 // A software canvas with a frame arena for the layer records and imaging nodes a draw makes.
 struct ArenaCanvas : SWTest::Canvas {

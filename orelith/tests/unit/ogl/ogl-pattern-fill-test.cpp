@@ -21,33 +21,10 @@ using namespace TN::OGL;
 
 namespace {
 
-// A render pattern over a w x h cell of premultiplied words (0xAARRGGBB), stepped by its size.
-struct CellPattern {
-    std::vector<uint32_t> words;
-    DRPatternRef dr = nullptr;
-    Render::Pattern *pattern = nullptr;
-
-    CellPattern(size_t w, size_t h, std::vector<uint32_t> cell) : words(std::move(cell))
-    {
-        DRColorSpaceRef rgb = DRColorSpaceCreateDeviceRGB();
-        DRDataProviderRef provider = DRDataProviderCreateWithData(nullptr, words.data(), words.size() * 4, nullptr);
-        DRImageRef image = DRImageCreate(w, h, 8, 32, w * 4, rgb, 0x2002, provider, nullptr, false, 0);
-        dr = DRPatternCreateWithImage(image);
-        pattern = Render::Pattern::pattern_for_dr_pattern(dr, rgb);
-        DRImageRelease(image);
-        DRDataProviderRelease(provider);
-        DRColorSpaceRelease(rgb);
-    }
-    ~CellPattern()
-    {
-        Render::Object::unref(pattern);
-        DRPatternRelease(dr);
-    }
-};
-
 constexpr uint32_t kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kWhite = 0xffffffff;
 
 using LayerCanvas = LayerTest::ArenaCanvas;
+using LayerTest::CellPattern;
 using LayerTest::layer_node;
 
 } // namespace
