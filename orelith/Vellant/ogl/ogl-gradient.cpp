@@ -7,6 +7,7 @@
 #include "objects/debug-flags.h"
 #include "ogl/ogl-context.h"
 #include "ogl/ogl-layer-content.h"
+#include "ogl/ogl-primitive.h"
 #include "render/render-gradient-layer.h"
 #include "render/render-image.h"
 #include "render/render-layer.h"
@@ -23,29 +24,10 @@ namespace {
 
 constexpr uint32_t kGradientDrawFlags = 0x47;
 constexpr uint32_t kGradientLinear = 0x2601;
-constexpr uint32_t kGradientOverlaySubpixel = 0x80008080;
-constexpr uint32_t kGradientOverlayBlended = 0x80000080;
-constexpr uint32_t kGradientOverlayOpaque = 0x00800080;
 
 TNAtom gradient_atom(const char *name)
 {
     return static_atom_lookup(name, std::strlen(name));
-}
-
-void gradient_overlay(Context *c, const QuadDesc &d, uint32_t color)
-{
-    const uint32_t mode = c->_state->blend_mode;
-    c->_state->blend_mode = kBlendSourceOver;
-    fill_color(c, d, color);
-    c->_state->blend_mode = mode;
-}
-
-void gradient_set_blending(Context *c, bool on)
-{
-    if (on)
-        c->_state->flags |= TextureStageState::kBlendingEnabled;
-    else
-        c->_state->flags &= ~TextureStageState::kBlendingEnabled;
 }
 
 } // namespace
@@ -109,14 +91,9 @@ void render_gradient(Context *c, Layer *r, Render::GradientLayer *gradient)
     c->_state->color = layer_stage_color(g, 0xffffffff);
     const bool opaque = (c->_state->color >> 24) == 0xff && gradient->is_opaque() &&
                         (mode == kBlendCopy || mode == kBlendSourceOver) && !off_grid && !corner;
-    gradient_set_blending(c, !opaque);
+    set_blending(c, !opaque);
 
-    QuadDesc d = {};
-    d.rect = &bounds;
-    d.transform = g->transform;
-    d.translation_only = g->translation_only;
-    d.antialias = align & QuadDesc::kAntialias;
-    d.edge_mask = r->edge_mask;
+    QuadDesc d = layer_quad_desc(&bounds, g->transform, g->translation_only, align, r->edge_mask);
     if (opaque)
         d.antialias |= QuadDesc::kInteriorNoBlend;
     AxialTexcoords axial = {{bounds.x, bounds.y, bounds.width, bounds.height},
@@ -137,15 +114,15 @@ void render_gradient(Context *c, Layer *r, Render::GradientLayer *gradient)
     c->unbind_texture(record, 0);
     c->_state->texcoord_mode[0] = 0;
     c->_state->combiner = kCombinerColor;
-    gradient_set_blending(c, false);
+    set_blending(c, false);
 
     d.vertex_callback = nullptr;
     d.info = nullptr;
     const uint32_t debug = c->_debug_flags;
     if ((debug & kDebugColorSubpixel) && (align & kDrawOffGrid))
-        gradient_overlay(c, d, kGradientOverlaySubpixel);
+        layer_overlay(c, d, kLayerOverlaySubpixel);
     if (debug & kDebugColorOpaque)
-        gradient_overlay(c, d, opaque ? kGradientOverlayOpaque : kGradientOverlayBlended);
+        layer_overlay(c, d, opaque ? kLayerOverlayOpaque : kLayerOverlayBlended);
 }
 
 } // namespace OGL

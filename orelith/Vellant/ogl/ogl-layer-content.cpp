@@ -29,10 +29,7 @@ namespace OGL {
 
 namespace {
 
-constexpr uint32_t kOverlaySubpixel = 0x80008080;
 constexpr uint32_t kOverlayCopy = 0x00808080;
-constexpr uint32_t kOverlayBlended = 0x80000080;
-constexpr uint32_t kOverlayOpaque = 0x00800080;
 constexpr uint32_t kImageObjectCopied = 0x400;
 constexpr float kGridTolerance = 0.001f;
 
@@ -51,43 +48,6 @@ FloatRect content_bounds_rect(const Layer *r)
 {
     const DRRect b = r->layer->get_bounds();
     return {float(b.origin.x), float(b.origin.y), float(b.size.width), float(b.size.height)};
-}
-
-IntRect content_device_rect(const FloatRect &f, const Gstate *g)
-{
-    DRRect b = {{f.x, f.y}, {f.width, f.height}};
-    TN_DRRectApplyTransform_(&b, g->transform);
-    IntRect out;
-    out.set_enclosing(b);
-    return out;
-}
-
-QuadDesc content_desc(const FloatRect *rect, const TNTransform3D *m, bool translation_only, uint32_t align,
-                      uint32_t edge_mask)
-{
-    QuadDesc d = {};
-    d.rect = rect;
-    d.transform = m;
-    d.translation_only = translation_only;
-    d.antialias = align & QuadDesc::kAntialias;
-    d.edge_mask = edge_mask;
-    return d;
-}
-
-void content_set_blending(Context *c, bool on)
-{
-    if (on)
-        c->_state->flags |= TextureStageState::kBlendingEnabled;
-    else
-        c->_state->flags &= ~TextureStageState::kBlendingEnabled;
-}
-
-void content_overlay(Context *c, const QuadDesc &d, uint32_t color)
-{
-    const uint32_t mode = c->_state->blend_mode;
-    c->_state->blend_mode = kBlendSourceOver;
-    fill_color(c, d, color);
-    c->_state->blend_mode = mode;
 }
 
 void content_bind_target(Context *c)
@@ -111,6 +71,35 @@ Shape *content_clip_minus(Context *c, Shape *clip, Shape *region)
 }
 
 } // namespace
+
+IntRect layer_device_rect(const FloatRect &f, const Gstate *g)
+{
+    DRRect b = {{f.x, f.y}, {f.width, f.height}};
+    TN_DRRectApplyTransform_(&b, g->transform);
+    IntRect out;
+    out.set_enclosing(b);
+    return out;
+}
+
+QuadDesc layer_quad_desc(const FloatRect *rect, const TNTransform3D *m, bool translation_only, uint32_t align,
+                         uint32_t edge_mask)
+{
+    QuadDesc d = {};
+    d.rect = rect;
+    d.transform = m;
+    d.translation_only = translation_only;
+    d.antialias = align & QuadDesc::kAntialias;
+    d.edge_mask = edge_mask;
+    return d;
+}
+
+void layer_overlay(Context *c, const QuadDesc &d, uint32_t color)
+{
+    const uint32_t mode = c->_state->blend_mode;
+    c->_state->blend_mode = kBlendSourceOver;
+    fill_color(c, d, color);
+    c->_state->blend_mode = mode;
+}
 
 uint32_t layer_stage_color(const Gstate *g, uint32_t c)
 {
@@ -261,7 +250,7 @@ void fill_layer_rect(Context *c, Layer *r, uint32_t color, Render::Object *patte
 {
     const Gstate *g = c->_gstate;
     const FloatRect bounds = content_bounds_rect(r);
-    if (!shape_intersects_rect(g->clip, content_device_rect(bounds, g)))
+    if (!shape_intersects_rect(g->clip, layer_device_rect(bounds, g)))
         return;
     const float rect[4] = {bounds.x, bounds.y, bounds.width, bounds.height};
     const uint32_t align = pixel_alignment(*g->transform, rect, g->translation_only);
@@ -275,18 +264,18 @@ void fill_layer_rect(Context *c, Layer *r, uint32_t color, Render::Object *patte
     c->_state->color = layer_stage_color(g, color);
     const bool opaque = (c->_state->color >> 24) == 0xff && (mode == kBlendCopy || mode == kBlendSourceOver) &&
                         !off_grid && !radius;
-    content_set_blending(c, !opaque);
-    QuadDesc d = content_desc(&bounds, g->transform, g->translation_only, align, r->edge_mask);
+    set_blending(c, !opaque);
+    QuadDesc d = layer_quad_desc(&bounds, g->transform, g->translation_only, align, r->edge_mask);
     if (opaque)
         d.antialias |= QuadDesc::kInteriorNoBlend;
     fill_rounded_rect(c, d, radius ? r->layer->corner_radius() : 0);
-    content_set_blending(c, false);
+    set_blending(c, false);
 
     const uint32_t debug = c->_debug_flags;
     if ((debug & kDebugColorSubpixel) && (align & kDrawOffGrid))
-        content_overlay(c, d, kOverlaySubpixel);
+        layer_overlay(c, d, kLayerOverlaySubpixel);
     if (debug & kDebugColorOpaque)
-        content_overlay(c, d, opaque ? kOverlayOpaque : kOverlayBlended);
+        layer_overlay(c, d, opaque ? kLayerOverlayOpaque : kLayerOverlayBlended);
 }
 
 void render_background(Context *c, Layer *r)
@@ -311,10 +300,10 @@ void render_border(Context *c, Layer *r)
         return;
     }
     c->_state->color = layer_stage_color(g, r->layer->border_color());
-    content_set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
-    const QuadDesc d = content_desc(&bounds, g->transform, g->translation_only, align, r->edge_mask);
+    set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
+    const QuadDesc d = layer_quad_desc(&bounds, g->transform, g->translation_only, align, r->edge_mask);
     stroke_rounded_rect(c, d, (r->flags & Layer::kCornerRadius) ? r->layer->corner_radius() : 0, width);
-    content_set_blending(c, false);
+    set_blending(c, false);
 }
 
 namespace {
@@ -338,7 +327,7 @@ bool content_bind_and_draw(Context *c, Layer *r, Render::Texture *x, ContentsGeo
     if (image != nullptr) {
         set_color_combiner(c);
         const FloatRect src = {0, 0, geo.source_size[0], geo.source_size[1]};
-        QuadDesc d = content_desc(&src, &geo.transform, geo.translation_only, geo.draw_flags, geo.edge_mask);
+        QuadDesc d = layer_quad_desc(&src, &geo.transform, geo.translation_only, geo.draw_flags, geo.edge_mask);
         if (geo.draw_flags & kDrawOpaque)
             d.antialias |= QuadDesc::kInteriorNoBlend;
         if (geo.nine_part)
@@ -404,7 +393,7 @@ bool content_draw_texture(Context *c, Layer *r, Render::Texture *x, bool *backgr
 
     c->_state->color = stage;
     const bool blend = needs_blending(c, opaque && !off_grid);
-    content_set_blending(c, blend);
+    set_blending(c, blend);
     if (opaque && ((c->_state->blend_mode & 15) == kBlendCopy || (c->_state->blend_mode & 15) == kBlendSourceOver))
         geo.draw_flags |= kDrawOpaque;
     if (!draw_contents_tiles(c, x, &geo, content_filter_code(r->layer->minification_filter()),
@@ -412,21 +401,21 @@ bool content_draw_texture(Context *c, Layer *r, Render::Texture *x, bool *backgr
                              r->layer->minification_filter_bias())) {
         geo.draw_flags |= kDrawNotTiled;
         if (!content_bind_and_draw(c, r, x, geo) && !inner.is_empty()) {
-            content_set_blending(c, false);
+            set_blending(c, false);
             content_fill_under(c, r, inner);
         }
     }
-    content_set_blending(c, false);
+    set_blending(c, false);
 
     const FloatRect src = {0, 0, geo.source_size[0], geo.source_size[1]};
-    const QuadDesc d = content_desc(&src, &geo.transform, geo.translation_only, 0, 0);
+    const QuadDesc d = layer_quad_desc(&src, &geo.transform, geo.translation_only, 0, 0);
     const uint32_t debug = c->_debug_flags;
     if ((debug & kDebugColorSubpixel) && (geo.draw_flags & kDrawOffGrid))
-        content_overlay(c, d, kOverlaySubpixel);
+        layer_overlay(c, d, kLayerOverlaySubpixel);
     if ((debug & kDebugColorCopy) && x->type() == Render::kTypeImage && x->has_flags(kImageObjectCopied))
-        content_overlay(c, d, kOverlayCopy);
+        layer_overlay(c, d, kOverlayCopy);
     if (debug & kDebugColorOpaque)
-        content_overlay(c, d, opaque ? kOverlayOpaque : kOverlayBlended);
+        layer_overlay(c, d, opaque ? kLayerOverlayOpaque : kLayerOverlayBlended);
     return true;
 }
 
@@ -452,9 +441,9 @@ void render_contents_interpolation(Context *c, Layer *r, Render::Interpolator *p
     if (to_visible != from_visible) {
         // One side alone, weighted by its share.
         c->_state->color = scale_color(color, to_visible ? w : 255 - w);
-        content_set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
+        set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
         content_bind_and_draw(c, r, to_visible ? to : from, to_visible ? to_geo : from_geo);
-        content_set_blending(c, false);
+        set_blending(c, false);
         return;
     }
     if (!to_visible)
@@ -480,18 +469,18 @@ void render_contents_interpolation(Context *c, Layer *r, Render::Interpolator *p
     inner.shade = 255;
     Gstate *previous = set_gstate(c, &inner);
     c->_state->color = scale_color(0xffffffff, w);
-    content_set_blending(c, false);
+    set_blending(c, false);
     content_bind_and_draw(c, r, to, to_geo);
     c->_state->color = scale_color(0xffffffff, 255 - w);
-    content_set_blending(c, true);
+    set_blending(c, true);
     content_bind_and_draw(c, r, from, from_geo);
-    content_set_blending(c, false);
+    set_blending(c, false);
     pop_target(c);
     set_gstate(c, previous);
     c->_state->color = color;
-    content_set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
+    set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
     combine(c, color != 0xffffffff ? kCombinerModulate : kCombinerTexture, nullptr, s, nullptr, nullptr, 0);
-    content_set_blending(c, false);
+    set_blending(c, false);
     release_surface(c, s);
 }
 

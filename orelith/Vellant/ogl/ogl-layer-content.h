@@ -73,6 +73,22 @@ IntRect contents_bounds(Context *context, const Layer *record, const Gstate *gst
 // gstate's colour and shade.
 uint32_t layer_stage_color(const Gstate *gstate, uint32_t c);
 
+// What the drawings of a layer's parts (contents, colours, gradients, patterns) share.
+
+// Debug tints over a drawn part: off the pixel grid, blended, opaque.
+constexpr uint32_t kLayerOverlaySubpixel = 0x80008080;
+constexpr uint32_t kLayerOverlayBlended = 0x80000080;
+constexpr uint32_t kLayerOverlayOpaque = 0x00800080;
+
+// The device rect enclosing f under gstate's transform.
+IntRect layer_device_rect(const FloatRect &f, const Gstate *gstate);
+// A quad of rect (not copied: it must outlive the quad) under m, antialiased as the bits of align
+// ask, with the edges of edge_mask.
+QuadDesc layer_quad_desc(const FloatRect *rect, const TNTransform3D *m, bool translation_only, uint32_t align,
+                         uint32_t edge_mask);
+// Fills d with a debug tint in source-over, the state's blend mode kept.
+void layer_overlay(Context *context, const QuadDesc &d, uint32_t color);
+
 } // namespace OGL
 } // namespace TN
 

@@ -21,31 +21,11 @@ namespace OGL {
 
 namespace LayerPattern {
 
-constexpr uint32_t kOverlaySubpixel = 0x80008080;
 constexpr uint32_t kOverlayOffscreen = 0x80800080;
-constexpr uint32_t kOverlayBlended = 0x80000080;
-constexpr uint32_t kOverlayOpaque = 0x00800080;
 
 bool rectilinear(const float m[6])
 {
     return (m[1] == 0 && m[2] == 0) || (m[0] == 0 && m[3] == 0);
-}
-
-IntRect device_rect(const FloatRect &f, const Gstate *g)
-{
-    DRRect b = {{f.x, f.y}, {f.width, f.height}};
-    TN_DRRectApplyTransform_(&b, g->transform);
-    IntRect out;
-    out.set_enclosing(b);
-    return out;
-}
-
-void overlay(Context *c, const QuadDesc &d, uint32_t color)
-{
-    const uint32_t mode = c->_state->blend_mode;
-    c->_state->blend_mode = kBlendSourceOver;
-    fill_color(c, d, color);
-    c->_state->blend_mode = mode;
 }
 
 // The shape (rounded rect or border) in white into the cleared mask, then the pattern kept where
@@ -88,13 +68,8 @@ void fill_layer_pattern(Context *c, Layer *r, const FloatRect &bounds, uint32_t 
     const uint32_t stage = layer_stage_color(g, 0xffffffff);
     const bool opaque = (stage >> 24) == 0xff;
     const bool off_grid = (align & kDrawOffGrid) && r->edge_mask != 0;
-    const IntRect device = device_rect(bounds, g);
-    QuadDesc d = {};
-    d.rect = &bounds;
-    d.transform = g->transform;
-    d.translation_only = g->translation_only;
-    d.antialias = align & QuadDesc::kAntialias;
-    d.edge_mask = r->edge_mask;
+    const IntRect device = layer_device_rect(bounds, g);
+    QuadDesc d = layer_quad_desc(&bounds, g->transform, g->translation_only, align, r->edge_mask);
 
     bool masked = border || (r->flags & Layer::kCornerRadius) || off_grid || !rectilinear(p->matrix());
     bool blended = true;
@@ -126,11 +101,11 @@ void fill_layer_pattern(Context *c, Layer *r, const FloatRect &bounds, uint32_t 
 
     const uint32_t debug = c->_debug_flags;
     if ((debug & kDebugColorSubpixel) && (align & kDrawOffGrid))
-        overlay(c, d, kOverlaySubpixel);
+        layer_overlay(c, d, kLayerOverlaySubpixel);
     if ((debug & kDebugColorOffscreen) && masked)
-        overlay(c, d, kOverlayOffscreen);
+        layer_overlay(c, d, kOverlayOffscreen);
     if (debug & kDebugColorOpaque)
-        overlay(c, d, blended ? kOverlayBlended : kOverlayOpaque);
+        layer_overlay(c, d, blended ? kLayerOverlayBlended : kLayerOverlayOpaque);
 }
 
 } // namespace OGL

@@ -24,14 +24,6 @@ IntRect united(IntRect a, const IntRect &b)
     return a;
 }
 
-void set_blending(Context *c, bool on)
-{
-    if (on)
-        c->_state->flags |= TextureStageState::kBlendingEnabled;
-    else
-        c->_state->flags &= ~TextureStageState::kBlendingEnabled;
-}
-
 void every_input(ImagingNode *n, const IntRect &rect)
 {
     for (int i = 0; i < 3; ++i)
@@ -95,9 +87,9 @@ void CombineNode::apply(Surface *s[3])
 {
     Context *c = _context;
     c->_state->color = layer_stage_color(&_gstate, 0xffffffff);
-    CombineNodes::set_blending(c, (_gstate.blend_mode & 15) != kBlendCopy);
+    set_blending(c, (_gstate.blend_mode & 15) != kBlendCopy);
     combine(c, _kind, nullptr, s[0], s[1], s[2], _fraction);
-    CombineNodes::set_blending(c, false);
+    set_blending(c, false);
     CombineNodes::draw_tint(c, _tint);
 }
 
@@ -117,14 +109,14 @@ void BlendNode::apply(Surface *s[3])
     // The backdrop as it is, then the content over it in the layer's compositing mode.
     const uint8_t mode = c->_state->blend_mode;
     c->_state->blend_mode = kBlendCopy;
-    CombineNodes::set_blending(c, false);
+    set_blending(c, false);
     if (s[0] != nullptr)
         combine(c, CombineNodes::colored_combiner(c, _gstate), nullptr, s[0], nullptr, nullptr, 0);
     c->_state->blend_mode = mode;
-    CombineNodes::set_blending(c, (mode & 15) != kBlendCopy);
+    set_blending(c, (mode & 15) != kBlendCopy);
     if (s[1] != nullptr)
         combine(c, CombineNodes::colored_combiner(c, _gstate), nullptr, s[1], nullptr, nullptr, 0);
-    CombineNodes::set_blending(c, false);
+    set_blending(c, false);
     CombineNodes::draw_tint(c, _tint);
 }
 

@@ -101,6 +101,14 @@ void pop_state(Context *context)
     context->_state = context->_state->previous;
 }
 
+void set_blending(Context *context, bool on)
+{
+    if (on)
+        context->_state->flags |= TextureStageState::kBlendingEnabled;
+    else
+        context->_state->flags &= ~TextureStageState::kBlendingEnabled;
+}
+
 void begin_frame_state(Context *c, Gstate *root)
 {
     std::memset(c->_state, 0, sizeof(TextureStageState));

@@ -116,6 +116,8 @@ static_assert(offsetof(TextureStageState, texcoord_mode) - offsetof(TextureStage
 void push_state(Context *context, TextureStageState *copy);
 // Makes the pushed copy's previous current again.
 void pop_state(Context *context);
+// Blending of the current state on or off.
+void set_blending(Context *context, bool on);
 
 // Primitive flag bits (Context::_primitive_flags).
 enum : uint8_t {

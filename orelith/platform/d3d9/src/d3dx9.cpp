@@ -2,11 +2,11 @@
 // translator's register layout, and compilation through the translator.
 
 #include "d3d9/d3dx9.h"
+#include "d3d9/ref-counted.h"
 
 #include "hlsl-translator.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -17,21 +17,7 @@ using TN::D3D9::TranslatedUniform;
 
 namespace d3dx9_impl {
 
-template <class Interface>
-class RefCounted : public Interface {
-public:
-    unsigned long AddRef() override { return ++_references; }
-    unsigned long Release() override
-    {
-        const unsigned long left = --_references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-private:
-    std::atomic<unsigned long> _references{1};
-};
+using TN::D3D9::RefCounted;
 
 // Error text, NUL-terminated.
 class TextBuffer final : public RefCounted<ID3DXBuffer> {

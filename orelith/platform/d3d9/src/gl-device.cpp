@@ -1,6 +1,7 @@
 // The device over OpenGL 3.3 core through EGL.
 
 #include "d3d9/gl-device.h"
+#include "d3d9/ref-counted.h"
 
 #include "hlsl-translator.h"
 
@@ -12,7 +13,6 @@
 #include <GL/glext.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -29,21 +29,6 @@ constexpr uint32_t kVertexRegisters = 256;
 constexpr uint32_t kPixelRegisters = 224;
 constexpr uint32_t kStride48Attributes = 5;
 
-template <class Interface>
-class RefCounted : public Interface {
-public:
-    unsigned long AddRef() override { return ++_references; }
-    unsigned long Release() override
-    {
-        const unsigned long left = --_references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-private:
-    std::atomic<unsigned long> _references{1};
-};
 
 class Device;
 

@@ -1,9 +1,9 @@
 // The recording device.
 
 #include "d3d9/recording-device.h"
+#include "d3d9/ref-counted.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -13,22 +13,6 @@ namespace TN {
 namespace D3D9 {
 
 namespace recording_device {
-
-template <class Interface>
-class RefCounted : public Interface {
-public:
-    unsigned long AddRef() override { return ++_references; }
-    unsigned long Release() override
-    {
-        const unsigned long left = --_references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-private:
-    std::atomic<unsigned long> _references{1};
-};
 
 uint32_t bytes_per_pixel(D3DFORMAT format)
 {

@@ -1,3 +1,4 @@
+#include "dx9-test-support.h"
 #include "ogl/dx9-caps.h"
 
 #include "../render/render-test-support.h"
@@ -8,24 +9,7 @@
 
 using namespace TN::OGL;
 
-namespace {
-
-D3DCAPS9 good_caps()
-{
-    D3DCAPS9 d = {};
-    d.TextureCaps = D3DPTEXTURECAPS_MIPMAP;
-    d.TextureAddressCaps = D3DPTADDRESSCAPS_BORDER;
-    d.MaxTextureWidth = d.MaxTextureHeight = 4096;
-    d.MaxAnisotropy = 16;
-    d.MaxTextureBlendStages = 8;
-    d.MaxPrimitiveCount = 0xffff;
-    d.MaxVertexIndex = 0xffff;
-    d.VertexShaderVersion = D3DVS_VERSION(3, 0);
-    d.PixelShaderVersion = D3DPS_VERSION(3, 0);
-    return d;
-}
-
-} // namespace
+using DX9Test::good_caps;
 
 TEST(DX9Caps, FlagsAndProfilesFollowTheDevice)
 {

@@ -3,6 +3,7 @@
 // the scissor, filtered blend and sampler state, edge images, the end of a frame and present.
 
 #include "d3d9/recording-device.h"
+#include "dx9-test-support.h"
 #include "ogl-test-support.h"
 #include "ogl/dx9-context.h"
 #include "ogl/ogl-shape.h"
@@ -25,20 +26,7 @@ namespace {
 
 constexpr uint32_t kFrame = 100;
 
-D3DCAPS9 good_caps()
-{
-    D3DCAPS9 d = {};
-    d.TextureCaps = D3DPTEXTURECAPS_MIPMAP;
-    d.TextureAddressCaps = D3DPTADDRESSCAPS_BORDER;
-    d.MaxTextureWidth = d.MaxTextureHeight = 4096;
-    d.MaxAnisotropy = 16;
-    d.MaxTextureBlendStages = 8;
-    d.MaxPrimitiveCount = 0xffff;
-    d.MaxVertexIndex = 0xffff;
-    d.VertexShaderVersion = D3DVS_VERSION(3, 0);
-    d.PixelShaderVersion = D3DPS_VERSION(3, 0);
-    return d;
-}
+using DX9Test::good_caps;
 
 // A context on a recording device of 100 x 100 with the caps, and a frame's state when asked.
 struct Rig {

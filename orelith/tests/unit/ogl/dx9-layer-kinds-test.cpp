@@ -11,7 +11,6 @@
 #include "render/render-context.h"
 #include "render/render-layer-host.h"
 #include "render/render-update.h"
-#include "x-arena.h"
 
 #include <gtest/gtest.h>
 
@@ -39,11 +38,8 @@ void kinds_draw_frame(TNRenderOGLRef renderer, Render::LayerNode *node)
     Shape *clip = shape_new_rect({0, 0, int32_t(kSide), int32_t(kSide)});
     {
         OglTest::FrameSetup frame(c, clip);
-        c->_arena = x_arena_create(4096);
+        OglTest::FrameArena arena(c);
         render_layer_list(c, build_layer_list(c, node, nullptr), c->_gstate);
-        x_arena_free(c->_arena);
-        c->_arena = nullptr;
-        c->_free_layers = nullptr;
     }
     shape_release(clip);
 }
@@ -79,11 +75,8 @@ void kinds_gradient(const char *type, float sx, float sy, float ex, float ey,
                     const std::function<void(Render::LayerNode *)> &draw)
 {
     // Gentle slopes: neighbouring pixels stay within the tolerance, so the whole ramp is compared.
-    Render::GradientLayer *g = make_gradient(type, {1, 0, 0, 1, 0.6f, 0.1f, 0.375f, 1}, sx, sy, ex, ey);
-    Render::LayerNode *n = kinds_node(float(kSide), float(kSide), g);
-    draw(n);
-    Render::LayerNode::unref(n);
-    Render::Object::unref(g);
+    GradientScene scene(type, {1, 0, 0, 1, 0.6f, 0.1f, 0.375f, 1}, sx, sy, ex, ey, float(kSide), float(kSide));
+    draw(scene.node);
 }
 
 void kinds_particles(uint32_t identifier, const char *mode, const std::function<void(Render::LayerNode *)> &draw)
@@ -156,30 +149,17 @@ TEST(DX9LayerKinds, AHostedTreeAgreesWithTheSoftwareBackEnd)
     Device device(kHostSide, kHostSide, kProceduralEdges, true);
     if (device.gl == nullptr)
         GTEST_SKIP() << "EGL cannot start here (" << device.error << "): the trees are not compared";
-    RenderTest::LayerTree hosted;
-    hosted.commit(2, hosted.layer(5, 5, 20, 16, true));
-    hosted.commit(1, hosted.layer(0, 0, 40, 40, false, {2}));
-    hosted.set_root(1);
-    RenderTest::LayerTree hosting;
-    auto *host = new Render::LayerHost(hosted.context->id());
-    Render::Layer *host_layer = hosting.layer(100, 120, 50, 50, false);
-    host_layer->set_subclass(host);
-    hosting.commit(2, host_layer);
-    hosting.commit(1, hosting.layer(0, 0, 400, 400, false, {2}));
-    hosting.set_root(1);
-    Render::Layer *again = hosting.layer(100, 120, 50, 50, false);
-    again->set_subclass(host);
-    hosting.commit(2, again);
+    RenderTest::HostedTrees trees(5, 5, 20, 16);
 
     std::vector<uint32_t> software(size_t(kHostSide) * kHostSide, 0);
     TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, nullptr, kTNRenderFeatureTopDown);
     TNRenderSoftwareSetDestination(renderer, software.data(), size_t(kHostSide) * 4, 32, nullptr, 0, 0, 0,
                                    kHostSide, kHostSide);
-    kinds_render_tree(renderer, hosting);
+    kinds_render_tree(renderer, trees.hosting);
     TNRenderOGLDestroy(renderer);
     renderer = TNRenderOGLNew(&kTNRenderDX9Callbacks, device.renderer_device, kTNRenderFeatureTopDown);
     ASSERT_NE(renderer, nullptr);
-    kinds_render_tree(renderer, hosting);
+    kinds_render_tree(renderer, trees.hosting);
     TNRenderOGLDestroy(renderer);
     const std::vector<uint32_t> drawn = device.pixels();
 
@@ -190,5 +170,4 @@ TEST(DX9LayerKinds, AHostedTreeAgreesWithTheSoftwareBackEnd)
     const Comparison c = compare(software, drawn, kHostSide, kHostSide, kKindsTolerance);
     EXPECT_EQ(c.mismatched, 0u) << c.first << " (worst " << c.worst << ")";
     EXPECT_EQ(drawn[size_t(130) * kHostSide + 110], 0xffff0000u);
-    Render::Object::unref(host);
 }

@@ -9,6 +9,7 @@
 #include "d3d9/d3d9.h"
 #include "d3d9/gl-device.h"
 #include "d3d9/pixel-projection.h"
+#include "d3d9/ref-counted.h"
 #include "ogl/dx9-context.h"
 
 #include <Orelith/TNRenderContext.h>
@@ -45,7 +46,7 @@ inline const char *edge_caps_name(EdgeCaps caps)
 }
 
 // A device that forwards every call to another and reports changed capabilities.
-class CapsDevice : public IDirect3DDevice9 {
+class CapsDevice : public TN::D3D9::RefCounted<IDirect3DDevice9> {
 public:
     CapsDevice(IDirect3DDevice9 *inner, EdgeCaps edges) : _inner(inner)
     {
@@ -58,14 +59,6 @@ public:
             _caps.TextureAddressCaps &= ~DWORD(D3DPTADDRESSCAPS_BORDER);
         else
             _caps.TextureAddressCaps |= D3DPTADDRESSCAPS_BORDER;
-    }
-    unsigned long AddRef() override { return ++_references; }
-    unsigned long Release() override
-    {
-        const unsigned long left = --_references;
-        if (left == 0)
-            delete this;
-        return left;
     }
     HRESULT GetDeviceCaps(D3DCAPS9 *caps) override
     {
@@ -136,7 +129,6 @@ private:
 
     IDirect3DDevice9 *_inner;
     D3DCAPS9 _caps = {};
-    unsigned long _references = 1;
 };
 
 // A GL device of the size (null, with the reason, when EGL cannot start) and the device the

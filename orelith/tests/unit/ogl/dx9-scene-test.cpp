@@ -4,6 +4,7 @@
 // texture variants, with rows top-down and bottom-up, over the whole frame and a part of it.
 
 #include "dx9-scene-support.h"
+#include "layer-test-support.h"
 #include "ogl-test-support.h"
 
 #include "ogl/ogl-shadow.h"
@@ -15,7 +16,6 @@
 #include "render/render-layer-node.h"
 #include "render/render-layer.h"
 #include "render/render-pattern.h"
-#include "x-arena.h"
 
 #include <Dravia/DRColor.h>
 #include <Dravia/DRImage.h>
@@ -521,71 +521,36 @@ TEST(DX9Scene, ImageContentsAgreeWithTheSoftwareBackEnd)
 
 namespace {
 
-// An 8 x 8 pattern cell of 4 x 4 blocks (one of them translucent) as a render pattern.
-struct BlockPattern {
-    std::vector<uint32_t> cell = std::vector<uint32_t>(64);
-    DRPatternRef dr = nullptr;
-    Render::Pattern *pattern = nullptr;
-
-    BlockPattern()
-    {
-        const uint32_t kBlocks[4] = {0xffff2000u, 0xff20c040u, 0x80000080u, 0xffffffffu};
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                cell[size_t(y) * 8 + size_t(x)] = kBlocks[(y / 4) * 2 + x / 4];
-        DRColorSpaceRef rgb = DRColorSpaceCreateDeviceRGB();
-        DRDataProviderRef provider = DRDataProviderCreateWithData(nullptr, cell.data(), cell.size() * 4, nullptr);
-        DRImageRef image = DRImageCreate(8, 8, 8, 32, 32, rgb,
-                                         kDRImageAlphaPremultipliedFirst | kDRBitmapByteOrder32Little, provider,
-                                         nullptr, false, 0);
-        dr = DRPatternCreateWithImage(image);
-        pattern = Render::Pattern::pattern_for_dr_pattern(dr, rgb);
-        DRImageRelease(image);
-        DRDataProviderRelease(provider);
-        DRColorSpaceRelease(rgb);
-    }
-    ~BlockPattern()
-    {
-        Render::Object::unref(pattern);
-        DRPatternRelease(dr);
-    }
-};
-
-Render::LayerNode *pattern_node(float x, float y, float w, float h)
+// An 8 x 8 pattern cell of 4 x 4 blocks, one of them translucent.
+std::vector<uint32_t> block_cell()
 {
-    auto *layer = new Render::Layer;
-    layer->set_bounds(DRRectMake(0, 0, w, h));
-    Render::LayerNode *n = Render::LayerNode::new_node();
-    n->layer = layer;
-    n->opacity = 1;
-    n->color = 0xffffffff;
-    n->translation[0] = x;
-    n->translation[1] = y;
-    return n;
+    const uint32_t kBlocks[4] = {0xffff2000u, 0xff20c040u, 0x80000080u, 0xffffffffu};
+    std::vector<uint32_t> cell(64);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            cell[size_t(y) * 8 + size_t(x)] = kBlocks[(y / 4) * 2 + x / 4];
+    return cell;
 }
 
 // The pattern as the background of a plain and of a rounded layer and as the border of a third,
 // drawn through the layer drawing of a frame.
 void draw_pattern_layers(Context *c, Render::Image *)
 {
-    static BlockPattern p;
+    static LayerTest::CellPattern p(8, 8, block_cell());
     ASSERT_NE(p.pattern, nullptr);
-    c->_arena = x_arena_create(4096);
-    Render::LayerNode *plain = pattern_node(4, 4, 40, 32);
+    OglTest::FrameArena arena(c);
+    Render::LayerNode *plain = LayerTest::layer_node(4, 4, 40, 32);
     plain->layer->set_background_pattern(p.pattern);
-    Render::LayerNode *rounded = pattern_node(50, 8, 40, 40);
+    Render::LayerNode *rounded = LayerTest::layer_node(50, 8, 40, 40);
     rounded->layer->set_background_pattern(p.pattern);
     rounded->layer->set_corner_radius(10);
-    Render::LayerNode *bordered = pattern_node(10, 44, 48, 32);
+    Render::LayerNode *bordered = LayerTest::layer_node(10, 44, 48, 32);
     bordered->layer->set_border_pattern(p.pattern);
     bordered->layer->set_border_width(8);
     for (Render::LayerNode *n : {plain, rounded, bordered}) {
         render_layer_list(c, build_layer_list(c, n, nullptr), c->_gstate);
         Render::LayerNode::unref(n);
     }
-    x_arena_free(c->_arena);
-    c->_arena = nullptr;
-    c->_free_layers = nullptr;
 }
 
 } // namespace

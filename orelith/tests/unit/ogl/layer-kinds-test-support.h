@@ -4,6 +4,7 @@
 // Layers of the drawn kinds for renderer tests: an emitter whose state holds exactly the particles
 // a test places, and gradients of given stops and points.
 
+#include "layer-test-support.h"
 #include "objects/atom-names.h"
 #include "render/render-array.h"
 #include "render/render-emitter-cell.h"
@@ -31,13 +32,8 @@ inline TNAtom atom(const char *name)
 
 inline Render::LayerNode *kinds_node(float w, float h, Render::LayerSubclass *kind)
 {
-    auto *layer = new Render::Layer;
-    layer->set_bounds(DRRectMake(0, 0, w, h));
-    layer->set_subclass(kind);
-    Render::LayerNode *n = Render::LayerNode::new_node();
-    n->layer = layer;
-    n->opacity = 1;
-    n->color = 0xffffffff;
+    Render::LayerNode *n = LayerTest::layer_node(0, 0, w, h);
+    n->layer->set_subclass(kind);
     return n;
 }
 
@@ -150,6 +146,24 @@ inline Render::GradientLayer *make_gradient(const char *type, const std::vector<
     g->set_end_point(ex, ey);
     return g;
 }
+
+// A w x h layer showing a gradient of make_gradient's arguments; both go with the scene.
+struct GradientScene {
+    GradientScene(const char *type, const std::vector<float> &rgba, float sx, float sy, float ex, float ey, float w,
+                  float h)
+        : gradient(make_gradient(type, rgba, sx, sy, ex, ey)), node(kinds_node(w, h, gradient))
+    {
+    }
+    ~GradientScene()
+    {
+        Render::LayerNode::unref(node);
+        Render::Object::unref(gradient);
+    }
+    GradientScene(const GradientScene &) = delete;
+    GradientScene &operator=(const GradientScene &) = delete;
+    Render::GradientLayer *gradient;
+    Render::LayerNode *node;
+};
 
 } // namespace KindsTest
 

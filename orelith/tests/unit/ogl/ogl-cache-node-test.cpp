@@ -16,8 +16,8 @@
 #include "render/render-timing.h"
 #include "render/render-transition.h"
 #include "render/render-update.h"
+#include "layer-test-support.h"
 #include "sw-test-support.h"
-#include "x-arena.h"
 
 #include <gtest/gtest.h>
 
@@ -39,16 +39,9 @@ struct CacheUpdate {
     ~CacheUpdate() { Render::Update::finish(u); }
 };
 
-// A software canvas with a frame arena.
-struct CacheCanvas : SWTest::Canvas {
-    explicit CacheCanvas(int side) : SWTest::Canvas(side, side) { c->_arena = x_arena_create(4096); }
-    ~CacheCanvas()
-    {
-        x_arena_free(c->_arena);
-        c->_arena = nullptr;
-        c->_free_layers = nullptr;
-        c->_free_nodes = nullptr;
-    }
+// A square software canvas with a frame arena.
+struct CacheCanvas : LayerTest::ArenaCanvas {
+    explicit CacheCanvas(int side) : LayerTest::ArenaCanvas(side, side) {}
 };
 
 // Fills its clip with a colour and counts its drawings.
@@ -144,7 +137,7 @@ TEST(OglCacheNode, LostContentIsDrawnAgain)
     Shape *clip = shape_new_rect({0, 0, 8, 8});
     {
         OglTest::FrameSetup frame(c, clip);
-        c->_arena = x_arena_create(4096);
+        OglTest::FrameArena arena(c);
         {
             CacheUpdate u;
             EXPECT_EQ(draw_cached(c, clip, u.u, CacheFrame{}), 1);
@@ -162,9 +155,6 @@ TEST(OglCacheNode, LostContentIsDrawnAgain)
         c->collect(nullptr);
         EXPECT_EQ(c->_surface_cache, nullptr);
         EXPECT_EQ(c->_surface_cache_bytes, 0u);
-        x_arena_free(c->_arena);
-        c->_arena = nullptr;
-        c->_free_nodes = nullptr;
     }
     delete c;
     shape_release(clip);
@@ -195,14 +185,7 @@ TEST(OglCacheNode, AnEmptyInputCachesTheNullSurface)
 // A node showing a new layer of the size with a background colour.
 Render::LayerNode *cache_layer_node(float w, float h, uint32_t background)
 {
-    auto *layer = new Render::Layer;
-    layer->set_bounds(DRRectMake(0, 0, w, h));
-    layer->set_background_color(background);
-    Render::LayerNode *n = Render::LayerNode::new_node();
-    n->layer = layer;
-    n->opacity = 1;
-    n->color = 0xffffffff;
-    return n;
+    return LayerTest::layer_node(0, 0, w, h, background);
 }
 
 // A "fade" transition at the progress; flags 0x80 and 0x100 ask for the first and second sequence

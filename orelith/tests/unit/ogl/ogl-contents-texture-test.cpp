@@ -12,8 +12,7 @@
 #include "render/render-layer.h"
 #include "render/render-subimage-cache.h"
 #include "render/render-tiled-texture.h"
-#include "sw-test-support.h"
-#include "x-arena.h"
+#include "layer-test-support.h"
 
 #include <gtest/gtest.h>
 
@@ -24,27 +23,12 @@ using namespace TN::OGL;
 
 namespace {
 
-struct ContentsCanvas : SWTest::Canvas {
-    ContentsCanvas(int w, int h) : SWTest::Canvas(w, h) { c->_arena = x_arena_create(4096); }
-    ~ContentsCanvas()
-    {
-        x_arena_free(c->_arena);
-        c->_arena = nullptr;
-        c->_free_layers = nullptr;
-    }
-    void draw(Render::LayerNode *n) { render_layer_list(c, build_layer_list(c, n, nullptr), c->_gstate); }
-};
+using ContentsCanvas = LayerTest::ArenaCanvas;
 
 Render::LayerNode *contents_node(float w, float h, uint32_t background, Render::Object *contents)
 {
-    auto *layer = new Render::Layer;
-    layer->set_bounds(DRRectMake(0, 0, w, h));
-    layer->set_background_color(background);
-    layer->set_contents(contents);
-    Render::LayerNode *n = Render::LayerNode::new_node();
-    n->layer = layer;
-    n->opacity = 1;
-    n->color = 0xffffffff;
+    Render::LayerNode *n = LayerTest::layer_node(0, 0, w, h, background);
+    n->layer->set_contents(contents);
     return n;
 }
 

@@ -13,8 +13,7 @@
 #include "render/render-layer-node.h"
 #include "render/render-layer.h"
 #include "render/render-vector.h"
-#include "sw-test-support.h"
-#include "x-arena.h"
+#include "layer-test-support.h"
 
 #include <gtest/gtest.h>
 
@@ -59,15 +58,7 @@ Render::Array *filter_array(const std::vector<Render::Filter *> &filters)
     return a;
 }
 
-struct FilterCanvas : SWTest::Canvas {
-    FilterCanvas(int w, int h) : SWTest::Canvas(w, h) { c->_arena = x_arena_create(4096); }
-    ~FilterCanvas()
-    {
-        x_arena_free(c->_arena);
-        c->_arena = nullptr;
-        c->_free_layers = nullptr;
-    }
-};
+using FilterCanvas = LayerTest::ArenaCanvas;
 
 // A record of a 20 x 10 layer at (0, 0) under the canvas's gstate.
 struct FilterRecordScene {

@@ -13,8 +13,8 @@
 #include "render/render-filter.h"
 #include "render/render-layer-node.h"
 #include "render/render-layer.h"
+#include "layer-test-support.h"
 #include "sw-test-support.h"
-#include "x-arena.h"
 
 #include <gtest/gtest.h>
 
@@ -29,15 +29,8 @@ using namespace TN::OGL;
 namespace {
 
 // A canvas with a frame arena, as a frame has while it draws.
-struct GraphCanvas : SWTest::Canvas {
-    GraphCanvas(int w, int h) : SWTest::Canvas(w, h) { c->_arena = x_arena_create(4096); }
-    ~GraphCanvas()
-    {
-        x_arena_free(c->_arena);
-        c->_arena = nullptr;
-        c->_free_layers = nullptr;
-        c->_free_nodes = nullptr;
-    }
+struct GraphCanvas : LayerTest::ArenaCanvas {
+    using LayerTest::ArenaCanvas::ArenaCanvas;
     int free_surfaces() const
     {
         int n = 0;
@@ -206,7 +199,7 @@ TEST(OglImagingGraph, ASurfaceThatCannotBeMadeSkipsItsNode)
     Shape *clip = shape_new_rect({0, 0, 16, 16});
     {
         OglTest::FrameSetup frame(c, clip);
-        c->_arena = x_arena_create(4096);
+        OglTest::FrameArena arena(c);
         auto *probe = new_node<ProbeNode>(c, nullptr, IntRect{0, 0, 16, 16});
         auto *root = new_node<CombineNode>(c, nullptr, uint8_t(2));
         root->set_input(0, probe);
@@ -217,9 +210,6 @@ TEST(OglImagingGraph, ASurfaceThatCannotBeMadeSkipsItsNode)
         EXPECT_EQ(c->count("new_surface"), 2);   // the probe's, refused, then the null surface
         EXPECT_EQ(c->_target, nullptr);
         root->release();
-        x_arena_free(c->_arena);
-        c->_arena = nullptr;
-        c->_free_nodes = nullptr;
     }
     delete c;
     shape_release(clip);
@@ -243,20 +233,7 @@ TEST(OglImagingGraph, FilterNodeWithoutImplementation)
     Render::Object::unref(filter);
 }
 
-// A node showing a new layer of the size at (x, y) in its parent.
-Render::LayerNode *graph_node_of(float x, float y, float w, float h, uint32_t background = 0)
-{
-    auto *layer = new Render::Layer;
-    layer->set_bounds(DRRectMake(0, 0, w, h));
-    layer->set_background_color(background);
-    Render::LayerNode *n = Render::LayerNode::new_node();
-    n->layer = layer;
-    n->opacity = 1;
-    n->color = 0xffffffff;
-    n->translation[0] = x;
-    n->translation[1] = y;
-    return n;
-}
+using LayerTest::layer_node;
 
 void adopt(Render::LayerNode *parent, Render::LayerNode *child)
 {
@@ -338,8 +315,8 @@ TEST(OglImagingGraph, RecordGraphs)
     };
     for (const Case &k : cases) {
         GraphCanvas canvas(32, 32);
-        Render::LayerNode *parent = graph_node_of(0, 0, 32, 32);
-        Render::LayerNode *n = graph_node_of(8, 8, 10, 10, 0xff0000ff);
+        Render::LayerNode *parent = layer_node(0, 0, 32, 32);
+        Render::LayerNode *n = layer_node(8, 8, 10, 10, 0xff0000ff);
         adopt(parent, n);
         k.setup(n);
         Layer *parent_record = build_layer_graph(canvas.c, parent, nullptr, canvas.c->_gstate, 0);
@@ -372,13 +349,13 @@ TEST(OglImagingGraph, GraphsDrawTheLayersPixels)
     };
     for (const Case &k : cases) {
         GraphCanvas canvas(32, 32);
-        Render::LayerNode *parent = graph_node_of(0, 0, 32, 32, 0x00ff00ff);
+        Render::LayerNode *parent = layer_node(0, 0, 32, 32, 0x00ff00ff);
         // The parent is drawn into a group, so its sublayer's backdrop is a surface.
         Render::Object::set_flags(parent->layer, Render::Layer::kLayerProvidesBackdrop);
-        Render::LayerNode *n = graph_node_of(8, 8, 10, 10, k.background);
+        Render::LayerNode *n = layer_node(8, 8, 10, 10, k.background);
         adopt(parent, n);
         k.setup(n);
-        render_layer_list(canvas.c, build_layer_list(canvas.c, parent, nullptr), canvas.c->_gstate);
+        canvas.draw(parent);
         // The parent's green, beyond the reach of the shadow (whose faint tail reaches (2, 2)).
         EXPECT_EQ(canvas.at(30, 2), 0xff00ff00u) << k.name;
         const uint32_t p = canvas.at(12, 12);
@@ -397,8 +374,8 @@ namespace {
 TEST(OglImagingGraph, AMaskLayerShowsTheLayerWhereItCovers)
 {
     GraphCanvas canvas(16, 16);
-    Render::LayerNode *n = graph_node_of(0, 0, 16, 16, 0xff0000ff);
-    n->mask_node = graph_node_of(0, 0, 8, 16, 0xffffffff);
+    Render::LayerNode *n = layer_node(0, 0, 16, 16, 0xff0000ff);
+    n->mask_node = layer_node(0, 0, 8, 16, 0xffffffff);
     Layer *r = build_layer_graph(canvas.c, n, nullptr, canvas.c->_gstate, 0);
     ASSERT_NE(r, nullptr);
     auto *masked = as<CombineNode>(r->root);
@@ -408,7 +385,7 @@ TEST(OglImagingGraph, AMaskLayerShowsTheLayerWhereItCovers)
     EXPECT_TRUE(r->flags & Layer::kMaskLayer);
     release_layer(canvas.c, r);
 
-    render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+    canvas.draw(n);
     EXPECT_EQ(canvas.at(3, 8), 0xffff0000u);
     EXPECT_EQ(canvas.at(7, 15), 0xffff0000u);
     EXPECT_EQ(canvas.at(8, 8), 0u);
@@ -424,7 +401,7 @@ namespace {
 TEST(OglImagingGraph, AHiddenLayersNodeIsEmpty)
 {
     GraphCanvas canvas(8, 8);
-    Render::LayerNode *n = graph_node_of(0, 0, 8, 8, 0xff0000ff);
+    Render::LayerNode *n = layer_node(0, 0, 8, 8, 0xff0000ff);
     Render::Object::set_flags(n->layer, Render::Layer::kLayerHidden);
     Layer *r = build_layer_graph(canvas.c, n, nullptr, canvas.c->_gstate, 0);
     ASSERT_NE(r, nullptr);
@@ -458,8 +435,8 @@ TEST(OglImagingGraph, LightingShadesLayersByHowTheyFaceTheEye)
     };
     for (const Case &k : cases) {
         GraphCanvas canvas(8, 8);
-        Render::LayerNode *parent = graph_node_of(0, 0, 8, 8);
-        Render::LayerNode *n = graph_node_of(0, 0, 8, 8, 0xff0000ff);
+        Render::LayerNode *parent = layer_node(0, 0, 8, 8);
+        Render::LayerNode *n = layer_node(0, 0, 8, 8, 0xff0000ff);
         adopt(parent, n);
         TNTransform3D m = k.m;
         n->transform = &m;
@@ -489,7 +466,7 @@ TEST(OglImagingGraph, PerspectiveLayersDrawThroughAQuad)
 {
     for (bool shadow : {false, true}) {
         GraphCanvas canvas(16, 16);
-        Render::LayerNode *n = graph_node_of(0, 0, 8, 8, 0xff0000ff);
+        Render::LayerNode *n = layer_node(0, 0, 8, 8, 0xff0000ff);
         TNTransform3D m = TNTransform3DMakeTranslation(4, 4, 0);
         m.m34 = -0.001f;
         n->transform = &m;
@@ -501,7 +478,7 @@ TEST(OglImagingGraph, PerspectiveLayersDrawThroughAQuad)
         EXPECT_NE(as<QuadNode>(r->root), nullptr) << shadow;
         release_layer(canvas.c, r);
 
-        render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+        canvas.draw(n);
         EXPECT_EQ(canvas.at(6, 6), 0xffff0000u) << shadow;
         EXPECT_EQ(canvas.at(9, 9), 0xffff0000u) << shadow;
         if (!shadow) {

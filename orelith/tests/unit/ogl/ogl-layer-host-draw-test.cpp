@@ -39,24 +39,10 @@ std::vector<uint32_t> host_draw_frame(RenderTest::LayerTree &tree, double t)
 
 TEST(OglLayerHost, AHostedTreeIsDrawnInsideItsHost)
 {
-    RenderTest::LayerTree hosted;
     // A red 10 x 10 layer at (5, 5) of the hosted root.
-    hosted.commit(2, hosted.layer(5, 5, 10, 10, true));
-    hosted.commit(1, hosted.layer(0, 0, 40, 40, false, {2}));
-    hosted.set_root(1);
+    RenderTest::HostedTrees trees(5, 5, 10, 10);
 
-    RenderTest::LayerTree hosting;
-    auto *host = new Render::LayerHost(hosted.context->id());
-    Render::Layer *host_layer = hosting.layer(100, 120, 50, 50, false);
-    host_layer->set_subclass(host);
-    hosting.commit(2, host_layer);
-    hosting.commit(1, hosting.layer(0, 0, 400, 400, false, {2}));
-    hosting.set_root(1);
-    Render::Layer *again = hosting.layer(100, 120, 50, 50, false);
-    again->set_subclass(host);
-    hosting.commit(2, again);   // under the root now: attached
-
-    const std::vector<uint32_t> pixels = host_draw_frame(hosting, 1);
+    const std::vector<uint32_t> pixels = host_draw_frame(trees.hosting, 1);
     int red = 0, other = 0;
     for (int y = 0; y < kHostView; ++y)
         for (int x = 0; x < kHostView; ++x) {
@@ -69,7 +55,6 @@ TEST(OglLayerHost, AHostedTreeIsDrawnInsideItsHost)
         }
     EXPECT_EQ(red, 100);
     EXPECT_EQ(other, 0);
-    Render::Object::unref(host);
 }
 
 } // namespace

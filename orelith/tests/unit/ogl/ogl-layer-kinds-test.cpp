@@ -15,9 +15,8 @@
 #include "render/render-layer-node.h"
 #include "render/render-layer.h"
 #include "layer-kinds-test-support.h"
-#include "sw-test-support.h"
+#include "layer-test-support.h"
 #include "render/render-vector.h"
-#include "x-arena.h"
 
 #include <gtest/gtest.h>
 
@@ -32,17 +31,7 @@ using namespace KindsTest;
 
 namespace {
 
-struct KindsCanvas : SWTest::Canvas {
-    KindsCanvas(int w, int h) : SWTest::Canvas(w, h) { c->_arena = x_arena_create(4096); }
-    ~KindsCanvas()
-    {
-        x_arena_free(c->_arena);
-        c->_arena = nullptr;
-        c->_free_layers = nullptr;
-    }
-    // Draws the node as the only root.
-    void draw(Render::LayerNode *n) { render_layer_list(c, build_layer_list(c, n, nullptr), c->_gstate); }
-};
+using KindsCanvas = LayerTest::ArenaCanvas;
 
 constexpr float kRed[4] = {1, 0, 0, 1};
 constexpr float kGreen[4] = {0, 1, 0, 1};
@@ -248,38 +237,31 @@ TEST(OglGradient, AxialRampAcrossTheBounds)
 {
     // 512 pixels across: each pixel centre samples its own ramp texel.
     KindsCanvas canvas(512, 2);
-    Render::GradientLayer *g = make_gradient("axial", {1, 0, 0, 1, 0, 0, 1, 1}, 0, 0.5f, 1, 0.5f);
-    Render::LayerNode *n = kinds_node(512, 2, g);
-    canvas.draw(n);
+    GradientScene scene("axial", {1, 0, 0, 1, 0, 0, 1, 1}, 0, 0.5f, 1, 0.5f, 512, 2);
+    canvas.draw(scene.node);
     EXPECT_EQ(canvas.at(0, 0), 0xffff0000u);
     EXPECT_EQ(canvas.at(256, 1), 0xff7f0080u);
     EXPECT_EQ(canvas.at(511, 1), 0xff0000ffu);
     for (int x = 1; x < 512; ++x)
         ASSERT_LE((canvas.at(x, 0) >> 16) & 0xff, (canvas.at(x - 1, 0) >> 16) & 0xff) << x;
-    Render::LayerNode::unref(n);
-    Render::Object::unref(g);
 }
 
 TEST(OglGradient, AxialRampAlongAVerticalAxisAndReversed)
 {
     KindsCanvas canvas(4, 512);
     // From bottom to top: the top row is the last stop.
-    Render::GradientLayer *g = make_gradient("axial", {1, 0, 0, 1, 0, 0, 1, 1}, 0.5f, 1, 0.5f, 0);
-    Render::LayerNode *n = kinds_node(4, 512, g);
-    canvas.draw(n);
+    GradientScene scene("axial", {1, 0, 0, 1, 0, 0, 1, 1}, 0.5f, 1, 0.5f, 0, 4, 512);
+    canvas.draw(scene.node);
     EXPECT_EQ(canvas.at(0, 0), 0xff0000ffu);
     EXPECT_EQ(canvas.at(3, 511), 0xffff0000u);
     EXPECT_EQ(canvas.at(2, 255), 0xff7f0080u);
-    Render::LayerNode::unref(n);
-    Render::Object::unref(g);
 }
 
 TEST(OglGradient, RadialRampByTheDistanceFromTheStart)
 {
     KindsCanvas canvas(64, 64);
-    Render::GradientLayer *g = make_gradient("radial", {1, 0, 0, 1, 0, 0, 1, 1}, 0.5f, 0.5f, 1, 1);
-    Render::LayerNode *n = kinds_node(64, 64, g);
-    canvas.draw(n);
+    GradientScene scene("radial", {1, 0, 0, 1, 0, 0, 1, 1}, 0.5f, 0.5f, 1, 1, 64, 64);
+    canvas.draw(scene.node);
     // Beyond one axis length from the centre the ramp is at its end.
     for (auto xy : {std::pair<int, int>{0, 0}, {63, 0}, {0, 63}, {63, 63}})
         EXPECT_EQ(canvas.at(xy.first, xy.second), 0xff0000ffu) << xy.first << "," << xy.second;
@@ -291,8 +273,6 @@ TEST(OglGradient, RadialRampByTheDistanceFromTheStart)
         EXPECT_EQ(canvas.at(x, 31), canvas.at(63 - x, 31)) << x;
         EXPECT_EQ(canvas.at(x, 31), canvas.at(31, x)) << x;
     }
-    Render::LayerNode::unref(n);
-    Render::Object::unref(g);
 }
 
 TEST(OglGradient, AZeroLengthAxisGivesTheFirstStop)
@@ -307,14 +287,11 @@ TEST(OglGradient, AZeroLengthAxisGivesTheFirstStop)
     };
     for (const auto &k : cases) {
         KindsCanvas canvas(8, 8);
-        Render::GradientLayer *g = make_gradient(k.type, {0, 1, 0, 1, 0, 0, 1, 1}, k.sx, k.sy, k.ex, k.ey);
-        Render::LayerNode *n = kinds_node(8, 8, g);
-        canvas.draw(n);
+        GradientScene scene(k.type, {0, 1, 0, 1, 0, 0, 1, 1}, k.sx, k.sy, k.ex, k.ey, 8, 8);
+        canvas.draw(scene.node);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
                 ASSERT_EQ(canvas.at(x, y), 0xff00ff00u) << k.type << " " << x << "," << y;
-        Render::LayerNode::unref(n);
-        Render::Object::unref(g);
     }
 }
 
@@ -322,22 +299,21 @@ TEST(OglGradient, RecordFlagsAndWhatDrawsNothing)
 {
     KindsCanvas canvas(8, 8);
     // A gradient is a background part of its record; an unknown type or no stops draw nothing.
-    Render::GradientLayer *g = make_gradient("axial", {1, 0, 0, 1, 0, 0, 1, 1}, 0, 0, 1, 0);
-    Render::LayerNode *n = kinds_node(8, 8, g);
-    Layer *r = build_layer_graph(canvas.c, n, nullptr, canvas.c->_gstate, 0);
-    ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->flags & (Layer::kGradient | Layer::kOnePart), Layer::kGradient | Layer::kOnePart);
-    release_layer(canvas.c, r);
-    g->set_gradient_type(atom("conic"));
-    canvas.draw(n);
-    EXPECT_EQ(canvas.covered(), 0);
-    Render::LayerNode::unref(n);
-    Render::Object::unref(g);
+    {
+        GradientScene scene("axial", {1, 0, 0, 1, 0, 0, 1, 1}, 0, 0, 1, 0, 8, 8);
+        Layer *r = build_layer_graph(canvas.c, scene.node, nullptr, canvas.c->_gstate, 0);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->flags & (Layer::kGradient | Layer::kOnePart), Layer::kGradient | Layer::kOnePart);
+        release_layer(canvas.c, r);
+        scene.gradient->set_gradient_type(atom("conic"));
+        canvas.draw(scene.node);
+        EXPECT_EQ(canvas.covered(), 0);
+    }
 
     Render::GradientLayer *empty = Render::GradientLayer::new_gradient(0, false);
     empty->set_gradient_type(atom("axial"));
     empty->set_end_point(1, 0);
-    n = kinds_node(8, 8, empty);
+    Render::LayerNode *n = kinds_node(8, 8, empty);
     canvas.draw(n);
     EXPECT_EQ(canvas.covered(), 0);
     Render::LayerNode::unref(n);

@@ -5,8 +5,7 @@
 
 #include "render/render-layer-node.h"
 #include "render/render-layer.h"
-#include "sw-test-support.h"
-#include "x-arena.h"
+#include "layer-test-support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,30 +14,14 @@ using namespace TN::OGL;
 
 namespace {
 
-struct ShadowCanvas : SWTest::Canvas {
-    ShadowCanvas(int w, int h) : SWTest::Canvas(w, h) { c->_arena = x_arena_create(4096); }
-    ~ShadowCanvas()
-    {
-        x_arena_free(c->_arena);
-        c->_arena = nullptr;
-        c->_free_layers = nullptr;
-        c->_free_nodes = nullptr;
-    }
+struct ShadowCanvas : LayerTest::ArenaCanvas {
+    using LayerTest::ArenaCanvas::ArenaCanvas;
     uint32_t alpha(int x, int y) const { return at(x, y) >> 24; }
 };
 
 Render::LayerNode *white_layer(float x, float y, float w, float h)
 {
-    auto *layer = new Render::Layer;
-    layer->set_bounds(DRRectMake(0, 0, w, h));
-    layer->set_background_color(0xffffffff);
-    Render::LayerNode *n = Render::LayerNode::new_node();
-    n->layer = layer;
-    n->opacity = 1;
-    n->color = 0xffffffff;
-    n->translation[0] = x;
-    n->translation[1] = y;
-    return n;
+    return LayerTest::layer_node(x, y, w, h, 0xffffffff);
 }
 
 } // namespace
@@ -48,7 +31,7 @@ TEST(OglLayerShadow, DefaultOffsetInPlace)
     ShadowCanvas canvas(32, 32);
     Render::LayerNode *n = white_layer(10, 10, 10, 10);
     n->layer->set_shadow_opacity(1);
-    render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+    canvas.draw(n);
     for (int y = 10; y < 20; ++y)
         for (int x = 10; x < 20; ++x)
             ASSERT_EQ(canvas.at(x, y), 0xffffffffu) << x << "," << y;
@@ -64,7 +47,7 @@ TEST(OglLayerShadow, DefaultOffsetInPlace)
     // Opacity 0 draws no shadow at all.
     ShadowCanvas plain(32, 32);
     Render::LayerNode *m = white_layer(10, 10, 10, 10);
-    render_layer_list(plain.c, build_layer_list(plain.c, m, nullptr), plain.c->_gstate);
+    plain.draw(m);
     EXPECT_EQ(plain.at(15, 8), 0u);
     Render::LayerNode::unref(m);
 }

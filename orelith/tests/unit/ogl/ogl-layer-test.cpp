@@ -14,8 +14,7 @@
 #include "render/render-layer-node.h"
 #include "render/render-layer.h"
 #include "render/render-vector.h"
-#include "sw-test-support.h"
-#include "x-arena.h"
+#include "layer-test-support.h"
 
 #include <gtest/gtest.h>
 
@@ -40,31 +39,8 @@ void set_compositing(Render::LayerNode *n, const char *type)
     Render::Object::unref(filter);
 }
 
-// A canvas with a frame arena, as a frame has while it draws.
-struct LayerCanvas : SWTest::Canvas {
-    LayerCanvas(int w, int h) : SWTest::Canvas(w, h) { c->_arena = x_arena_create(4096); }
-    ~LayerCanvas()
-    {
-        x_arena_free(c->_arena);
-        c->_arena = nullptr;
-        c->_free_layers = nullptr;
-    }
-};
-
-// A node showing a new layer of the size at (x, y) in its parent.
-Render::LayerNode *node_of(float x, float y, float w, float h, uint32_t background = 0)
-{
-    auto *layer = new Render::Layer;
-    layer->set_bounds(DRRectMake(0, 0, w, h));
-    layer->set_background_color(background);
-    Render::LayerNode *n = Render::LayerNode::new_node();
-    n->layer = layer;
-    n->opacity = 1;
-    n->color = 0xffffffff;
-    n->translation[0] = x;
-    n->translation[1] = y;
-    return n;
-}
+using LayerCanvas = LayerTest::ArenaCanvas;
+using LayerTest::layer_node;
 
 struct FlagCase {
     const char *name;
@@ -128,7 +104,7 @@ TEST(OglLayer, RecordFlags)
     };
     for (const FlagCase &k : cases) {
         LayerCanvas canvas(16, 16);
-        Render::LayerNode *n = node_of(0, 0, 8, 8, kRed);
+        Render::LayerNode *n = layer_node(0, 0, 8, 8, kRed);
         k.setup(n, canvas.c);
         Layer *r = build_layer_graph(canvas.c, n, nullptr, canvas.c->_gstate, 0);
         ASSERT_NE(r, nullptr) << k.name;
@@ -157,7 +133,7 @@ TEST(OglLayer, OpacityScalesByItsBytePlusOne)
     EXPECT_EQ(multiply_colors(0xff800000, 0x80ffffff), 0x80800000u);
 
     LayerCanvas canvas(8, 8);
-    Render::LayerNode *n = node_of(0, 0, 8, 8, 0xff0000ff);
+    Render::LayerNode *n = layer_node(0, 0, 8, 8, 0xff0000ff);
     n->opacity = 0.5f;
     Layer *r = build_layer_graph(canvas.c, n, nullptr, canvas.c->_gstate, 0);
     ASSERT_NE(r, nullptr);
@@ -169,7 +145,7 @@ TEST(OglLayer, OpacityScalesByItsBytePlusOne)
 TEST(OglLayer, RecordsAreRecycledWithinTheFrame)
 {
     LayerCanvas canvas(8, 8);
-    Render::LayerNode *n = node_of(0, 0, 8, 8, 0xff0000ff);
+    Render::LayerNode *n = layer_node(0, 0, 8, 8, 0xff0000ff);
     Layer *first = build_layer_graph(canvas.c, n, nullptr, canvas.c->_gstate, 0);
     release_layer(canvas.c, first);
     Layer *second = build_layer_graph(canvas.c, n, nullptr, canvas.c->_gstate, 0);
@@ -185,8 +161,8 @@ TEST(OglLayer, AnOpaqueFullFrameLayerCullsThoseBelow)
     for (bool disabled : {false, true}) {
         LayerCanvas canvas(8, 8);
         canvas.c->_debug_flags = disabled ? kDebugDisableOcclusionCulling : 0;
-        Render::LayerNode *below = node_of(0, 0, 8, 8, 0x00ff00ff);
-        Render::LayerNode *above = node_of(0, 0, 8, 8, 0x80000080);
+        Render::LayerNode *below = layer_node(0, 0, 8, 8, 0x00ff00ff);
+        Render::LayerNode *above = layer_node(0, 0, 8, 8, 0x80000080);
         above->opaque_shape = shape_new_rect({0, 0, 8, 8});
         Layer *list = build_layer_list(canvas.c, below, nullptr);
         list = build_layer_list(canvas.c, above, list);
@@ -204,9 +180,9 @@ TEST(OglLayer, AnOpaqueFullFrameLayerCullsThoseBelow)
 TEST(OglLayer, HiddenAndTransparentLayersDrawNothing)
 {
     LayerCanvas canvas(8, 8);
-    Render::LayerNode *n = node_of(0, 0, 8, 8, 0xff0000ff);
+    Render::LayerNode *n = layer_node(0, 0, 8, 8, 0xff0000ff);
     Render::Object::set_flags(n->layer, Render::Layer::kLayerHidden);
-    render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+    canvas.draw(n);
     EXPECT_EQ(canvas.covered(), 0);
     Render::LayerNode::unref(n);
 }
@@ -214,14 +190,14 @@ TEST(OglLayer, HiddenAndTransparentLayersDrawNothing)
 TEST(OglLayer, MasksToBoundsNarrowsTheClipOfSublayers)
 {
     LayerCanvas canvas(16, 16);
-    Render::LayerNode *parent = node_of(4, 4, 4, 4);
+    Render::LayerNode *parent = layer_node(4, 4, 4, 4);
     Render::Object::set_flags(parent->layer, Render::Layer::kLayerMasksToBounds);
-    Render::LayerNode *child = node_of(-4, -4, 16, 16, 0xffffffff);
+    Render::LayerNode *child = layer_node(-4, -4, 16, 16, 0xffffffff);
     child->parent = parent;
     // children list: head -> child -> head
     parent->children.next = parent->children.prev = child;
     child->next = child->prev = &parent->children;
-    render_layer_list(canvas.c, build_layer_list(canvas.c, parent, nullptr), canvas.c->_gstate);
+    canvas.draw(parent);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             EXPECT_EQ(canvas.at(x, y), (x >= 4 && x < 8 && y >= 4 && y < 8) ? 0xffffffffu : 0u) << x << "," << y;
@@ -242,7 +218,7 @@ struct Pixels {
 TEST(OglLayer, ContentsRectAndCleanAperture)
 {
     LayerCanvas canvas(16, 16);
-    Render::LayerNode *n = node_of(0, 0, 100, 50);
+    Render::LayerNode *n = layer_node(0, 0, 100, 50);
     Render::Vector *right_half = Render::Vector::new_with_rect(DRRectMake(0.5, 0, 0.5, 1));
     n->layer->set_contents_rect(right_half);
     Render::Object::unref(right_half);
@@ -302,11 +278,11 @@ TEST(OglLayer, OpaqueContentsLeaveOnlyTheUncoveredBackground)
 {
     for (uint32_t format : {2u, 0u}) {
         LayerCanvas canvas(16, 16);
-        Render::LayerNode *n = node_of(0, 0, 8, 8, 0xff0000ff);
+        Render::LayerNode *n = layer_node(0, 0, 8, 8, 0xff0000ff);
         Pixels pixels(8, 8, format, 0xff00ff00);
         n->layer->set_contents(pixels.image);
         canvas.c->_drawn_pixels = 0;
-        render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+        canvas.draw(n);
         if (format == 2)
             EXPECT_EQ(canvas.c->_drawn_pixels, 64) << format;
         else
@@ -321,14 +297,14 @@ TEST(OglLayer, TurnedMasksToBoundsDrawsThroughAMask)
 {
     for (bool turned : {true, false}) {
         LayerCanvas canvas(32, 32);
-        Render::LayerNode *parent = node_of(0, 0, 10, 10);
+        Render::LayerNode *parent = layer_node(0, 0, 10, 10);
         Render::Object::set_flags(parent->layer, Render::Layer::kLayerMasksToBounds);
         TNTransform3D m = TNTransform3DMakeTranslation(-5, -5, 0);
         if (turned)
             m = TNTransform3DConcat(m, TNTransform3DMakeRotation(0.78539816f, 0, 0, 1));
         m = TNTransform3DConcat(m, TNTransform3DMakeTranslation(16, 16, 0));
         parent->transform = &m;
-        Render::LayerNode *child = node_of(-15, -15, 40, 40, 0xffffffff);
+        Render::LayerNode *child = layer_node(-15, -15, 40, 40, 0xffffffff);
         child->parent = parent;
         parent->children.next = parent->children.prev = child;
         child->next = child->prev = &parent->children;
@@ -338,7 +314,7 @@ TEST(OglLayer, TurnedMasksToBoundsDrawsThroughAMask)
         EXPECT_EQ((r->flags & Layer::kBoundsMask) != 0, turned);
         release_layer(canvas.c, r);
 
-        render_layer_list(canvas.c, build_layer_list(canvas.c, parent, nullptr), canvas.c->_gstate);
+        canvas.draw(parent);
         EXPECT_EQ(canvas.at(16, 16), 0xffffffffu) << turned;
         if (turned) {
             EXPECT_EQ(canvas.at(10, 10), 0u);   // inside the bounding box, outside the turned square
@@ -360,7 +336,7 @@ TEST(OglLayer, ContentsCentreKeepsTheCornersAtTheirSize)
 {
     for (bool nine : {true, false}) {
         LayerCanvas canvas(16, 16);
-        Render::LayerNode *n = node_of(0, 0, 16, 16);
+        Render::LayerNode *n = layer_node(0, 0, 16, 16);
         Pixels pixels(4, 4, 0, 0);
         for (uint32_t i = 0; i < 16; ++i)
             pixels.data[i] = 0xff0000ffu | (i * 16) << 16 | (i * 16) << 8;   // opaque in either byte order
@@ -371,7 +347,7 @@ TEST(OglLayer, ContentsCentreKeepsTheCornersAtTheirSize)
             n->layer->set_contents_center(centre);
             Render::Object::unref(centre);
         }
-        render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+        canvas.draw(n);
         if (nine) {
             EXPECT_NE(canvas.at(0, 0), canvas.at(1, 1));
             EXPECT_EQ(canvas.at(1, 1), canvas.at(3, 3));
@@ -390,10 +366,10 @@ TEST(OglLayer, ContentsCentreKeepsTheCornersAtTheirSize)
 TEST(OglLayer, UserClipPlanes)
 {
     LayerCanvas canvas(16, 16);
-    Render::LayerNode *n = node_of(4, 0, 12, 16, 0xffffffff);
+    Render::LayerNode *n = layer_node(4, 0, 12, 16, 0xffffffff);
     auto *plane = new Render::ClipPlane{nullptr, 1, 1, 0, 0, -8};
     n->clip_planes = plane;
-    render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+    canvas.draw(n);
     EXPECT_EQ(canvas.at(4, 8), 0u);
     EXPECT_EQ(canvas.at(7, 8), 0u);
     EXPECT_EQ(canvas.at(8, 8), 0xffffffffu);
@@ -421,7 +397,7 @@ TEST(OglLayer, UserClipPlanes)
 TEST(OglLayer, InterpolatedContentsCrossFade)
 {
     LayerCanvas canvas(8, 8);
-    Render::LayerNode *n = node_of(0, 0, 8, 8);
+    Render::LayerNode *n = layer_node(0, 0, 8, 8);
     // Bytes ff ff 00 ff and ff 00 ff ff: opaque in either byte order, the two middle bytes exchanged.
     Pixels red(8, 8, 0, 0xff00ffff), green(8, 8, 0, 0xffff00ff);
     Render::Object *pair = Render::Interpolator::create(red.image, green.image, 0.5f);
@@ -429,7 +405,7 @@ TEST(OglLayer, InterpolatedContentsCrossFade)
     ASSERT_EQ(pair->type(), uint32_t(Render::kTypeInterpolator));
     n->layer->set_contents(pair);
     Render::Object::unref(pair);
-    render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+    canvas.draw(n);
     const uint32_t p = canvas.at(4, 4);
     EXPECT_EQ(p >> 24, 0xffu) << std::hex << p;
     const int a = int(p >> 16 & 0xff), b = int(p >> 8 & 0xff), c = int(p & 0xff);
@@ -456,8 +432,8 @@ TEST(OglLayer, OpaqueDebugTint)
     for (const Case &k : cases) {
         LayerCanvas canvas(8, 8);
         canvas.c->_debug_flags = kDebugColorOpaque;
-        Render::LayerNode *n = node_of(0, 0, 8, 8, k.background);
-        render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+        Render::LayerNode *n = layer_node(0, 0, 8, 8, k.background);
+        canvas.draw(n);
         const uint32_t p = canvas.at(4, 4);
         EXPECT_NEAR(int(p >> 16 & 0xff), k.red, 1) << std::hex << p;
         EXPECT_NEAR(int(p >> 8 & 0xff), k.green, 1) << std::hex << p;

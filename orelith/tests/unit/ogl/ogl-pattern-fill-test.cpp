@@ -7,8 +7,7 @@
 #include "render/render-layer-node.h"
 #include "render/render-layer.h"
 #include "render/render-pattern.h"
-#include "sw-test-support.h"
-#include "x-arena.h"
+#include "layer-test-support.h"
 
 #include <Dravia/DRImage.h>
 #include <Dravia/DRPattern.h>
@@ -22,54 +21,11 @@ using namespace TN::OGL;
 
 namespace {
 
-// A render pattern over a w x h cell of premultiplied words (0xAARRGGBB), stepped by its size.
-struct CellPattern {
-    std::vector<uint32_t> words;
-    DRPatternRef dr = nullptr;
-    Render::Pattern *pattern = nullptr;
-
-    CellPattern(size_t w, size_t h, std::vector<uint32_t> cell) : words(std::move(cell))
-    {
-        DRColorSpaceRef rgb = DRColorSpaceCreateDeviceRGB();
-        DRDataProviderRef provider = DRDataProviderCreateWithData(nullptr, words.data(), words.size() * 4, nullptr);
-        DRImageRef image = DRImageCreate(w, h, 8, 32, w * 4, rgb, 0x2002, provider, nullptr, false, 0);
-        dr = DRPatternCreateWithImage(image);
-        pattern = Render::Pattern::pattern_for_dr_pattern(dr, rgb);
-        DRImageRelease(image);
-        DRDataProviderRelease(provider);
-        DRColorSpaceRelease(rgb);
-    }
-    ~CellPattern()
-    {
-        Render::Object::unref(pattern);
-        DRPatternRelease(dr);
-    }
-};
-
 constexpr uint32_t kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kWhite = 0xffffffff;
 
-struct LayerCanvas : SWTest::Canvas {
-    LayerCanvas(int w, int h) : SWTest::Canvas(w, h) { c->_arena = x_arena_create(4096); }
-    ~LayerCanvas()
-    {
-        x_arena_free(c->_arena);
-        c->_arena = nullptr;
-        c->_free_layers = nullptr;
-    }
-};
-
-Render::LayerNode *node_of(float x, float y, float w, float h)
-{
-    auto *layer = new Render::Layer;
-    layer->set_bounds(DRRectMake(0, 0, w, h));
-    Render::LayerNode *n = Render::LayerNode::new_node();
-    n->layer = layer;
-    n->opacity = 1;
-    n->color = 0xffffffff;
-    n->translation[0] = x;
-    n->translation[1] = y;
-    return n;
-}
+using LayerCanvas = LayerTest::ArenaCanvas;
+using LayerTest::CellPattern;
+using LayerTest::layer_node;
 
 } // namespace
 
@@ -187,11 +143,11 @@ TEST(OglPatternFill, LayerBackgrounds)
     for (const float radius : {0.0f, 4.0f}) {
         SCOPED_TRACE(radius);
         LayerCanvas canvas(16, 16);
-        Render::LayerNode *n = node_of(3, 3, 10, 10);
+        Render::LayerNode *n = layer_node(3, 3, 10, 10);
         n->layer->set_background_pattern(p.pattern);
         if (radius > 0)
             n->layer->set_corner_radius(radius);
-        render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+        canvas.draw(n);
         const uint32_t cell[2][2] = {{kRed, kGreen}, {kBlue, kWhite}};
         for (int y = 5; y < 11; ++y)
             for (int x = 5; x < 11; ++x)
@@ -209,10 +165,10 @@ TEST(OglPatternFill, LayerBorder)
     CellPattern p(1, 1, {kBlue});
     ASSERT_NE(p.pattern, nullptr);
     LayerCanvas canvas(16, 16);
-    Render::LayerNode *n = node_of(2, 2, 12, 12);
+    Render::LayerNode *n = layer_node(2, 2, 12, 12);
     n->layer->set_border_pattern(p.pattern);
     n->layer->set_border_width(2);
-    render_layer_list(canvas.c, build_layer_list(canvas.c, n, nullptr), canvas.c->_gstate);
+    canvas.draw(n);
     EXPECT_EQ(canvas.at(2, 8), kBlue);
     EXPECT_EQ(canvas.at(3, 8), kBlue);
     EXPECT_EQ(canvas.at(8, 13), kBlue);

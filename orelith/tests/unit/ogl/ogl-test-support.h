@@ -8,6 +8,8 @@
 #include "ogl/ogl-image.h"
 #include "ogl/ogl-surface.h"
 
+#include "x-arena.h"
+
 #include <Orelith/TNRenderOGL.h>
 
 #include <cstring>
@@ -191,6 +193,23 @@ struct FrameSetup {
         c->_indices = nullptr;
         c->_vertex_capacity = c->_index_capacity = c->_vertices_used = c->_index_count = 0;
     }
+};
+
+// A frame arena on the context for a scope, as a frame has while it draws; the free lists of layer
+// records and nodes live in it and go with it.
+struct FrameArena {
+    TN::OGL::Context *c;
+
+    explicit FrameArena(TN::OGL::Context *context) : c(context) { c->_arena = x_arena_create(4096); }
+    ~FrameArena()
+    {
+        x_arena_free(c->_arena);
+        c->_arena = nullptr;
+        c->_free_layers = nullptr;
+        c->_free_nodes = nullptr;
+    }
+    FrameArena(const FrameArena &) = delete;
+    FrameArena &operator=(const FrameArena &) = delete;
 };
 
 } // namespace OglTest

@@ -4,6 +4,7 @@
 #include "render/render-array.h"
 #include "render/render-context.h"
 #include "render/render-handle.h"
+#include "render/render-layer-host.h"
 #include "render/render-layer.h"
 #include "render/render-update.h"
 
@@ -72,6 +73,34 @@ struct LayerTree {
         Update::finish(u);
         return damage;
     }
+};
+
+// A hosted tree, one red layer of the given frame in a 40 x 40 root, shown by a 50 x 50 host layer
+// at (100, 120) of the hosting tree's 400 x 400 root. The host layer is committed before and again
+// after the root that holds it: the second commit attaches it.
+struct HostedTrees {
+    LayerTree hosted, hosting;
+    TN::Render::LayerHost *host;
+
+    HostedTrees(float x, float y, float w, float h)
+    {
+        using namespace TN::Render;
+        hosted.commit(2, hosted.layer(x, y, w, h, true));
+        hosted.commit(1, hosted.layer(0, 0, 40, 40, false, {2}));
+        hosted.set_root(1);
+        host = new LayerHost(hosted.context->id());
+        Layer *host_layer = hosting.layer(100, 120, 50, 50, false);
+        host_layer->set_subclass(host);
+        hosting.commit(2, host_layer);
+        hosting.commit(1, hosting.layer(0, 0, 400, 400, false, {2}));
+        hosting.set_root(1);
+        Layer *again = hosting.layer(100, 120, 50, 50, false);
+        again->set_subclass(host);
+        hosting.commit(2, again);   // under the root now: attached
+    }
+    ~HostedTrees() { TN::Render::Object::unref(host); }
+    HostedTrees(const HostedTrees &) = delete;
+    HostedTrees &operator=(const HostedTrees &) = delete;
 };
 
 } // namespace RenderTest
