@@ -134,14 +134,15 @@ void VideoPresenter::publish()
         callback();
 }
 
-void VideoPresenter::followClock (double sourceTime, bool sizeChanged, bool targetChanged)
+void VideoPresenter::followClock (double sourceTime, bool atClockEnd, bool sizeChanged, bool targetChanged)
 {
     const double readerStart = reader.getFrameTime(), readerEnd = readerStart + reader.getFrameDuration();
     const bool inReaderFrame = reader.hasFrame() && sourceTime >= readerStart && sourceTime < readerEnd;
-    // Another source always needs a seek; so does a drained decoder for any frame but its last.
+    // Another source always needs a seek; so does a drained decoder for any frame but its last (a
+    // stream that broke off before the end may read on after a seek).
     if (! targetChanged)
     {
-        const bool lastShown = atEndOfFrames && reader.hasFrame() && sourceTime >= readerStart;
+        const bool lastShown = atEndOfFrames && atClockEnd && reader.hasFrame() && sourceTime >= readerStart;
         if (readerShown && (inReaderFrame || lastShown))
         {
             // The frame shown is the one at the time; the decoder stays primed.
@@ -208,7 +209,7 @@ void VideoPresenter::run()
             shownTarget = targetNow;
             shownWidth = width;
             shownHeight = height;
-            followClock (clock->getSeconds() + offset, sizeChanged, targetChanged);
+            followClock (clock->getSeconds() + offset, clock->getTime() >= clock->getDuration(), sizeChanged, targetChanged);
             // A start runs once the next frame is decoded, so the first frames are not late.
             if (running)
             {

@@ -48,7 +48,7 @@ private:
     void run();
     bool waitForChange (uint64_t generation, double seconds);
     void publish();
-    void followClock (double sourceTime, bool sizeChanged, bool targetChanged);
+    void followClock (double sourceTime, bool atClockEnd, bool sizeChanged, bool targetChanged);
     bool decodeAhead();
     void stopWaitingForPicture();
 
