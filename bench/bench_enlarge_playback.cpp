@@ -126,10 +126,9 @@ PlaybackFigures playTenSeconds (double from)
     auto presenter = movieObject != nullptr ? movieObject->getPresenter() : nullptr;
     if (control == nullptr || presenter == nullptr)
         return figures;
-    const uint64_t publishedStart = presenter->getFrameSerial();
-
     if (from > 0.0 && ! enlargeBenchWait ([&player, from] { return player.getPosition() >= from; }))
         return figures;
+    const uint64_t publishedStart = presenter->getFrameSerial();   // counted over the same span as the frames due
     const double startPosition = player.getPosition();
     const double cpuStart = processCpuSeconds();
     const auto wallStart = std::chrono::steady_clock::now();

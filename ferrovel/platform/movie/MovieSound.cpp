@@ -29,7 +29,8 @@ void MovieSound::getNextAudioBlock (const AudioSourceChannelInfo& info)
 {
     info.clearActiveBufferRegion();
     const uint64_t generation = clock->getGeneration();
-    if (clock->getRate() <= 0 || bufferGeneration != generation)
+    // A start waiting for its first picture stays silent, so sound and picture begin together.
+    if (clock->getRate() <= 0 || bufferGeneration != generation || clock->isWaitingForPicture())
         return;
 
     std::unique_lock<std::mutex> g (bufferLock, std::try_to_lock);

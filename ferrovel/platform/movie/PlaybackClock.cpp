@@ -12,7 +12,7 @@ PlaybackClock::PlaybackClock (double timeScale, int64_t durationUnits)
 
 double PlaybackClock::positionLocked (Clock::time_point now) const
 {
-    if (rate == 0)
+    if (rate == 0 || waiting)
         return anchorUnits;
     const double elapsed = std::chrono::duration<double> (now - anchorTime).count();
     return anchorUnits + elapsed * double (rate) * scale;
@@ -20,7 +20,7 @@ double PlaybackClock::positionLocked (Clock::time_point now) const
 
 void PlaybackClock::settleLocked (Clock::time_point now) const
 {
-    if (rate == 0)
+    if (rate == 0 || waiting)
         return;
     const double units = positionLocked (now);
     const bool atEnd = rate > 0 && units >= double (duration);
@@ -70,6 +70,7 @@ void PlaybackClock::setTime (int64_t time)
     std::lock_guard<std::mutex> g (lock);
     anchorUnits = double (std::clamp<int64_t> (time, 0, duration));
     anchorTime = Clock::now();
+    waiting = waitsForPicture && rate != 0;
     ++generation;
 }
 
@@ -85,7 +86,35 @@ void PlaybackClock::setRate (float newRate)
     // A movie at its end (or at its start, backwards) does not run.
     if ((newRate > 0 && anchorUnits >= double (duration)) || (newRate < 0 && anchorUnits <= 0.0))
         newRate = 0;
+    // Only a start waits: a running clock given the same rate again runs on.
+    waiting = waitsForPicture && newRate != 0 && (rate == 0 || waiting);
     rate = newRate;
     ++generation;
+}
+
+void PlaybackClock::setWaitsForPicture (bool waits)
+{
+    std::lock_guard<std::mutex> g (lock);
+    waitsForPicture = waits;
+    if (! waits && waiting)
+    {
+        anchorTime = Clock::now();
+        waiting = false;
+    }
+}
+
+bool PlaybackClock::isWaitingForPicture() const
+{
+    std::lock_guard<std::mutex> g (lock);
+    return waiting;
+}
+
+void PlaybackClock::startRunning (uint64_t forGeneration)
+{
+    std::lock_guard<std::mutex> g (lock);
+    if (! waiting || forGeneration != generation)
+        return;
+    anchorTime = Clock::now();
+    waiting = false;
 }
 } // namespace Movara

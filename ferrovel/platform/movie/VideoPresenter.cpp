@@ -13,6 +13,7 @@ VideoPresenter::VideoPresenter (std::shared_ptr<PlaybackClock> c, const TrackSou
     : sharedClock (std::move (c)), source (s), naturalWidth (width), naturalHeight (height)
 {
     offset = source.start;
+    sharedClock->setWaitsForPicture (true);
     worker = std::thread ([this] { run(); });
 }
 
@@ -31,7 +32,11 @@ void VideoPresenter::setFrameCallback (std::function<void()> callback)
 
 void VideoPresenter::setOutputSize (int width, int height)
 {
-    if (outputWidth.exchange (std::max (0, width)) != width || outputHeight.exchange (std::max (0, height)) != height)
+    // Both sizes are stored before the worker is woken (a changed width must not skip the height).
+    const int newWidth = std::max (0, width), newHeight = std::max (0, height);
+    const bool widthChanged = outputWidth.exchange (newWidth) != newWidth;
+    const bool heightChanged = outputHeight.exchange (newHeight) != newHeight;
+    if (widthChanged || heightChanged)
         clockChanged();
 }
 
@@ -45,11 +50,23 @@ void VideoPresenter::retarget (std::shared_ptr<PlaybackClock> newClock, double s
 {
     {
         std::lock_guard<std::mutex> g (clockLock);
+        if (decoding)
+        {
+            sharedClock->setWaitsForPicture (false);
+            newClock->setWaitsForPicture (true);
+        }
         sharedClock = std::move (newClock);
         offset = sourceStart;
         ++target;
     }
     clockChanged();
+}
+
+void VideoPresenter::stopWaitingForPicture()
+{
+    std::lock_guard<std::mutex> g (clockLock);
+    decoding = false;
+    sharedClock->setWaitsForPicture (false);
 }
 
 void VideoPresenter::setPlayEveryFrame (bool value)
@@ -93,6 +110,10 @@ uint64_t VideoPresenter::getFrameSerial() const
 
 void VideoPresenter::publish()
 {
+    readerShown = true;
+    pending = false;
+    shownStart = reader.getFrameTime();
+
     int w = outputWidth, h = outputHeight;
     if (w <= 0 || h <= 0)
     {
@@ -113,16 +134,63 @@ void VideoPresenter::publish()
         callback();
 }
 
+void VideoPresenter::followClock (double sourceTime, bool atClockEnd, bool sizeChanged, bool targetChanged)
+{
+    const double readerStart = reader.getFrameTime(), readerEnd = readerStart + reader.getFrameDuration();
+    const bool inReaderFrame = reader.hasFrame() && sourceTime >= readerStart && sourceTime < readerEnd;
+    // Another source always needs a seek; so does a drained decoder for any frame but its last (a
+    // stream that broke off before the end may read on after a seek).
+    if (! targetChanged)
+    {
+        const bool lastShown = atEndOfFrames && atClockEnd && reader.hasFrame() && sourceTime >= readerStart;
+        if (readerShown && (inReaderFrame || lastShown))
+        {
+            // The frame shown is the one at the time; the decoder stays primed.
+            if (sizeChanged)
+                publish();
+            return;
+        }
+        if (pending && inReaderFrame)
+        {
+            publish();   // the frame decoded ahead is due now
+            return;
+        }
+        if (pending && pendingFollowsShown && ! sizeChanged && sourceTime >= shownStart && sourceTime < readerStart)
+            return;      // still the frame shown; the one decoded ahead waits for its time
+    }
+    pending = readerShown = false;
+    atEndOfFrames = ! reader.seekTo (sourceTime);
+    if (! atEndOfFrames)
+        publish();
+}
+
+bool VideoPresenter::decodeAhead()
+{
+    if (pending)
+        return true;
+    if (atEndOfFrames || ! reader.decodeNext())
+    {
+        atEndOfFrames = true;
+        return false;
+    }
+    pendingFollowsShown = readerShown;
+    readerShown = false;
+    pending = true;
+    return true;
+}
+
 void VideoPresenter::run()
 {
     reader.setInterruptFlag (&quit);
     if (reader.open (source.location, source.formatName, source.streamIndex) != noErr)
+    {
+        stopWaitingForPicture();   // nothing to show: the clock runs without pictures
         return;
+    }
     auto frameTime = [this] { return reader.getFrameTime() - offset; };
 
     uint64_t shownGeneration = 0, shownTarget = ~uint64_t (0);
     int shownWidth = -1, shownHeight = -1;
-    bool atEndOfFrames = false;
 
     while (! quit)
     {
@@ -130,17 +198,24 @@ void VideoPresenter::run()
         const auto clock = currentClock();
         const uint64_t generation = clock->getGeneration();
         const bool running = clock->getRate() > 0;
+        const int width = outputWidth, height = outputHeight;
 
-        if (generation != shownGeneration || targetNow != shownTarget || shownWidth != outputWidth || shownHeight != outputHeight)
+        if (generation != shownGeneration || targetNow != shownTarget || width != shownWidth || height != shownHeight)
         {
-            shownTarget = targetNow;
             // The clock jumped, started or stopped, or the viewer resized: show the frame at its time.
+            const bool targetChanged = targetNow != shownTarget;
+            const bool sizeChanged = width != shownWidth || height != shownHeight;
             shownGeneration = generation;
-            shownWidth = outputWidth;
-            shownHeight = outputHeight;
-            atEndOfFrames = ! reader.seekTo (clock->getSeconds() + offset);
-            if (! atEndOfFrames)
-                publish();
+            shownTarget = targetNow;
+            shownWidth = width;
+            shownHeight = height;
+            followClock (clock->getSeconds() + offset, clock->getTime() >= clock->getDuration(), sizeChanged, targetChanged);
+            // A start runs once the next frame is decoded, so the first frames are not late.
+            if (running)
+            {
+                decodeAhead();
+                clock->startRunning (generation);
+            }
             continue;
         }
 
@@ -150,13 +225,10 @@ void VideoPresenter::run()
             continue;
         }
 
-        if (! reader.decodeNext())
-        {
-            atEndOfFrames = true;
+        if (! decodeAhead())
             continue;
-        }
 
-        // Wait for the frame's presentation time; a change of the clock abandons the frame.
+        // Wait for the frame's presentation time; a change of the clock keeps the frame for later.
         bool changed = false;
         for (double now = clock->getSeconds(); now < frameTime() && ! changed; now = clock->getSeconds())
             changed = waitForChange (generation, frameTime() - now);
@@ -166,6 +238,9 @@ void VideoPresenter::run()
         const bool late = clock->getSeconds() >= frameTime() + reader.getFrameDuration();
         if (! late || everyFrame)
             publish();
+        else
+            pending = readerShown = false;   // skipped: the picture shown is an older frame
     }
+    stopWaitingForPicture();
 }
 } // namespace Movara

@@ -16,7 +16,13 @@ namespace Movara
 /** Decodes a movie's picture on a thread of its own and publishes each frame when the clock reaches
     its presentation time, converted to BGRA of the size its viewer asks for. While the clock stands
     still it shows the frame at the clock's time. Touches no toolkit component: the viewer is told of
-    a new frame through a callback that may run on the presenter's thread. */
+    a new frame through a callback that may run on the presenter's thread.
+
+    While it decodes, the clock waits for the picture: a start runs once the first frame after the
+    start position is decoded, so playback begins on time. A change of the clock that leaves the
+    frame shown right (play, stop, a jump inside the shown frame) costs no seek and publishes
+    nothing; the serial grows by one for each distinct picture shown (a new frame, or the same frame
+    at a new size). */
 class VideoPresenter
 {
 public:
@@ -42,6 +48,9 @@ private:
     void run();
     bool waitForChange (uint64_t generation, double seconds);
     void publish();
+    void followClock (double sourceTime, bool atClockEnd, bool sizeChanged, bool targetChanged);
+    bool decodeAhead();
+    void stopWaitingForPicture();
 
     std::shared_ptr<PlaybackClock> currentClock() const;
 
@@ -66,6 +75,14 @@ private:
 
     VideoFrameReader reader;
     Picture scratch;
+
+    // The worker's view of the reader (touched by the worker only): the reader's frame is either the
+    // one shown, or (pending) decoded ahead and not yet due. A pending frame directly follows the
+    // frame shown unless a late frame was skipped in between.
+    bool readerShown = false, pending = false, pendingFollowsShown = false, atEndOfFrames = false;
+    double shownStart = 0;
+
+    bool decoding = true;   // guarded by clockLock: the clock waits for this presenter's pictures
     std::thread worker;
 };
 } // namespace Movara

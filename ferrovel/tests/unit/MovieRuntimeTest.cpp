@@ -15,6 +15,7 @@ extern "C"
 }
 
 #include <sys/stat.h>
+#include <functional>
 #include <thread>
 
 using namespace Movara;
@@ -359,4 +360,60 @@ TEST (MovieRuntime, ClockStopsExactlyAtTheEnd)
     EXPECT_EQ (clock.getTime(), 0);
     clock.setTime (1000);
     EXPECT_EQ (clock.getTime(), 90);
+}
+
+TEST (MovieRuntime, ClockWaitingForThePictureHoldsEachStartUntilTheFrameIsReady)
+{
+    using Steps = std::function<void (PlaybackClock&)>;
+    const struct
+    {
+        const char* name;
+        Steps steps;
+        bool waiting;
+        float rate;
+        int64_t time;
+    } cases[] = {
+        { "a start waits", [] (PlaybackClock& c) { c.setRate (1.0f); }, true, 1.0f, 0 },
+        { "a jump while running waits again",
+          [] (PlaybackClock& c) { c.setRate (1.0f); c.startRunning (c.getGeneration()); c.setTime (1200); }, true, 1.0f, 1200 },
+        { "an answer for an older change is ignored",
+          [] (PlaybackClock& c) { c.setRate (1.0f); const auto g = c.getGeneration(); c.setTime (600); c.startRunning (g); }, true, 1.0f, 600 },
+        { "the same rate again runs on",
+          [] (PlaybackClock& c) { c.setRate (1.0f); c.startRunning (c.getGeneration()); c.setRate (1.0f); }, false, 1.0f, -1 },
+        { "a stop ends the wait", [] (PlaybackClock& c) { c.setTime (600); c.setRate (1.0f); c.setRate (0); }, false, 0.0f, 600 },
+        { "a jump while stopped does not wait", [] (PlaybackClock& c) { c.setTime (600); }, false, 0.0f, 600 },
+        { "turning waiting off lets a start run",
+          [] (PlaybackClock& c) { c.setRate (1.0f); c.setWaitsForPicture (false); }, false, 1.0f, -1 },
+        { "a clock without pictures runs at once",
+          [] (PlaybackClock& c) { c.setWaitsForPicture (false); c.setRate (1.0f); }, false, 1.0f, -1 },
+        { "at the end a start neither runs nor waits", [] (PlaybackClock& c) { c.setTime (6000); c.setRate (1.0f); }, false, 0.0f, 6000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PlaybackClock clock (600, 6000);   // 10 s
+        clock.setWaitsForPicture (true);
+        c.steps (clock);
+        EXPECT_EQ (clock.isWaitingForPicture(), c.waiting);
+        EXPECT_EQ (clock.getRate(), c.rate);
+        if (c.time >= 0)
+            EXPECT_EQ (clock.getTime(), c.time);
+        if (! c.waiting)
+            continue;
+
+        // Held, the time does not move however long it is read; the answer for this change starts it.
+        const double held = clock.getSeconds();
+        for (int i = 0; i < 1000; ++i)
+            std::this_thread::yield();
+        EXPECT_EQ (clock.getSeconds(), held);
+        const auto generation = clock.getGeneration();
+        clock.startRunning (generation);
+        EXPECT_FALSE (clock.isWaitingForPicture());
+        EXPECT_EQ (clock.getGeneration(), generation);   // running on is no change for the renderers
+        const auto deadline = PlaybackClock::Clock::now() + std::chrono::seconds (30);
+        while (clock.getSeconds() == held && PlaybackClock::Clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_GT (clock.getSeconds(), held);
+    }
 }
