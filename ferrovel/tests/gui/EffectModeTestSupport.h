@@ -7,6 +7,7 @@
 #include "gui/DialogTestSupport.h"
 #include "gui/MovieTestScreen.h"
 #include "gui/PeerMouse.h"
+#include "gui/SaveFlowTestSupport.h"
 #include "media/movie/MovaraComponent.h"
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/modes/ModeType.h"
@@ -99,83 +100,9 @@ inline double meanLevel (const std::vector<float>& s, double from, double to)
     return b > a ? sum / (double) (b - a) : 0.0;
 }
 
-struct MovieFacts
-{
-    int pictures = -1;
-    double seconds = 0;
-    int firstLuma = -1, lastLuma = -1;
-};
-
-/** Counts the picture samples, the duration and the grey of the first and last pictures. */
-inline MovieFacts inspectMovie (const File& file)
-{
-    using namespace Movara;
-    MovieFacts f;
-    Movie movie = openMovieFile (file.getFullPathName().toRawUTF8());
-    if (movie == nullptr)
-        return f;
-    f.seconds = (double) Movara::getMovieDuration (movie) / getMovieTimeScale (movie);
-    if (Media video = findFirstMediaOfType (movie, Code::video))
-        f.pictures = (int) getMediaSampleCount (video);
-    auto luma = [movie] (TimeValue t)
-    {
-        Picture picture;
-        if (getMoviePicture (movie, t, picture) != noErr)
-            return -1;
-        return (int) picture.pixels[(size_t) ((picture.height / 2) * picture.width + picture.width / 2) * 4 + 1];
-    };
-    f.firstLuma = luma (0);
-    f.lastLuma = luma (Movara::getMovieDuration (movie) - getMovieTimeScale (movie) / 60);
-    disposeMovie (movie);
-    return f;
-}
-
-struct Requests : public UnsetRequestListener
-{
-    void setBlackComponentVisible (bool visible) override { dimmed = visible; }
-    int getMainWindowScreenX() override { return 100; }
-    int getMainWindowScreenY() override { return 80; }
-    int getMainWindowWidth() override { return 850; }
-    int getMainWindowHeight() override { return 560; }
-    bool dimmed = false;
-};
-
-/** Answers every dialog in place of the user and records what was asked. */
-struct ScriptedUser
-{
-    ScriptedUser()
-    {
-        setModalDialogResponder ([this] (const String& message, const String&, ModalDialogType type)
-        {
-            if (type == customComponent)
-            {
-                ++questions;
-                return confirmAnswer;
-            }
-            messages.add (message);
-            return 1;
-        });
-        ModeEffect::setSaveDestinationResponder ([this] (bool onlySoundEnabled, bool toggleShown)
-        {
-            ++dialogs;
-            toggleWasShown = toggleShown;
-            onlySoundWasEnabled = onlySoundEnabled;
-            return destination;
-        });
-    }
-
-    ~ScriptedUser()
-    {
-        setModalDialogResponder (nullptr);
-        ModeEffect::setSaveDestinationResponder (nullptr);
-    }
-
-    int confirmAnswer = 0;
-    ModeEffect::SaveDestination destination;
-    int questions = 0, dialogs = 0;
-    bool toggleWasShown = false, onlySoundWasEnabled = false;
-    StringArray messages;
-};
+using SaveFlowTest::inspectMovie;
+using SaveFlowTest::MovieFacts;
+using ScriptedUser = SaveFlowTest::ScriptedUser<ModeEffect>;
 
 /** The effect mode shown in a real window on the file, as the work area shows it. */
 struct Screen
@@ -206,7 +133,7 @@ struct Screen
     }
 
     Component holder;
-    Requests requests;
+    SaveFlowTest::WindowRequests requests { 560 };
     ModeEffect mode;
     FerrovelTest::TestWindow window { holder, 800, 560 };
 };

@@ -1,6 +1,7 @@
 #include "gui/DialogTestSupport.h"
 #include "gui/MovieTestScreen.h"
 #include "gui/PeerMouse.h"
+#include "gui/SaveFlowTestSupport.h"
 #include "media/edit/ModeEdit.h"
 #include "media/movie/MovaraComponent.h"
 #include "shell/dialogs/ModalDialog.h"
@@ -63,26 +64,7 @@ File sourceIn (const String& folderName, const String& name, const MovieFixtures
 
 String editSaveText (const char* path) { return LocalizeManager::getInstance()->getMessage (path); }
 
-struct SavedMovie
-{
-    int firstLuma = -1;
-    double seconds = 0;
-};
-
-SavedMovie inspectSavedMovie (const File& file)
-{
-    using namespace Movara;
-    SavedMovie s;
-    Movie movie = openMovieFile (file.getFullPathName().toRawUTF8());
-    if (movie == nullptr)
-        return s;
-    s.seconds = (double) Movara::getMovieDuration (movie) / getMovieTimeScale (movie);
-    Picture picture;
-    if (getMoviePicture (movie, 0, picture) == noErr)
-        s.firstLuma = picture.pixels[(size_t) ((picture.height / 2) * picture.width + picture.width / 2) * 4 + 1];
-    disposeMovie (movie);
-    return s;
-}
+using SaveFlowTest::inspectMovie;
 
 /** The first sample of the first channel of a 16-bit WAV file, or a value no ramp sample has. */
 int firstWavSample (const File& file)
@@ -97,52 +79,7 @@ int firstWavSample (const File& file)
     return left >> 16;
 }
 
-struct SaveRequests : public UnsetRequestListener
-{
-    void setBlackComponentVisible (bool visible) override { blackShown = visible; }
-    int getMainWindowScreenX() override { return 100; }
-    int getMainWindowScreenY() override { return 80; }
-    int getMainWindowWidth() override { return 850; }
-    int getMainWindowHeight() override { return 520; }
-    bool blackShown = false;
-};
-
-/** Answers every dialog of the save flow in place of the user and records what was asked. */
-struct ScriptedUser
-{
-    ScriptedUser()
-    {
-        setModalDialogResponder ([this] (const String& message, const String&, ModalDialogType type)
-        {
-            if (type == customComponent)
-            {
-                ++questions;
-                return confirmAnswer;
-            }
-            messages.add (message);
-            return 1;
-        });
-        ModeEdit::setSaveDestinationResponder ([this] (bool onlySoundEnabled, bool toggleShown)
-        {
-            ++dialogs;
-            toggleWasShown = toggleShown;
-            onlySoundWasEnabled = onlySoundEnabled;
-            return destination;
-        });
-    }
-
-    ~ScriptedUser()
-    {
-        setModalDialogResponder (nullptr);
-        ModeEdit::setSaveDestinationResponder (nullptr);
-    }
-
-    int confirmAnswer = 0;
-    ModeEdit::SaveDestination destination;
-    int questions = 0, dialogs = 0;
-    bool toggleWasShown = false, onlySoundWasEnabled = false;
-    StringArray messages;
-};
+using ScriptedUser = SaveFlowTest::ScriptedUser<ModeEdit>;
 
 /** The edit mode in a real window, loaded on the source file. */
 struct EditSaveScreen
@@ -179,7 +116,7 @@ struct EditSaveScreen
     }
 
     Component holder;
-    SaveRequests requests;
+    SaveFlowTest::WindowRequests requests { 520 };
     ModeEdit mode;
     TestWindow window { holder, 700, 500 };
 };
@@ -233,7 +170,7 @@ TEST (ModeEditSave, TheSavedMovieStartsAtTheSnappedFrameAndTheSourceComesBack)
         EXPECT_TRUE (user.messages.isEmpty());
         const auto saved = target.getChildFile ("CLIP0001.MOV");
         ASSERT_TRUE (saved.existsAsFile());
-        const auto s = inspectSavedMovie (saved);
+        const auto s = inspectMovie (saved);
         // The limited-range luma of the H.264 pictures is shown as full-range grey.
         EXPECT_NEAR (s.firstLuma, (MovieFixtures::lumaOfFrame (c.firstFrame) - 16) * 255.0 / 219.0, 3);
         EXPECT_NEAR (s.seconds, c.savedSeconds, 0.02);
@@ -370,7 +307,7 @@ TEST (ModeEditSave, LeavingTheModeAsksSavesOrDropsAsAnswered)
         EXPECT_EQ (user.questions, c.expectedQuestions);
         EXPECT_FALSE (screen.mode.isBusy());
         EXPECT_FALSE (screen.mode.isLeaving());
-        EXPECT_FALSE (screen.requests.blackShown && ! result);
+        EXPECT_FALSE (screen.requests.dimmed && ! result);
         const auto saved = target.getChildFile ("CLIP0001.MOV");
         EXPECT_EQ (saved.existsAsFile(), c.expectedSaved);
         EXPECT_EQ (screen.lastSaved() == saved, c.expectedSaved);
