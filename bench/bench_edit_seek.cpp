@@ -10,14 +10,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "media/edit/ModeEdit.h"
 #include "media/movie/MovaraComponent.h"
 #include "platform/movie/ControlView.h"
-#include "shell/settings/ApplicationState.h"
-#include "unit/MovieFixtures.h"
+#include "window_bench.h"
 
 namespace
 {
@@ -29,60 +27,22 @@ File benchFolder()
 
 File movie1080()
 {
-    const File f = benchFolder().getChildFile ("hd-groups.mov");
-    if (! f.existsAsFile())
-    {
-        MovieFixtures::Recipe r;
-        r.videoCodec = "libx264";
-        r.width = 1920;
-        r.height = 1080;
-        r.frameRate = { 30, 1 };
-        r.frames = 300;
-        r.gop = 30;
-        r.textured = true;
-        if (! MovieFixtures::write (f.getFullPathName().toStdString(), r))
-            std::fprintf (stderr, "could not make the 1080p movie\n");
-    }
-    return f;
+    auto r = WindowBench::hdRecipe (300);
+    r.textured = true;
+    return WindowBench::ensureMovie (benchFolder().getChildFile ("hd-groups.mov"), r, "the 1080p movie");
 }
 
 /** The edit mode showing the movie in a real window. */
-struct EditWindow
+struct EditWindow : WindowBench::ContentWindow<ModeEdit>
 {
-    EditWindow()
+    EditWindow() : ContentWindow (movie1080(), 1100, 760)
     {
-        ApplicationState::setCurrentFolder (movie1080().getParentDirectory());
-        ApplicationState::setCurrentFileName (movie1080().getFileName());
-        window.setUsingNativeTitleBar (false);
-        window.setTitleBarHeight (0);
-        window.setContentNonOwned (&holder, false);
-        window.setBounds (0, 0, 1100, 760);
-        holder.setBounds (0, 0, 1100, 760);
-        holder.addChildComponent (mode);
-        mode.setBounds (0, 0, 1100, 760);
-        window.setVisible (true);
         mode.setVisible (true);
         waitUntil ([this] { return mode.isLoaded(); });
     }
 
-    ~EditWindow()
-    {
-        mode.setVisible (false);
-        window.clearContentComponent();
-    }
-
     template <typename Condition>
-    static bool waitUntil (Condition condition)
-    {
-        const auto end = Time::getMillisecondCounter() + 20000;
-        while (! condition())
-        {
-            if (Time::getMillisecondCounter() > end)
-                return false;
-            MessageManager::getInstance()->runDispatchLoopUntil (1);
-        }
-        return true;
-    }
+    static bool waitUntil (Condition condition) { return WindowBench::waitUntil (condition, 20000); }
 
     /** Runs change, then the message loop until a new frame is drawn; seconds taken, or -1. */
     template <typename Change>
@@ -97,9 +57,7 @@ struct EditWindow
         return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     }
 
-    Component holder;
-    ModeEdit mode;
-    DocumentWindow window { "bench", Colours::grey, 0 };
+    ModeEdit& mode { content };
 };
 
 EditWindow* editWindow = nullptr;
@@ -161,13 +119,7 @@ BENCHMARK (prevFrame)->UseManualTime()->Unit (benchmark::kMillisecond)->Iteratio
 
 int main (int argc, char** argv)
 {
-    // A home of its own: the program's settings and error log stay out of the user's.
-    const File home = File::createTempFile ("bench_edit_home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-    benchmark::Initialize (&argc, argv);
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    const File home = WindowBench::startProgram ("bench_edit_home", &argc, argv);
     juce::ScopedJuceInitialiser_GUI toolkit;
     benchFolder().createDirectory();
     movie1080();

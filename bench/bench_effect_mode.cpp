@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "effects/ModeEffect.h"
@@ -20,8 +19,7 @@
 #include "progress/ProgressProcess.h"
 #include "shell/modes/FileOperationType.h"
 #include "shell/settings/AppFolders.h"
-#include "shell/settings/ApplicationState.h"
-#include "unit/MovieFixtures.h"
+#include "window_bench.h"
 
 namespace
 {
@@ -40,65 +38,25 @@ File benchFolder()
 
 File tenMinuteMovie()
 {
-    const File f = benchFolder().getChildFile ("ten-minutes.mov");
-    if (! f.existsAsFile())
-    {
-        MovieFixtures::Recipe r;
-        r.videoCodec = "libx264";
-        r.width = 1920;
-        r.height = 1080;
-        r.frameRate = { 30, 1 };
-        r.frames = 30 * 600;
-        r.gop = 30;
-        r.audioCodec = "aac";
-        if (! MovieFixtures::write (f.getFullPathName().toStdString(), r))
-            std::fprintf (stderr, "could not make the 10-minute movie\n");
-    }
-    return f;
+    auto r = WindowBench::hdRecipe (30 * 600);
+    r.audioCodec = "aac";
+    return WindowBench::ensureMovie (benchFolder().getChildFile ("ten-minutes.mov"), r, "the 10-minute movie");
 }
 
 /** The effect mode showing the movie in a real window, a Reverb and a Mastering chosen. */
-struct EffectWindow
+struct EffectWindow : WindowBench::ContentWindow<ModeEffect>
 {
-    EffectWindow()
+    EffectWindow() : ContentWindow (tenMinuteMovie(), 1000, 700)
     {
-        ApplicationState::setCurrentFolder (tenMinuteMovie().getParentDirectory());
-        ApplicationState::setCurrentFileName (tenMinuteMovie().getFileName());
-        window.setUsingNativeTitleBar (false);
-        window.setTitleBarHeight (0);
-        window.setContentNonOwned (&holder, false);
-        window.setBounds (0, 0, 1000, 700);
-        holder.setBounds (0, 0, 1000, 700);
-        holder.addChildComponent (mode);
-        mode.setBounds (0, 0, 1000, 700);
-        window.setVisible (true);
         mode.setVisible (true);
         mode.getMenu (ModeEffect::reverbMenu).getComboBox().setSelectedId (3, sendNotificationSync);
         mode.getMenu (ModeEffect::masteringMenu).getComboBox().setSelectedId (2, sendNotificationSync);
     }
 
-    ~EffectWindow()
-    {
-        mode.setVisible (false);
-        window.clearContentComponent();
-    }
-
     template <typename Condition>
-    static bool waitUntil (Condition condition)
-    {
-        const auto end = Time::getMillisecondCounter() + 60000;
-        while (! condition())
-        {
-            if (Time::getMillisecondCounter() > end)
-                return false;
-            MessageManager::getInstance()->runDispatchLoopUntil (1);
-        }
-        return true;
-    }
+    static bool waitUntil (Condition condition) { return WindowBench::waitUntil (condition, 60000); }
 
-    Component holder;
-    ModeEffect mode;
-    DocumentWindow window { "bench", Colours::grey, 0 };
+    ModeEffect& mode { content };
 };
 
 EffectWindow* effectWindow = nullptr;
@@ -189,13 +147,7 @@ BENCHMARK (saveStepsAlone)->UseManualTime()->Unit (benchmark::kMillisecond)->Ite
 
 int main (int argc, char** argv)
 {
-    // A home of its own: the program's settings, temporary files and error log stay out of the user's.
-    const File home = File::createTempFile ("bench_effect_home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-    benchmark::Initialize (&argc, argv);
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    const File home = WindowBench::startProgram ("bench_effect_home", &argc, argv);
     juce::ScopedJuceInitialiser_GUI toolkit;
     setProgressProgramFile (File (FV_BENCH_PROGRESS_PROGRAM));
     benchFolder().createDirectory();

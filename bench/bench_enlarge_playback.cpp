@@ -21,8 +21,7 @@
 #include "platform/movie/MovieControl.h"
 #include "platform/movie/MovieObject.h"
 #include "platform/movie/VideoPresenter.h"
-#include "shell/settings/ApplicationState.h"
-#include "unit/MovieFixtures.h"
+#include "window_bench.h"
 
 namespace
 {
@@ -39,22 +38,10 @@ File enlargeBenchFolder()
     frame every second. */
 File enlargeBenchMovie()
 {
-    const File f = enlargeBenchFolder().getChildFile ("hd-play.mov");
-    if (! f.existsAsFile())
-    {
-        MovieFixtures::Recipe r;
-        r.videoCodec = "libx264";
-        r.width = 1920;
-        r.height = 1080;
-        r.frameRate = { 30, 1 };
-        r.frames = 400;
-        r.gop = 30;
-        r.textured = true;
-        r.videoBitRate = 20000000;
-        if (! MovieFixtures::write (f.getFullPathName().toStdString(), r))
-            std::fprintf (stderr, "could not make the 1080p movie\n");
-    }
-    return f;
+    auto r = WindowBench::hdRecipe (400);
+    r.textured = true;
+    r.videoBitRate = 20000000;
+    return WindowBench::ensureMovie (enlargeBenchFolder().getChildFile ("hd-play.mov"), r, "the 1080p movie");
 }
 
 double processCpuSeconds()
@@ -67,42 +54,15 @@ double processCpuSeconds()
 template <typename Condition>
 bool enlargeBenchWait (Condition condition, int boundMs = 30000)
 {
-    const auto end = Time::getMillisecondCounter() + (uint32) boundMs;
-    while (! condition())
-    {
-        if (Time::getMillisecondCounter() > end)
-            return false;
-        MessageManager::getInstance()->runDispatchLoopUntil (1);
-    }
-    return true;
+    return WindowBench::waitUntil (condition, boundMs);
 }
 
 /** The enlarged view (as the player overlay shows it in a 1100 x 760 window) in a real window. */
-struct EnlargeWindow
+struct EnlargeWindow : WindowBench::ContentWindow<ModeEnlargeView>
 {
-    EnlargeWindow()
-    {
-        ApplicationState::setCurrentFolder (enlargeBenchMovie().getParentDirectory());
-        ApplicationState::setCurrentFileName (enlargeBenchMovie().getFileName());
-        window.setUsingNativeTitleBar (false);
-        window.setTitleBarHeight (0);
-        window.setContentNonOwned (&holder, false);
-        window.setBounds (0, 0, 1100, 760);
-        holder.setBounds (0, 0, 1100, 760);
-        holder.addChildComponent (view);
-        view.setBounds (0, 0, 1100, 760);
-        window.setVisible (true);
-    }
+    EnlargeWindow() : ContentWindow (enlargeBenchMovie(), 1100, 760) {}
 
-    ~EnlargeWindow()
-    {
-        view.setVisible (false);
-        window.clearContentComponent();
-    }
-
-    Component holder;
-    ModeEnlargeView view;
-    DocumentWindow window { "bench", Colours::grey, 0 };
+    ModeEnlargeView& view { content };
 };
 
 struct PlaybackFigures
@@ -186,13 +146,7 @@ BENCHMARK (steadyPlayback)->UseManualTime()->Unit (benchmark::kSecond)->Iteratio
 
 int main (int argc, char** argv)
 {
-    // A home of its own: the program's settings and error log stay out of the user's.
-    const File home = File::createTempFile ("bench_enlarge_home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-    benchmark::Initialize (&argc, argv);
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    const File home = WindowBench::startProgram ("bench_enlarge_home", &argc, argv);
     {
         juce::ScopedJuceInitialiser_GUI toolkit;
         enlargeBenchFolder().createDirectory();
