@@ -4,7 +4,6 @@
 #include "effects/ModeEffect.h"
 
 #include "media/movie/MovaraComponent.h"
-#include "shell/dialogs/FvFolderSelectDialogSave.h"
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/dialogs/UniqueDestinationPath.h"
 #include "shell/l10n/LocalizeManager.h"
@@ -96,20 +95,7 @@ bool ModeEffect::checkUploadLimits (bool skipSizeCheck)
 //==============================================================================
 ModeEffect::SaveDestination ModeEffect::askSaveDestination (bool toggleShown)
 {
-    if (auto& responder = ModeEffectSaving::destinationResponder())
-        return responder (isMovieSource, toggleShown);
-
-    FvFolderSelectDialogSave dialog;
-    dialog.setOnlySaveAudioEnabled (isMovieSource);
-    if (! toggleShown)
-        dialog.hideOnlySaveAudioToggle();
-
-    SaveDestination answer;
-    answer.ok = dialog.showDialog();
-    answer.onlySound = dialog.isOnlySaveAudio();
-    if (auto* item = dialog.getSelectedFolderItem())
-        answer.folder = File (item->getPath());
-    return answer;
+    return SaveDestination::ask (ModeEffectSaving::destinationResponder(), isMovieSource, toggleShown);
 }
 
 String ModeEffect::destinationFor (const SaveDestination& answer, bool onlySound) const

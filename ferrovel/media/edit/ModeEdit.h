@@ -10,6 +10,7 @@
 #include "media/edit/EditSlider.h"
 #include "media/edit/PopupSlider.h"
 #include "progress/ProgressProcess.h"
+#include "shell/dialogs/SaveDestination.h"
 #include "shell/modes/ModeBase.h"
 
 class MovaraComponent;
@@ -81,15 +82,10 @@ public:
     static String soundSaveExtension (const String& soundKind, const File& source);
 
     /** What the destination dialog answered: OK, sound only, and the folder chosen. */
-    struct SaveDestination
-    {
-        bool ok = false;
-        bool onlySound = false;
-        File folder;
-    };
-    /** Answers the destination dialog in place of the user while set (tests); it is told whether
-        the sound-only toggle may be changed and whether it is shown. Null restores the dialog. */
-    using SaveDestinationResponder = std::function<SaveDestination (bool onlySoundEnabled, bool toggleShown)>;
+    using SaveDestination = ::SaveDestination;
+    /** Answers this mode's destination dialog in place of the user while set (tests); it is told
+        whether the sound-only toggle may be changed and whether it is shown. Null restores the dialog. */
+    using SaveDestinationResponder = SaveDestination::Responder;
     static void setSaveDestinationResponder (SaveDestinationResponder responder);
 
     void paint (Graphics& g) override;

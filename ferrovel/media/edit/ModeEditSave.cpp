@@ -6,7 +6,6 @@
 #include "media/edit/EditRange.h"
 #include "media/movie/MovaraComponent.h"
 #include "progress/ProgressArguments.h"
-#include "shell/dialogs/FvFolderSelectDialogSave.h"
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/dialogs/UniqueDestinationPath.h"
 #include "shell/l10n/LocalizeManager.h"
@@ -120,21 +119,7 @@ bool ModeEdit::checkUploadLimits (bool useRange, bool checkSize)
 //==============================================================================
 ModeEdit::SaveDestination ModeEdit::askSaveDestination (bool toggleShown)
 {
-    if (auto& responder = ModeEditSaving::destinationResponder())
-        return responder (hasVideoFlag, toggleShown);
-
-    FvFolderSelectDialogSave dialog;
-    dialog.setOnlySaveAudioEnabled (hasVideoFlag);
-    if (! toggleShown)
-        dialog.hideOnlySaveAudioToggle();
-
-    SaveDestination answer;
-    dialog.showDialog();
-    answer.ok = dialog.wasOkPressed();
-    answer.onlySound = dialog.isOnlySaveAudio();
-    if (auto* item = dialog.getSelectedFolderItem())
-        answer.folder = File (item->getPath());
-    return answer;
+    return SaveDestination::ask (ModeEditSaving::destinationResponder(), hasVideoFlag, toggleShown);
 }
 
 String ModeEdit::destinationFor (const SaveDestination& answer, bool onlySound)
