@@ -44,6 +44,17 @@ inline MovieFixtures::Recipe recording (int frames, double rampSeconds = 0)
     return r;
 }
 
+/** A 3-second 16-bit PCM WAV file: the ramp for its first second, then silence. */
+inline MovieFixtures::Recipe soundRecording()
+{
+    MovieFixtures::Recipe r;
+    r.container = "wav";
+    r.audioCodec = "pcm_s16le";
+    r.audioSeconds = 3.0;
+    r.rampSeconds = 1.0;
+    return r;
+}
+
 /** The recipe's file under name, copied into a media folder of its own so that each test starts afresh. */
 inline File sourceIn (const String& folderName, const String& name, const MovieFixtures::Recipe& recipe)
 {

@@ -77,11 +77,7 @@ TEST (ModeEffectSave, AMovieSaveKeepsEveryPictureAndTheDurationWithTheProcessedS
 
 TEST (ModeEffectSave, ASoundSaveWritesAProcessedWavNamedAfterTheSource)
 {
-    MovieFixtures::Recipe wav;
-    wav.container = "wav";
-    wav.audioCodec = "pcm_s16le";
-    wav.audioSeconds = 3.0;
-    wav.rampSeconds = 1.0;
+    const auto wav = soundRecording();
 
     struct Case
     {

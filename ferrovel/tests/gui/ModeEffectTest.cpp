@@ -166,11 +166,7 @@ TEST (ModeEffect, HidingStopsTheAuditionClosesTheMovieAndResetsTheMenus)
 
 TEST (ModeEffect, ASoundFileShowsThePictureAndAuditionsTheProcessedWav)
 {
-    MovieFixtures::Recipe wav;
-    wav.container = "wav";
-    wav.audioCodec = "pcm_s16le";
-    wav.audioSeconds = 3.0;
-    wav.rampSeconds = 1.0;
+    const auto wav = soundRecording();
     const auto source = sourceIn ("audition-sound", "tone.wav", wav);
     Screen screen (source);
     ASSERT_TRUE (screen.mode.getMovie().isMovieOpen());
