@@ -62,12 +62,7 @@ inline File sourceIn (const String& folderName, const String& name, const MovieF
                                                           + String (recipe.frames) + "_" + String (recipe.rampSeconds)
                                                           + "_" + String (recipe.audioSeconds) + "." + String (recipe.container),
                                                       recipe);
-    const auto folder = File (getMediaFolderPath()).getChildFile (folderName);
-    folder.deleteRecursively();
-    folder.createDirectory();
-    const auto copy = folder.getChildFile (name);
-    EXPECT_TRUE (original.copyFileTo (copy));
-    return copy;
+    return SaveFlowTest::copyIntoMediaFolder (original, folderName, name);
 }
 
 inline File freshFolder (const String& name)

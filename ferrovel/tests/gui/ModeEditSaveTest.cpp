@@ -54,12 +54,7 @@ File sourceIn (const String& folderName, const String& name, const MovieFixtures
     const auto original = FerrovelTest::movieFixture (saveFixtureFolder(), String (recipe.width) + "x" + String (recipe.height)
                                                           + String (recipe.audioCodec) + String (recipe.frames)
                                                           + String (recipe.frameRate.num) + ".mov", recipe);
-    const auto folder = File (getMediaFolderPath()).getChildFile (folderName);
-    folder.deleteRecursively();
-    folder.createDirectory();
-    const auto copy = folder.getChildFile (name);
-    EXPECT_TRUE (original.copyFileTo (copy));
-    return copy;
+    return SaveFlowTest::copyIntoMediaFolder (original, folderName, name);
 }
 
 String editSaveText (const char* path) { return LocalizeManager::getInstance()->getMessage (path); }

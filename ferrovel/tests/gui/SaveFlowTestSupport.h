@@ -1,11 +1,15 @@
 #pragma once
 
 // What the tests of the modes that save share: the main window a mode asks about, the dialogs of
-// the save flow answered by script, and a saved movie read back.
+// the save flow answered by script, a source copied into a media folder of its own, and a saved
+// movie read back.
 
 #include "platform/movie/MovieControl.h"
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/modes/UnsetRequestListener.h"
+#include "shell/settings/AppFolders.h"
+
+#include <gtest/gtest.h>
 
 #include <JuceHeader.h>
 
@@ -65,6 +69,18 @@ struct ScriptedUser
     bool toggleWasShown = false, onlySoundWasEnabled = false;
     StringArray messages;
 };
+
+/** The original file copied under name into the media folder's sub-folder folderName, emptied
+    first, so that each test starts afresh; a failed copy fails the test. */
+inline File copyIntoMediaFolder (const File& original, const String& folderName, const String& name)
+{
+    const auto folder = File (getMediaFolderPath()).getChildFile (folderName);
+    folder.deleteRecursively();
+    folder.createDirectory();
+    const auto copy = folder.getChildFile (name);
+    EXPECT_TRUE (original.copyFileTo (copy));
+    return copy;
+}
 
 struct MovieFacts
 {
