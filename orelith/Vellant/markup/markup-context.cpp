@@ -85,6 +85,18 @@ void free_entity_entry(void *, void *value, void *)
     free_entity(value);
 }
 
+// Makes field hold object: a reference is added to object and field's old one dropped (either may
+// be null; the same object keeps its count).
+template <class T>
+void retain_assign(T &field, T object)
+{
+    if (object)
+        OBRetain(object);
+    if (field)
+        OBRelease(field);
+    field = object;
+}
+
 } // namespace markup_context
 
 using namespace markup_context;
@@ -105,11 +117,7 @@ const char *find_attribute(Attribute *attributes, const char *name)
 
 void ElementFrame::set_value(OBTypeRef object)
 {
-    if (object)
-        OBRetain(object);
-    if (value)
-        OBRelease(value);
-    value = object;
+    retain_assign(value, object);
 }
 
 void ElementFrame::adopt_value(OBTypeRef object)
@@ -296,20 +304,12 @@ void Context::set_cached_object(OBURLRef url, OBTypeRef object)
 
 void Context::set_base_url(OBURLRef url)
 {
-    if (url)
-        OBRetain(url);
-    if (_base_url)
-        OBRelease(_base_url);
-    _base_url = url;
+    retain_assign(_base_url, url);
 }
 
 void Context::set_document_url(OBURLRef url)
 {
-    if (url)
-        OBRetain(url);
-    if (_document_url)
-        OBRelease(_document_url);
-    _document_url = url;
+    retain_assign(_document_url, url);
 }
 
 void Context::release_error()
@@ -452,9 +452,7 @@ void Context::register_id(OBStringRef id, Type *type, OBTypeRef object)
         return;
     auto *record = static_cast<IdRecord *>(const_cast<void *>(OBDictionaryGetValue(_ids, id)));
     if (record) {
-        OBRetain(object);
-        OBRelease(record->object);
-        record->object = object;
+        retain_assign(record->object, object);
         record->type = type;
         return;
     }
