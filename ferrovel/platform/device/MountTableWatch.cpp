@@ -52,10 +52,15 @@ bool MountTableWatch::checkForChange()
     }
 
     MemoryBlock contents;
-    readSystemFile (tableFile, contents);
+    ++readCount;
+
+    // A table that cannot be read tells nothing of the devices; the next reading compares with the last
+    // good one.
+    if (! readSystemFile (tableFile, contents))
+        return false;
+
     const bool changed = contents != lastContents;
     lastContents.swapWith (contents);
-    ++readCount;
     return changed;
 }
 } // namespace DeviceLayer

@@ -155,3 +155,20 @@ TEST (DeviceChangeWatcher, StopsPromptlyAndCallsNothingWithoutAChange)
     }
     EXPECT_EQ (0, changes.load());
 }
+
+TEST (MountTableWatch, ATableMissingForAMomentIsNoChange)
+{
+    FakeDeviceTree tree ("missing");
+    const StringArray table { FakeDeviceTree::mountLine (95, "8:81", "/media/user/REC", "vfat", "/dev/sdx1") };
+    tree.setMountTable (table);
+    DeviceLayer::MountTableWatch watch;
+
+    ASSERT_TRUE (tree.file ("/proc/self/mountinfo").deleteFile());
+    EXPECT_FALSE (watch.checkForChange());
+
+    tree.setMountTable (table);
+    EXPECT_FALSE (watch.checkForChange());
+
+    tree.setMountTable ({});
+    EXPECT_TRUE (watch.checkForChange());
+}

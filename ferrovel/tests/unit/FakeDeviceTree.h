@@ -55,7 +55,9 @@ public:
         auto table = file ("/proc/self/mountinfo");
         auto temporary = table.getSiblingFile ("mountinfo.new");
         temporary.replaceWithText (lines.joinIntoString ("\n") + (lines.isEmpty() ? "" : "\n"));
-        temporary.moveFileTo (table);
+        // rename(2) replaces the table in one step; File::moveFileTo deletes it first, and a watcher
+        // reading in between would see a table without any mount.
+        std::filesystem::rename (temporary.getFullPathName().toStdString(), table.getFullPathName().toStdString());
     }
 
     /** A mount table line; the mount point as the kernel writes it (blanks as "\040"). */
