@@ -320,17 +320,16 @@ inline bool joinStreams (const std::string& path, const std::vector<StreamOf>& s
 /** A QuickTime file with a movie header and no track at all. */
 inline std::vector<uint8_t> movieWithoutTracks()
 {
-    std::vector<uint8_t> b = { 0, 0, 0, 20, 'f', 't', 'y', 'p', 'q', 't', ' ', ' ', 0, 0, 2, 0, 'q', 't', ' ', ' ' };
-    const uint8_t moov[] = { 0, 0, 0, 116, 'm', 'o', 'o', 'v', 0, 0, 0, 108, 'm', 'v', 'h', 'd' };
-    b.insert (b.end(), moov, moov + sizeof (moov));
-    std::vector<uint8_t> mvhd (100, 0);
-    mvhd[15] = 0x58; mvhd[14] = 0x02;           // time scale 600
-    mvhd[19] = 60;                              // duration 60
-    mvhd[21] = 1;                               // rate 1.0
-    mvhd[24] = 1;                               // volume 1.0
-    mvhd[37] = 1; mvhd[53] = 1; mvhd[68] = 0x40; // identity matrix
-    mvhd[99] = 2;                               // next track id
-    b.insert (b.end(), mvhd.begin(), mvhd.end());
+    std::vector<uint8_t> b = { 0, 0, 0, 20, 'f', 't', 'y', 'p', 'q', 't', ' ', ' ', 0, 0, 2, 0, 'q', 't', ' ', ' ',
+                               0, 0, 0, 116, 'm', 'o', 'o', 'v', 0, 0, 0, 108, 'm', 'v', 'h', 'd' };
+    const size_t mvhd = b.size();               // the movie header's 100 bytes follow
+    b.resize (mvhd + 100, 0);
+    b[mvhd + 15] = 0x58; b[mvhd + 14] = 0x02;   // time scale 600
+    b[mvhd + 19] = 60;                          // duration 60
+    b[mvhd + 21] = 1;                           // rate 1.0
+    b[mvhd + 24] = 1;                           // volume 1.0
+    b[mvhd + 37] = 1; b[mvhd + 53] = 1; b[mvhd + 68] = 0x40; // identity matrix
+    b[mvhd + 99] = 2;                           // next track id
     return b;
 }
 } // namespace MovieFixtures

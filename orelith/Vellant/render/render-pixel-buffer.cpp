@@ -15,12 +15,6 @@ namespace Render {
 
 namespace {
 
-constexpr uint32_t four_cc(const char (&code)[5])
-{
-    return uint32_t(uint8_t(code[0])) << 24 | uint32_t(uint8_t(code[1])) << 16 | uint32_t(uint8_t(code[2])) << 8 |
-           uint32_t(uint8_t(code[3]));
-}
-
 const uint32_t pixel_buffer_alpha_types[] = {
     32,             four_cc("ABGR"), four_cc("BGRA"), four_cc("RGBA"), four_cc("4444"), four_cc("5551"),
     four_cc("b32a"), four_cc("b64a"), four_cc("s551"), four_cc("r408"), four_cc("v408"), four_cc("S32b"),

@@ -5,12 +5,6 @@ namespace Render {
 
 namespace {
 
-constexpr uint32_t four_cc(const char (&code)[5])
-{
-    return uint32_t(uint8_t(code[0])) << 24 | uint32_t(uint8_t(code[1])) << 16 |
-           uint32_t(uint8_t(code[2])) << 8 | uint32_t(uint8_t(code[3]));
-}
-
 const PixelFormat formats[kPixelFormatCount] = {
     {"ARGB8888", 32, 8, true, false, 0x2, 32},
     {"BGRA8888", 32, 8, true, true, 0x2002, four_cc("BGRA")},

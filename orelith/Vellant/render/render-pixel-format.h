@@ -12,6 +12,13 @@ namespace Render {
 
 enum : uint32_t { kPixelFormatCount = 14 };
 
+// A pixel-buffer type from its four characters, the first in the high byte: four_cc("BGRA").
+constexpr uint32_t four_cc(const char (&code)[5])
+{
+    return uint32_t(uint8_t(code[0])) << 24 | uint32_t(uint8_t(code[1])) << 16 | uint32_t(uint8_t(code[2])) << 8 |
+           uint32_t(uint8_t(code[3]));
+}
+
 struct PixelFormat {
     char name[12];
     uint8_t bits_per_pixel;

@@ -1,5 +1,6 @@
 /* Animations, filters, timing functions, value functions and vectors as a host uses them: public
    headers, liborelith, plain C. */
+#define _GNU_SOURCE
 #include <Orelith/TNAtom.h>
 #include <Orelith/TNRenderContext.h>
 #include <Orelith/TNRenderUpdate.h>

@@ -4,6 +4,7 @@
 
 #include "render/render-image.h"
 #include "render/render-pixel-buffer.h"
+#include "render/render-pixel-format.h"
 #include "render/render-shmem.h"
 #include "render/render-timing.h"
 #include "render/render-update.h"
@@ -561,9 +562,9 @@ TEST(ImageQueueBufferTest, BuffersThatDescribeNoRowsAreRefused)
     };
     for (const Case &c : cases)
         EXPECT_EQ(TNImageQueueRegisterBuffer(queue, pixels, c.row_bytes, c.width, c.height, c.format), 0u) << c.name;
-    EXPECT_EQ(TNImageQueueRegisterPixelBuffer(queue, nullptr, 64, 16, 4, 4, 'BGRA', nullptr), 0u);
-    EXPECT_EQ(TNImageQueueRegisterPixelBuffer(queue, pixels, 0, 16, 4, 4, 'BGRA', nullptr), 0u);
-    EXPECT_EQ(TNImageQueueRegisterPixelBuffer(queue, pixels, 63, 16, 4, 4, 'BGRA', nullptr), 0u);
+    EXPECT_EQ(TNImageQueueRegisterPixelBuffer(queue, nullptr, 64, 16, 4, 4, TN::Render::four_cc("BGRA"), nullptr), 0u);
+    EXPECT_EQ(TNImageQueueRegisterPixelBuffer(queue, pixels, 0, 16, 4, 4, TN::Render::four_cc("BGRA"), nullptr), 0u);
+    EXPECT_EQ(TNImageQueueRegisterPixelBuffer(queue, pixels, 63, 16, 4, 4, TN::Render::four_cc("BGRA"), nullptr), 0u);
     TNImageQueueInvalidate(queue);
     EXPECT_EQ(TNImageQueueRegisterBuffer(queue, pixels, 16, 4, 4, 1), 0u);
     OBRelease(queue);

@@ -1,6 +1,7 @@
 #include "render/render-image.h"
 #include "render/render-notification.h"
 #include "render/render-pixel-buffer.h"
+#include "render/render-pixel-format.h"
 #include "render/render-shmem.h"
 #include "render-test-support.h"
 
@@ -247,12 +248,6 @@ TEST(ShmemTest, SourceImageOverAPlainBlockMustFitIt)
     Object::unref(block);
 }
 
-uint32_t four_cc(const char *code)
-{
-    return uint32_t(uint8_t(code[0])) << 24 | uint32_t(uint8_t(code[1])) << 16 | uint32_t(uint8_t(code[2])) << 8 |
-           uint8_t(code[3]);
-}
-
 OBNumberRef number(double value)
 {
     return OBNumberCreate(nullptr, kOBNumberDoubleType, &value);
@@ -282,11 +277,12 @@ OBDictionaryRef aperture(double hoffset, double voffset, double w, double h)
 TEST(PixelBufferTest, OpacityFollowsThePixelType)
 {
     struct Case {
-        const char *type;
+        uint32_t type;
         bool opaque;
-    } cases[] = {{"BGRA", false}, {"2vuy", true}, {"RGBA", false}, {"b64a", false}, {"yuvs", true}};
+    } cases[] = {{four_cc("BGRA"), false}, {four_cc("2vuy"), true}, {four_cc("RGBA"), false},
+                 {four_cc("b64a"), false}, {four_cc("yuvs"), true}};
     for (const Case &c : cases) {
-        auto *buffer = new PixelBuffer(nullptr, nullptr, 4, 4, 16, four_cc(c.type));
+        auto *buffer = new PixelBuffer(nullptr, nullptr, 4, 4, 16, c.type);
         EXPECT_EQ(buffer->is_opaque(), c.opaque) << c.type;
         EXPECT_EQ(buffer->has_flags(0x1), c.opaque) << c.type;
         Object::unref(buffer);
