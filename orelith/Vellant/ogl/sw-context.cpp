@@ -6,6 +6,7 @@
 #include "ogl/sw-sampler.h"
 #include "render/render-image-memory.h"
 #include "render/render-image.h"
+#include "render/render-pixel-buffer.h"
 #include "render/render-update.h"
 #include "x-log.h"
 
@@ -18,6 +19,19 @@ namespace {
 
 // The pixel of the null surface: transparent.
 alignas(16) uint8_t sw_null_pixel[16];
+
+// The image a texture samples: an image itself, or the image a pixel buffer makes over its memory
+// (null when its pixel type has no format here).
+Render::Image *sw_sampled_image(Render::Texture *texture)
+{
+    if (texture == nullptr)
+        return nullptr;
+    if (texture->type() == Render::kTypeImage)
+        return static_cast<Render::Image *>(texture);
+    if (texture->type() == Render::kTypePixelBuffer)
+        return static_cast<Render::PixelBuffer *>(texture)->image();
+    return nullptr;
+}
 
 } // namespace
 
@@ -71,9 +85,9 @@ void SWContext::bind_circle_image(uint32_t unit, float range[2])
 Image *SWContext::bind_image(uint32_t first_sampler, Render::Texture *texture, uint32_t draw_flags,
                              uint32_t min_filter, uint32_t mag_filter, float, float texcoords[4])
 {
-    if (texture == nullptr || texture->type() != Render::kTypeImage || first_sampler >= 6)
+    Render::Image *image = sw_sampled_image(texture);
+    if (image == nullptr || first_sampler >= 6)
         return nullptr;
-    auto *image = static_cast<Render::Image *>(texture);
     if (image->width() > kMaxImageSide || image->height() > kMaxImageSide) {
         x_warn("Tarnel: %d by %d image is too large for software renderer, ignoring\n", int(image->width()),
                int(image->height()));

@@ -3,10 +3,14 @@
 #include "ogl/sw-pixel.h"
 #include "ogl/sw-sampler.h"
 #include "render/render-image.h"
+#include "render/render-pixel-buffer.h"
+#include "render/render-pixel-format.h"
+#include "render/render-shmem.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace TN;
 using namespace TN::OGL;
@@ -402,6 +406,35 @@ TEST(SWImages, BoundImageIsSampledAndFlipped)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(canvas.pixels[size_t(i)], texels[i]) << i;
     Render::Object::unref(image);   // the record goes with the next collect
+}
+
+// A pixel buffer is drawn through the image it makes over its memory, as the image itself would be
+// (above); a pixel type without a format binds nothing.
+TEST(SWImages, PixelBufferIsSampledThroughItsImage)
+{
+    Canvas canvas(2, 2);
+    Render::Shmem *memory = Render::Shmem::new_shmem(16);
+    ASSERT_NE(memory, nullptr);
+    const uint32_t texels[4] = {0xff0000ff, 0xff00ff00, 0xffff0000, 0xffffffff};
+    std::memcpy(memory->data(), texels, sizeof texels);
+    auto *buffer = new Render::PixelBuffer(nullptr, memory, 2, 2, 8, Render::four_cc("BGRA"));
+    auto *unknown = new Render::PixelBuffer(nullptr, memory, 2, 2, 8, Render::four_cc("zzzz"));
+    Render::Object::unref(memory);
+    float t[4];
+    EXPECT_EQ(canvas.c->bind_image(0, unknown, 0, kFilterNearest, kFilterNearest, 0, t), nullptr);
+    ASSERT_NE(canvas.c->bind_image(0, buffer, 0, kFilterNearest, kFilterNearest, 0, t), nullptr);
+    canvas.c->_state->combiner = kCombinerTexture;
+    canvas.c->_state->texcoord_scale[0][0] = canvas.c->_state->texcoord_scale[0][1] = 1;
+    Vertex quad[4] = {vertex(0, 0), vertex(2, 0), vertex(2, 2), vertex(0, 2)};
+    for (Vertex &v : quad) {
+        v.uv[0][0] = v.x / 2;
+        v.uv[0][1] = v.y / 2;
+    }
+    canvas.c->draw_primitives(kPrimitiveQuads, 4, nullptr, quad, 0, 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(canvas.pixels[size_t(i)], texels[i]) << i;
+    Render::Object::unref(unknown);
+    Render::Object::unref(buffer);   // its record goes with the next collect
 }
 
 TEST(SWSurfaces, RecycledByCapacityAndClearedOnFirstUse)
