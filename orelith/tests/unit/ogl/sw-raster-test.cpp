@@ -37,6 +37,21 @@ std::vector<int> row_pixels(const Canvas &canvas, int y)
     return xs;
 }
 
+// Draws the texture bound to sampler 0 over the whole 2 x 2 canvas and expects its texels one to one.
+void expect_texels_drawn(Canvas &canvas, const uint32_t texels[4])
+{
+    canvas.c->_state->combiner = kCombinerTexture;
+    canvas.c->_state->texcoord_scale[0][0] = canvas.c->_state->texcoord_scale[0][1] = 1;
+    Vertex quad[4] = {vertex(0, 0), vertex(2, 0), vertex(2, 2), vertex(0, 2)};
+    for (Vertex &v : quad) {
+        v.uv[0][0] = v.x / 2;
+        v.uv[0][1] = v.y / 2;
+    }
+    canvas.c->draw_primitives(kPrimitiveQuads, 4, nullptr, quad, 0, 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(canvas.pixels[size_t(i)], texels[i]) << i;
+}
+
 } // namespace
 
 // The fill rule and the polygon tests, one case per rule.
@@ -395,16 +410,7 @@ TEST(SWImages, BoundImageIsSampledAndFlipped)
     EXPECT_EQ(t[0], 0);
     EXPECT_EQ(t[2], 1);
     EXPECT_EQ(t[1] + t[3], 1);
-    canvas.c->_state->combiner = kCombinerTexture;
-    canvas.c->_state->texcoord_scale[0][0] = canvas.c->_state->texcoord_scale[0][1] = 1;
-    Vertex quad[4] = {vertex(0, 0), vertex(2, 0), vertex(2, 2), vertex(0, 2)};
-    for (Vertex &v : quad) {
-        v.uv[0][0] = v.x / 2;
-        v.uv[0][1] = v.y / 2;
-    }
-    canvas.c->draw_primitives(kPrimitiveQuads, 4, nullptr, quad, 0, 4);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(canvas.pixels[size_t(i)], texels[i]) << i;
+    expect_texels_drawn(canvas, texels);
     Render::Object::unref(image);   // the record goes with the next collect
 }
 
@@ -423,16 +429,7 @@ TEST(SWImages, PixelBufferIsSampledThroughItsImage)
     float t[4];
     EXPECT_EQ(canvas.c->bind_image(0, unknown, 0, kFilterNearest, kFilterNearest, 0, t), nullptr);
     ASSERT_NE(canvas.c->bind_image(0, buffer, 0, kFilterNearest, kFilterNearest, 0, t), nullptr);
-    canvas.c->_state->combiner = kCombinerTexture;
-    canvas.c->_state->texcoord_scale[0][0] = canvas.c->_state->texcoord_scale[0][1] = 1;
-    Vertex quad[4] = {vertex(0, 0), vertex(2, 0), vertex(2, 2), vertex(0, 2)};
-    for (Vertex &v : quad) {
-        v.uv[0][0] = v.x / 2;
-        v.uv[0][1] = v.y / 2;
-    }
-    canvas.c->draw_primitives(kPrimitiveQuads, 4, nullptr, quad, 0, 4);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(canvas.pixels[size_t(i)], texels[i]) << i;
+    expect_texels_drawn(canvas, texels);
     Render::Object::unref(unknown);
     Render::Object::unref(buffer);   // its record goes with the next collect
 }
