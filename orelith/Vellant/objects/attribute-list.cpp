@@ -54,14 +54,50 @@ TNAttributeType entry_type(const TNAttributeEntry *entry)
     return (entry->key >> kTypeShift) & kTypeMask;
 }
 
+// A new list has room for this many entries; a full one doubles its room. Six entries in one
+// block cover most animations and layers, and twelve still come from the small-object allocator.
+const uint32_t kFirstRoom = 6;
+
+TNAttributeEntry *entries_of(const TNAttributeList *list)
+{
+    return reinterpret_cast<TNAttributeEntry *>(const_cast<TNAttributeList *>(list) + 1);
+}
+
+size_t list_bytes(uint32_t capacity)
+{
+    return sizeof(TNAttributeList) + size_t(capacity) * sizeof(TNAttributeEntry);
+}
+
 TNAttributeEntry *find_entry(const TNAttributeList *list, TNAtom atom)
 {
     if (!list)
         return nullptr;
-    for (TNAttributeEntry *entry = list->first; entry; entry = entry->next)
-        if ((entry->key & kAtomMask) == (atom & kAtomMask))
-            return entry;
+    TNAttributeEntry *entries = entries_of(list);
+    for (uint32_t i = 0; i < list->count; ++i)
+        if ((entries[i].key & kAtomMask) == (atom & kAtomMask))
+            return &entries[i];
     return nullptr;
+}
+
+// The list with room for one more entry: a new one, the same, or a larger copy (the old block
+// freed). Null when memory cannot be had; the list passed is then unchanged.
+TNAttributeList *with_room(TNAttributeList *list)
+{
+    if (list && list->count < list->capacity)
+        return list;
+    const uint32_t capacity = list ? list->capacity * 2 : kFirstRoom;
+    if (list && capacity <= list->capacity)
+        return nullptr;
+    auto *grown = static_cast<TNAttributeList *>(x_alloc(list_bytes(capacity)));
+    if (!grown)
+        return nullptr;
+    grown->count = 0;
+    if (list) {
+        std::memcpy(grown, list, list_bytes(list->count));
+        x_free(list, list_bytes(list->capacity));
+    }
+    grown->capacity = capacity;
+    return grown;
 }
 
 void release_value(TNAttributeType type, Value &value)
@@ -193,21 +229,15 @@ TNAttributeList *TNAttributeListSet(TNAttributeList *list, TNAtom atom, TNAttrib
     if (!make_value(type, source, reuse_block ? entry->value.block : nullptr, &value))
         return list;
 
-    if (!list) {
-        list = static_cast<TNAttributeList *>(x_calloc(sizeof(TNAttributeList)));
-        if (!list) {
-            release_value(type, value);
-            return nullptr;
-        }
-    }
     if (!entry) {
-        entry = static_cast<TNAttributeEntry *>(x_calloc(sizeof(TNAttributeEntry)));
-        if (!entry) {
+        TNAttributeList *roomy = with_room(list);
+        if (!roomy) {
             release_value(type, value);
             return list;
         }
-        entry->next = list->first;
-        list->first = entry;
+        list = roomy;
+        entry = &entries_of(list)[list->count++];
+        entry->flags = 0;
     } else if (!reuse_block) {
         release_value(old_type, entry->value);
     }
@@ -256,17 +286,19 @@ void TNAttributeListFree(TNAttributeList *list)
 {
     if (!list)
         return;
-    for (TNAttributeEntry *entry = list->first; entry; entry = entry->next)
-        release_value(entry_type(entry), entry->value);
-    x_free_chain(list->first, sizeof(TNAttributeEntry), offsetof(TNAttributeEntry, next));
-    x_free(list, sizeof(TNAttributeList));
+    TNAttributeEntry *entries = entries_of(list);
+    for (uint32_t i = 0; i < list->count; ++i)
+        release_value(entry_type(&entries[i]), entries[i].value);
+    x_free(list, list_bytes(list->capacity));
 }
 
 void TNAttributeListApply(const TNAttributeList *list, TNAttributeListApplier function, void *context)
 {
     if (!list || !function)
         return;
-    for (const TNAttributeEntry *entry = list->first; entry; entry = entry->next) {
+    const TNAttributeEntry *entries = entries_of(list);
+    for (uint32_t i = list->count; i-- > 0;) {
+        const TNAttributeEntry *entry = &entries[i];
         TNAttributeType type = entry_type(entry);
         const void *value = &entry->value;
         if (block_floats(type))

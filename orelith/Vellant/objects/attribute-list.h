@@ -43,7 +43,6 @@ enum : TNAttributeType {
 };
 
 struct TNAttributeEntry {
-    TNAttributeEntry *next;
     uint32_t key;       // the atom in bits 0-23, the type in bits 24-30
     uint8_t flags;      // bit 0 would mark a shared entry; lists are never shared
     union {
@@ -57,13 +56,16 @@ struct TNAttributeEntry {
     } value;
 };
 
+// One block: this header, then room for `capacity` entries of which the first `count` are in use,
+// the oldest first. The block grows, and may move, when an entry is added to a full one.
 struct TNAttributeList {
-    TNAttributeEntry *first;
-    uint32_t sharing;   // always 0: lists are never shared
+    uint32_t count;
+    uint32_t capacity;
 };
 
 // Stores the value at source (of the type's C type, see above) under the atom and returns the
-// list, a new one when list is null. A value replacing another is retained, copied or written
+// list, a new one when list is null; the list may have moved, so the caller keeps what this
+// returns in place of what it passed. A value replacing another is retained, copied or written
 // before the old one is released, so the object a getter just returned may be stored again.
 // Setting the object an entry of the same type already holds changes nothing. A type the list does
 // not know stores nothing; when memory cannot be had the value is not stored (a new list: null).
@@ -77,7 +79,7 @@ TNAttributeList *TNAttributeListSet(TNAttributeList *list, TNAtom atom, TNAttrib
 // part; every other type reads only as itself.
 bool TNAttributeListGet(TNAtom atom, TNAttributeType wanted, const TNAttributeList *list, void *out);
 
-// Releases or frees every value, then the entries and the list. Null is ignored.
+// Releases or frees every value, then the list. Null is ignored.
 void TNAttributeListFree(TNAttributeList *list);
 
 // Visits every entry in list order with a pointer to its value and its normalised type: 12 for the

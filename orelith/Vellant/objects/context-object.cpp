@@ -85,21 +85,26 @@ const OBRuntimeClassRecord kContextClassRecord = {
 void context_add_pending_animations(TNXContext *context, TNXLayer *layer)
 {
     OBMutableDictionaryRef pending = layer->pending_animations;
+    OBTypeRef key = layer->pending_key;
+    OBTypeRef animation = layer->pending_animation;
     layer->pending_animations = nullptr;
+    layer->pending_key = layer->pending_animation = nullptr;
     struct Adding {
         TNXContext *context;
         TNXLayer *layer;
     } adding = {context, layer};
-    OBDictionaryApplyFunction(
-        pending,
-        [](const void *key, const void *animation, void *argument) {
-            auto *a = static_cast<Adding *>(argument);
-            // A keyless animation waited under the null object.
-            OBStringRef string = OBGetTypeID(key) == OBStringGetTypeID() ? static_cast<OBStringRef>(key) : nullptr;
-            context_queue_add_animation(a->context, a->layer, string,
-                                        static_cast<TNXAnimation *>(const_cast<void *>(animation)));
-        },
-        &adding);
+    auto add = [](const void *key, const void *animation, void *argument) {
+        auto *a = static_cast<Adding *>(argument);
+        // A keyless animation waited under the null object.
+        OBStringRef string = OBGetTypeID(key) == OBStringGetTypeID() ? static_cast<OBStringRef>(key) : nullptr;
+        context_queue_add_animation(a->context, a->layer, string,
+                                    static_cast<TNXAnimation *>(const_cast<void *>(animation)));
+    };
+    if (animation)
+        add(key, animation, &adding);
+    OBDictionaryApplyFunction(pending, add, &adding);
+    OBRelease(key);
+    OBRelease(animation);
     OBRelease(pending);
 }
 

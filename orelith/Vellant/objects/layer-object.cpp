@@ -44,6 +44,8 @@ void finalize_layer(OBTypeRef object)
     if (layer->timing)
         TN::Render::Object::unref(layer->timing);
     OBRelease(layer->pending_animations);
+    OBRelease(layer->pending_key);
+    OBRelease(layer->pending_animation);
 }
 
 } // namespace

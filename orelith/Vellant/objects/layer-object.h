@@ -44,7 +44,12 @@ struct TNXLayer {
     void (*display)(TNXLayerRef layer, DRContextRef context);
     TNXLayerLayoutCallback layout;
     TN::Render::Object *timing;                 // built from the timing properties when needed
-    OBMutableDictionaryRef pending_animations;  // added while the layer had no context
+    // Animations added while the layer had no context, by key (the null object for none): the
+    // first one alone in the pair below, later ones with it in the dictionary, which the pair
+    // then leaves empty. The pair holds one reference to each.
+    OBMutableDictionaryRef pending_animations;
+    OBTypeRef pending_key;
+    OBTypeRef pending_animation;
     uint32_t changes;
     uint32_t packed;                            // contents gravity in bits 0-3, edge mask in bits 4-7
     uint8_t flags_a;

@@ -109,7 +109,7 @@ void layer_set_context(TNXLayer *layer, TNXContext *context)
         layer_set_context(layer->mask, context);
     if (count || layer->mask)
         layer->flags_b |= kLayerDescendantNeedsCommit;
-    if (context && layer->pending_animations)
+    if (context && (layer->pending_animations || layer->pending_animation))
         context_add_pending_animations(context, layer);
 }
 

@@ -6,6 +6,7 @@
 #include "dr-object.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -69,15 +70,10 @@ bool make_room(DRMutablePathRef path, size_t count)
     });
 }
 
-// Most paths hold a few elements: room for this many at the first saves growing one by one.
-constexpr size_t kFirstElementRoom = 8;
-
 // False (the path unchanged) when memory is short.
 bool push(PathBody *p, const PathElement &element)
 {
     try {
-        if (p->elements.capacity() == 0)
-            p->elements.reserve(kFirstElementRoom);
         p->elements.push_back(element);
         return true;
     } catch (const std::bad_alloc &) {
@@ -117,6 +113,43 @@ void append(DRMutablePathRef path, DRPathElementType type, const DRPoint *points
 PathBody *path_body(DRPathRef path)
 {
     return body<PathBody>(path);
+}
+
+PathElements::~PathElements()
+{
+    if (_data != _inline)
+        ::operator delete(_data);
+}
+
+void PathElements::reserve(size_t n)
+{
+    if (n <= _capacity)
+        return;
+    if (n > SIZE_MAX / sizeof(PathElement))
+        throw std::bad_alloc();
+    auto *grown = static_cast<PathElement *>(::operator new(n * sizeof(PathElement)));
+    std::memcpy(grown, _data, _size * sizeof(PathElement));
+    if (_data != _inline)
+        ::operator delete(_data);
+    _data = grown;
+    _capacity = n;
+}
+
+void PathElements::push_back(const PathElement &element)
+{
+    if (_size == _capacity)
+        reserve(_capacity * 2);
+    _data[_size++] = element;
+}
+
+PathElements &PathElements::operator=(const PathElements &other)
+{
+    if (this != &other) {
+        reserve(other._size);
+        std::memcpy(_data, other._data, other._size * sizeof(PathElement));
+        _size = other._size;
+    }
+    return *this;
 }
 
 void add_path_to_cairo(cairo_t *cr, DRPathRef path)
@@ -242,7 +275,8 @@ DR_EXPORT void DRPathAddPath(DRMutablePathRef path, const DRAffineTransform *m, 
         return;
     std::vector<PathElement> elements;
     try {
-        elements = path_body(other)->elements; // other may be path itself
+        const PathElements &source = path_body(other)->elements; // other may be path itself
+        elements.assign(source.begin(), source.end());
     } catch (const std::bad_alloc &) {
         return;
     }

@@ -15,9 +15,40 @@ struct PathElement
     DRPoint points[3];
 };
 
+// The elements of a path: the first few in the path's own body, so that most paths cost one
+// allocation; more move to the heap, growing as a std::vector grows. Growing throws
+// std::bad_alloc with the list unchanged. Lives where it was made: it is copied, never moved.
+class PathElements
+{
+public:
+    PathElements() = default;
+    PathElements(const PathElements &) = delete;
+    PathElements &operator=(const PathElements &other);
+    ~PathElements();
+
+    size_t size() const { return _size; }
+    bool empty() const { return _size == 0; }
+    size_t capacity() const { return _capacity; }
+    const PathElement *begin() const { return _data; }
+    const PathElement *end() const { return _data + _size; }
+    const PathElement &operator[](size_t i) const { return _data[i]; }
+
+    // Room for n elements in all.
+    void reserve(size_t n);
+    void push_back(const PathElement &element);
+
+private:
+    static constexpr size_t kInline = 8;
+
+    PathElement *_data = _inline;
+    size_t _size = 0;
+    size_t _capacity = kInline;
+    PathElement _inline[kInline];
+};
+
 struct PathBody
 {
-    std::vector<PathElement> elements;
+    PathElements elements;
     bool has_current;
     DRPoint current;
     DRPoint subpath_start;

@@ -2,24 +2,102 @@
 
 #include "ob-hash-store.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
 namespace
 {
 
-using Map = std::unordered_map<const void*, const void*, OB::KeyHash, OB::KeyEqual>;
+// Room inside a dictionary's body for the map's first bucket array and one entry node: most
+// dictionaries hold one entry or none, and then cost no allocation besides their instance.
+// Anything else the map asks for comes from the heap as before; the map itself, and so the
+// order of its entries, is the same either way.
+struct DictionaryRoom
+{
+    static constexpr size_t kBucketBytes = 11 * sizeof(void*);   // the bucket count a new map starts with
+    static constexpr size_t kNodeBytes = 4 * sizeof(void*);      // link, key, value, cached hash
+
+    alignas(std::max_align_t) unsigned char buckets[kBucketBytes];
+    alignas(std::max_align_t) unsigned char node[kNodeBytes];
+    bool bucketsTaken = false;
+    bool nodeTaken = false;
+
+    void* take(size_t bytes)
+    {
+        if (!nodeTaken && bytes <= kNodeBytes)
+        {
+            nodeTaken = true;
+            return node;
+        }
+        if (!bucketsTaken && bytes <= kBucketBytes)
+        {
+            bucketsTaken = true;
+            return buckets;
+        }
+        return ::operator new(bytes);
+    }
+
+    void give_back(void* block)
+    {
+        if (block == node)
+            nodeTaken = false;
+        else if (block == buckets)
+            bucketsTaken = false;
+        else
+            ::operator delete(block);
+    }
+};
+
+template <class T>
+struct DictionaryRoomAllocator
+{
+    using value_type = T;
+    DictionaryRoom* room;
+
+    explicit DictionaryRoomAllocator(DictionaryRoom* r) noexcept : room(r) {}
+    template <class U>
+    DictionaryRoomAllocator(const DictionaryRoomAllocator<U>& other) noexcept : room(other.room)
+    {
+    }
+
+    T* allocate(size_t n)
+    {
+        if (n > SIZE_MAX / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(room->take(n * sizeof(T)));
+    }
+    void deallocate(T* block, size_t) noexcept { room->give_back(block); }
+
+    template <class U>
+    bool operator==(const DictionaryRoomAllocator<U>& other) const noexcept
+    {
+        return room == other.room;
+    }
+    template <class U>
+    bool operator!=(const DictionaryRoomAllocator<U>& other) const noexcept
+    {
+        return room != other.room;
+    }
+};
+
+using Entry = std::pair<const void* const, const void*>;
+using Map = std::unordered_map<const void*, const void*, OB::KeyHash, OB::KeyEqual, DictionaryRoomAllocator<Entry>>;
 
 struct DictionaryBody
 {
     OB::KeyCallBacks keys;
     OBDictionaryValueCallBacks values{};
+    DictionaryRoom room;   // before the map, which allocates from it while it is built
     Map map;
     bool isMutable;
 
     DictionaryBody(const OBDictionaryKeyCallBacks* k, const OBDictionaryValueCallBacks* v, bool mutableDictionary)
-        : map(8, OB::KeyHash{&keys}, OB::KeyEqual{&keys}), isMutable(mutableDictionary)
+        : map(8, OB::KeyHash{&keys}, OB::KeyEqual{&keys}, DictionaryRoomAllocator<Entry>(&room)), isMutable(mutableDictionary)
     {
         if (k)
             keys = OB::KeyCallBacks{k->retain, k->release, k->copyDescription, k->equal, k->hash};
@@ -55,11 +133,14 @@ void dictionary_finalize(OBTypeRef object)
 {
     DictionaryBody* b = body(object);
     OBAllocatorRef allocator = OBGetAllocator(object);
-    // Taken out whole (a move allocates nothing), so the releases find the dictionary empty.
-    Map entries(std::move(b->map));
-    b->map.clear();
-    for (auto& entry : entries)
-        b->release_entry(allocator, entry.first, entry.second);
+    {
+        // Taken out whole (a move allocates nothing), so the releases find the dictionary empty;
+        // gone before the body, whose room may hold its nodes.
+        Map entries(std::move(b->map));
+        b->map.clear();
+        for (auto& entry : entries)
+            b->release_entry(allocator, entry.first, entry.second);
+    }
     OB::destroy_body<DictionaryBody>(object);
 }
 
@@ -230,11 +311,25 @@ void OBDictionaryApplyFunction(OBDictionaryRef dictionary, OBDictionaryApplierFu
 {
     if (!is_dictionary(dictionary) || !applier)
         return;
-    // The entries are visited from a snapshot, so an applier that adds entries cannot break the walk.
+    // The entries are visited from a snapshot, so an applier that adds entries cannot break the walk;
+    // a few fit on the stack.
     OB::guard([&] {
-        std::vector<std::pair<const void*, const void*>> entries(body(dictionary)->map.begin(), body(dictionary)->map.end());
-        for (auto& entry : entries)
-            applier(entry.first, entry.second, context);
+        using Pair = std::pair<const void*, const void*>;
+        constexpr size_t kOnStack = 8;
+        const Map& map = body(dictionary)->map;
+        Pair few[kOnStack];
+        std::vector<Pair> many;
+        const Pair* entries = few;
+        const size_t count = map.size();
+        if (count <= kOnStack)
+            std::copy(map.begin(), map.end(), few);
+        else
+        {
+            many.assign(map.begin(), map.end());
+            entries = many.data();
+        }
+        for (size_t i = 0; i < count; ++i)
+            applier(entries[i].first, entries[i].second, context);
     });
 }
 

@@ -204,6 +204,38 @@ TEST(DraviaAllocFailure, PathsGetWholeElementsOrNone)
     }
 }
 
+TEST(DraviaAllocFailure, LongPathsGetWholeElementsOrNone)
+{
+    auto fresh = [](int lines) {
+        DRMutablePathRef path = DRPathCreateMutable();
+        DRPathMoveToPoint(path, nullptr, 0, 0);
+        for (int i = 1; i <= lines; ++i)
+            DRPathAddLineToPoint(path, nullptr, float(i), 5);
+        return path;
+    };
+    const std::function<void(DRMutablePathRef)> changes[] = {
+        [](DRMutablePathRef p) { DRPathAddLineToPoint(p, nullptr, 7, 1); },
+        [](DRMutablePathRef p) { DRPathAddRect(p, nullptr, DRRectMake(1, 1, 2, 2)); },
+        [](DRMutablePathRef p) { DRPathAddPath(p, nullptr, p); },
+    };
+    for (int lines : {7, 15, 40}) {
+        SCOPED_TRACE(lines);
+        for (const auto &change : changes) {
+            DRMutablePathRef before = fresh(lines), after = fresh(lines);
+            change(after);
+            for_each_failure([&](long n, bool &failed) {
+                DRMutablePathRef path = fresh(lines);
+                during(n, failed, [&] { change(path); });
+                EXPECT_TRUE(elements_of(path) == elements_of(before) || elements_of(path) == elements_of(after))
+                    << "allocation " << n;
+                DRPathRelease(path);
+            });
+            DRPathRelease(after);
+            DRPathRelease(before);
+        }
+    }
+}
+
 TEST(DraviaAllocFailure, DrawingPaintsWholeOrNothing)
 {
     std::vector<uint8_t> source(16 * 16, 0xff);

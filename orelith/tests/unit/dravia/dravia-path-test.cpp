@@ -54,6 +54,46 @@ TEST(DraviaPath, ElementsComeBackInOrder)
     DRPathRelease(path);
 }
 
+// Paths longer than a few elements: every element kept in order through growth, copies and a path
+// added to itself, whichever of the two is the longer.
+TEST(DraviaPath, LongPathsKeepEveryElement)
+{
+    DRMutablePathRef path = DRPathCreateMutable();
+    Recorded expected;
+    DRPathMoveToPoint(path, nullptr, 0, 0);
+    expected.types.push_back(0);
+    expected.coordinates.insert(expected.coordinates.end(), {0, 0});
+    for (int i = 1; i < 40; ++i) {
+        DRPathAddLineToPoint(path, nullptr, float(i), float(2 * i));
+        expected.types.push_back(1);
+        expected.coordinates.insert(expected.coordinates.end(), {float(i), float(2 * i)});
+    }
+    Recorded r;
+    DRPathApply(path, &r, record);
+    EXPECT_EQ(r.types, expected.types);
+    EXPECT_EQ(r.coordinates, expected.coordinates);
+
+    DRMutablePathRef copy = DRPathCreateMutableCopy(path);
+    EXPECT_TRUE(DRPathEqualToPath(path, copy));
+    DRPathAddPath(copy, nullptr, copy);
+    Recorded doubled;
+    DRPathApply(copy, &doubled, record);
+    ASSERT_EQ(doubled.types.size(), 80u);
+    EXPECT_EQ(std::vector<int>(doubled.types.begin() + 40, doubled.types.end()), expected.types);
+    EXPECT_EQ(std::vector<float>(doubled.coordinates.begin() + 80, doubled.coordinates.end()), expected.coordinates);
+
+    DRMutablePathRef shortPath = DRPathCreateMutable();
+    DRPathAddRect(shortPath, nullptr, DRRectMake(0, 0, 1, 1));
+    DRPathAddPath(shortPath, nullptr, path);
+    Recorded joined;
+    DRPathApply(shortPath, &joined, record);
+    ASSERT_EQ(joined.types.size(), 45u);
+    EXPECT_EQ(std::vector<int>(joined.types.begin() + 5, joined.types.end()), expected.types);
+    DRPathRelease(shortPath);
+    DRPathRelease(copy);
+    DRPathRelease(path);
+}
+
 TEST(DraviaPath, RectanglesAndHitTesting)
 {
     DRMutablePathRef path = DRPathCreateMutable();

@@ -344,4 +344,54 @@ TEST(AttributeList, SettingAnAtomAgainReplacesItsValueInPlace)
     TNAttributeListFree(list);
 }
 
+// Lists of many atoms: every value, its reference and its block survive the list's growth, setting
+// an atom again keeps its place, and walks still run from the newest atom to the oldest.
+TEST(AttributeList, ManyAtomsKeepTheirValuesOrderAndReferences)
+{
+    std::atomic<int> finalized{0};
+    ObTest::Counted *object = ObTest::make_counted(&finalized);
+    const TNAtom kAtoms = 40;
+    TNAttributeList *list = nullptr;
+    for (TNAtom atom = 1; atom <= kAtoms; ++atom) {
+        if (atom % 3 == 0) {
+            const OBTypeRef value = object;
+            list = TNAttributeListSet(list, atom, kTNAttributeObject, &value);
+        } else if (atom % 3 == 1) {
+            const DRRect rect = {{0, 0}, {DRFloat(atom), 1}};
+            list = TNAttributeListSet(list, atom, kTNAttributeRect, &rect);
+        } else {
+            list = set_number(list, atom, kTNAttributeInt32, atom);
+        }
+        ASSERT_NE(list, nullptr);
+        list = set_number(list, 2, kTNAttributeInt32, 1000 + atom);   // set again: keeps its place
+    }
+    EXPECT_EQ(references(object), 1u + kAtoms / 3);
+
+    std::vector<Visit> visits;
+    TNAttributeListApply(list, record_visit, &visits);
+    ASSERT_EQ(visits.size(), size_t(kAtoms));
+    for (TNAtom atom = 1; atom <= kAtoms; ++atom) {
+        SCOPED_TRACE(atom);
+        const Visit &visit = visits[kAtoms - atom];
+        EXPECT_EQ(visit.atom, atom);
+        if (atom == 2) {
+            EXPECT_EQ(visit.number, 1000 + kAtoms);
+        } else if (atom % 3 == 0) {
+            OBTypeRef read = nullptr;
+            EXPECT_TRUE(TNAttributeListGet(atom, kTNAttributeObject, list, &read));
+            EXPECT_EQ(read, object);
+        } else if (atom % 3 == 1) {
+            EXPECT_EQ(visit.type, kTNAttributeRect);
+            EXPECT_EQ(visit.number, atom);
+        } else {
+            EXPECT_EQ(visit.number, atom);
+        }
+    }
+    EXPECT_FALSE(TNAttributeListGet(kAtoms + 1, kTNAttributeInt32, list, nullptr));
+    TNAttributeListFree(list);
+    EXPECT_EQ(references(object), 1u);
+    OBRelease(object);
+    EXPECT_EQ(finalized.load(), 1);
+}
+
 } // namespace

@@ -267,6 +267,73 @@ TEST(LayerAnimations, DetachedLayersKeepThemByKey)
     OBRelease(layer);
 }
 
+// A detached layer's animations match their keys by value whether one animation waits or several:
+// an equal key replaces or removes, another key keeps both, and every reference is given back.
+TEST(LayerAnimations, DetachedLayersMatchKeysByValue)
+{
+    auto *a = interface_create<TNXAnimation>(InterfaceClass::Animation);
+    auto *b = interface_create<TNXAnimation>(InterfaceClass::Animation);
+    auto refs = [](const void *object) { return static_cast<const OBRuntimeBase *>(object)->_references; };
+    OBStringRef fade = text("fade"), sameFade = text("fade"), other = text("move");
+    const struct {
+        const char *name;
+        std::function<void(TNXLayerRef)> change;
+        uint32_t aRefs, bRefs;
+        const char *warning;
+    } cases[] = {
+        {"an equal key replaces",
+         [&](TNXLayerRef layer) {
+             TNXLayerAddAnimation(layer, fade, a);
+             TNXLayerAddAnimation(layer, sameFade, b);
+         },
+         1, 2, ""},
+        {"an equal key removes",
+         [&](TNXLayerRef layer) {
+             TNXLayerAddAnimation(layer, fade, a);
+             TNXLayerRemoveAnimation(layer, sameFade);
+         },
+         1, 1, ""},
+        {"another key or none removes nothing",
+         [&](TNXLayerRef layer) {
+             TNXLayerAddAnimation(layer, fade, a);
+             TNXLayerRemoveAnimation(layer, other);
+             TNXLayerRemoveAnimation(layer, nullptr);
+         },
+         2, 1, "TNXLayerRemoveAnimation: layer is not visible.\nTNXLayerRemoveAnimation: layer is not visible.\n"},
+        {"another key keeps both",
+         [&](TNXLayerRef layer) {
+             TNXLayerAddAnimation(layer, nullptr, a);
+             TNXLayerAddAnimation(layer, other, b);
+             TNXLayerAddAnimation(layer, nullptr, a);
+         },
+         2, 2, ""},
+        {"the first of two removed, the second kept",
+         [&](TNXLayerRef layer) {
+             TNXLayerAddAnimation(layer, fade, a);
+             TNXLayerAddAnimation(layer, other, b);
+             TNXLayerRemoveAnimation(layer, sameFade);
+         },
+         1, 2, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TNXLayerRef layer = TNXLayerCreate(nullptr);
+        StderrCapture capture;
+        c.change(layer);
+        EXPECT_EQ(capture.text(), c.warning);
+        EXPECT_EQ(refs(a), c.aRefs);
+        EXPECT_EQ(refs(b), c.bRefs);
+        OBRelease(layer);
+        EXPECT_EQ(refs(a), 1u) << "the layer gave back its references";
+        EXPECT_EQ(refs(b), 1u);
+    }
+    OBRelease(fade);
+    OBRelease(sameFade);
+    OBRelease(other);
+    OBRelease(a);
+    OBRelease(b);
+}
+
 TEST(LayerAnimations, RemovingAllFromADetachedLayerDropsThemAndWarns)
 {
     TNXLayerRef layer = TNXLayerCreate(nullptr);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 using namespace ObTest;
@@ -16,6 +18,33 @@ std::vector<int> keys_of(OBArrayRef array)
     for (OBIndex i = 0; i < OBArrayGetCount(array); ++i)
         keys.push_back(static_cast<const Counted*>(OBArrayGetValueAtIndex(array, i))->key);
     return keys;
+}
+
+// Keys are small numbers that collide often: five hash values in all.
+OBHashCode colliding_hash(const void* key)
+{
+    return static_cast<OBHashCode>(reinterpret_cast<uintptr_t>(key) % 5);
+}
+
+bool same_key(const void* a, const void* b)
+{
+    return a == b;
+}
+
+struct CollidingHash
+{
+    size_t operator()(const void* key) const { return colliding_hash(key); }
+};
+
+using Entries = std::vector<std::pair<const void*, const void*>>;
+
+Entries entries_of(OBDictionaryRef dictionary)
+{
+    Entries entries;
+    OBDictionaryApplyFunction(dictionary, [](const void* key, const void* value, void* context) {
+        static_cast<Entries*>(context)->emplace_back(key, value);
+    }, &entries);
+    return entries;
 }
 
 } // namespace
@@ -257,4 +286,43 @@ TEST(ObSet, RemoveAllReleasesEveryMember)
     OBSetRemoveAllValues(set);
     EXPECT_EQ(finalized, 10);
     EXPECT_EQ(OBGetTypeID(set), OBSetGetTypeID());
+}
+
+// Callers rely on the order in which entries are visited: it is that of a standard unordered map
+// made with room for 8 entries, through every mix of new keys, replaced values and removals, from
+// empty and single-entry dictionaries to ones that have grown several times.
+TEST(ObDictionary, VisitsEntriesInTheOrderOfAStandardUnorderedMap)
+{
+    const OBDictionaryKeyCallBacks keyCallBacks = {0, nullptr, nullptr, nullptr, same_key, colliding_hash};
+    auto dictionary = own(OBDictionaryCreateMutable(nullptr, 0, &keyCallBacks, nullptr));
+    std::unordered_map<const void*, const void*, CollidingHash> expected(8);
+    const struct
+    {
+        int steps;
+        uintptr_t keys;   // keys 1 to this many
+        int removeOneIn;
+    } phases[] = {{200, 2, 2}, {400, 40, 4}, {400, 40, 1}, {200, 3, 3}, {300, 60, 5}, {600, 60, 1}};
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    int step = 0;
+    for (const auto& phase : phases)
+        for (int i = 0; i < phase.steps; ++i, ++step)
+        {
+            const void* key = reinterpret_cast<const void*>(1 + next() % phase.keys);
+            if (next() % phase.removeOneIn == 0)
+            {
+                OBDictionaryRemoveValue(dictionary, key);
+                expected.erase(key);
+            }
+            else
+            {
+                const void* value = reinterpret_cast<const void*>(uintptr_t(step));
+                OBDictionarySetValue(dictionary, key, value);
+                expected[key] = value;
+            }
+            ASSERT_EQ(entries_of(dictionary), Entries(expected.begin(), expected.end())) << "step " << step;
+            ASSERT_EQ(OBDictionaryGetCount(dictionary), static_cast<OBIndex>(expected.size()));
+            for (const auto& entry : expected)
+                ASSERT_EQ(OBDictionaryGetValue(dictionary, entry.first), entry.second) << "step " << step;
+        }
 }
