@@ -66,9 +66,9 @@ void add_pending_animation(TNXLayer *layer, OBTypeRef key, TNXAnimationRef anima
 bool remove_pending_animation(TNXLayer *layer, OBTypeRef key)
 {
     if (layer->pending_animation && same_pending_key(layer->pending_key, key)) {
-        OBTypeRef oldKey = layer->pending_key, old = layer->pending_animation;
+        OBTypeRef old_key = layer->pending_key, old = layer->pending_animation;
         layer->pending_key = layer->pending_animation = nullptr;
-        OBRelease(oldKey);
+        OBRelease(old_key);
         OBRelease(old);
         return true;
     }
