@@ -85,6 +85,13 @@ void free_entity_entry(void *, void *value, void *)
     free_entity(value);
 }
 
+// Names of elements and attributes rarely share their first byte with the few the loader looks
+// for, so that byte settles nearly every comparison without a call.
+inline bool same_name(const char *name, const char *wanted)
+{
+    return name[0] == wanted[0] && strcmp(name, wanted) == 0;
+}
+
 // Makes field hold object: a reference is added to object and field's old one dropped (either may
 // be null; the same object keeps its count).
 template <class T>
@@ -106,7 +113,7 @@ const char *find_attribute(Attribute *attributes, const char *name)
     if (!attributes)
         return nullptr;
     for (Attribute *a = attributes; a->name; ++a)
-        if (strcmp(a->name, name) == 0) {
+        if (same_name(a->name, name)) {
             a->name = "";
             return a->value;
         }
@@ -200,6 +207,8 @@ ElementFrame::~ElementFrame()
         OBRelease(id);
     if (value)
         OBRelease(value);
+    if (deferred_value)
+        OBRelease(deferred_value);
 }
 
 // --- context ---------------------------------------------------------------------------------
@@ -570,8 +579,8 @@ void Context::set_property_value(ElementFrame *object, TNAtom key, OBTypeRef val
         OBStringRef name = TNAtomGetString(key);
         const char *text = name ? OBStringGetCStringPtr(name, kOBStringEncodingUTF8) : nullptr;
         report_warning("Undefined property value for key `%s'", text ? text : "");
-    } else if (object && object->type && object->value) {
-        object->type->set_property(*this, object->value, key, value);
+    } else if (object && object->type) {
+        object->type->set_frame_property(*this, *object, key, value);
     }
 }
 
@@ -642,14 +651,14 @@ void Context::start_element(const char *name, const char *uri, int attribute_cou
 
     ElementFrame *parent = _top;
     uint32_t state = parent ? parent->state : kElementIgnored;
-    if (strcmp(name, "script") == 0) {
+    if (same_name(name, "script")) {
         begin_script(list);
         push(kElementScript, 0, nullptr, EndAction::None);
     } else if (state == kElementIgnored || state == kElementScript) {
         report_error("Ignoring element `%s'", name);
         push(kElementIgnored, 0, nullptr, EndAction::None);
     } else if (state == kElementDocument) {
-        if (strcmp(name, "tnml") == 0) {
+        if (same_name(name, "tnml")) {
             push(kElementValue, 0, nullptr, EndAction::StoreResult);
         } else {
             push(kElementIgnored, 0, nullptr, EndAction::None);
@@ -671,7 +680,7 @@ void Context::start_element(const char *name, const char *uri, int attribute_cou
 void Context::start_property_element(const char *name, Attribute *attributes)
 {
     const char *key_name = name;
-    if (strcmp(name, "p") == 0) {
+    if (same_name(name, "p")) {
         key_name = find_attribute(attributes, "key");
         if (!key_name) {
             report_error("`p' element must have `key' attribute");
@@ -704,7 +713,7 @@ void Context::start_property_element(const char *name, Attribute *attributes)
 void Context::start_value_element(const char *name, Attribute *attributes)
 {
     Type *type = nullptr;
-    if (strcmp(name, "o") == 0) {
+    if (same_name(name, "o")) {
         if (const char *type_name = find_attribute(attributes, "type"))
             type = type_for_name(type_name);
     } else {

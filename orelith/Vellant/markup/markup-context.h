@@ -41,7 +41,12 @@ enum ElementState : uint32_t {
 // What an ended element does with its value, once popped (the context's top is the parent).
 enum class EndAction : uint8_t { None, StoreResult, SetProperty, SetValue, Append };
 
-enum : uint8_t { kFrameTextFromValueAttribute = 0x1 };
+enum : uint8_t {
+    kFrameTextFromValueAttribute = 0x1,
+    // A properties body that has no value object yet: its type keeps the first property set in the
+    // frame (deferred_key, deferred_value) and makes the object only when it needs one.
+    kFramePropertiesDeferred = 0x2,
+};
 
 // One attribute of an element; a list ends with a null name. A consumed attribute has the empty
 // name.
@@ -87,6 +92,8 @@ struct ElementFrame : X::Allocator, X::Uncopyable {
     const void **pending = nullptr;
     uint32_t pending_count = 0;
     uint32_t pending_capacity = 0;
+    TNAtom deferred_key = 0;
+    OBTypeRef deferred_value = nullptr;   // retained
 
     // Retains value and releases the previous one.
     void set_value(OBTypeRef value);
