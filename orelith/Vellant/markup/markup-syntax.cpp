@@ -89,10 +89,42 @@ void trailing_check(Context &context, const char *rest)
         context.report_warning("Ignoring trailing characters: %s", rest);
 }
 
+// Up to 15 digits make an integer below 2^53, which x_strtod's sum of digit times place gives
+// exactly, as does the conversion of the 64-bit integer; the decimals are summed as it sums them.
+// Anything else (no integer digit, longer runs, exponents) is x_strtod's own.
+double read_decimal(const char *text, const char **end)
+{
+    constexpr ptrdiff_t kExactDigits = 15;
+    const char *p = text;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    const char *first = p;
+    uint64_t integer = 0;
+    while (*p >= '0' && *p <= '9' && p - first <= kExactDigits)
+        integer = integer * 10 + uint64_t(*p++ - '0');
+    if (p == first || p - first > kExactDigits || *p == 'e' || *p == 'E')
+        return x_strtod(text, end);
+    double value = double(integer);
+    if (*p == '.') {
+        const char *decimals = ++p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+        if (*p == 'e' || *p == 'E')
+            return x_strtod(text, end);
+        double fraction = 0;
+        for (const char *digit = p; digit != decimals;)
+            fraction = (*--digit - '0') + fraction * 0.1;
+        value += fraction * 0.1;
+    }
+    *end = p;
+    return negative ? -value : value;
+}
+
 double read_number(const char *text, const char **end, bool skip)
 {
     const char *after = text;
-    double value = x_strtod(text, &after);
+    double value = read_decimal(text, &after);
     if (after == text)
         value = 0;
     else if (skip)
@@ -104,19 +136,19 @@ double read_number(const char *text, const char **end, bool skip)
 double read_quantity(const char *text, const char **end)
 {
     const char *p = text;
-    double value = x_strtod(text, &p);
+    double value = read_decimal(text, &p);
     if (p == text) {
         *end = text;
         return 0;
     }
     if (*p == ':') {
         const char *q = p + 1;
-        double b = x_strtod(q, &q);
+        double b = read_decimal(q, &q);
         if (q != p + 1) {
             p = q;
             if (*p == ':') {
                 const char *r = p + 1;
-                double c = x_strtod(r, &r);
+                double c = read_decimal(r, &r);
                 if (r != p + 1) {
                     *end = skip_space(r);
                     return value * 3600 + b * 60 + c;
@@ -136,7 +168,7 @@ double read_quantity(const char *text, const char **end)
 double read_length(const char *text, const char **end)
 {
     const char *p = text;
-    double value = x_strtod(text, &p);
+    double value = read_decimal(text, &p);
     if (p == text) {
         *end = text;
         return 0;
@@ -385,7 +417,7 @@ DRMutablePathRef parse_path(Context &context, const char *text)
         }
         if (starts_number(*p)) {
             const char *after = p;
-            double value = x_strtod(p, &after);
+            double value = read_decimal(p, &after);
             if (after == p) {
                 context.report_error("Invalid path operator: %s", text);
                 break;
