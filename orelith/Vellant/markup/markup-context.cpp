@@ -433,6 +433,7 @@ OBTypeRef Context::finish()
         OBRelease(_resources);
         _resources = nullptr;
     }
+    _strings.clear();
     // A document cut short leaves open elements: they are dropped unfinished, so that nothing half
     // built is stored. The document frame ends last.
     while (_top) {

@@ -14,6 +14,8 @@
 #include <Obrion/OBError.h>
 #include <Obrion/OBURL.h>
 
+#include "markup/markup-string-cache.h"
+
 #include "x-alloc.h"
 #include "x-hash.h"
 
@@ -141,6 +143,10 @@ public:
     // process).
     OBTypeRef named_timing_function(const char *name);
 
+    // A string value of the document (one reference, null for bytes that are not UTF-8); short
+    // texts the document repeats share one string.
+    OBStringRef string_value(const char *bytes, size_t length) { return _strings.string(bytes, length); }
+
     OBURLRef base_url() const { return _base_url; }
     void set_base_url(OBURLRef url);
     void set_document_url(OBURLRef url);
@@ -211,6 +217,7 @@ private:
     static constexpr uint32_t kNamedFunctionCacheSize = 4;
     NamedFunction _named_functions[kNamedFunctionCacheSize] = {};
     uint32_t _next_named_function = 0;
+    StringCache _strings;
     x_hash_table *_entities = nullptr;
     OBMutableDictionaryRef _ids = nullptr;
     OBMutableDictionaryRef _resources = nullptr;

@@ -508,6 +508,29 @@ TEST(MarkupTypes, AnimationsDictionaryWithAnIdServesLaterReferences)
         EXPECT_EQ(pending_animations(as_layer(OBArrayGetValueAtIndex(sublayers, i))), expected) << i;
 }
 
+// Short texts that recur share one string; every element still reads back its own text, whether
+// it recurs, evicts another or is too long to share.
+TEST(MarkupTypes, RepeatedStringValuesReadBackEach)
+{
+    std::vector<std::string> names;
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 40; ++i)
+            names.push_back(i % 5 == 0 ? std::string(20 + i, char('a' + i % 26)) : "n" + std::to_string(i * 7 % 40));
+    names.push_back("");
+    names.push_back("\xc3\xa9t\xc3\xa9");
+    names.push_back(std::string(23, 'x'));
+    names.push_back(std::string(24, 'x'));
+    std::string body;
+    for (size_t i = 0; i < names.size(); ++i)
+        body += i % 2 ? "<TNLayer name=\"" + names[i] + "\"/>" : "<TNLayer><name>" + names[i] + "</name></TNLayer>";
+    Parser p;
+    ASSERT_TRUE(p.feed(doc("<TNLayer><sublayers>" + body + "</sublayers></TNLayer>"))) << p.error();
+    OBArrayRef sublayers = TNXLayerGetSublayers(as_layer(p.result()));
+    ASSERT_EQ(size_t(OBArrayGetCount(sublayers)), names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(to_std(TNXLayerGetName(as_layer(OBArrayGetValueAtIndex(sublayers, OBIndex(i))))), names[i]) << i;
+}
+
 TEST(MarkupTypes, AnimationsOfADocumentCutShortAreNotAdded)
 {
     for (const char *cut : {"<tnml><TNLayer><animations><a><TNBasicAnimation keyPath=\"position\"/></a>",
