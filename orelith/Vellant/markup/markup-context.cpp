@@ -14,6 +14,7 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <utility>
 #include <climits>
 #include <initializer_list>
 #include <new>
@@ -501,24 +502,56 @@ void Context::release_frame(ElementFrame *frame)
     _free_frames = frame;
 }
 
+namespace markup_context {
+
+// The first of the two entries an address may occupy in a cache of that many entries: libxml2
+// packs its names closely, so the address is mixed, and two names that meet in one pair of entries
+// both stay (the last one found comes first).
+template <uint32_t Entries>
+uint32_t name_cache_pair(const char *name)
+{
+    static_assert(Entries >= 2 && (Entries & (Entries - 1)) == 0, "a power of two");
+    const uint64_t mixed = uint64_t(reinterpret_cast<uintptr_t>(name)) * 0x9E3779B97F4A7C15ull;
+    return uint32_t(mixed >> 32) & (Entries - 2);
+}
+
+template <class Entry>
+Entry *find_in_pair(Entry *pair, const char *name)
+{
+    if (pair[0].name == name)
+        return &pair[0];
+    if (pair[1].name == name) {
+        std::swap(pair[0], pair[1]);
+        return &pair[0];
+    }
+    return nullptr;
+}
+
+} // namespace markup_context
+
 TNAtom Context::atom_for_parser_name(const char *name)
 {
-    CachedAtom &entry = _atom_cache[(reinterpret_cast<uintptr_t>(name) >> 3) % kAtomCacheSize];
-    if (entry.name != name) {
-        entry.atom = TNInternAtomWithCString(name);
-        entry.name = entry.atom ? name : nullptr;
+    CachedAtom *pair = &_atom_cache[name_cache_pair<kAtomCacheSize>(name)];
+    if (CachedAtom *entry = find_in_pair(pair, name))
+        return entry->atom;
+    TNAtom atom = TNInternAtomWithCString(name);
+    if (atom) {
+        pair[1] = pair[0];
+        pair[0] = {name, atom};
     }
-    return entry.atom;
+    return atom;
 }
 
 Type *Context::type_for_parser_name(const char *name)
 {
-    CachedType &entry = _type_cache[(reinterpret_cast<uintptr_t>(name) >> 3) % kTypeCacheSize];
-    if (entry.name == name)
-        return entry.type;
+    CachedType *pair = &_type_cache[name_cache_pair<kTypeCacheSize>(name)];
+    if (CachedType *entry = find_in_pair(pair, name))
+        return entry->type;
     Type *type = type_for_name(name);
-    if (type)
-        entry = {name, type};
+    if (type) {
+        pair[1] = pair[0];
+        pair[0] = {name, type};
+    }
     return type;
 }
 
