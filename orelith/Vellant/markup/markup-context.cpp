@@ -109,10 +109,8 @@ void retain_assign(T &field, T object)
 
 using namespace markup_context;
 
-const char *find_attribute(Attribute *attributes, const char *name)
+const char *find_listed_attribute(Attribute *attributes, const char *name)
 {
-    if (!attributes)
-        return nullptr;
     for (Attribute *a = attributes; a->name; ++a)
         if (same_name(a->name, name)) {
             a->name = "";

@@ -59,7 +59,12 @@ struct Attribute {
 
 // The value C string of the attribute of exactly that name, or null; the attribute is consumed
 // (its name becomes "") so that it is neither found again nor taken as a property.
-const char *find_attribute(Attribute *attributes, const char *name);
+const char *find_listed_attribute(Attribute *attributes, const char *name);
+// The same; most elements have no attributes at all, which is settled here without a call.
+inline const char *find_attribute(Attribute *attributes, const char *name)
+{
+    return attributes && attributes->name ? find_listed_attribute(attributes, name) : nullptr;
+}
 
 struct TextChunk {
     TextChunk *next;

@@ -105,7 +105,8 @@ double read_decimal(const char *text, const char **end)
         negative = *p++ == '-';
     const char *first = p;
     uint64_t integer = 0;
-    while (*p >= '0' && *p <= '9' && p - first <= kExactDigits)
+    // A longer run wraps around harmlessly: it goes to x_strtod below.
+    while (*p >= '0' && *p <= '9')
         integer = integer * 10 + uint64_t(*p++ - '0');
     if (p == first || p - first > kExactDigits || *p == 'e' || *p == 'E')
         return x_strtod(text, end);
