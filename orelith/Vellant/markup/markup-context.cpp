@@ -14,6 +14,7 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <utility>
 #include <climits>
 #include <initializer_list>
 #include <new>
@@ -85,6 +86,13 @@ void free_entity_entry(void *, void *value, void *)
     free_entity(value);
 }
 
+// Names of elements and attributes rarely share their first byte with the few the loader looks
+// for, so that byte settles nearly every comparison without a call.
+inline bool same_name(const char *name, const char *wanted)
+{
+    return name[0] == wanted[0] && strcmp(name, wanted) == 0;
+}
+
 // Makes field hold object: a reference is added to object and field's old one dropped (either may
 // be null; the same object keeps its count).
 template <class T>
@@ -101,12 +109,10 @@ void retain_assign(T &field, T object)
 
 using namespace markup_context;
 
-const char *find_attribute(Attribute *attributes, const char *name)
+const char *find_listed_attribute(Attribute *attributes, const char *name)
 {
-    if (!attributes)
-        return nullptr;
     for (Attribute *a = attributes; a->name; ++a)
-        if (strcmp(a->name, name) == 0) {
+        if (same_name(a->name, name)) {
             a->name = "";
             return a->value;
         }
@@ -200,6 +206,8 @@ ElementFrame::~ElementFrame()
         OBRelease(id);
     if (value)
         OBRelease(value);
+    if (deferred_value)
+        OBRelease(deferred_value);
 }
 
 // --- context ---------------------------------------------------------------------------------
@@ -424,6 +432,7 @@ OBTypeRef Context::finish()
         OBRelease(_resources);
         _resources = nullptr;
     }
+    _strings.clear();
     // A document cut short leaves open elements: they are dropped unfinished, so that nothing half
     // built is stored. The document frame ends last.
     while (_top) {
@@ -491,24 +500,56 @@ void Context::release_frame(ElementFrame *frame)
     _free_frames = frame;
 }
 
+namespace markup_context {
+
+// The first of the two entries an address may occupy in a cache of that many entries: libxml2
+// packs its names closely, so the address is mixed, and two names that meet in one pair of entries
+// both stay (the last one found comes first).
+template <uint32_t Entries>
+uint32_t name_cache_pair(const char *name)
+{
+    static_assert(Entries >= 2 && (Entries & (Entries - 1)) == 0, "a power of two");
+    const uint64_t mixed = uint64_t(reinterpret_cast<uintptr_t>(name)) * 0x9E3779B97F4A7C15ull;
+    return uint32_t(mixed >> 32) & (Entries - 2);
+}
+
+template <class Entry>
+Entry *find_in_pair(Entry *pair, const char *name)
+{
+    if (pair[0].name == name)
+        return &pair[0];
+    if (pair[1].name == name) {
+        std::swap(pair[0], pair[1]);
+        return &pair[0];
+    }
+    return nullptr;
+}
+
+} // namespace markup_context
+
 TNAtom Context::atom_for_parser_name(const char *name)
 {
-    CachedAtom &entry = _atom_cache[(reinterpret_cast<uintptr_t>(name) >> 3) % kAtomCacheSize];
-    if (entry.name != name) {
-        entry.atom = TNInternAtomWithCString(name);
-        entry.name = entry.atom ? name : nullptr;
+    CachedAtom *pair = &_atom_cache[name_cache_pair<kAtomCacheSize>(name)];
+    if (CachedAtom *entry = find_in_pair(pair, name))
+        return entry->atom;
+    TNAtom atom = TNInternAtomWithCString(name);
+    if (atom) {
+        pair[1] = pair[0];
+        pair[0] = {name, atom};
     }
-    return entry.atom;
+    return atom;
 }
 
 Type *Context::type_for_parser_name(const char *name)
 {
-    CachedType &entry = _type_cache[(reinterpret_cast<uintptr_t>(name) >> 3) % kTypeCacheSize];
-    if (entry.name == name)
-        return entry.type;
+    CachedType *pair = &_type_cache[name_cache_pair<kTypeCacheSize>(name)];
+    if (CachedType *entry = find_in_pair(pair, name))
+        return entry->type;
     Type *type = type_for_name(name);
-    if (type)
-        entry = {name, type};
+    if (type) {
+        pair[1] = pair[0];
+        pair[0] = {name, type};
+    }
     return type;
 }
 
@@ -570,8 +611,8 @@ void Context::set_property_value(ElementFrame *object, TNAtom key, OBTypeRef val
         OBStringRef name = TNAtomGetString(key);
         const char *text = name ? OBStringGetCStringPtr(name, kOBStringEncodingUTF8) : nullptr;
         report_warning("Undefined property value for key `%s'", text ? text : "");
-    } else if (object && object->type && object->value) {
-        object->type->set_property(*this, object->value, key, value);
+    } else if (object && object->type) {
+        object->type->set_frame_property(*this, *object, key, value);
     }
 }
 
@@ -642,14 +683,14 @@ void Context::start_element(const char *name, const char *uri, int attribute_cou
 
     ElementFrame *parent = _top;
     uint32_t state = parent ? parent->state : kElementIgnored;
-    if (strcmp(name, "script") == 0) {
+    if (same_name(name, "script")) {
         begin_script(list);
         push(kElementScript, 0, nullptr, EndAction::None);
     } else if (state == kElementIgnored || state == kElementScript) {
         report_error("Ignoring element `%s'", name);
         push(kElementIgnored, 0, nullptr, EndAction::None);
     } else if (state == kElementDocument) {
-        if (strcmp(name, "tnml") == 0) {
+        if (same_name(name, "tnml")) {
             push(kElementValue, 0, nullptr, EndAction::StoreResult);
         } else {
             push(kElementIgnored, 0, nullptr, EndAction::None);
@@ -671,7 +712,7 @@ void Context::start_element(const char *name, const char *uri, int attribute_cou
 void Context::start_property_element(const char *name, Attribute *attributes)
 {
     const char *key_name = name;
-    if (strcmp(name, "p") == 0) {
+    if (same_name(name, "p")) {
         key_name = find_attribute(attributes, "key");
         if (!key_name) {
             report_error("`p' element must have `key' attribute");
@@ -704,7 +745,7 @@ void Context::start_property_element(const char *name, Attribute *attributes)
 void Context::start_value_element(const char *name, Attribute *attributes)
 {
     Type *type = nullptr;
-    if (strcmp(name, "o") == 0) {
+    if (same_name(name, "o")) {
         if (const char *type_name = find_attribute(attributes, "type"))
             type = type_for_name(type_name);
     } else {

@@ -14,6 +14,8 @@
 #include <Obrion/OBError.h>
 #include <Obrion/OBURL.h>
 
+#include "markup/markup-string-cache.h"
+
 #include "x-alloc.h"
 #include "x-hash.h"
 
@@ -41,7 +43,12 @@ enum ElementState : uint32_t {
 // What an ended element does with its value, once popped (the context's top is the parent).
 enum class EndAction : uint8_t { None, StoreResult, SetProperty, SetValue, Append };
 
-enum : uint8_t { kFrameTextFromValueAttribute = 0x1 };
+enum : uint8_t {
+    kFrameTextFromValueAttribute = 0x1,
+    // A properties body that has no value object yet: its type keeps the first property set in the
+    // frame (deferred_key, deferred_value) and makes the object only when it needs one.
+    kFramePropertiesDeferred = 0x2,
+};
 
 // One attribute of an element; a list ends with a null name. A consumed attribute has the empty
 // name.
@@ -52,7 +59,12 @@ struct Attribute {
 
 // The value C string of the attribute of exactly that name, or null; the attribute is consumed
 // (its name becomes "") so that it is neither found again nor taken as a property.
-const char *find_attribute(Attribute *attributes, const char *name);
+const char *find_listed_attribute(Attribute *attributes, const char *name);
+// The same; most elements have no attributes at all, which is settled here without a call.
+inline const char *find_attribute(Attribute *attributes, const char *name)
+{
+    return attributes && attributes->name ? find_listed_attribute(attributes, name) : nullptr;
+}
 
 struct TextChunk {
     TextChunk *next;
@@ -87,6 +99,8 @@ struct ElementFrame : X::Allocator, X::Uncopyable {
     const void **pending = nullptr;
     uint32_t pending_count = 0;
     uint32_t pending_capacity = 0;
+    TNAtom deferred_key = 0;
+    OBTypeRef deferred_value = nullptr;   // retained
 
     // Retains value and releases the previous one.
     void set_value(OBTypeRef value);
@@ -133,6 +147,10 @@ public:
     // again and again, so the last ones found are remembered (shared functions live as long as the
     // process).
     OBTypeRef named_timing_function(const char *name);
+
+    // A string value of the document (one reference, null for bytes that are not UTF-8); short
+    // texts the document repeats share one string.
+    OBStringRef string_value(const char *bytes, size_t length) { return _strings.string(bytes, length); }
 
     OBURLRef base_url() const { return _base_url; }
     void set_base_url(OBURLRef url);
@@ -204,6 +222,7 @@ private:
     static constexpr uint32_t kNamedFunctionCacheSize = 4;
     NamedFunction _named_functions[kNamedFunctionCacheSize] = {};
     uint32_t _next_named_function = 0;
+    StringCache _strings;
     x_hash_table *_entities = nullptr;
     OBMutableDictionaryRef _ids = nullptr;
     OBMutableDictionaryRef _resources = nullptr;

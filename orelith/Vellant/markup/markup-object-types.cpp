@@ -153,6 +153,13 @@ struct LayerProperty {
     void (*set)(TNXLayerRef layer, const PropertyValue &value);
 };
 
+// One entry of a layer's "animations" dictionary: animations under string keys are added.
+void add_animation_entry(TNXLayerRef layer, const void *key, const void *animation)
+{
+    if (animation && OBGetTypeID(animation) == animation_type_id() && key && OBGetTypeID(key) == OBStringGetTypeID())
+        TNXLayerAddAnimation(layer, static_cast<OBStringRef>(key), as<TNXAnimationRef>(animation));
+}
+
 void add_animations(TNXLayerRef layer, const PropertyValue &property)
 {
     OBTypeRef value = property.object;
@@ -160,10 +167,7 @@ void add_animations(TNXLayerRef layer, const PropertyValue &property)
         return;
     auto dictionary = static_cast<OBDictionaryRef>(value);
     OBDictionaryApplyFunction(dictionary, [](const void *key, const void *animation, void *context) {
-        if (animation && OBGetTypeID(animation) == animation_type_id() && key &&
-            OBGetTypeID(key) == OBStringGetTypeID())
-            TNXLayerAddAnimation(static_cast<TNXLayerRef>(context), static_cast<OBStringRef>(key),
-                                 as<TNXAnimationRef>(animation));
+        add_animation_entry(static_cast<TNXLayerRef>(context), key, animation);
     }, layer);
 }
 
@@ -336,16 +340,103 @@ void set_from_table(Context &context, const PropertyTable<Row> &table, const cha
         row->set(object, value);
 }
 
+// True when the list has an attribute of that name; nothing is consumed.
+bool has_attribute(const Attribute *attributes, const char *name)
+{
+    for (const Attribute *a = attributes; a && a->name; ++a)
+        if (strcmp(a->name, name) == 0)
+            return true;
+    return false;
+}
+
+// The dictionary of a layer's "animations" property, which only carries its animations to the
+// layer. Most layers have one: that one is added to the layer directly, without the dictionary.
+// With several entries the dictionary is made with the same insertions in the same order, so the
+// layer receives them in its iteration order as before; with an id the dictionary is made at once,
+// as other elements may refer to it.
+class TNXLayerAnimations final : public TNXType {
+public:
+    TNXLayerAnimations() : TNXType("TBDictionary", OBDictionaryGetTypeID()) {}
+    void begin_element(Context &, ElementFrame &frame) override
+    {
+        frame.state = kElementProperties;
+        if (has_attribute(frame.attributes, "id"))
+            set_new_value(frame, make_dictionary());
+        else
+            frame.flags |= kFramePropertiesDeferred;
+    }
+    void set_frame_property(Context &context, ElementFrame &frame, TNAtom key, OBTypeRef value) override
+    {
+        if ((frame.flags & kFramePropertiesDeferred) && !frame.deferred_value) {
+            frame.deferred_key = key;
+            frame.deferred_value = OBRetain(value);
+            return;
+        }
+        make_value(frame);
+        Type::set_frame_property(context, frame, key, value);
+    }
+    void set_property(Context &, OBTypeRef object, TNAtom key, OBTypeRef value) override
+    {
+        set_entry(object, key, value);
+    }
+    // The frame is popped: its parent holds the layer.
+    void end_element(Context &, ElementFrame &frame, char *, size_t) override
+    {
+        if (!(frame.flags & kFramePropertiesDeferred))
+            return;
+        ElementFrame *layer = frame.parent;
+        if (frame.deferred_value && frame.action == EndAction::SetProperty && layer && layer->value) {
+            add_animation_entry(as<TNXLayerRef>(layer->value), TNAtomGetString(frame.deferred_key),
+                                frame.deferred_value);
+            frame.action = EndAction::None;
+            return;
+        }
+        make_value(frame);
+    }
+
+private:
+    static void set_entry(OBTypeRef dictionary, TNAtom key, OBTypeRef value)
+    {
+        if (OBStringRef name = TNAtomGetString(key))
+            OBDictionarySetValue(static_cast<OBMutableDictionaryRef>(const_cast<void *>(dictionary)), name, value);
+    }
+    static OBTypeRef make_dictionary()
+    {
+        return OBDictionaryCreateMutable(nullptr, 0, &kOBTypeDictionaryKeyCallBacks,
+                                         &kOBTypeDictionaryValueCallBacks);
+    }
+    // Gives a deferred frame its dictionary, holding the entry kept so far.
+    void make_value(ElementFrame &frame)
+    {
+        if (!(frame.flags & kFramePropertiesDeferred))
+            return;
+        frame.flags &= uint8_t(~kFramePropertiesDeferred);
+        set_new_value(frame, make_dictionary());
+        if (OBTypeRef kept = frame.deferred_value) {
+            frame.deferred_value = nullptr;
+            if (frame.value)
+                set_entry(frame.value, frame.deferred_key, kept);
+            OBRelease(kept);
+        }
+    }
+};
+
 class TNXLayer final : public TNXType {
 public:
     TNXLayer(const char *name, OBStringRef layer_class)
-        : TNXType(name, TNXLayerGetTypeID()), _class(layer_class), _table(kLayerProperties) {}
+        : TNXType(name, TNXLayerGetTypeID()), _class(layer_class), _table(kLayerProperties),
+          _animations_key(TNInternAtomWithCString("animations")) {}
     void begin_element(Context &, ElementFrame &frame) override
     {
         set_new_value(frame, TNXLayerCreate(_class));
         frame.state = kElementProperties;
     }
-    Type *property_type(Context &, OBTypeRef, TNAtom key) override { return declared_type(_table.find(key)); }
+    Type *property_type(Context &, OBTypeRef, TNAtom key) override
+    {
+        if (key == _animations_key && key)
+            return &_animations;
+        return declared_type(_table.find(key));
+    }
     void set_property(Context &context, OBTypeRef object, TNAtom key, OBTypeRef value) override
     {
         set_property_value(context, object, key, PropertyValue::of_object(value));
@@ -358,6 +449,8 @@ public:
 private:
     OBStringRef _class;
     PropertyTable<LayerProperty> _table;
+    TNAtom _animations_key;
+    TNXLayerAnimations _animations;
 };
 
 class TNXAnimation final : public TNXType {

@@ -58,10 +58,9 @@ void read_real(Context &context, char *text, size_t, PropertyValue &out)
     trailing_check(context, end);
 }
 
-OBTypeRef build_string(Context &, char *text, size_t length)
+OBTypeRef build_string(Context &context, char *text, size_t length)
 {
-    return OBStringCreateWithBytes(nullptr, reinterpret_cast<const uint8_t *>(text), OBIndex(length),
-                                   kOBStringEncodingUTF8, false);
+    return context.string_value(text, length);
 }
 
 OBTypeRef build_url(Context &context, char *text, size_t length)

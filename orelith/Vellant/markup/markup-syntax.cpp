@@ -34,10 +34,14 @@ const Unit kLengthUnits[] = {
     {"px", 2, 1, 0},
 };
 
-// Most numbers have no unit: the first character rules out nearly every suffix at once.
+// Most numbers have no unit: every suffix starts with a letter or '%', and the first character
+// rules out nearly every suffix at once.
 template <size_t N>
 const Unit *match_unit(const Unit (&units)[N], const char *text)
 {
+    const char c = text[0];
+    if (c != '%' && !((c | 0x20) >= 'a' && (c | 0x20) <= 'z'))
+        return nullptr;
     for (const Unit &unit : units)
         if (text[0] == unit.suffix[0] && strncmp(text, unit.suffix, unit.length) == 0)
             return &unit;
@@ -89,10 +93,43 @@ void trailing_check(Context &context, const char *rest)
         context.report_warning("Ignoring trailing characters: %s", rest);
 }
 
+// Up to 15 digits make an integer below 2^53, which x_strtod's sum of digit times place gives
+// exactly, as does the conversion of the 64-bit integer; the decimals are summed as it sums them.
+// Anything else (no integer digit, longer runs, exponents) is x_strtod's own.
+double read_decimal(const char *text, const char **end)
+{
+    constexpr ptrdiff_t kExactDigits = 15;
+    const char *p = text;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    const char *first = p;
+    uint64_t integer = 0;
+    // A longer run wraps around harmlessly: it goes to x_strtod below.
+    while (*p >= '0' && *p <= '9')
+        integer = integer * 10 + uint64_t(*p++ - '0');
+    if (p == first || p - first > kExactDigits || *p == 'e' || *p == 'E')
+        return x_strtod(text, end);
+    double value = double(integer);
+    if (*p == '.') {
+        const char *decimals = ++p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+        if (*p == 'e' || *p == 'E')
+            return x_strtod(text, end);
+        double fraction = 0;
+        for (const char *digit = p; digit != decimals;)
+            fraction = (*--digit - '0') + fraction * 0.1;
+        value += fraction * 0.1;
+    }
+    *end = p;
+    return negative ? -value : value;
+}
+
 double read_number(const char *text, const char **end, bool skip)
 {
     const char *after = text;
-    double value = x_strtod(text, &after);
+    double value = read_decimal(text, &after);
     if (after == text)
         value = 0;
     else if (skip)
@@ -104,19 +141,19 @@ double read_number(const char *text, const char **end, bool skip)
 double read_quantity(const char *text, const char **end)
 {
     const char *p = text;
-    double value = x_strtod(text, &p);
+    double value = read_decimal(text, &p);
     if (p == text) {
         *end = text;
         return 0;
     }
     if (*p == ':') {
         const char *q = p + 1;
-        double b = x_strtod(q, &q);
+        double b = read_decimal(q, &q);
         if (q != p + 1) {
             p = q;
             if (*p == ':') {
                 const char *r = p + 1;
-                double c = x_strtod(r, &r);
+                double c = read_decimal(r, &r);
                 if (r != p + 1) {
                     *end = skip_space(r);
                     return value * 3600 + b * 60 + c;
@@ -136,7 +173,7 @@ double read_quantity(const char *text, const char **end)
 double read_length(const char *text, const char **end)
 {
     const char *p = text;
-    double value = x_strtod(text, &p);
+    double value = read_decimal(text, &p);
     if (p == text) {
         *end = text;
         return 0;
@@ -166,11 +203,17 @@ int32_t read_integer(const char *text, const char **end)
 
 namespace markup_syntax {
 
+// Function names mostly differ in their first letter, which settles the comparison without a call.
+bool is_function(const char *name, const char *wanted)
+{
+    return name[0] == wanted[0] && strcmp(name, wanted) == 0;
+}
+
 // Applies the function of that name to M; false when the name or the count is unknown.
 bool apply_transform_function(const char *name, const double *p, int n, TNTransform3D &m)
 {
     TNTransform3D f = TNTransform3DIdentity;
-    if (strcmp(name, "matrix") == 0) {
+    if (is_function(name, "matrix")) {
         if (n == 16) {
             float *out = &m.m11;
             for (int i = 0; i < 16; ++i)
@@ -183,29 +226,29 @@ bool apply_transform_function(const char *name, const double *p, int n, TNTransf
         TNTransform3DConcatAffineTransform_(&m, &a, &m);
         return true;
     }
-    if (strcmp(name, "translate") == 0 && n >= 1 && n <= 3) {
+    if (is_function(name, "translate") && n >= 1 && n <= 3) {
         TNTransform3DMakeTranslation_(&f, float(p[0]), n > 1 ? float(p[1]) : 0.f, n > 2 ? float(p[2]) : 0.f);
-    } else if (strcmp(name, "scale") == 0 && (n == 1 || n == 3)) {
+    } else if (is_function(name, "scale") && (n == 1 || n == 3)) {
         if (n == 1)
             TNTransform3DScale_(&m, float(p[0]), float(p[0]), float(p[0]));
         else
             TNTransform3DScale_(&m, float(p[0]), float(p[1]), float(p[2]));
         return true;
-    } else if (strcmp(name, "rotate") == 0 && n == 1) {
+    } else if (is_function(name, "rotate") && n == 1) {
         TNTransform3DMakeRotation_(&f, p[0], 0, 0, 1);
-    } else if (strcmp(name, "rotate") == 0 && n == 4) {
+    } else if (is_function(name, "rotate") && n == 4) {
         TNTransform3DMakeRotation_(&f, p[0], float(p[1]), float(p[2]), float(p[3]));
-    } else if (strcmp(name, "skewX") == 0 && n == 1) {
+    } else if (is_function(name, "skewX") && n == 1) {
         f.m21 = float(tan(p[0]));
-    } else if (strcmp(name, "skewY") == 0 && n == 1) {
+    } else if (is_function(name, "skewY") && n == 1) {
         f.m12 = float(tan(p[0]));
-    } else if (strcmp(name, "shearXY") == 0 && n == 1) {
+    } else if (is_function(name, "shearXY") && n == 1) {
         f.m21 = float(p[0]);
-    } else if (strcmp(name, "shearYZ") == 0 && n == 1) {
+    } else if (is_function(name, "shearYZ") && n == 1) {
         f.m32 = float(p[0]);
-    } else if (strcmp(name, "shearXZ") == 0 && n == 1) {
+    } else if (is_function(name, "shearXZ") && n == 1) {
         f.m31 = float(p[0]);
-    } else if (strcmp(name, "perspective") == 0 && n == 1) {
+    } else if (is_function(name, "perspective") && n == 1) {
         f.m34 = float(-1 / p[0]);
     } else {
         return false;
@@ -275,6 +318,7 @@ struct PathState {
 
 struct PathOperator {
     const char *name;
+    size_t length;
     int operands;
     void (*apply)(PathState &s);
 };
@@ -346,9 +390,9 @@ void path_rect(PathState &s)
 }
 
 const PathOperator kPathOperators[] = {
-    {"m", 2, path_move}, {"l", 2, path_line}, {"c", 6, path_curve}, {"v", 4, path_curve_from_current},
-    {"y", 4, path_curve_to_end}, {"q", 4, path_quad}, {"t", 2, path_smooth_quad}, {"h", 0, path_close},
-    {"re", 4, path_rect},
+    {"m", 1, 2, path_move}, {"l", 1, 2, path_line}, {"c", 1, 6, path_curve}, {"v", 1, 4, path_curve_from_current},
+    {"y", 1, 4, path_curve_to_end}, {"q", 1, 4, path_quad}, {"t", 1, 2, path_smooth_quad}, {"h", 1, 0, path_close},
+    {"re", 2, 4, path_rect},
 };
 
 const PathOperator *find_path_operator(const char *p)
@@ -385,7 +429,7 @@ DRMutablePathRef parse_path(Context &context, const char *text)
         }
         if (starts_number(*p)) {
             const char *after = p;
-            double value = x_strtod(p, &after);
+            double value = read_decimal(p, &after);
             if (after == p) {
                 context.report_error("Invalid path operator: %s", text);
                 break;
@@ -409,7 +453,7 @@ DRMutablePathRef parse_path(Context &context, const char *text)
         }
         op->apply(s);
         s.count = 0;
-        p += strlen(op->name);
+        p += op->length;
     }
     return s.path;
 }

@@ -27,6 +27,9 @@ void trailing_check(Context &context, const char *rest);
 double read_quantity(const char *text, const char **end);
 // A number with an optional length unit (cm, in, mm, pc, pt, px) and the white space after it.
 double read_length(const char *text, const char **end);
+// x_strtod's number and end, bit for bit, reached without its general loops for the decimals
+// documents are made of (up to 15 integer digits, no exponent).
+double read_decimal(const char *text, const char **end);
 // A plain number; with skip_space the white space after it is skipped too.
 double read_number(const char *text, const char **end, bool skip_space);
 // A 32-bit integer as strtol reads it in base 10, saturated at the 32-bit limits.

@@ -26,6 +26,12 @@ void Type::set_property(Context &context, OBTypeRef, TNAtom, OBTypeRef)
     context.report_warning("Type `%s' has no property setter", _name);
 }
 
+void Type::set_frame_property(Context &context, ElementFrame &object, TNAtom key, OBTypeRef value)
+{
+    if (object.value)
+        set_property(context, object.value, key, value);
+}
+
 void Type::set_property_value(Context &context, OBTypeRef object, TNAtom key, const PropertyValue &value)
 {
     OBTypeRef made = value.make_object();

@@ -52,6 +52,9 @@ public:
     // The declared type of the object's property, or null.
     virtual Type *property_type(Context &context, OBTypeRef object, TNAtom key);
     virtual void set_property(Context &context, OBTypeRef object, TNAtom key, OBTypeRef value);
+    // Sets a property element's ended value (not null) on the properties frame that holds the
+    // object: by default set_property on the frame's value, nothing when it has none.
+    virtual void set_frame_property(Context &context, ElementFrame &object, TNAtom key, OBTypeRef value);
     // The same for a value that may be plain numbers; by default the object is made and set.
     virtual void set_property_value(Context &context, OBTypeRef object, TNAtom key, const PropertyValue &value);
     // Reads an attribute's NUL-terminated text (which may be changed in place) into a value without

@@ -4,6 +4,7 @@
 #include "markup-test-support.h"
 
 #include "markup/markup-syntax.h"
+#include "x-number.h"
 
 #include <Dravia/DRColor.h>
 #include <Dravia/DRPath.h>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace markup_test;
 
@@ -53,6 +55,35 @@ INSTANTIATE_TEST_SUITE_P(
                       QuantityRow{"3s", 3, ""}, QuantityRow{"12 boxes", 12, "boxes"}, QuantityRow{"5c", 5, "c"},
                       QuantityRow{"5d", 5, "d"}, QuantityRow{"5m", 5, "m"}, QuantityRow{"-1e2", -100, ""},
                       QuantityRow{"x", 0, "x"}));
+
+// The markup's own number reader gives x_strtod's value, bit for bit, and stops where it stops.
+TEST(MarkupSyntax, DecimalsReadAsTheLibraryReadsThem)
+{
+    std::vector<std::string> texts = {
+        "", "+", "-", ".", "-.", "+.", "e", "E5", "-e", "abc", "-abc", "x1", " 1", "0", "-0", "+0", "00", "007",
+        "1", "-1", "+1", "12", "1920", "0.5", ".5", "-.5", "5.", "-5.", "5.x", "0.1", "0.2", "0.3", "0.7",
+        "2.675", "1.005", "0.1234567890123456789", "3.14159265358979323846", "1e3", "1E3", "1.5e-3",
+        "1.e2", "2e", "2e+", "2e-", "5ee", "1.5.5", "1..5", "1,5", "1 5", "10 40", "25%", "2s", "90deg",
+        "1:30", "12px", "123456789012345", "999999999999999", "-999999999999999", "1234567890123456",
+        "9999999999999999", "9007199254740993", "89616472858797129", "271223711800853393", "12345678901234567890", "123456789012345.5",
+        "999999999999999.99999", "0000000000000000001", "0.0000000000000000001", "1e400", "-1e-400",
+        "1.7976931348623157e308", "4.9e-324", "18446744073709551616", "0x10", "inf", "nan", "1\xff",
+    };
+    // Decimals with up to three integer and three fractional digits, signs and endings.
+    for (const char *sign : {"", "-", "+"})
+        for (int whole = 0; whole < 1000; whole += 37)
+            for (int part = 0; part < 1000; part += 41)
+                for (const char *after : {"", " ", "px", "e", "."})
+                    texts.push_back(sign + std::to_string(whole) + "." + std::to_string(part) + after);
+    for (const std::string &text : texts) {
+        const char *expected_end = nullptr;
+        const char *end = nullptr;
+        const double expected = x_strtod(text.c_str(), &expected_end);
+        const double value = TNML::read_decimal(text.c_str(), &end);
+        EXPECT_EQ(memcmp(&value, &expected, sizeof value), 0) << text << ": " << value << " != " << expected;
+        EXPECT_EQ(end - text.c_str(), expected_end - text.c_str()) << text;
+    }
+}
 
 TEST(MarkupSyntax, LengthsTakeOnlyLengthUnits)
 {

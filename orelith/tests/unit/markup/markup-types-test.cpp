@@ -5,10 +5,12 @@
 
 #include "markup/markup-objects.h"
 #include "markup/markup-type.h"
+#include "objects/layer-object.h"
 
 #include <Dravia/DRColor.h>
 #include <Dravia/DRImage.h>
 #include <Obrion/OBArray.h>
+#include <Obrion/OBDictionary.h>
 #include <Orelith/TNAtom.h>
 #include <Orelith/TNXAnimation.h>
 #include <Orelith/TNXFilter.h>
@@ -24,6 +26,8 @@
 #include <functional>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace markup_test;
 
@@ -386,6 +390,155 @@ TEST(MarkupTypes, AnimationsAndFiltersFromMarkup)
     ASSERT_NE(transition, nullptr);
     EXPECT_EQ(to_std(TNXAnimationGetType(transition)), "fade");
     EXPECT_EQ(TNXAnimationGetDuration(transition), 1);
+}
+
+// The animations a layer keeps while it has no context, as "key=keyPath" in the order it will
+// add them to a context.
+using AnimationEntries = std::vector<std::string>;
+
+AnimationEntries pending_animations(TNXLayerRef layer)
+{
+    AnimationEntries entries;
+    if (!layer || !layer->pending_animations)
+        return entries;
+    OBDictionaryApplyFunction(layer->pending_animations, [](const void *key, const void *value, void *out) {
+        auto animation = static_cast<TNXAnimationRef>(const_cast<void *>(value));
+        static_cast<AnimationEntries *>(out)->push_back(to_std(static_cast<OBStringRef>(key)) + "=" +
+                                                        to_std(TNXAnimationGetKeyPath(animation)));
+    }, &entries);
+    return entries;
+}
+
+// What a layer keeps when the entries (key, keyPath), in document order, go into a dictionary
+// whose entries are then added to the layer in the dictionary's order.
+AnimationEntries through_a_dictionary(const std::vector<std::pair<std::string, std::string>> &entries)
+{
+    OBMutableDictionaryRef dictionary = OBDictionaryCreateMutable(nullptr, 0, &kOBTypeDictionaryKeyCallBacks,
+                                                                  &kOBTypeDictionaryValueCallBacks);
+    for (const auto &[key, key_path] : entries) {
+        OBStringRef name = cf(key.c_str());
+        OBStringRef path = cf(key_path.c_str());
+        TNXAnimationRef animation = TNXAnimationCreate(kTNXBasicAnimation);
+        TNXAnimationSetKeyPath(animation, path);
+        OBDictionarySetValue(dictionary, name, animation);
+        OBRelease(animation);
+        OBRelease(path);
+        OBRelease(name);
+    }
+    TNXLayerRef layer = TNXLayerCreate(nullptr);
+    OBDictionaryApplyFunction(dictionary, [](const void *key, const void *value, void *target) {
+        TNXLayerAddAnimation(static_cast<TNXLayerRef>(target), static_cast<OBStringRef>(key),
+                             static_cast<TNXAnimationRef>(const_cast<void *>(value)));
+    }, layer);
+    AnimationEntries kept = pending_animations(layer);
+    OBRelease(layer);
+    OBRelease(dictionary);
+    return kept;
+}
+
+std::string basic(const char *key_path)
+{
+    return std::string("<TNBasicAnimation keyPath=\"") + key_path + "\"/>";
+}
+
+TEST(MarkupTypes, LayerAnimationsArriveAsThroughTheirDictionary)
+{
+    struct Row {
+        const char *name;
+        std::string animations;   // the layer's animations property, element or attribute
+        std::vector<std::pair<std::string, std::string>> entries;
+        const char *warnings;
+    };
+    const Row rows[] = {
+        {"one", "<animations><move>" + basic("position") + "</move></animations>", {{"move", "position"}}, ""},
+        {"several", "<animations><a>" + basic("position") + "</a><b>" + basic("opacity") + "</b><c>" +
+                        basic("bounds") + "</c><d>" + basic("transform") + "</d></animations>",
+         {{"a", "position"}, {"b", "opacity"}, {"c", "bounds"}, {"d", "transform"}}, ""},
+        {"same key twice", "<animations><a>" + basic("position") + "</a><a>" + basic("opacity") + "</a></animations>",
+         {{"a", "position"}, {"a", "opacity"}}, ""},
+        {"p elements", "<animations><p key=\"x\">" + basic("hidden") + "</p><p key=\"y\">" + basic("speed") +
+                           "</p></animations>",
+         {{"x", "hidden"}, {"y", "speed"}}, ""},
+        {"typed", "<animations type=\"TBDictionary\"><a>" + basic("position") + "</a></animations>",
+         {{"a", "position"}}, ""},
+        {"with id", "<animations id=\"all\"><a>" + basic("position") + "</a></animations>", {{"a", "position"}}, ""},
+        {"no animation", "<animations><a><string>text</string></a></animations>", {}, ""},
+        {"animation after a string", "<animations><a><string>text</string></a><b>" + basic("opacity") +
+                                         "</b></animations>",
+         {{"b", "opacity"}}, ""},
+        {"empty", "<animations/>", {}, ""},
+        {"empty entry", "<animations><a/>" + std::string("</animations>"), {},
+         "Undefined property value for key `a'"},
+        {"reference to an earlier entry", "<animations><a><TNBasicAnimation id=\"m\" keyPath=\"position\"/></a>"
+                                          "<b object=\"m\"/></animations>",
+         {{"a", "position"}, {"b", "position"}}, ""},
+        {"unknown attribute", "<animations speed=\"2\"><a>" + basic("position") + "</a></animations>",
+         {{"a", "position"}}, "Ignoring untyped attribute `speed'"},
+    };
+    for (const Row &row : rows) {
+        LogCapture log;
+        Parser p;
+        EXPECT_TRUE(p.feed(doc("<TNLayer>" + row.animations + "</TNLayer>"))) << row.name << ": " << p.error();
+        EXPECT_EQ(pending_animations(as_layer(p.result())), through_a_dictionary(row.entries)) << row.name;
+        const std::string warnings = log.text();
+        if (*row.warnings)
+            EXPECT_NE(warnings.find(row.warnings), std::string::npos) << row.name << ": " << warnings;
+        else
+            EXPECT_EQ(warnings, "") << row.name;
+    }
+}
+
+TEST(MarkupTypes, AnimationsDictionaryWithAnIdServesLaterReferences)
+{
+    Parser p;
+    ASSERT_TRUE(p.feed(doc("<TNLayer><sublayers>"
+                           "<TNLayer><animations id=\"shared\"><a>" + basic("position") + "</a><b>" +
+                           basic("opacity") + "</b></animations></TNLayer>"
+                           "<TNLayer><animations object=\"shared\"/></TNLayer>"
+                           "</sublayers></TNLayer>")))
+        << p.error();
+    OBTypeRef shared = p.object("shared");
+    ASSERT_NE(shared, nullptr);
+    ASSERT_EQ(OBGetTypeID(shared), OBDictionaryGetTypeID());
+    EXPECT_EQ(OBDictionaryGetCount(static_cast<OBDictionaryRef>(shared)), 2);
+    OBArrayRef sublayers = TNXLayerGetSublayers(as_layer(p.result()));
+    ASSERT_EQ(OBArrayGetCount(sublayers), 2);
+    const AnimationEntries expected = through_a_dictionary({{"a", "position"}, {"b", "opacity"}});
+    for (OBIndex i = 0; i < 2; ++i)
+        EXPECT_EQ(pending_animations(as_layer(OBArrayGetValueAtIndex(sublayers, i))), expected) << i;
+}
+
+// Short texts that recur share one string; every element still reads back its own text, whether
+// it recurs, evicts another or is too long to share.
+TEST(MarkupTypes, RepeatedStringValuesReadBackEach)
+{
+    std::vector<std::string> names;
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 40; ++i)
+            names.push_back(i % 5 == 0 ? std::string(20 + i, char('a' + i % 26)) : "n" + std::to_string(i * 7 % 40));
+    names.push_back("");
+    names.push_back("\xc3\xa9t\xc3\xa9");
+    names.push_back(std::string(23, 'x'));
+    names.push_back(std::string(24, 'x'));
+    std::string body;
+    for (size_t i = 0; i < names.size(); ++i)
+        body += i % 2 ? "<TNLayer name=\"" + names[i] + "\"/>" : "<TNLayer><name>" + names[i] + "</name></TNLayer>";
+    Parser p;
+    ASSERT_TRUE(p.feed(doc("<TNLayer><sublayers>" + body + "</sublayers></TNLayer>"))) << p.error();
+    OBArrayRef sublayers = TNXLayerGetSublayers(as_layer(p.result()));
+    ASSERT_EQ(size_t(OBArrayGetCount(sublayers)), names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(to_std(TNXLayerGetName(as_layer(OBArrayGetValueAtIndex(sublayers, OBIndex(i))))), names[i]) << i;
+}
+
+TEST(MarkupTypes, AnimationsOfADocumentCutShortAreNotAdded)
+{
+    for (const char *cut : {"<tnml><TNLayer><animations><a><TNBasicAnimation keyPath=\"position\"/></a>",
+                            "<tnml><TNLayer><animations><a><TNBasicAnimation keyPath=\"position\"/></a><b>"}) {
+        Parser p;
+        EXPECT_TRUE(p.feed(cut)) << p.error();
+        EXPECT_EQ(p.result(), nullptr) << cut;
+    }
 }
 
 } // namespace
