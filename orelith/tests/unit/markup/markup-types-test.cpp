@@ -399,6 +399,9 @@ using AnimationEntries = std::vector<std::string>;
 AnimationEntries pending_animations(TNXLayerRef layer)
 {
     AnimationEntries entries;
+    if (layer && layer->pending_animation)   // one animation waits without a dictionary
+        entries.push_back(to_std(static_cast<OBStringRef>(layer->pending_key)) + "=" +
+                          to_std(TNXAnimationGetKeyPath(static_cast<TNXAnimationRef>(const_cast<void *>(layer->pending_animation)))));
     if (!layer || !layer->pending_animations)
         return entries;
     OBDictionaryApplyFunction(layer->pending_animations, [](const void *key, const void *value, void *out) {
