@@ -346,6 +346,7 @@ TEST(LayerAnimations, RemovingAllFromADetachedLayerDropsThemAndWarns)
     EXPECT_EQ(capture.text(), "TNXLayerRemoveAllAnimations: layer is not visible.\n"
                               "TNXLayerRemoveAllAnimations: layer is not visible.\n");
     EXPECT_EQ(layer->pending_animations, nullptr);
+    EXPECT_EQ(layer->pending_animation, nullptr);
     EXPECT_EQ(static_cast<const OBRuntimeBase *>(static_cast<const void *>(a))->_references, 1u);
     OBRelease(a);
     OBRelease(layer);
@@ -361,6 +362,7 @@ TEST(LayerAnimations, PendingAnimationsGoToTheContextWhenTheLayerJoinsIt)
     context->layer = root;
     layer_set_context(root, context);
     EXPECT_EQ(child->pending_animations, nullptr);
+    EXPECT_EQ(child->pending_animation, nullptr);
     // In a context the animation calls go to the context and warn of nothing.
     StderrCapture capture;
     TNXLayerAddAnimation(child, nullptr, a);
