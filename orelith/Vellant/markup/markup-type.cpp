@@ -6,6 +6,7 @@
 
 #include <Obrion/OBNumber.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace TNML {
@@ -72,6 +73,9 @@ struct Registry {
 
 Registry registry;
 std::once_flag registry_once;
+// Set once the registry is complete: property look-ups ask for types per attribute, and after the
+// first build a load of this flag is all they need (call_once goes through thread-local storage).
+std::atomic<bool> registry_built{false};
 
 Type *make_type(uint32_t index)
 {
@@ -94,19 +98,26 @@ void build_registry()
     }
     if (registry.by_name && registry.types[kTypeString])
         x_hash_table_set(registry.by_name, const_cast<char *>("TBString"), registry.types[kTypeString], false);
+    registry_built.store(true, std::memory_order_release);
+}
+
+void ensure_registry()
+{
+    if (!registry_built.load(std::memory_order_acquire))
+        std::call_once(registry_once, [] { build_registry(); });
 }
 
 } // namespace markup_type
 
 Type *type_at_index(uint32_t index)
 {
-    std::call_once(markup_type::registry_once, [] { markup_type::build_registry(); });
+    markup_type::ensure_registry();
     return index < kTypeCount ? markup_type::registry.types[index] : nullptr;
 }
 
 Type *type_named(const char *name)
 {
-    std::call_once(markup_type::registry_once, [] { markup_type::build_registry(); });
+    markup_type::ensure_registry();
     if (!name || !markup_type::registry.by_name)
         return nullptr;
     return static_cast<Type *>(x_hash_table_lookup(markup_type::registry.by_name, name));
