@@ -194,9 +194,11 @@ void ElementFrame::flush_pending()
 // An array left open by a document cut short gets none of its pending values.
 ElementFrame::~ElementFrame()
 {
-    for (uint32_t i = 0; i < pending_count; ++i)
-        OBRelease(pending[i]);
-    free(pending);
+    if (pending) {   // only array bodies have one
+        for (uint32_t i = 0; i < pending_count; ++i)
+            OBRelease(pending[i]);
+        free(pending);
+    }
     for (TextChunk *chunk = overflow; chunk;) {
         TextChunk *next = chunk->next;
         free(chunk);
@@ -814,14 +816,16 @@ void Context::set_property_attributes(ElementFrame *object, Attribute *attribute
         TNAtom key = atom_for_parser_name(a->name);
         Type *type = object->type && object->value ? object->type->property_type(*this, object->value, key) : nullptr;
         char *text = const_cast<char *>(a->value);   // our copy: types may trim it in place
+        // A type that does not read plain numbers leaves the text as it is.
+        const size_t length = strlen(text);
         PropertyValue value;
         bool made = false;
         if (!type) {
             report_warning("Ignoring untyped attribute `%s'", a->name);
-        } else if (type->read_text_value(*this, text, strlen(text), value)) {
+        } else if (type->read_text_value(*this, text, length, value)) {
             // Plain numbers go to the setter as they are, without an object or a frame.
             object->type->set_property_value(*this, object->value, key, value);
-        } else if (OBTypeRef made_value = type->make_from_text(*this, text, strlen(text), made); made) {
+        } else if (OBTypeRef made_value = type->make_from_text(*this, text, length, made); made) {
             // A value made from the text alone needs no frame either.
             set_property_value(object, key, made_value);
             if (made_value)
