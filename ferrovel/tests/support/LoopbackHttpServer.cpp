@@ -140,6 +140,21 @@ std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::getRequests() const
     return requests;
 }
 
+bool LoopbackHttpServer::waitForAnswersBegun (int count) const
+{
+    std::unique_lock<std::mutex> guard (lock);
+    return answerBegun.wait_for (guard, std::chrono::milliseconds (ioLimitMs), [&] { return answersBegun >= count; });
+}
+
+void LoopbackHttpServer::recordAnswerBegun()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        ++answersBegun;
+    }
+    answerBegun.notify_all();
+}
+
 int LoopbackHttpServer::findClosedPort()
 {
     const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
@@ -199,7 +214,8 @@ void LoopbackHttpServer::serve (int connection)
     switch (response.action)
     {
         case Response::Action::answer:
-            sendAll (connection, response.bytes, stopping);
+            if (sendAll (connection, response.bytes, stopping))
+                recordAnswerBegun();
             ::shutdown (connection, SHUT_WR);
             break;
 
@@ -225,6 +241,7 @@ void LoopbackHttpServer::serve (int connection)
         {
             if (! sendAll (connection, response.bytes, stopping))
                 break;
+            recordAnswerBegun();
             const std::string filler (65536, 'x');
             while (! stopping && sendAll (connection, filler, stopping)) {}
             break;
@@ -234,6 +251,7 @@ void LoopbackHttpServer::serve (int connection)
             // Never silent for long, so a wait for each byte alone never ends the answer.
             if (! sendAll (connection, response.bytes, stopping))
                 break;
+            recordAnswerBegun();
             while (! stopping && sendAll (connection, "x", stopping))
                 std::this_thread::sleep_for (std::chrono::milliseconds (sliceMs));
             break;
