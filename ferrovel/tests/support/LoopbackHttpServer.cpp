@@ -157,14 +157,15 @@ void LoopbackHttpServer::recordAnswerBegun()
 
 int LoopbackHttpServer::findClosedPort()
 {
-    const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
+    const int fd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);  // not handed on to the programs tests start
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
     ::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address));
     socklen_t length = sizeof (address);
     ::getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length);
-    ::close (fd);  // bound but never listened on, now closed: connections are refused
+    // Bound but never listened on: connections are refused. The socket stays open until the program
+    // ends, so that no other program's server (tests run side by side) can take the port meanwhile.
     return ntohs (address.sin_port);
 }
 

@@ -56,7 +56,8 @@ public:
         thereby be sure the answer already stands in its socket. */
     bool waitForAnswersBegun (int count = 1) const;
 
-    /** A port on 127.0.0.1 that nobody listens on. */
+    /** A port on 127.0.0.1 that nobody listens on, held (bound, not listening) by this program until
+        it ends, so that nobody else can take it. */
     static int findClosedPort();
 
 private:
