@@ -8,6 +8,7 @@ extern "C"
 {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/cpu.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
@@ -164,7 +165,10 @@ bool VideoFrameReader::prepareScaler (int width, int height)
     av_opt_set_int (scaler, "dsth", height, 0);
     av_opt_set_int (scaler, "dst_format", AV_PIX_FMT_BGRA, 0);
     av_opt_set_int (scaler, "sws_flags", SWS_BILINEAR, 0);
-    av_opt_set_int (scaler, "threads", converterThreads, 0);
+    // The count is settled here: left to the library ("0"), a machine with one processor makes the
+    // converter set up a single slice context next to its own, whose frames are never freed.
+    const int threads = converterThreads > 0 ? converterThreads : std::max (1, av_cpu_count());
+    av_opt_set_int (scaler, "threads", threads, 0);
     if (sws_init_context (scaler, nullptr, nullptr) < 0)
     {
         sws_freeContext (scaler);

@@ -7,6 +7,7 @@
 #include "shell/modes/UnsetRequestListener.h"
 #include "shell/settings/ApplicationState.h"
 #include "shell/widgets/FVTreeViewItem.h"
+#include "support/PostedMessages.h"
 
 #include <JuceHeader.h>
 
@@ -32,15 +33,6 @@ struct FolderRequests : public UnsetRequestListener
     bool refuse = false;
     bool overResizer = false;
 };
-
-/** Runs the message loop until everything posted before this call was handled. */
-inline void handlePostedMessages()
-{
-    bool reached = false;
-    MessageManager::callAsync ([&reached] { reached = true; });
-    while (! reached)
-        MessageManager::getInstance()->runDispatchLoopUntil (5);
-}
 
 /** The item of the panel's tree (below its root, depth first) whose path is that folder's; null
     when none is. */

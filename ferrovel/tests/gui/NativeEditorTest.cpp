@@ -4,6 +4,7 @@
 
 #include "gui/DialogTestSupport.h"
 #include "gui/MovieTestScreen.h"
+#include "support/PostedMessages.h"
 
 namespace
 {
@@ -43,7 +44,7 @@ struct EditorWindow
     }
     ~EditorWindow() { window.clearContentComponent(); }
 
-    void settle() { MessageManager::getInstance()->runDispatchLoopUntil (50); }
+    void settle() { FerrovelTest::handlePostedMessages(); }
 
     EditorEvents events;
     DocumentWindow window { "Editor", Colours::grey, 0 };
@@ -100,7 +101,7 @@ TEST (NativeEditor, MessagesForADeletedEditorAreDropped)
         field.setText ("abc");
         field.getEditor().focusGained (Component::focusChangedDirectly);
     }
-    MessageManager::getInstance()->runDispatchLoopUntil (50);
+    FerrovelTest::handlePostedMessages();
     EXPECT_FALSE (events.events.contains ("gained"));
     EXPECT_FALSE (events.events.contains ("caret"));
 }

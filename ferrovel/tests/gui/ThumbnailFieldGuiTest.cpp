@@ -10,6 +10,7 @@
 #include "gui/DialogTestSupport.h"
 #include "gui/MovieTestScreen.h"
 #include "gui/ThumbnailPageWindow.h"
+#include "support/PostedMessages.h"
 
 namespace
 {
@@ -91,7 +92,7 @@ struct TileWindow
             send (p, keys.withFlags (button.getRawFlags()));
         send (dragTo.empty() ? at : dragTo.back(), keys);
         ModifierKeys::currentModifiers = {};
-        MessageManager::getInstance()->runDispatchLoopUntil (20);
+        FerrovelTest::handlePostedMessages();
     }
 
     void click (int tile, ModifierKeys keys = {}, ModifierKeys button = ModifierKeys::leftButtonModifier)

@@ -26,9 +26,15 @@ Response unendingAnswer (Response::Action action, const std::string& start)
     return r;
 }
 
+/** A read limit that no complete answer from a loopback server comes near, however busy the
+    machine: only an answer that never ends waits for it. */
+constexpr SelfUpGrade::ReadLimits completeAnswerLimits { 60000, 4096 };
+
+/** A short read limit, so that the answers that never end are given up on quickly. */
+constexpr SelfUpGrade::ReadLimits unendingAnswerLimits { 1000, 4096 };
+
 /** The checks against loopback servers: the message file's version addresses point at the server,
-    the dialogs are answered by a responder that records their titles, reads give up after a
-    second. */
+    the dialogs are answered by a responder that records their titles. */
 class SelfUpGradeServer : public ::testing::Test
 {
 protected:
@@ -39,7 +45,7 @@ protected:
         unsetenv ("FERROVEL_VERSION_SERVER");
 
         AppSetting::showSysVerupDialog = AppSetting::showFirmVerupDialog = true;
-        SelfUpGrade::setReadLimits ({ 1000, 4096 });
+        SelfUpGrade::setReadLimits (completeAnswerLimits);
         errorLogFile().deleteFile();
         TargetDriveAcquire::deleteInstance();
 
@@ -114,6 +120,8 @@ TEST_F (SelfUpGradeServer, OnlyANewerVersionTextShowsTheApplicationDialog)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        // The limit counts from the request on: a complete answer must not race a short one.
+        SelfUpGrade::setReadLimits (c.response.action == Response::Action::answer ? completeAnswerLimits : unendingAnswerLimits);
         LoopbackHttpServer server ([&c] (const LoopbackHttpServer::Request&) { return c.response; });
         const auto messages = messagesFor (server.getBaseUrl());
         dialogs.clear();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using FerrovelTest::LoopbackHttpServer;
@@ -81,8 +82,9 @@ protected:
         int chunks = 0;
     };
 
-    /** Drives one upload in the order the upload thread does; stops at the first failure. */
-    static Outcome upload (const File& movie, bool isPrivate = true)
+    /** Drives one upload in the order the upload thread does; stops at the first failure.
+        beforeEnd runs once the whole request is written, just before the wait for the answer. */
+    static Outcome upload (const File& movie, bool isPrivate = true, const std::function<void()>& beforeEnd = {})
     {
         auto& u = *YouTubeUploader::getInstance();
         u.setAccount ("me&you@example.test");
@@ -116,6 +118,8 @@ protected:
             ++o.chunks;
         }
         u.writeRequestTrailer();
+        if (beforeEnd)
+            beforeEnd();
         if ((o.ended = u.endRequest()))
             u.readResponse();
         return finish (o);
@@ -362,7 +366,10 @@ TEST_F (ServiceFixture, AnswerThatTricklesInForeverEndsWithinTheStallTimeOut)
     {
         auto server = startServer (LoopbackHttpServer::Response { Action::dribble, start });
         pointServiceAt (server->getBaseUrl(), 300);
-        EXPECT_TRUE (upload (makeMovie ("a.mov", 500)).ended);  // some answer came: the upload counts as sent
+        // The short stall time-out counts from the end of the request: the answer's start (after the
+        // login's answer) must stand in the socket by then, however late a busy machine runs the server.
+        const auto answerStarted = [&server] { ASSERT_TRUE (server->waitForAnswersBegun (2)); };
+        EXPECT_TRUE (upload (makeMovie ("a.mov", 500), true, answerStarted).ended);  // some answer came: the upload counts as sent
         EXPECT_TRUE (logFile().loadFileAsString().contains ("HTTP/1.1 200 OK"));
     }
 }

@@ -140,16 +140,32 @@ std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::getRequests() const
     return requests;
 }
 
+bool LoopbackHttpServer::waitForAnswersBegun (int count) const
+{
+    std::unique_lock<std::mutex> guard (lock);
+    return answerBegun.wait_for (guard, std::chrono::milliseconds (ioLimitMs), [&] { return answersBegun >= count; });
+}
+
+void LoopbackHttpServer::recordAnswerBegun()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        ++answersBegun;
+    }
+    answerBegun.notify_all();
+}
+
 int LoopbackHttpServer::findClosedPort()
 {
-    const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
+    const int fd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);  // not handed on to the programs tests start
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
     ::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address));
     socklen_t length = sizeof (address);
     ::getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length);
-    ::close (fd);  // bound but never listened on, now closed: connections are refused
+    // Bound but never listened on: connections are refused. The socket stays open until the program
+    // ends, so that no other program's server (tests run side by side) can take the port meanwhile.
     return ntohs (address.sin_port);
 }
 
@@ -199,7 +215,8 @@ void LoopbackHttpServer::serve (int connection)
     switch (response.action)
     {
         case Response::Action::answer:
-            sendAll (connection, response.bytes, stopping);
+            if (sendAll (connection, response.bytes, stopping))
+                recordAnswerBegun();
             ::shutdown (connection, SHUT_WR);
             break;
 
@@ -225,6 +242,7 @@ void LoopbackHttpServer::serve (int connection)
         {
             if (! sendAll (connection, response.bytes, stopping))
                 break;
+            recordAnswerBegun();
             const std::string filler (65536, 'x');
             while (! stopping && sendAll (connection, filler, stopping)) {}
             break;
@@ -234,6 +252,7 @@ void LoopbackHttpServer::serve (int connection)
             // Never silent for long, so a wait for each byte alone never ends the answer.
             if (! sendAll (connection, response.bytes, stopping))
                 break;
+            recordAnswerBegun();
             while (! stopping && sendAll (connection, "x", stopping))
                 std::this_thread::sleep_for (std::chrono::milliseconds (sliceMs));
             break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -50,12 +51,19 @@ public:
     std::string getBaseUrl() const;  // "http://127.0.0.1:<port>"
     std::vector<Request> getRequests() const;
 
-    /** A port on 127.0.0.1 that nobody listens on. */
+    /** Waits until the server has sent the first bytes (`bytes`) of count answers; false when that
+        did not happen within a generous bound. A client whose wait for the answer is short can
+        thereby be sure the answer already stands in its socket. */
+    bool waitForAnswersBegun (int count = 1) const;
+
+    /** A port on 127.0.0.1 that nobody listens on, held (bound, not listening) by this program until
+        it ends, so that nobody else can take it. */
     static int findClosedPort();
 
 private:
     void run();
     void serve (int connection);
+    void recordAnswerBegun();
 
     Handler handler;
     int listener = -1;
@@ -63,6 +71,8 @@ private:
     std::atomic<bool> stopping { false };
     mutable std::mutex lock;
     std::vector<Request> requests;
+    int answersBegun = 0;
+    mutable std::condition_variable answerBegun;
     std::thread thread;
 };
 } // namespace FerrovelTest

@@ -5,6 +5,7 @@
 #include "support/TestEnvironment.h"
 #include "unit/MovieFixtures.h"
 
+#include <cmath>
 #include <thread>
 
 using namespace Movara;
@@ -74,15 +75,19 @@ TEST (MovieSound, PlaysTheSoundAtTheClocksPositionWithTheGain)
     // Left unheard for a while (as when the device lags), the sound catches up with the clock.
     while (clock->getSeconds() < 0.6 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
-    const double expected = clock->getSeconds();
+    // The pull reads the clock somewhere between these two readings, however long a busy machine
+    // holds the test between them: what is heard belongs to that moment.
+    const double before = clock->getSeconds();
     block = pull (sound, 64);
+    const double after = clock->getSeconds();
     const int value = (int) std::lround (block.getSample (0, 0) * 32768.0f / 0.5f) + 20000;   // (n x 37) mod 40000
     int n = 0;
     while (n < 40000 && (n * 37) % 40000 != value)
         ++n;
-    const double heard = n / 44100.0, period = 40000 / 44100.0;
-    const double apart = std::fmod (std::abs (heard - std::fmod (expected, period)), period);
-    EXPECT_LT (std::min (apart, period - apart), 0.06) << heard << " " << expected;
+    const double heard = n / 44100.0, period = 40000 / 44100.0, tolerance = 0.06;
+    // The ramp repeats: the first of its repetitions not before the window is the one to compare.
+    const double heardInWindow = heard + period * std::ceil ((before - tolerance - heard) / period);
+    EXPECT_LE (heardInWindow, after + tolerance) << heard << " heard, the clock read " << before << " and " << after;
 
     clock->setRate (0);
     EXPECT_EQ (pull (sound, 256).getMagnitude (0, 256), 0.0f);

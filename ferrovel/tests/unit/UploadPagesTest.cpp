@@ -4,6 +4,7 @@
 #include "upload/YouTubeLogin.h"
 #include "upload/YouTubeUploadThread.h"
 #include "upload/YouTubeUploader.h"
+#include "support/PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ TEST_F (RememberedAccountTest, ANewPageShowsTheRememberedAccountAndEnablesNext)
     EXPECT_TRUE (page.getNextButton().isEnabled());
 
     // Once the editors' change notices arrive, the remembered values are still both there.
-    MessageManager::getInstance()->runDispatchLoopUntil (50);
+    FerrovelTest::handlePostedMessages();
     EXPECT_EQ (YouTubeLogin::scramble ("camuser"), AppSetting::systemPrm1);
     EXPECT_EQ (YouTubeLogin::scramble ("secret"), AppSetting::systemPrm2);
 }

@@ -13,6 +13,11 @@
 #include <thread>
 #include <vector>
 
+extern "C"
+{
+#include <libavutil/cpu.h>
+}
+
 using namespace Movara;
 
 namespace
@@ -192,6 +197,28 @@ TEST (VideoPresenter, ChangesThatLeaveTheFrameShownPublishNothing)
     presenter.setOutputSize (48, 36);
     ASSERT_TRUE (watch.waitFor ([&] { return watch.lastWidth == 48; }));
     EXPECT_EQ (presenter.getFrameSerial(), atLast + 1);
+}
+
+TEST (VideoPresenter, OnAMachineWithOneProcessorEachPictureSizeIsConvertedWithoutLeaking)
+{
+    // The decoding libraries are told there is one processor (as a machine or a process limited to
+    // one sees it); every converter made for a size must still be freed, which LeakSanitizer checks
+    // at the end of the program.
+    struct OneProcessor
+    {
+        OneProcessor() { av_cpu_force_count (1); }
+        ~OneProcessor() { av_cpu_force_count (0); }
+    } oneProcessor;
+
+    auto clock = std::make_shared<PlaybackClock> (600, presenterTestFrames * presenterTestUnitsPerFrame);
+    PresenterWatch watch;   // outlives the presenter, whose thread calls it
+    VideoPresenter presenter (clock, presenterTestMovie(), 64, 48);
+    watch.attach (presenter);
+    ASSERT_TRUE (watch.waitFor ([&] { return watch.lastWidth == 64; }));
+    presenter.setOutputSize (32, 24);
+    ASSERT_TRUE (watch.waitFor ([&] { return watch.lastWidth == 32; }));
+    std::lock_guard<std::mutex> g (watch.lock);
+    EXPECT_EQ (watch.frames, (std::vector<int> { 0, 0 }));
 }
 
 TEST (VideoPresenter, PlaybackPublishesEachFrameOnceInOrder)
