@@ -274,23 +274,23 @@ TEST(LayerAnimations, DetachedLayersMatchKeysByValue)
     auto *a = interface_create<TNXAnimation>(InterfaceClass::Animation);
     auto *b = interface_create<TNXAnimation>(InterfaceClass::Animation);
     auto refs = [](const void *object) { return static_cast<const OBRuntimeBase *>(object)->_references; };
-    OBStringRef fade = text("fade"), sameFade = text("fade"), other = text("move");
+    OBStringRef fade = text("fade"), same_fade = text("fade"), other = text("move");
     const struct {
         const char *name;
         std::function<void(TNXLayerRef)> change;
-        uint32_t aRefs, bRefs;
+        uint32_t a_refs, b_refs;
         const char *warning;
     } cases[] = {
         {"an equal key replaces",
          [&](TNXLayerRef layer) {
              TNXLayerAddAnimation(layer, fade, a);
-             TNXLayerAddAnimation(layer, sameFade, b);
+             TNXLayerAddAnimation(layer, same_fade, b);
          },
          1, 2, ""},
         {"an equal key removes",
          [&](TNXLayerRef layer) {
              TNXLayerAddAnimation(layer, fade, a);
-             TNXLayerRemoveAnimation(layer, sameFade);
+             TNXLayerRemoveAnimation(layer, same_fade);
          },
          1, 1, ""},
         {"another key or none removes nothing",
@@ -311,7 +311,7 @@ TEST(LayerAnimations, DetachedLayersMatchKeysByValue)
          [&](TNXLayerRef layer) {
              TNXLayerAddAnimation(layer, fade, a);
              TNXLayerAddAnimation(layer, other, b);
-             TNXLayerRemoveAnimation(layer, sameFade);
+             TNXLayerRemoveAnimation(layer, same_fade);
          },
          1, 2, ""},
     };
@@ -321,14 +321,14 @@ TEST(LayerAnimations, DetachedLayersMatchKeysByValue)
         StderrCapture capture;
         c.change(layer);
         EXPECT_EQ(capture.text(), c.warning);
-        EXPECT_EQ(refs(a), c.aRefs);
-        EXPECT_EQ(refs(b), c.bRefs);
+        EXPECT_EQ(refs(a), c.a_refs);
+        EXPECT_EQ(refs(b), c.b_refs);
         OBRelease(layer);
         EXPECT_EQ(refs(a), 1u) << "the layer gave back its references";
         EXPECT_EQ(refs(b), 1u);
     }
     OBRelease(fade);
-    OBRelease(sameFade);
+    OBRelease(same_fade);
     OBRelease(other);
     OBRelease(a);
     OBRelease(b);
