@@ -31,6 +31,11 @@ size_t index_of(InterfaceClass cls)
 OBTypeID interface_type_id(InterfaceClass cls)
 {
     const size_t index = index_of(cls);
+    // Once registered, the id is read without call_once, whose thread-local bookkeeping and
+    // pthread_once call would otherwise be paid by every instance made and every type check.
+    const OBTypeID known = type_ids[index].load(std::memory_order_acquire);
+    if (known != kOBNotATypeID)
+        return known;
     std::call_once(registered[index], [index] {
         type_ids[index].store(_OBRuntimeRegisterClass(class_records[index]), std::memory_order_release);
     });

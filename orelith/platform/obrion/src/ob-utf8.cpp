@@ -1,5 +1,8 @@
 #include "ob-utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace OB
 {
 
@@ -71,7 +74,19 @@ OBIndex utf8_count(std::string_view text)
     uint32_t cp;
     while (i < text.size())
     {
-        // Most text is ASCII: a byte below 0x80 is one character and needs no decoding.
+        // Most text is ASCII: eight bytes without a high bit are eight characters.
+        uint64_t word;
+        if (text.size() - i >= sizeof word)
+        {
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if ((word & 0x8080808080808080ull) == 0)
+            {
+                i += sizeof word;
+                count += sizeof word;
+                continue;
+            }
+        }
+        // A byte below 0x80 is one character and needs no decoding.
         if (static_cast<unsigned char>(text[i]) < 0x80)
         {
             ++i;

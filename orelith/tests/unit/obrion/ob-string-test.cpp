@@ -73,6 +73,37 @@ TEST(ObString, ExternalRepresentationSkipsTheByteOrderMark)
     EXPECT_EQ(OBStringGetLength(internal), 3);
 }
 
+TEST(ObString, LengthsAndValidityAtEveryPlaceOfLongAsciiRuns)
+{
+    // One character or bad byte put at each place of ASCII runs shorter and longer than a word:
+    // the count and the check must not depend on where the run's word boundaries fall.
+    struct Insert
+    {
+        const char* bytes;
+        OBIndex characters; // -1: not valid UTF-8
+    };
+    const Insert inserts[] = {
+        {"\xc3\xa9", 1}, {"\xe2\x82\xac", 1}, {"\xf0\x9f\x98\x80", 1}, {"\x80", -1}, {"\xc3", -1}, {"\xff", -1}};
+    for (size_t total = 0; total <= 19; ++total)
+        for (size_t at = 0; at <= total; ++at)
+            for (const Insert& insert : inserts)
+            {
+                std::string text(total, 'a');
+                text.insert(at, insert.bytes);
+                SCOPED_TRACE(testing::Message() << "run " << total << ", at " << at << ", insert " << insert.characters);
+                auto string = own(OBStringCreateWithBytes(nullptr, reinterpret_cast<const uint8_t*>(text.data()),
+                                                          OBIndex(text.size()), kOBStringEncodingUTF8, false));
+                if (insert.characters < 0)
+                {
+                    EXPECT_EQ(string.get(), nullptr);
+                    continue;
+                }
+                ASSERT_NE(string.get(), nullptr);
+                EXPECT_EQ(OBStringGetLength(string.get()), OBIndex(total) + insert.characters);
+                EXPECT_EQ(text_of(string.get()), text);
+            }
+}
+
 TEST(ObString, NoCopyKeepsOrFreesTheCallersBytes)
 {
     // With the null allocator the bytes stay the caller's: the string points at them.
