@@ -71,6 +71,18 @@ void source_texcoords(const Passes &b, const float q[4], int half_axis, float t[
     }
 }
 
+// The quad q (texcoords t, or none) once for each clip rectangle, flushed: nothing of it may reach a
+// later flush.
+void fill_quad_in_clips(Context *c, const float q[4], const float *t)
+{
+    ClipIterator it{c, {}, 1, 1, 0};
+    clip_begin(&it);
+    IntRect clip;
+    while (clip_next(&it, &clip))
+        fill_rect_aligned(q, clip, TNTransform3DIdentity, c, t, nullptr);
+    empty_primitives(c);
+}
+
 // One quad covering D in the target, its texcoords shifted along axis by shift source texels.
 void pass_quad(Passes &b, int axis, int half_axis, float shift)
 {
@@ -79,12 +91,7 @@ void pass_quad(Passes &b, int axis, int half_axis, float shift)
     source_texcoords(b, b.d, half_axis, t);
     t[axis] += shift;
     t[axis + 2] += shift;
-    ClipIterator it{c, {}, 1, 1, 0};
-    clip_begin(&it);
-    IntRect clip;
-    while (clip_next(&it, &clip))
-        fill_rect_aligned(b.d, clip, TNTransform3DIdentity, c, t, nullptr);
-    empty_primitives(c);    // drawn: nothing of it may reach the next flush
+    fill_quad_in_clips(c, b.d, t);
 }
 
 // Transparent over the whole target, drawn (not left to the back end's first-use clearing).
@@ -95,12 +102,7 @@ void clear_target(Passes &b, const Surface *target)
     const float q[4] = {float(r.x), float(r.y), float(int64_t(r.x) + r.width), float(int64_t(r.y) + r.height)};
     c->_state->combiner = kCombinerColor;
     c->_state->color = 0;
-    ClipIterator it{c, {}, 1, 1, 0};
-    clip_begin(&it);
-    IntRect clip;
-    while (clip_next(&it, &clip))
-        fill_rect_aligned(q, clip, TNTransform3DIdentity, c, nullptr, nullptr);
-    empty_primitives(c);
+    fill_quad_in_clips(c, q, nullptr);
 }
 
 uint32_t byte_weight(float w)
@@ -189,12 +191,7 @@ void copy_source(Passes &b)
     c->bind_surface(b.source, 0, 0x2600, 0x2600);
     c->_state->combiner = kCombinerTexture;
     const float q[4] = {0, 0, float(b.source->rect.width), float(b.source->rect.height)};
-    ClipIterator it{c, {}, 1, 1, 0};
-    clip_begin(&it);
-    IntRect clip;
-    while (clip_next(&it, &clip))
-        fill_rect_aligned(q, clip, TNTransform3DIdentity, c, q, nullptr);
-    empty_primitives(c);
+    fill_quad_in_clips(c, q, q);
     c->unbind_unit(0);
     pop_target(c);
     c->_state->combiner = kCombinerColor;
@@ -227,12 +224,7 @@ void draw_result(Passes &b, const BlurPlan &plan, const float *offset)
         t[i] = b.d[i] + (copied ? float(b.margin[i & 1]) : 0);
     bind_target(c);
     c->bind_surface(b.last, 0, kLinear, kLinear);
-    ClipIterator it{c, {}, 1, 1, 0};
-    clip_begin(&it);
-    IntRect clip;
-    while (clip_next(&it, &clip))
-        fill_rect_aligned(q, clip, TNTransform3DIdentity, c, t, nullptr);
-    empty_primitives(c);
+    fill_quad_in_clips(c, q, t);
     c->unbind_unit(0);
 }
 
