@@ -103,23 +103,7 @@ struct TestImage {
 
 TEST(DX9Context, UnusableDevicesSayWhatIsMissingOnceAndSkipEveryFrame)
 {
-    struct Row {
-        void (*change)(D3DCAPS9 *);
-        const char *message;
-    };
-    const Row rows[] = {
-        {[](D3DCAPS9 *d) { d->MaxTextureBlendStages = 1; },
-         "Tarnel: unsupported graphics hardware; need two or more texture units\n"},
-        {[](D3DCAPS9 *d) { d->TextureCaps |= D3DPTEXTURECAPS_POW2; },
-         "Tarnel: unsupported graphics hardware; need non-power-of-two textures\n"},
-        {[](D3DCAPS9 *d) {
-             d->VertexShaderVersion = D3DVS_VERSION(1, 1);
-             d->PixelShaderVersion = D3DPS_VERSION(1, 4);
-         },
-         "Tarnel: unsupported graphics hardware; need vertex shader 2.0 or greater; need pixel shader 2.0 or "
-         "greater\n"},
-    };
-    for (const Row &row : rows) {
+    for (const DX9Test::UnusableCaps &row : DX9Test::unusable_caps) {
         D3DCAPS9 caps = good_caps();
         row.change(&caps);
         Rig rig(caps);
