@@ -38,11 +38,6 @@ constexpr uint16_t kConvertedAnimationFlags = 0x10 | 0x20;
 constexpr uint16_t kRotateAuto = 0x80, kRotateAutoReverse = 0x100;
 constexpr float kLinearCurve[4] = {0, 0, 1, 1};
 
-TNAtom conversion_atom(const char *name)
-{
-    return static_atom_lookup(name, std::strlen(name));
-}
-
 // The groups being converted on this thread, innermost first: a group met again inside itself is
 // an empty slot, not an endless recursion.
 struct GroupInConversion {
@@ -139,8 +134,8 @@ struct ConversionTarget {
 
 void conversion_property(Render::PropertyAnimation *p, TNAtom atom, OBTypeRef object)
 {
-    static const TNAtom key_path = conversion_atom("keyPath");
-    static const TNAtom value_function = conversion_atom("valueFunction");
+    static const TNAtom key_path = static_atom_lookup("keyPath");
+    static const TNAtom value_function = static_atom_lookup("valueFunction");
     if (atom == key_path) {
         p->set_key_path(conversion_is(object, OBStringGetTypeID())
                             ? Render::KeyPath::from_string(static_cast<OBStringRef>(object))
@@ -153,9 +148,9 @@ void conversion_property(Render::PropertyAnimation *p, TNAtom atom, OBTypeRef ob
 
 void conversion_basic(Render::BasicAnimation *b, TNAtom atom, OBTypeRef object, const void *value, TNAttributeType type)
 {
-    static const TNAtom from = conversion_atom("fromValue"), to = conversion_atom("toValue");
-    static const TNAtom by = conversion_atom("byValue");
-    static const TNAtom start = conversion_atom("startAngle"), end = conversion_atom("endAngle");
+    static const TNAtom from = static_atom_lookup("fromValue"), to = static_atom_lookup("toValue");
+    static const TNAtom by = static_atom_lookup("byValue");
+    static const TNAtom start = static_atom_lookup("startAngle"), end = static_atom_lookup("endAngle");
     if (atom == from)
         conversion_store(b, &Render::BasicAnimation::set_from_value, object ? TNXCopyRenderValue(object) : nullptr);
     else if (atom == to)
@@ -170,10 +165,10 @@ void conversion_basic(Render::BasicAnimation *b, TNAtom atom, OBTypeRef object, 
 
 void conversion_keyframe(Render::KeyframeAnimation *k, TNAtom atom, OBTypeRef object)
 {
-    static const TNAtom values = conversion_atom("values"), key_times = conversion_atom("keyTimes");
-    static const TNAtom path = conversion_atom("path"), timing_functions = conversion_atom("timingFunctions");
-    static const TNAtom calculation = conversion_atom("calculationMode");
-    static const TNAtom rotation = conversion_atom("rotationMode");
+    static const TNAtom values = static_atom_lookup("values"), key_times = static_atom_lookup("keyTimes");
+    static const TNAtom path = static_atom_lookup("path"), timing_functions = static_atom_lookup("timingFunctions");
+    static const TNAtom calculation = static_atom_lookup("calculationMode");
+    static const TNAtom rotation = static_atom_lookup("rotationMode");
     const bool is_array = conversion_is(object, OBArrayGetTypeID());
     if (atom == values && is_array) {
         conversion_store(k, &Render::KeyframeAnimation::set_values,
@@ -203,9 +198,9 @@ void conversion_keyframe(Render::KeyframeAnimation *k, TNAtom atom, OBTypeRef ob
 void conversion_transition(Render::TransitionAnimation *t, TNAtom atom, OBTypeRef object, const void *value,
                            TNAttributeType type)
 {
-    static const TNAtom kind = conversion_atom("type"), subtype = conversion_atom("subtype");
-    static const TNAtom start = conversion_atom("startProgress"), end = conversion_atom("endProgress");
-    static const TNAtom filter = conversion_atom("filter");
+    static const TNAtom kind = static_atom_lookup("type"), subtype = static_atom_lookup("subtype");
+    static const TNAtom start = static_atom_lookup("startProgress"), end = static_atom_lookup("endProgress");
+    static const TNAtom filter = static_atom_lookup("filter");
     const bool is_string = conversion_is(object, OBStringGetTypeID());
     if (atom == kind)
         t->set_transition_type(is_string ? TNInternAtom(static_cast<OBStringRef>(object), true) : 0);
@@ -222,9 +217,9 @@ void conversion_transition(Render::TransitionAnimation *t, TNAtom atom, OBTypeRe
 
 void conversion_entry(TNAtom atom, const void *value, TNAttributeType type, void *context)
 {
-    static const TNAtom frame_interval = conversion_atom("frameInterval");
-    static const TNAtom timing_function = conversion_atom("timingFunction");
-    static const TNAtom animations = conversion_atom("animations");
+    static const TNAtom frame_interval = static_atom_lookup("frameInterval");
+    static const TNAtom timing_function = static_atom_lookup("timingFunction");
+    static const TNAtom animations = static_atom_lookup("animations");
     auto *target = static_cast<ConversionTarget *>(context);
     Render::Animation *animation = target->animation;
     const OBTypeRef object = conversion_object(value, type);

@@ -8,7 +8,6 @@
 #include <Orelith/TNXAnimation.h>
 
 #include <cmath>
-#include <cstring>
 
 #define TNX_ANIMATION_PROPERTIES(X)                                                  \
     X(BeginTime, "beginTime", Double, double, 0.0)                                   \
@@ -42,11 +41,6 @@
     X(Animations, "animations", Copied, OBArrayRef, nullptr)
 
 namespace {
-
-TNAtom animation_property_atom(const char *name)
-{
-    return TN::static_atom_lookup(name, std::strlen(name));
-}
 
 const TNAttributeList *animation_property_list(TNXAnimationRef animation)
 {
@@ -115,12 +109,12 @@ T animation_object_as(OBTypeRef value)
 #define TNX_ANIMATION_DEFINE(Name, text, Kind, Type, fallback)                   \
     Type TNXAnimationGet##Name(TNXAnimationRef animation)                          \
     {                                                                              \
-        static const TNAtom atom = animation_property_atom(text);                  \
+        static const TNAtom atom = TN::static_atom_lookup(text);                   \
         return TNX_ANIMATION_GET_##Kind(Type, atom, fallback);                     \
     }                                                                              \
     void TNXAnimationSet##Name(TNXAnimationRef animation, Type value)              \
     {                                                                              \
-        static const TNAtom atom = animation_property_atom(text);                  \
+        static const TNAtom atom = TN::static_atom_lookup(text);                   \
         animation_set_##Kind(animation, atom, value);                              \
     }
 

@@ -4,6 +4,7 @@
 #include <Orelith/TNAtom.h>
 
 #include <cstddef>
+#include <cstring>
 
 namespace TN {
 
@@ -15,6 +16,12 @@ enum : uint32_t {
 
 // The built-in atom named by exactly these bytes, or 0.
 TNAtom static_atom_lookup(const char *bytes, size_t length);
+
+// The built-in atom of a NUL-terminated name, or 0.
+inline TNAtom static_atom_lookup(const char *name)
+{
+    return static_atom_lookup(name, std::strlen(name));
+}
 
 // The built-in atom's name, or null outside 1 to 315.
 const char *static_atom_name(TNAtom atom);

@@ -46,15 +46,10 @@ const EmitterMode kEmitterModes[] = {
     {"cheapAdditive", EmitterOrder::kSlots, kBlendPlusL},
 };
 
-TNAtom emitter_atom(const char *name)
-{
-    return static_atom_lookup(name, std::strlen(name));
-}
-
 EmitterMode emitter_mode_of(TNAtom mode)
 {
     for (const EmitterMode &m : kEmitterModes)
-        if (emitter_atom(m.name) == mode)
+        if (static_atom_lookup(m.name) == mode)
             return m;
     return {"", EmitterOrder::kSlots, kBlendSourceOver};
 }
@@ -227,10 +222,10 @@ void prepare_emitter(Layer *r, Render::EmitterLayer *emitter, Context *c)
         return;
     r->flags |= Layer::kSubclassContent;
     const TNAtom mode = emitter->render_mode();
-    if (mode == emitter_atom("additive")) {
+    if (mode == static_atom_lookup("additive")) {
         if ((r->blend_mode & 15) != kBlendPlusL)
             r->flags |= Layer::kOffscreenGroup;
-    } else if (mode != emitter_atom("cheapAdditive")) {
+    } else if (mode != static_atom_lookup("cheapAdditive")) {
         if (((r->flags & Layer::kTranslucent) && !(c->_effective_flags & kFeatureNoGroupOpacity)) ||
             (r->flags & Layer::kUnboundedBlend))
             r->flags |= Layer::kOffscreenGroup;

@@ -12,7 +12,6 @@
 
 #include <Orelith/TNGeometry.h>
 
-#include <cstring>
 
 namespace TN {
 namespace OGL {
@@ -55,11 +54,6 @@ IntRect filter_node_map(FilterNodeMapping mapping, const FilterRecord *f, const 
     return out;
 }
 
-TNAtom filter_node_atom(const char *name)
-{
-    return static_atom_lookup(name, std::strlen(name));
-}
-
 // The implementation draws the filter; without one the input is drawn as it is, or multiplied by
 // the colour of a "multiplyColor".
 void filter_node_draw(Context *c, const Render::Filter *filter, const Layer *r, Surface *surface)
@@ -70,12 +64,12 @@ void filter_node_draw(Context *c, const Render::Filter *filter, const Layer *r, 
             implementation->apply(filter, c, r->layer, surface);
         return;
     }
-    if (filter->filter_type() != filter_node_atom("multiplyColor")) {
+    if (filter->filter_type() != static_atom_lookup("multiplyColor")) {
         combine(c, kCombinerTexture, nullptr, surface, nullptr, nullptr, 0);
         return;
     }
     const uint32_t color = c->_state->color;
-    c->_state->color = __builtin_bswap32(filter->color_value(filter_node_atom("inputColor")));
+    c->_state->color = __builtin_bswap32(filter->color_value(static_atom_lookup("inputColor")));
     combine(c, kCombinerModulate, nullptr, surface, nullptr, nullptr, 0);
     c->_state->color = color;
 }

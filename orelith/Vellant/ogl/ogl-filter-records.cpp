@@ -13,7 +13,6 @@
 #include "x-alloc.h"
 
 #include <atomic>
-#include <cstring>
 
 namespace TN {
 namespace OGL {
@@ -22,11 +21,6 @@ namespace {
 
 // Identifiers handed to filters that ask for one, process-wide; they serve as cache keys.
 std::atomic<uint32_t> filter_records_next_identifier{0};
-
-TNAtom filter_records_atom(const char *name)
-{
-    return static_atom_lookup(name, std::strlen(name));
-}
 
 uint32_t filter_records_device_color(uint32_t packed)
 {
@@ -40,8 +34,8 @@ bool filter_records_fog(const Render::Filter *f, Layer *r, Gstate *)
         r->fog = static_cast<FogRecord *>(x_calloc(sizeof(FogRecord)));
     if (r->fog == nullptr)
         return false;
-    r->fog->density = f->float_value(filter_records_atom("inputDensity"), 0);
-    r->fog->color = f->color_value(filter_records_atom("inputColor"));
+    r->fog->density = f->float_value(static_atom_lookup("inputDensity"), 0);
+    r->fog->color = f->color_value(static_atom_lookup("inputColor"));
     return true;
 }
 
@@ -52,8 +46,8 @@ bool filter_records_lighting(const Render::Filter *f, Layer *r, Gstate *)
         r->lighting = static_cast<LightingRecord *>(x_calloc(sizeof(LightingRecord)));
     if (r->lighting == nullptr)
         return false;
-    r->lighting->scale = f->float_value(filter_records_atom("inputScale"), 1);
-    r->lighting->bias = f->float_value(filter_records_atom("inputBias"), 0.35f);
+    r->lighting->scale = f->float_value(static_atom_lookup("inputScale"), 1);
+    r->lighting->bias = f->float_value(static_atom_lookup("inputBias"), 0.35f);
     return true;
 }
 
@@ -61,7 +55,7 @@ bool filter_records_lighting(const Render::Filter *f, Layer *r, Gstate *)
 // colour; a colour that is not opaque makes the layer translucent.
 bool filter_records_multiply_color(const Render::Filter *f, Layer *r, Gstate *root)
 {
-    const uint32_t color = f->color_value(filter_records_atom("inputColor"));
+    const uint32_t color = f->color_value(static_atom_lookup("inputColor"));
     if (r->gradient_filter != nullptr) {
         const uint32_t device = filter_records_device_color(color);
         r->gradient_filter->color0 = multiply_colors(r->gradient_filter->color0, device);
@@ -89,13 +83,13 @@ bool filter_records_multiply_gradient(const Render::Filter *f, Layer *r, Gstate 
         return false;
     const DRRect b = r->layer->get_bounds();
     float p0[2], p1[2];
-    f->point_value(filter_records_atom("inputPoint0"), p0);
-    f->point_value(filter_records_atom("inputPoint1"), p1);
+    f->point_value(static_atom_lookup("inputPoint0"), p0);
+    f->point_value(static_atom_lookup("inputPoint1"), p1);
     g->transform = inverse;
     g->color0 = filter_records_device_color(
-        multiply_colors(f->color_value(filter_records_atom("inputColor0")), root->modulation_color));
+        multiply_colors(f->color_value(static_atom_lookup("inputColor0")), root->modulation_color));
     g->color1 = filter_records_device_color(
-        multiply_colors(f->color_value(filter_records_atom("inputColor1")), root->modulation_color));
+        multiply_colors(f->color_value(static_atom_lookup("inputColor1")), root->modulation_color));
     g->x0 = float(b.origin.x + b.size.width * p0[0]);
     g->y0 = float(b.origin.y + b.size.height * p0[1]);
     g->dx = float(b.origin.x + b.size.width * p1[0]) - g->x0;
@@ -128,7 +122,7 @@ bool filter_records_needs_record(const Render::Filter *f, Layer *r, Gstate *root
     if (implementation != nullptr && implementation->apply != nullptr)
         return implementation->is_identity == nullptr || !implementation->is_identity(f, r->layer);
     for (const FilterRecordsFold &fold : kFilterRecordsFolds) {
-        if (f->filter_type() != filter_records_atom(fold.type))
+        if (f->filter_type() != static_atom_lookup(fold.type))
             continue;
         if (background)
             return fold.as_background_record;

@@ -15,7 +15,6 @@
 #include <Orelith/TNGeometry.h>
 
 #include <cmath>
-#include <cstring>
 
 namespace TN {
 namespace OGL {
@@ -24,11 +23,6 @@ namespace {
 
 constexpr uint32_t kGradientDrawFlags = 0x47;
 constexpr uint32_t kGradientLinear = 0x2601;
-
-TNAtom gradient_atom(const char *name)
-{
-    return static_atom_lookup(name, std::strlen(name));
-}
 
 } // namespace
 
@@ -61,8 +55,8 @@ void radial_texcoords(const float s[2], const float e[2], float out[4])
 void render_gradient(Context *c, Layer *r, Render::GradientLayer *gradient)
 {
     const TNAtom type = gradient->gradient_type();
-    const bool radial = type == gradient_atom("radial");
-    if (!radial && type != gradient_atom("axial"))
+    const bool radial = type == static_atom_lookup("radial");
+    if (!radial && type != static_atom_lookup("axial"))
         return;
     const Gstate *g = c->_gstate;
     const DRRect b = r->layer->get_bounds();

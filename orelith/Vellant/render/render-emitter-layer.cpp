@@ -14,22 +14,17 @@ namespace Render {
 
 namespace {
 
-TNAtom emitter_layer_atom(const char *name)
-{
-    return static_atom_lookup(name, std::strlen(name));
-}
-
 struct EmitterLayerAtoms {
-    TNAtom cells = emitter_layer_atom("emitterCells");
-    TNAtom birth_rate = emitter_layer_atom("birthRate");
-    TNAtom lifetime = emitter_layer_atom("lifetime");
-    TNAtom position = emitter_layer_atom("emitterPosition");
-    TNAtom z_position = emitter_layer_atom("emitterZPosition");
-    TNAtom size = emitter_layer_atom("emitterSize");
-    TNAtom depth = emitter_layer_atom("emitterDepth");
-    TNAtom velocity = emitter_layer_atom("velocity");
-    TNAtom spin = emitter_layer_atom("spin");
-    TNAtom color = emitter_layer_atom("color");
+    TNAtom cells = static_atom_lookup("emitterCells");
+    TNAtom birth_rate = static_atom_lookup("birthRate");
+    TNAtom lifetime = static_atom_lookup("lifetime");
+    TNAtom position = static_atom_lookup("emitterPosition");
+    TNAtom z_position = static_atom_lookup("emitterZPosition");
+    TNAtom size = static_atom_lookup("emitterSize");
+    TNAtom depth = static_atom_lookup("emitterDepth");
+    TNAtom velocity = static_atom_lookup("velocity");
+    TNAtom spin = static_atom_lookup("spin");
+    TNAtom color = static_atom_lookup("color");
 };
 
 const EmitterLayerAtoms &emitter_layer_atoms()

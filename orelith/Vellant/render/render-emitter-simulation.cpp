@@ -31,21 +31,15 @@ constexpr double kEmitterIdleLimit = 0.1;
 constexpr double kEmitterResyncLimit = 1.0;
 constexpr float kEmitterEdgeNormal = 0.70710677f;
 
-// Shape atoms, by name.
-TNAtom emitter_sim_atom(const char *name)
-{
-    return static_atom_lookup(name, std::strlen(name));
-}
-
 struct EmitterShapeAtoms {
-    TNAtom line = emitter_sim_atom("line");
-    TNAtom rectangle = emitter_sim_atom("rectangle");
-    TNAtom cuboid = emitter_sim_atom("cuboid");
-    TNAtom circle = emitter_sim_atom("circle");
-    TNAtom sphere = emitter_sim_atom("sphere");
-    TNAtom points = emitter_sim_atom("points");
-    TNAtom outline = emitter_sim_atom("outline");
-    TNAtom surface = emitter_sim_atom("surface");
+    TNAtom line = static_atom_lookup("line");
+    TNAtom rectangle = static_atom_lookup("rectangle");
+    TNAtom cuboid = static_atom_lookup("cuboid");
+    TNAtom circle = static_atom_lookup("circle");
+    TNAtom sphere = static_atom_lookup("sphere");
+    TNAtom points = static_atom_lookup("points");
+    TNAtom outline = static_atom_lookup("outline");
+    TNAtom surface = static_atom_lookup("surface");
 };
 
 const EmitterShapeAtoms &emitter_shape_atoms()

@@ -14,14 +14,9 @@ namespace Render {
 
 namespace {
 
-TNAtom builtin_atom(const char *name)
-{
-    return static_atom_lookup(name, std::strlen(name));
-}
-
 TNAtom enabled_atom()
 {
-    static const TNAtom atom = builtin_atom("enabled");
+    static const TNAtom atom = static_atom_lookup("enabled");
     return atom;
 }
 
@@ -42,7 +37,7 @@ struct CompositingAtoms {
     CompositingAtoms()
     {
         for (size_t i = 0; i < kCompositingKindCount; ++i)
-            atoms[i] = builtin_atom(kCompositingKinds[i].type);
+            atoms[i] = static_atom_lookup(kCompositingKinds[i].type);
     }
     TNAtom atoms[kCompositingKindCount];
 };

@@ -17,16 +17,11 @@ namespace Render {
 
 namespace {
 
-TNAtom gradient_layer_atom(const char *name)
-{
-    return static_atom_lookup(name, std::strlen(name));
-}
-
 struct GradientLayerAtoms {
-    TNAtom colors = gradient_layer_atom("colors");
-    TNAtom locations = gradient_layer_atom("locations");
-    TNAtom start_point = gradient_layer_atom("startPoint");
-    TNAtom end_point = gradient_layer_atom("endPoint");
+    TNAtom colors = static_atom_lookup("colors");
+    TNAtom locations = static_atom_lookup("locations");
+    TNAtom start_point = static_atom_lookup("startPoint");
+    TNAtom end_point = static_atom_lookup("endPoint");
 };
 
 const GradientLayerAtoms &gradient_layer_atoms()

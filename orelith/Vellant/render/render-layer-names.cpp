@@ -6,7 +6,6 @@
 
 #include <Orelith/TNAtom.h>
 
-#include <cstring>
 
 namespace TN {
 namespace Render {
@@ -20,11 +19,6 @@ const char *const kGravityNames[Layer::kGravityCount] = {
 
 const char *const kFilterNames[4] = {"nearest", "linear", "trilinear", "lanczos"};
 
-TNAtom builtin_atom(const char *name)
-{
-    return static_atom_lookup(name, std::strlen(name));
-}
-
 // The index of the name whose atom the string is, or -1.
 template <size_t N>
 int32_t index_of(OBStringRef string, const char *const (&names)[N])
@@ -34,7 +28,7 @@ int32_t index_of(OBStringRef string, const char *const (&names)[N])
     if (atom == 0)
         return -1;
     for (size_t i = 0; i < N; ++i)
-        if (builtin_atom(names[i]) == atom)
+        if (static_atom_lookup(names[i]) == atom)
             return int32_t(i);
     return -1;
 }
@@ -49,7 +43,7 @@ uint32_t gravity_from_string(OBStringRef string)
 
 OBStringRef gravity_string(uint32_t gravity)
 {
-    return gravity < Layer::kGravityCount ? TNAtomGetString(builtin_atom(kGravityNames[gravity])) : nullptr;
+    return gravity < Layer::kGravityCount ? TNAtomGetString(static_atom_lookup(kGravityNames[gravity])) : nullptr;
 }
 
 uint32_t filter_mode_from_string(OBStringRef string)
@@ -60,7 +54,7 @@ uint32_t filter_mode_from_string(OBStringRef string)
 
 OBStringRef filter_mode_string(uint32_t filter)
 {
-    return filter < 4 ? TNAtomGetString(builtin_atom(kFilterNames[filter])) : nullptr;
+    return filter < 4 ? TNAtomGetString(static_atom_lookup(kFilterNames[filter])) : nullptr;
 }
 
 } // namespace Render

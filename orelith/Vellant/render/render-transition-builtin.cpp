@@ -13,7 +13,6 @@
 #include <Orelith/TNTransform3D.h>
 
 #include <cmath>
-#include <cstring>
 #include <mutex>
 
 namespace TN {
@@ -24,18 +23,13 @@ namespace {
 constexpr double kBuiltinPi = 3.14159265358979323846;
 constexpr float kBuiltinDefaultAmount = 3;
 
-TNAtom builtin_atom(const char *name)
-{
-    return static_atom_lookup(name, std::strlen(name));
-}
-
 struct BuiltinAtoms {
-    TNAtom move_in = builtin_atom("moveIn"), push = builtin_atom("push"), reveal = builtin_atom("reveal");
-    TNAtom flip = builtin_atom("flip"), aligned_flip = builtin_atom("alignedFlip");
-    TNAtom cube = builtin_atom("cube"), aligned_cube = builtin_atom("alignedCube");
-    TNAtom from_left = builtin_atom("fromLeft"), from_right = builtin_atom("fromRight");
-    TNAtom from_top = builtin_atom("fromTop"), from_bottom = builtin_atom("fromBottom");
-    TNAtom input_amount = builtin_atom("inputAmount");
+    TNAtom move_in = static_atom_lookup("moveIn"), push = static_atom_lookup("push"), reveal = static_atom_lookup("reveal");
+    TNAtom flip = static_atom_lookup("flip"), aligned_flip = static_atom_lookup("alignedFlip");
+    TNAtom cube = static_atom_lookup("cube"), aligned_cube = static_atom_lookup("alignedCube");
+    TNAtom from_left = static_atom_lookup("fromLeft"), from_right = static_atom_lookup("fromRight");
+    TNAtom from_top = static_atom_lookup("fromTop"), from_bottom = static_atom_lookup("fromBottom");
+    TNAtom input_amount = static_atom_lookup("inputAmount");
 };
 
 const BuiltinAtoms &builtin_atoms()
@@ -50,7 +44,7 @@ std::once_flag builtin_lighting_made;
 void builtin_make_lighting()
 {
     const float scale = 0.75f, bias = 0.25f;
-    const TNAtom keys[2] = {builtin_atom("inputScale"), builtin_atom("inputBias")};
+    const TNAtom keys[2] = {static_atom_lookup("inputScale"), static_atom_lookup("inputBias")};
     Object *values[2] = {Vector::new_vector(1, &scale), Vector::new_vector(1, &bias)};
     if (!values[0] || !values[1]) {
         for (Object *value : values)
@@ -58,7 +52,7 @@ void builtin_make_lighting()
                 Object::unref(value);
         return;
     }
-    auto *filter = new Filter(builtin_atom("lighting"), nullptr, 2, keys, values, false);
+    auto *filter = new Filter(static_atom_lookup("lighting"), nullptr, 2, keys, values, false);
     Object::set_flags(filter, Filter::kFilterEnabled);
     Object *element = filter;
     builtin_lighting = Array::new_array(1, &element, false);

@@ -9,7 +9,6 @@
 #include "x-log.h"
 #include "x-thread.h"
 
-#include <cstring>
 
 namespace TN {
 namespace Render {
@@ -18,17 +17,12 @@ namespace {
 
 const TransitionEffect transition_builtin_effect = {0, Transition::apply_builtin, {nullptr, nullptr}};
 
-TNAtom transition_atom(const char *name)
-{
-    return static_atom_lookup(name, std::strlen(name));
-}
-
 bool transition_is_builtin(TNAtom type)
 {
     static const TNAtom builtins[] = {
-        transition_atom("alignedCube"), transition_atom("alignedFlip"), transition_atom("cube"),
-        transition_atom("flip"),        transition_atom("moveIn"),      transition_atom("push"),
-        transition_atom("reveal"),
+        static_atom_lookup("alignedCube"), static_atom_lookup("alignedFlip"), static_atom_lookup("cube"),
+        static_atom_lookup("flip"),        static_atom_lookup("moveIn"),      static_atom_lookup("push"),
+        static_atom_lookup("reveal"),
     };
     for (TNAtom atom : builtins)
         if (type != 0 && type == atom)
@@ -69,7 +63,7 @@ Transition::~Transition()
 
 TNAtom Transition::effective_type() const
 {
-    if (_type != transition_atom("filter"))
+    if (_type != static_atom_lookup("filter"))
         return _type;
     return _filter ? _filter->filter_type() : 0;
 }

@@ -21,7 +21,6 @@
 #include <Dravia/DRGeometry.h>
 
 #include <cmath>
-#include <cstring>
 
 namespace TN {
 namespace Render {
@@ -34,11 +33,6 @@ constexpr uint32_t kBoundsAnimatedCommitted = 0x100;
 constexpr uint32_t kBoundsRedrawArea = 0xb;
 constexpr uint32_t kBoundsUnhandled = 0x7b;
 constexpr uint16_t kBoundsOpaqueObject = 0x1;   // object flag of opaque images, patterns, gradients
-
-TNAtom bounds_atom(const char *name)
-{
-    return static_atom_lookup(name, std::strlen(name));
-}
 
 bool bounds_enabled_filter(const Object *object)
 {
@@ -205,9 +199,9 @@ bool Update::note_filters(BoundsMapper &parent, Layer *layer, bool drop_opaque, 
 {
     if (!parent.layer)
         return false;
-    static const TNAtom source_over = bounds_atom("sourceOver");
-    static const TNAtom copy = bounds_atom("copy");
-    static const TNAtom plus_l = bounds_atom("plusL");
+    static const TNAtom source_over = static_atom_lookup("sourceOver");
+    static const TNAtom copy = static_atom_lookup("copy");
+    static const TNAtom plus_l = static_atom_lookup("plusL");
     if (Filter *filter = layer->compositing_filter()) {
         if (filter->has_flags(Filter::kFilterEnabled)) {
             const int kind = filter->compositing_kind();
@@ -394,7 +388,7 @@ bool Update::update_bounds(WalkContext &walk, BoundsMapper &pm, LayerNode *node,
     LayerSubclass *kind = layer->subclass();
     const bool preserves_depth = kind && kind->preserves_depth();
     if (!preserves_depth) {
-        static const TNAtom reflection = bounds_atom("reflection");
+        static const TNAtom reflection = static_atom_lookup("reflection");
         if (layer->shadow_opacity() != 0 && layer->shadow_color() != 0)
             bounds_push_shadow(m, reinterpret_cast<BoundsAdjuster *>(&shadow_storage));
         if (const Array *filters = layer->filters())

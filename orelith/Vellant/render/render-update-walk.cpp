@@ -20,7 +20,6 @@
 #include "x-list.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace TN {
 namespace Render {
@@ -40,11 +39,6 @@ constexpr uint32_t kLayerWalkFilling = 0x1000;
 constexpr uint32_t kLayerWalkHandleFlagDirty = 0x1;   // handle object flag set by bits 0x20
 constexpr uint8_t kLayerWalkReflects = 0x1, kLayerWalkMirroring = 0x2, kLayerWalkReflectionClips = 0x4;
 
-TNAtom layer_walk_atom(const char *name)
-{
-    return static_atom_lookup(name, std::strlen(name));
-}
-
 // The reflection of the layer's first enabled "reflection" filter into the child level.
 // The context a layer's kind shows, retained: a layer host attaches (linking its hosted context
 // on first sight); other kinds answer through their hook.
@@ -60,10 +54,10 @@ Context *layer_walk_hosted_context(LayerSubclass *kind, Context *context)
 
 void layer_walk_reflection(const Layer *layer, LayerNode *node, WalkLevel &child)
 {
-    static const TNAtom reflection = layer_walk_atom("reflection");
-    static const TNAtom input_color = layer_walk_atom("inputColor");
-    static const TNAtom input_clip = layer_walk_atom("inputClip");
-    static const TNAtom input_position = layer_walk_atom("inputPosition");
+    static const TNAtom reflection = static_atom_lookup("reflection");
+    static const TNAtom input_color = static_atom_lookup("inputColor");
+    static const TNAtom input_clip = static_atom_lookup("inputClip");
+    static const TNAtom input_position = static_atom_lookup("inputPosition");
     const Array *filters = layer->filters();
     if (!filters)
         return;
