@@ -407,18 +407,47 @@ bool Context::feed(const char *bytes, size_t length)
     }
     do {
         int piece = int(std::min<size_t>(length, INT_MAX / 2));
-        xmlParseChunk(_parser, bytes, piece, 0);
+        parse_chunk(bytes, piece, false);
         bytes += piece;
         length -= size_t(piece);
     } while (length > 0);
     return _error == nullptr;
 }
 
+void Context::parse_chunk(const char *bytes, int length, bool terminate)
+{
+    {
+        GenericChannelCapture capture(this);
+        xmlParseChunk(_parser, bytes, length, terminate);
+    }
+    if (_generic_length)
+        settle_libxml_generic();
+}
+
+void Context::collect_libxml_generic(const char *format, va_list arguments)
+{
+    const uint32_t room = kGenericTextCapacity - _generic_length;
+    if (room <= 1)
+        return;
+    const int written = vsnprintf(_generic_text + _generic_length, room, format, arguments);
+    if (written > 0)
+        _generic_length += std::min<uint32_t>(uint32_t(written), room - 1);
+}
+
+void Context::settle_libxml_generic()
+{
+    _generic_text[_generic_length] = '\0';
+    _generic_length = 0;
+    const char *line = _generic_text + strspn(_generic_text, "\n");
+    if (*line)
+        report_error("%.*s", int(strcspn(line, "\n")), line);
+}
+
 OBTypeRef Context::finish()
 {
     if (!_parser)
         return _result;
-    xmlParseChunk(_parser, nullptr, 0, 1);
+    parse_chunk(nullptr, 0, true);
     // An entity declaration makes libxml2 keep a document of its own for the declarations, which
     // the parser context does not free.
     if (_parser->myDoc) {

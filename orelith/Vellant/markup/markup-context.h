@@ -167,6 +167,9 @@ public:
                         const char *content);
     void *entity(const char *name);
     void report_libxml_message(bool is_error, const char *format, va_list arguments);
+    // A piece of text libxml2 wrote to its per-thread generic channel during the current chunk
+    // (see parse_chunk); kept until the chunk is settled.
+    void collect_libxml_generic(const char *format, va_list arguments);
 
     // Element stack.
     ElementFrame *top() const { return _top; }
@@ -188,6 +191,12 @@ private:
     void set_property_value(ElementFrame *object, TNAtom key, OBTypeRef value);
     void run_end_action(ElementFrame *frame);
     void free_entities();
+    // One xmlParseChunk call. Some failures libxml2 reports only on its generic channel, never
+    // through the handlers: a byte sequence the declared encoding cannot convert ends the document
+    // there. That channel is collected while the call runs and its first line recorded as an error
+    // of the call; nothing goes to the standard error stream in libxml2's own form.
+    void parse_chunk(const char *bytes, int length, bool terminate);
+    void settle_libxml_generic();
     // The atom of a name that libxml2 interned in its dictionary: names recur, and while the push
     // parser lives the same text has the same address. Cleared when the parser goes.
     TNAtom atom_for_parser_name(const char *name);
@@ -223,6 +232,9 @@ private:
     NamedFunction _named_functions[kNamedFunctionCacheSize] = {};
     uint32_t _next_named_function = 0;
     StringCache _strings;
+    static constexpr uint32_t kGenericTextCapacity = 1024;
+    char _generic_text[kGenericTextCapacity] = {};   // collected generic-channel text, cut at capacity
+    uint32_t _generic_length = 0;
     x_hash_table *_entities = nullptr;
     OBMutableDictionaryRef _ids = nullptr;
     OBMutableDictionaryRef _resources = nullptr;

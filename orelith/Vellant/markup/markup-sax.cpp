@@ -51,6 +51,14 @@ void error(void *user_data, const char *format, ...)
     va_end(arguments);
 }
 
+void generic_message(void *user_data, const char *format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    context_of(user_data)->collect_libxml_generic(format, arguments);
+    va_end(arguments);
+}
+
 void start_element(void *user_data, const xmlChar *local_name, const xmlChar *, const xmlChar *uri, int,
                    const xmlChar **, int attribute_count, int, const xmlChar **attributes)
 {
@@ -93,6 +101,17 @@ _xmlParserCtxt *create_push_parser(Context *context)
     if (parser)
         parser->replaceEntities = 1;
     return parser;
+}
+
+GenericChannelCapture::GenericChannelCapture(Context *context)
+    : _previous(xmlGenericError), _previous_context(xmlGenericErrorContext)
+{
+    xmlSetGenericErrorFunc(context, markup_sax::generic_message);
+}
+
+GenericChannelCapture::~GenericChannelCapture()
+{
+    xmlSetGenericErrorFunc(_previous_context, _previous);
 }
 
 } // namespace TNML

@@ -16,6 +16,19 @@ constexpr const char *kMarkupNamespace = kTNXTNMLNamespaceURI;
 // without ever loading an external one; null when libxml2 cannot make one.
 _xmlParserCtxt *create_push_parser(Context *context);
 
+// While alive, libxml2's generic diagnostics channel of the calling thread writes into the context
+// (Context::collect_libxml_generic) instead of the standard error stream; the channel the thread had
+// before comes back at its end.
+class GenericChannelCapture : X::Uncopyable {
+public:
+    explicit GenericChannelCapture(Context *context);
+    ~GenericChannelCapture();
+
+private:
+    void (*_previous)(void *, const char *, ...);
+    void *_previous_context;
+};
+
 } // namespace TNML
 
 #endif

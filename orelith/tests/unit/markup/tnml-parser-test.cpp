@@ -10,6 +10,7 @@
 #include <Orelith/TNXLayerAppearance.h>
 
 #include <gtest/gtest.h>
+#include <libxml/xmlerror.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -282,6 +283,86 @@ TEST(TNMLParser, XmlLibraryErrorsAreRecorded)
     EXPECT_FALSE(p.feed("<tnml><TNLayer></tnml>"));
     EXPECT_NE(p.error().find("mismatch"), std::string::npos) << p.error();
     p.result();
+}
+
+namespace {
+
+// What the process writes to its standard error descriptor while alive, stdio or not.
+class StderrCapture {
+public:
+    StderrCapture() : _file(std::tmpfile()), _saved(dup(2))
+    {
+        fflush(stderr);
+        dup2(fileno(_file), 2);
+    }
+    ~StderrCapture()
+    {
+        restore();
+        fclose(_file);
+    }
+    std::string text()
+    {
+        restore();
+        std::string out;
+        rewind(_file);
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, _file)) > 0)
+            out.append(buffer, n);
+        return out;
+    }
+
+private:
+    void restore()
+    {
+        if (_saved < 0)
+            return;
+        fflush(stderr);
+        dup2(_saved, 2);
+        close(_saved);
+        _saved = -1;
+    }
+    FILE *_file;
+    int _saved;
+};
+
+void host_channel(void *context, const char *, ...)
+{
+    ++*static_cast<int *>(context);
+}
+
+} // namespace
+
+// libxml2 reports a byte sequence that the declared encoding cannot convert only on its generic
+// channel, and the document ends there: the call fails with that message, and nothing is written
+// to the standard error stream in libxml2's form.
+TEST(TNMLParser, BytesTheDeclaredEncodingCannotConvertFailTheCallWithTheXmlLibrarysMessage)
+{
+    const std::string euc_jp = "<?xml version=\"1.0\" encoding=\"EUC-JP\"?>\n";
+    {
+        Parser good;
+        EXPECT_TRUE(good.feed(euc_jp + doc("<string>\xa4\xa2</string>")));
+        EXPECT_EQ(summary(good.result()), "string(\xe3\x81\x82)");
+    }
+    StderrCapture err;
+    Parser p;
+    EXPECT_FALSE(p.feed(euc_jp + doc("<string>\xa4\x94\x67\x72\xff\xff</string>")));
+    EXPECT_EQ(p.error(), "input conversion failed due to input error, bytes 0xA4 0x94 0x67 0x72");
+    EXPECT_EQ(p.result(), nullptr);
+    EXPECT_EQ(err.text(), "");
+}
+
+TEST(TNMLParser, TheThreadsOwnXmlDiagnosticsChannelIsLeftAsItWas)
+{
+    int calls = 0;
+    xmlSetGenericErrorFunc(&calls, host_channel);
+    Parser p;
+    EXPECT_FALSE(p.feed("<?xml version=\"1.0\" encoding=\"EUC-JP\"?>\n" + doc("<string>\xa4\x94\xff\xff</string>")));
+    p.result();
+    EXPECT_EQ(xmlGenericError, host_channel);
+    EXPECT_EQ(xmlGenericErrorContext, &calls);
+    EXPECT_EQ(calls, 0);
+    xmlSetGenericErrorFunc(nullptr, nullptr);
 }
 
 TEST(TNMLParser, WarningsCarryTheLineAndTheObjectIsStillBuilt)
