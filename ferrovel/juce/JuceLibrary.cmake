@@ -38,6 +38,13 @@ target_compile_definitions(ferrovel_juce PUBLIC
     $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1>
     $<$<NOT:$<CONFIG:Debug>>:NDEBUG=1 _NDEBUG=1>)
 
+# Under the sanitizers the toolkit's undefined-behaviour checks recover, so that the suppressions file
+# (tests/ubsan.supp) can name its known faults; with halt_on_error every other report still ends the
+# test. The project's own code stays fatal.
+if(SANITIZE)
+    target_compile_options(ferrovel_juce PRIVATE -fsanitize-recover=undefined)
+endif()
+
 foreach(module ${FERROVEL_JUCE_MODULES})
     target_link_libraries(ferrovel_juce PRIVATE juce::${module})
     target_compile_definitions(ferrovel_juce PUBLIC JUCE_MODULE_AVAILABLE_${module}=1)
