@@ -417,7 +417,7 @@ bool Context::feed(const char *bytes, size_t length)
 void Context::parse_chunk(const char *bytes, int length, bool terminate)
 {
     {
-        GenericChannelCapture capture(this);
+        DiagnosticChannelGuard channels(this);
         xmlParseChunk(_parser, bytes, length, terminate);
     }
     if (_generic_length)

@@ -191,10 +191,11 @@ private:
     void set_property_value(ElementFrame *object, TNAtom key, OBTypeRef value);
     void run_end_action(ElementFrame *frame);
     void free_entities();
-    // One xmlParseChunk call. Some failures libxml2 reports only on its generic channel, never
-    // through the handlers: a byte sequence the declared encoding cannot convert ends the document
-    // there. That channel is collected while the call runs and its first line recorded as an error
-    // of the call; nothing goes to the standard error stream in libxml2's own form.
+    // One xmlParseChunk call, its diagnostics kept to the context (DiagnosticChannelGuard). Some
+    // failures libxml2 reports only on its generic channel, never through the handlers: a byte
+    // sequence the declared encoding cannot convert ends the document there. That channel is
+    // collected while the call runs and its first line recorded as an error of the call; nothing
+    // goes to the standard error stream in libxml2's own form.
     void parse_chunk(const char *bytes, int length, bool terminate);
     void settle_libxml_generic();
     // The atom of a name that libxml2 interned in its dictionary: names recur, and while the push

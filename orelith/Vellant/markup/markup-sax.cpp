@@ -103,15 +103,18 @@ _xmlParserCtxt *create_push_parser(Context *context)
     return parser;
 }
 
-GenericChannelCapture::GenericChannelCapture(Context *context)
-    : _previous(xmlGenericError), _previous_context(xmlGenericErrorContext)
+DiagnosticChannelGuard::DiagnosticChannelGuard(Context *context)
+    : _previous_generic(xmlGenericError), _previous_generic_context(xmlGenericErrorContext),
+      _previous_structured(xmlStructuredError), _previous_structured_context(xmlStructuredErrorContext)
 {
     xmlSetGenericErrorFunc(context, markup_sax::generic_message);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
 }
 
-GenericChannelCapture::~GenericChannelCapture()
+DiagnosticChannelGuard::~DiagnosticChannelGuard()
 {
-    xmlSetGenericErrorFunc(_previous_context, _previous);
+    xmlSetGenericErrorFunc(_previous_generic_context, _previous_generic);
+    xmlSetStructuredErrorFunc(_previous_structured_context, _previous_structured);
 }
 
 } // namespace TNML

@@ -8,6 +8,8 @@
 
 #include <Orelith/TNXTNMLParser.h>
 
+struct _xmlError;
+
 namespace TNML {
 
 constexpr const char *kMarkupNamespace = kTNXTNMLNamespaceURI;
@@ -16,17 +18,20 @@ constexpr const char *kMarkupNamespace = kTNXTNMLNamespaceURI;
 // without ever loading an external one; null when libxml2 cannot make one.
 _xmlParserCtxt *create_push_parser(Context *context);
 
-// While alive, libxml2's generic diagnostics channel of the calling thread writes into the context
-// (Context::collect_libxml_generic) instead of the standard error stream; the channel the thread had
-// before comes back at its end.
-class GenericChannelCapture : X::Uncopyable {
+// While alive, libxml2's diagnostics on the calling thread reach the context alone: the generic
+// channel writes into it (Context::collect_libxml_generic) instead of the standard error stream, and
+// a structured channel that the host gave the thread, which libxml2 would prefer to the parser's
+// handlers, is set aside. The thread's channels come back at its end.
+class DiagnosticChannelGuard : X::Uncopyable {
 public:
-    explicit GenericChannelCapture(Context *context);
-    ~GenericChannelCapture();
+    explicit DiagnosticChannelGuard(Context *context);
+    ~DiagnosticChannelGuard();
 
 private:
-    void (*_previous)(void *, const char *, ...);
-    void *_previous_context;
+    void (*_previous_generic)(void *, const char *, ...);
+    void *_previous_generic_context;
+    void (*_previous_structured)(void *, _xmlError *);
+    void *_previous_structured_context;
 };
 
 } // namespace TNML

@@ -365,6 +365,27 @@ TEST(TNMLParser, TheThreadsOwnXmlDiagnosticsChannelIsLeftAsItWas)
     xmlSetGenericErrorFunc(nullptr, nullptr);
 }
 
+void host_structured_channel(void *context, xmlErrorPtr)
+{
+    ++*static_cast<int *>(context);
+}
+
+// A host that reads XML itself may have given the thread a structured error channel, which libxml2
+// prefers to the parser's handlers: the loader's errors and warnings must still be its own.
+TEST(TNMLParser, AHostsStructuredXmlErrorChannelNeitherTakesTheErrorsNorIsChanged)
+{
+    int calls = 0;
+    xmlSetStructuredErrorFunc(&calls, host_structured_channel);
+    Parser p;
+    EXPECT_FALSE(p.feed("<tnml><TNLayer></tnml>"));
+    EXPECT_NE(p.error().find("mismatch"), std::string::npos) << p.error();
+    p.result();
+    EXPECT_EQ(xmlStructuredError, host_structured_channel);
+    EXPECT_EQ(xmlStructuredErrorContext, &calls);
+    EXPECT_EQ(calls, 0);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+}
+
 TEST(TNMLParser, WarningsCarryTheLineAndTheObjectIsStillBuilt)
 {
     LogCapture log;
