@@ -10,6 +10,8 @@
 #include <Orelith/TNXLayerAppearance.h>
 
 #include <gtest/gtest.h>
+#include <libxml/globals.h>
+#include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
 #include <cstdlib>
@@ -214,6 +216,33 @@ TEST(TNMLParser, ExternalEntitiesAreNeverRead)
            "<tnml><string>a&x;b</string></tnml>");
     OBTypeRef result = p.result();
     EXPECT_EQ(summary(result).find("SECRET"), std::string::npos);
+    unlink(file.c_str());
+}
+
+// Hosts that read XML themselves may change libxml2's per-thread defaults for new parsers (an XSLT
+// processor asks for external DTDs, entity substitution and validation): the loader still reads no
+// file a document names.
+TEST(TNMLParser, ExternalSubsetsAreNeverReadWhateverTheThreadsXmlDefaults)
+{
+    const char *tmp = getenv("TMPDIR");
+    std::string file = std::string(tmp && *tmp ? tmp : "/tmp") + "/tnml-subset-XXXXXX";
+    int fd = mkstemp(file.data());
+    ASSERT_GE(fd, 0);
+    const std::string subset = "<!ENTITY x \"SECRET\">";
+    ASSERT_EQ(write(fd, subset.data(), subset.size()), ssize_t(subset.size()));
+    close(fd);
+    const int load = xmlLoadExtDtdDefaultValue, substitute = xmlSubstituteEntitiesDefaultValue;
+    const int validate = xmlDoValidityCheckingDefaultValue;
+    xmlLoadExtDtdDefaultValue = XML_DETECT_IDS | XML_COMPLETE_ATTRS;
+    xmlSubstituteEntitiesDefaultValue = 1;
+    xmlDoValidityCheckingDefaultValue = 1;
+    Parser p;
+    p.feed("<!DOCTYPE tnml SYSTEM \"file://" + file + "\"><tnml><string>a&x;b</string></tnml>");
+    OBTypeRef result = p.result();
+    xmlLoadExtDtdDefaultValue = load;
+    xmlSubstituteEntitiesDefaultValue = substitute;
+    xmlDoValidityCheckingDefaultValue = validate;
+    EXPECT_EQ(summary(result).find("SECRET"), std::string::npos) << summary(result);
     unlink(file.c_str());
 }
 
