@@ -43,6 +43,19 @@ inline std::string message_of(OBErrorRef error)
     return text;
 }
 
+// Everything written to a temporary file so far.
+inline std::string read_whole(FILE *file)
+{
+    fflush(file);
+    std::string out;
+    rewind(file);
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
+        out.append(buffer, n);
+    return out;
+}
+
 // Collects what the library logs while alive.
 class LogCapture {
 public:
@@ -52,17 +65,7 @@ public:
         x_log_set_stream(_previous);
         fclose(_file);
     }
-    std::string text()
-    {
-        fflush(_file);
-        std::string out;
-        rewind(_file);
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, _file)) > 0)
-            out.append(buffer, n);
-        return out;
-    }
+    std::string text() { return read_whole(_file); }
 
 private:
     FILE *_file;

@@ -332,13 +332,7 @@ public:
     std::string text()
     {
         restore();
-        std::string out;
-        rewind(_file);
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, _file)) > 0)
-            out.append(buffer, n);
-        return out;
+        return read_whole(_file);
     }
 
 private:
