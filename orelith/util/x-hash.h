@@ -1,6 +1,7 @@
 #ifndef ORELITH_X_HASH_H
 #define ORELITH_X_HASH_H
 
+#include <cstddef>
 #include <cstdint>
 
 // The chained hash table of the library. It does no locking: each owner guards its table.
@@ -32,6 +33,17 @@ struct x_hash_table {
     x_release_function value_release;
     uint8_t flags;
 };
+
+// FNV-1a over length bytes: for tables of short texts, usable in constant expressions.
+constexpr uint32_t x_bytes_hash(const char *bytes, size_t length)
+{
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < length; ++i) {
+        hash ^= uint8_t(bytes[i]);
+        hash *= 16777619u;
+    }
+    return hash;
+}
 
 uint32_t x_pointer_hash(const void *key);
 int x_pointer_equal(const void *a, const void *b);

@@ -86,13 +86,6 @@ void free_entity_entry(void *, void *value, void *)
     free_entity(value);
 }
 
-// Names of elements and attributes rarely share their first byte with the few the loader looks
-// for, so that byte settles nearly every comparison without a call.
-inline bool same_name(const char *name, const char *wanted)
-{
-    return name[0] == wanted[0] && strcmp(name, wanted) == 0;
-}
-
 // Makes field hold object: a reference is added to object and field's old one dropped (either may
 // be null; the same object keeps its count).
 template <class T>

@@ -22,6 +22,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct _xmlParserCtxt;
 
@@ -56,6 +57,13 @@ struct Attribute {
     const char *name;
     const char *value;
 };
+
+// Names of elements, attributes and functions rarely share their first byte with the few the loader
+// looks for, so that byte settles nearly every comparison without a call.
+inline bool same_name(const char *name, const char *wanted)
+{
+    return name[0] == wanted[0] && strcmp(name, wanted) == 0;
+}
 
 // The value C string of the attribute of exactly that name, or null; the attribute is consumed
 // (its name becomes "") so that it is neither found again nor taken as a property.

@@ -344,7 +344,7 @@ void set_from_table(Context &context, const PropertyTable<Row> &table, const cha
 bool has_attribute(const Attribute *attributes, const char *name)
 {
     for (const Attribute *a = attributes; a && a->name; ++a)
-        if (strcmp(a->name, name) == 0)
+        if (same_name(a->name, name))
             return true;
     return false;
 }

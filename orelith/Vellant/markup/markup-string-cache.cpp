@@ -1,5 +1,7 @@
 #include "markup/markup-string-cache.h"
 
+#include "x-hash.h"
+
 #include <cstring>
 
 namespace TNML {
@@ -9,10 +11,7 @@ OBStringRef StringCache::string(const char *bytes, size_t length)
     if (length > kMaxLength)
         return OBStringCreateWithBytes(nullptr, reinterpret_cast<const uint8_t *>(bytes), OBIndex(length),
                                        kOBStringEncodingUTF8, false);
-    uint32_t hash = 2166136261u;   // FNV-1a
-    for (size_t i = 0; i < length; ++i)
-        hash = (hash ^ uint8_t(bytes[i])) * 16777619u;
-    Slot &slot = _slots[hash % kSlots];
+    Slot &slot = _slots[x_bytes_hash(bytes, length) % kSlots];
     if (slot.string && slot.length == length && memcmp(slot.bytes, bytes, length) == 0)
         return static_cast<OBStringRef>(OBRetain(slot.string));
     OBStringRef made = OBStringCreateWithBytes(nullptr, reinterpret_cast<const uint8_t *>(bytes), OBIndex(length),

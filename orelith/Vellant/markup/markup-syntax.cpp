@@ -203,17 +203,11 @@ int32_t read_integer(const char *text, const char **end)
 
 namespace markup_syntax {
 
-// Function names mostly differ in their first letter, which settles the comparison without a call.
-bool is_function(const char *name, const char *wanted)
-{
-    return name[0] == wanted[0] && strcmp(name, wanted) == 0;
-}
-
 // Applies the function of that name to M; false when the name or the count is unknown.
 bool apply_transform_function(const char *name, const double *p, int n, TNTransform3D &m)
 {
     TNTransform3D f = TNTransform3DIdentity;
-    if (is_function(name, "matrix")) {
+    if (same_name(name, "matrix")) {
         if (n == 16) {
             float *out = &m.m11;
             for (int i = 0; i < 16; ++i)
@@ -226,29 +220,29 @@ bool apply_transform_function(const char *name, const double *p, int n, TNTransf
         TNTransform3DConcatAffineTransform_(&m, &a, &m);
         return true;
     }
-    if (is_function(name, "translate") && n >= 1 && n <= 3) {
+    if (same_name(name, "translate") && n >= 1 && n <= 3) {
         TNTransform3DMakeTranslation_(&f, float(p[0]), n > 1 ? float(p[1]) : 0.f, n > 2 ? float(p[2]) : 0.f);
-    } else if (is_function(name, "scale") && (n == 1 || n == 3)) {
+    } else if (same_name(name, "scale") && (n == 1 || n == 3)) {
         if (n == 1)
             TNTransform3DScale_(&m, float(p[0]), float(p[0]), float(p[0]));
         else
             TNTransform3DScale_(&m, float(p[0]), float(p[1]), float(p[2]));
         return true;
-    } else if (is_function(name, "rotate") && n == 1) {
+    } else if (same_name(name, "rotate") && n == 1) {
         TNTransform3DMakeRotation_(&f, p[0], 0, 0, 1);
-    } else if (is_function(name, "rotate") && n == 4) {
+    } else if (same_name(name, "rotate") && n == 4) {
         TNTransform3DMakeRotation_(&f, p[0], float(p[1]), float(p[2]), float(p[3]));
-    } else if (is_function(name, "skewX") && n == 1) {
+    } else if (same_name(name, "skewX") && n == 1) {
         f.m21 = float(tan(p[0]));
-    } else if (is_function(name, "skewY") && n == 1) {
+    } else if (same_name(name, "skewY") && n == 1) {
         f.m12 = float(tan(p[0]));
-    } else if (is_function(name, "shearXY") && n == 1) {
+    } else if (same_name(name, "shearXY") && n == 1) {
         f.m21 = float(p[0]);
-    } else if (is_function(name, "shearYZ") && n == 1) {
+    } else if (same_name(name, "shearYZ") && n == 1) {
         f.m32 = float(p[0]);
-    } else if (is_function(name, "shearXZ") && n == 1) {
+    } else if (same_name(name, "shearXZ") && n == 1) {
         f.m31 = float(p[0]);
-    } else if (is_function(name, "perspective") && n == 1) {
+    } else if (same_name(name, "perspective") && n == 1) {
         f.m34 = float(-1 / p[0]);
     } else {
         return false;

@@ -1,5 +1,7 @@
 #include "objects/atom-names.h"
 
+#include "x-hash.h"
+
 #include <cstring>
 
 // The built-in names and their fixed numbers (atom n is entry n - 1), found through an open-
@@ -75,17 +77,6 @@ constexpr size_t name_length(const char *name)
     return length;
 }
 
-// FNV-1a over the bytes.
-constexpr uint32_t name_hash(const char *bytes, size_t length)
-{
-    uint32_t hash = 2166136261u;
-    for (size_t i = 0; i < length; ++i) {
-        hash ^= uint8_t(bytes[i]);
-        hash *= 16777619u;
-    }
-    return hash;
-}
-
 struct SlotTable {
     uint16_t atoms[kSlotCount];   // 0: empty
     uint8_t lengths[kStaticAtomCount];
@@ -97,7 +88,7 @@ constexpr SlotTable build_slots()
     for (uint32_t i = 0; i < kStaticAtomCount; ++i) {
         const size_t length = name_length(kNames[i]);
         table.lengths[i] = uint8_t(length);
-        uint32_t slot = name_hash(kNames[i], length) & (kSlotCount - 1);
+        uint32_t slot = x_bytes_hash(kNames[i], length) & (kSlotCount - 1);
         while (table.atoms[slot])
             slot = (slot + 1) & (kSlotCount - 1);
         table.atoms[slot] = uint16_t(i + 1);
@@ -115,7 +106,7 @@ TNAtom static_atom_lookup(const char *bytes, size_t length)
 {
     if (length < 1 || length > kStaticAtomMaxLength)
         return 0;
-    for (uint32_t slot = name_hash(bytes, length) & (kSlotCount - 1);; slot = (slot + 1) & (kSlotCount - 1)) {
+    for (uint32_t slot = x_bytes_hash(bytes, length) & (kSlotCount - 1);; slot = (slot + 1) & (kSlotCount - 1)) {
         const uint16_t atom = kSlots.atoms[slot];
         if (!atom)
             return 0;
