@@ -62,17 +62,23 @@ void add_pending_animation(TNXLayer *layer, OBTypeRef key, TNXAnimationRef anima
     OBDictionarySetValue(layer->pending_animations, key, animation);
 }
 
+// Drops the animation waiting alone, if any.
+void drop_lone_pending_animation(TNXLayer *layer)
+{
+    OBTypeRef old_key = layer->pending_key, old = layer->pending_animation;
+    layer->pending_key = layer->pending_animation = nullptr;
+    OBRelease(old_key);
+    OBRelease(old);
+}
+
 // Drops the animation waiting under the key; false when there is none.
 bool remove_pending_animation(TNXLayer *layer, OBTypeRef key)
 {
     if (layer->pending_animation && same_pending_key(layer->pending_key, key)) {
-        OBTypeRef old_key = layer->pending_key, old = layer->pending_animation;
-        layer->pending_key = layer->pending_animation = nullptr;
-        OBRelease(old_key);
-        OBRelease(old);
+        drop_lone_pending_animation(layer);
         return true;
     }
-    if (OBDictionaryGetValue(layer->pending_animations, key)) {
+    if (layer->pending_animations && OBDictionaryGetValue(layer->pending_animations, key)) {
         OBDictionaryRemoveValue(layer->pending_animations, key);
         return true;
     }
@@ -115,6 +121,6 @@ void TNXLayerRemoveAllAnimations(TNXLayerRef layer)
     }
     OBRelease(layer->pending_animations);
     layer->pending_animations = nullptr;
-    remove_pending_animation(layer, layer->pending_key);
+    drop_lone_pending_animation(layer);
     x_warn("TNXLayerRemoveAllAnimations: layer is not visible.\n");
 }
