@@ -1,7 +1,7 @@
 #include "upload/ModeUpload.h"
 
 #include "media/thumbnails/ScrollBarEx.h"
-#include "media/thumbnails/ThumbnailCacheFolder.h"
+#include "shell/settings/ThumbnailCacheFolder.h"
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/modes/FileOperationType.h"

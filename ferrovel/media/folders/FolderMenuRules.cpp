@@ -1,6 +1,6 @@
 #include "media/folders/FolderMenuRules.h"
 
-#include "media/thumbnails/ThumbnailCacheFolder.h"
+#include "shell/settings/ThumbnailCacheFolder.h"
 #include "shell/modes/ModeType.h"
 
 FolderMenuState folderMenuStateFor (bool hasItem, const String& type, bool onRecorder, int mode)

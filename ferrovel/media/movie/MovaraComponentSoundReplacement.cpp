@@ -1,6 +1,6 @@
 #include "media/movie/MovaraComponent.h"
 
-#include "effects/WavWriter.h"
+#include "media/movie/WavWriter.h"
 #include "platform/movie/AudioExtraction.h"
 #include "platform/movie/MovieEditing.h"
 

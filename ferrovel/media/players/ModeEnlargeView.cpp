@@ -6,7 +6,7 @@
 #include "media/players/PlayerArt.h"
 #include "media/players/PlayerControls.h"
 #include "media/players/VolumePopupWindow.h"
-#include "shell/app/PlayComponent.h"
+#include "app/PlayComponent.h"
 #include "shell/modes/FileOperationType.h"
 #include "shell/modes/ModeType.h"
 #include "shell/settings/AppFolders.h"

@@ -1,7 +1,7 @@
 #include "media/thumbnails/JPEGManager.h"
 
 #include "media/movie/MovaraComponent.h"
-#include "media/thumbnails/ThumbnailCacheFolder.h"
+#include "shell/settings/ThumbnailCacheFolder.h"
 #include "media/thumbnails/ThumbnailTimeText.h"
 #include "shell/l10n/JXMLDocument.h"
 #include "shell/settings/ApplicationState.h"

@@ -5,7 +5,7 @@
 #include "media/movie/MovaraComponent.h"
 #include "media/thumbnails/PropertyDialog.h"
 #include "media/thumbnails/ThumCopyThread.h"
-#include "media/thumbnails/ThumbnailCacheFolder.h"
+#include "shell/settings/ThumbnailCacheFolder.h"
 #include "media/thumbnails/ThumbnailMenuRules.h"
 #include "shell/dialogs/FvFolderSelectDialogCopy.h"
 #include "shell/dialogs/ModalDialog.h"

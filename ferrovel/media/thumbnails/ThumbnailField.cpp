@@ -1,7 +1,7 @@
 #include "media/thumbnails/ThumbnailField.h"
 
 #include "media/movie/MovaraComponent.h"
-#include "media/thumbnails/ThumbnailCacheFolder.h"
+#include "shell/settings/ThumbnailCacheFolder.h"
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/recorder/RecorderDetection.h"

@@ -1,5 +1,5 @@
 #include "shell/modes/ModeBase.h"
-#include "media/thumbnails/ThumbnailCacheFolder.h"
+#include "shell/settings/ThumbnailCacheFolder.h"
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/ApplicationState.h"
 #include "shell/l10n/LocalizeManager.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 // shell/startup: the checks the main window runs while it comes up. Start with SelfUpGrade, which
-// decides whether the program may go on; SelfUpGradeDialog shows what it found; MovieRuntimeProbe
-// reads the movie runtime's version.
+// decides whether the program may go on; SelfUpGradeDialog shows what it found; the probe of the
+// movie runtime's version lives in app/ (MovieRuntimeProbe), since it reads the movie component.
 
 #include <JuceHeader.h>
 

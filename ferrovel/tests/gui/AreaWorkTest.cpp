@@ -4,7 +4,7 @@
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/ApplicationState.h"
-#include "shell/modes/AreaWork.h"
+#include "app/AreaWork.h"
 #include "shell/modes/ModeType.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "support/TestEnvironment.h"
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/AppSetting.h"
-#include "shell/app/FerrovelWindow.h"
+#include "app/FerrovelWindow.h"
 #include "shell/dialogs/ModalDialog.h"
 
 #include <gtest/gtest.h>

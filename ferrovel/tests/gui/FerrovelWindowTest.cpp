@@ -2,8 +2,8 @@
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/AppSetting.h"
 #include "shell/settings/ApplicationState.h"
-#include "shell/app/FerrovelWindow.h"
-#include "shell/app/MainComponent.h"
+#include "app/FerrovelWindow.h"
+#include "app/MainComponent.h"
 #include "shell/widgets/FVLookAndFeel.h"
 
 #include <gtest/gtest.h>

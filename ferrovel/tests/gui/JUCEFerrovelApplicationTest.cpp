@@ -1,10 +1,10 @@
 #include "support/TestEnvironment.h"
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/AppSetting.h"
-#include "shell/app/FerrovelWindow.h"
-#include "shell/app/JUCEFerrovelApplication.h"
-#include "shell/app/MainComponent.h"
-#include "shell/app/Splash.h"
+#include "app/FerrovelWindow.h"
+#include "app/JUCEFerrovelApplication.h"
+#include "app/MainComponent.h"
+#include "app/Splash.h"
 
 #include <gtest/gtest.h>
 

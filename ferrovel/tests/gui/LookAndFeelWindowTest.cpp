@@ -1,7 +1,7 @@
 #include "gui/DialogTestSupport.h"
 #include "gui/MovieTestScreen.h"
 #include "support/ScopedMessageFile.h"
-#include "shell/app/FerrovelWindow.h"
+#include "app/FerrovelWindow.h"
 #include "shell/dialogs/FVDialog.h"
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/settings/AppSetting.h"

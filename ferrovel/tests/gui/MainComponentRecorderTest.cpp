@@ -2,7 +2,7 @@
 #include "unit/FakeDeviceTree.h"
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/ApplicationState.h"
-#include "shell/app/MainComponent.h"
+#include "app/MainComponent.h"
 #include "shell/recorder/RecorderWritability.h"
 #include "shell/recorder/TargetDriveAcquire.h"
 #include "shell/modes/ModeType.h"

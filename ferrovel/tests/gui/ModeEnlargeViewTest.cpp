@@ -1,5 +1,5 @@
 #include "gui/PlayerTestSupport.h"
-#include "shell/app/PlayComponent.h"
+#include "app/PlayComponent.h"
 #include "shell/widgets/Anime.h"
 
 using namespace PlayerTest;

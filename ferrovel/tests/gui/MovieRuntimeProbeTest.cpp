@@ -1,5 +1,5 @@
 #include "support/TestEnvironment.h"
-#include "shell/startup/MovieRuntimeProbe.h"
+#include "app/MovieRuntimeProbe.h"
 #include "shell/startup/SelfUpGrade.h"
 
 #include <gtest/gtest.h>

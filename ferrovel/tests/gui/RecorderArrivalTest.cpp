@@ -1,4 +1,4 @@
-#include "shell/app/MainComponent.h"
+#include "app/MainComponent.h"
 #include "shell/recorder/TargetDriveAcquire.h"
 #include "unit/FakeDeviceTree.h"
 

@@ -1,7 +1,7 @@
 #include "gui/DialogTestSupport.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ScopedMessageFile.h"
-#include "shell/app/FerrovelWindow.h"
+#include "app/FerrovelWindow.h"
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/AppSetting.h"
 #include "shell/startup/SelfUpGradeDialog.h"

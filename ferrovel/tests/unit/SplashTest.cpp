@@ -1,4 +1,4 @@
-#include "shell/app/Splash.h"
+#include "app/Splash.h"
 
 #include <gtest/gtest.h>
 

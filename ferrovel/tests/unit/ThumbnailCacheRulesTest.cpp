@@ -1,4 +1,4 @@
-#include "media/thumbnails/ThumbnailCacheFolder.h"
+#include "shell/settings/ThumbnailCacheFolder.h"
 #include "media/thumbnails/ThumbnailMenuRules.h"
 #include "media/thumbnails/ThumbnailTimeText.h"
 #include "shell/recorder/TargetDriveAcquire.h"

@@ -1,4 +1,4 @@
-#include "shell/app/UserInstanceLock.h"
+#include "app/UserInstanceLock.h"
 #include "shell/settings/PrivateFolder.h"
 #include "support/TestEnvironment.h"
 

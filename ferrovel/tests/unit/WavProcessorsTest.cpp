@@ -2,7 +2,7 @@
 #include "effects/FadeOut.h"
 #include "effects/Normalizer.h"
 #include "effects/TemporaryName.h"
-#include "effects/WavWriter.h"
+#include "media/movie/WavWriter.h"
 #include "support/TestEnvironment.h"
 #include "unit/WavFixture.h"
 

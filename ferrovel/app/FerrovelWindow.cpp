@@ -1,11 +1,11 @@
-#include "shell/app/FerrovelWindow.h"
+#include "app/FerrovelWindow.h"
 #include "shell/settings/AppSetting.h"
 #include "shell/settings/ApplicationState.h"
 #include "shell/widgets/FVLookAndFeel.h"
-#include "shell/app/MainComponent.h"
-#include "shell/startup/MovieRuntimeProbe.h"
+#include "app/MainComponent.h"
+#include "app/MovieRuntimeProbe.h"
 #include "shell/startup/SelfUpGrade.h"
-#include "shell/app/WindowStartPosition.h"
+#include "app/WindowStartPosition.h"
 
 FerrovelWindow::FerrovelWindow()
     : DocumentWindow ("Ferrovel", Colours::lightgrey, DocumentWindow::allButtons, true)

@@ -1,6 +1,6 @@
-#include "shell/app/JUCEFerrovelApplication.h"
-#include "shell/app/FerrovelWindow.h"
-#include "shell/app/Splash.h"
+#include "app/JUCEFerrovelApplication.h"
+#include "app/FerrovelWindow.h"
+#include "app/Splash.h"
 
 JUCEFerrovelApplication::JUCEFerrovelApplication() = default;
 JUCEFerrovelApplication::~JUCEFerrovelApplication() = default;

@@ -1,4 +1,4 @@
-#include "effects/WavWriter.h"
+#include "media/movie/WavWriter.h"
 
 bool WavWriter::canWrite (int rate, int channels, int bits)
 {

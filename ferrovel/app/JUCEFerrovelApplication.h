@@ -1,8 +1,11 @@
 #pragma once
 
-// shell/app: the application object, the main window, the splash, the main component and the
-// player overlay. Start here: JUCEFerrovelApplication shows the Splash and builds the
-// FerrovelWindow, whose MainComponent lays out the areas (modes/) and carries out their requests.
+// app: the top of the program, the one place that knows every mode: the application object, the
+// main window, the splash, the main component, the work area holding the five modes (AreaWork), the
+// player overlay, the start-up probe of the movie runtime and Main.cpp. Start here:
+// JUCEFerrovelApplication shows the Splash and builds the FerrovelWindow, whose MainComponent lays
+// out the areas (shell/modes/) and carries out their requests. May include every other folder;
+// nothing includes app/.
 
 #include <JuceHeader.h>
 

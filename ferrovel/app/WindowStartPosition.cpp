@@ -1,4 +1,4 @@
-#include "shell/app/WindowStartPosition.h"
+#include "app/WindowStartPosition.h"
 
 namespace WindowStartPosition
 {

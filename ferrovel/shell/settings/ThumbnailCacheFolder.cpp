@@ -1,4 +1,4 @@
-#include "media/thumbnails/ThumbnailCacheFolder.h"
+#include "shell/settings/ThumbnailCacheFolder.h"
 
 #include "shell/recorder/RecorderDetection.h"
 #include "shell/settings/AppFolders.h"

@@ -1,4 +1,4 @@
-#include "shell/startup/MovieRuntimeProbe.h"
+#include "app/MovieRuntimeProbe.h"
 #include "media/movie/MovaraComponent.h"
 
 namespace MovieRuntimeProbe

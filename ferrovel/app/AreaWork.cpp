@@ -1,4 +1,4 @@
-#include "shell/modes/AreaWork.h"
+#include "app/AreaWork.h"
 #include "shell/settings/ApplicationState.h"
 #include "shell/modes/FileOperationType.h"
 #include "shell/modes/ModeType.h"

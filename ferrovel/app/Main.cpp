@@ -2,8 +2,8 @@
 // component), modes (areas and modes), settings, l10n (texts and fonts), dialogs, widgets,
 // recorder, startup (start-up checks) and util. Start with app/JUCEFerrovelApplication.h.
 
-#include "shell/app/JUCEFerrovelApplication.h"
-#include "shell/app/UserInstanceLock.h"
+#include "app/JUCEFerrovelApplication.h"
+#include "app/UserInstanceLock.h"
 
 JUCE_CREATE_APPLICATION_DEFINE (JUCEFerrovelApplication)
 

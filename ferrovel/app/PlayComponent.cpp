@@ -1,4 +1,4 @@
-#include "shell/app/PlayComponent.h"
+#include "app/PlayComponent.h"
 #include "shell/widgets/BlackComponent.h"
 #include "media/players/ModeEnlargeView.h"
 
