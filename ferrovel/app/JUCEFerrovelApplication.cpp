@@ -1,12 +1,16 @@
 #include "app/JUCEFerrovelApplication.h"
 #include "app/FerrovelWindow.h"
 #include "app/Splash.h"
+#include "upload/YouTubeUploader.h"
 
 JUCEFerrovelApplication::JUCEFerrovelApplication() = default;
 JUCEFerrovelApplication::~JUCEFerrovelApplication() = default;
 
 void JUCEFerrovelApplication::initialise (const String&)
 {
+    // The modes ask the video service through ModeBase; only this level knows the uploader.
+    YouTubeUploader::connectToModes();
+
     // The splash deletes itself from its timer, or is closed by shutdown.
     splash = new Splash();
     splash->show();

@@ -6,7 +6,7 @@ PlayComponent::PlayComponent()
     : enlargeView (std::make_unique<ModeEnlargeView>())
 {
     // The view gets no RequestListener of its own: it reaches the main component through the overlay.
-    enlargeView->setPlayComponent (this);
+    enlargeView->setPlayComponent (this, [this] { close(); });
     addAndMakeVisible (*enlargeView);
 }
 

@@ -1,5 +1,7 @@
 #include "upload/YouTubeUploader.h"
 
+#include "shell/l10n/LocalizeManager.h"
+#include "shell/modes/ModeBase.h"
 #include "shell/settings/ErrorLog.h"
 #include "upload/YouTubeService.h"
 
@@ -415,4 +417,15 @@ bool YouTubeUploader::getCategories (String& document, const String& languageId)
 
     document = readTextCapped (*stream, maxAnswerTextBytes);
     return true;
+}
+
+bool YouTubeUploader::serviceAnswers()
+{
+    String document;
+    return getInstance()->getCategories (document, LocalizeManager::getInstance()->getLanguage());
+}
+
+void YouTubeUploader::connectToModes()
+{
+    ModeBase::setVideoServiceCheck (&YouTubeUploader::serviceAnswers);
 }

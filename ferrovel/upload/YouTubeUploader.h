@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "platform/http/InternetRequest.h"
+#include "shell/settings/UploadLimits.h"
 
 #include <atomic>
 #include <memory>
@@ -62,8 +63,15 @@ public:
 
     bool getCategories (String& document, const String& languageId);
 
-    int getMaxDuration() const { return 900; }
-    int64 getMaxFileSize() const { return 2000000000LL; }
+    int getMaxDuration() const { return UploadLimits::maxDurationSeconds; }
+    int64 getMaxFileSize() const { return UploadLimits::maxFileSize; }
+
+    /** Whether the service answers: fetches the category document in the user's language. */
+    static bool serviceAnswers();
+
+    /** Hands serviceAnswers to the modes (ModeBase::setVideoServiceCheck), which cannot reach this
+        folder themselves. Called once at start, by the application and by the test programs. */
+    static void connectToModes();
 
     String getAccount() const { return account; }
     String getAuthToken() const { return authToken; }

@@ -108,8 +108,6 @@ private:
     would block the reader). */
 std::unique_ptr<InputStream> openMovieFileStream (const File& file);
 
-/** n for a name whose name part ends in "~(" decimal digits ")", else -1. */
-int parseCopyNumber (const String& name);
 /** The extension in the case of the movie path's own extension: lower case when that is lower case. */
 String matchExtensionCase (const String& moviePath, const String& extension);
 /** The runtime movie of a file (by UTF-8 path), or null. */

@@ -1,20 +1,8 @@
 #include "media/movie/MovaraComponent.h"
+#include "shell/dialogs/UniqueDestinationPath.h"
 
 // Unique names: the name a saved file gets so that it replaces no file of the folder, counting
 // up a "~(n)" copy number, in the case of the movie's own extension.
-
-int parseCopyNumber (const String& name)
-{
-    if (! name.endsWithChar (')'))
-        return -1;
-    const int open = name.lastIndexOf ("~(");
-    if (open < 0)
-        return -1;
-    const String digits = name.substring (open + 2, name.length() - 1);
-    if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || digits.length() > 9)
-        return -1;
-    return digits.getIntValue();
-}
 
 String matchExtensionCase (const String& moviePath, const String& extension)
 {

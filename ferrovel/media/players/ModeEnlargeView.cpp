@@ -6,7 +6,6 @@
 #include "media/players/PlayerArt.h"
 #include "media/players/PlayerControls.h"
 #include "media/players/VolumePopupWindow.h"
-#include "app/PlayComponent.h"
 #include "shell/modes/FileOperationType.h"
 #include "shell/modes/ModeType.h"
 #include "shell/settings/AppFolders.h"
@@ -344,8 +343,8 @@ void ModeEnlargeView::buttonClicked (Button* button)
     else if (button == closeButton.get())
     {
         // The overlay deletes this view: nothing may touch it after the call.
-        if (playComponent != nullptr)
-            playComponent->close();
+        if (closePlayComponent != nullptr)
+            closePlayComponent();
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <JuceHeader.h>
 
+#include <functional>
 #include <memory>
 
 #include "media/edit/EditSlider.h"
@@ -17,7 +18,6 @@
 class Anime;
 class FullScreenWnd;
 class MovaraComponent;
-class PlayComponent;
 class PopupSlider;
 class VolumePopupWindow;
 
@@ -42,9 +42,14 @@ public:
     ModeEnlargeView();
     ~ModeEnlargeView() override;
 
-    /** Remembers the overlay that owns this view; null for the work area's own view. */
-    void setPlayComponent (PlayComponent* owner) { playComponent = owner; }
-    PlayComponent* getPlayComponent() const { return playComponent; }
+    /** Remembers the overlay that owns this view (null for the work area's own view) and how the
+        close button closes it; closeOwner deletes this view. */
+    void setPlayComponent (Component* owner, std::function<void()> closeOwner)
+    {
+        playComponent = owner;
+        closePlayComponent = std::move (closeOwner);
+    }
+    Component* getPlayComponent() const { return playComponent; }
 
     /** Hides the position bar's time tooltip when the main window became inactive. */
     void windowActivityChanged (bool isActive);
@@ -130,7 +135,8 @@ private:
     std::unique_ptr<FullScreenWnd> fullScreenWnd;
     bool playing = false;
     bool movieShown = true;
-    PlayComponent* playComponent = nullptr;
+    Component* playComponent = nullptr;
+    std::function<void()> closePlayComponent;
     std::unique_ptr<Anime> loadAnime;
     bool fullScreenLocked = false;
     int fullScreenLockMs = 0;

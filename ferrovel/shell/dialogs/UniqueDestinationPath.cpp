@@ -1,6 +1,17 @@
 #include "shell/dialogs/UniqueDestinationPath.h"
 
-#include "media/movie/MovaraComponent.h"
+int parseCopyNumber (const String& name)
+{
+    if (! name.endsWithChar (')'))
+        return -1;
+    const int open = name.lastIndexOf ("~(");
+    if (open < 0)
+        return -1;
+    const String digits = name.substring (open + 2, name.length() - 1);
+    if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || digits.length() > 9)
+        return -1;
+    return digits.getIntValue();
+}
 
 namespace UniqueDestinationPathRule
 {

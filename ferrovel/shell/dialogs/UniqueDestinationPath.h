@@ -11,6 +11,9 @@
     extension instead. Any thread: touches only the file system. */
 void makeUniqueDestinationPath (const File& source, const String& folderPath, String& result, const String& extension);
 
+/** n for a name whose name part ends in "~(" decimal digits ")", else -1. */
+int parseCopyNumber (const String& name);
+
 /** The same rule, with the file names in handedOut (full names, with the source's extension)
     taken too; the name chosen is added to handedOut. For callers that hand out several names
     before any file is written. */

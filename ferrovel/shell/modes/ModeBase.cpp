@@ -7,13 +7,19 @@
 #include "shell/recorder/RecorderDetection.h"
 #include "shell/dialogs/SaveConfirmDialog.h"
 #include "shell/modes/UnsetRequestListener.h"
-#include "upload/YouTubeUploader.h"
+#include "shell/settings/UploadLimits.h"
 
 namespace
 {
 String modeBaseMessage (const String& path)
 {
     return LocalizeManager::getInstance()->getMessage (path);
+}
+
+std::function<bool()>& videoServiceCheck()
+{
+    static std::function<bool()> check;
+    return check;
 }
 } // namespace
 
@@ -55,23 +61,26 @@ void ModeBase::setLastSavedFile (const File& file)
 
 bool ModeBase::checkInternetConnection()
 {
-    String document;
-
-    if (YouTubeUploader::getInstance()->getCategories (document, LocalizeManager::getInstance()->getLanguage()))
+    if (const auto& serviceAnswers = videoServiceCheck(); serviceAnswers != nullptr && serviceAnswers())
         return true;
 
     runModalDialog (modeBaseMessage ("Other/Dialog/ErrConnectInternet"), "", "ERROR", okBox, nullptr, false);
     return false;
 }
 
+void ModeBase::setVideoServiceCheck (std::function<bool()> serviceAnswers)
+{
+    videoServiceCheck() = std::move (serviceAnswers);
+}
+
 int ModeBase::getUploadDurationLimit()
 {
-    return YouTubeUploader::getInstance()->getMaxDuration();
+    return UploadLimits::maxDurationSeconds;
 }
 
 int64 ModeBase::getUploadSizeLimit()
 {
-    return YouTubeUploader::getInstance()->getMaxFileSize();
+    return UploadLimits::maxFileSize;
 }
 
 File ModeBase::getLastSavedThumbnailFile()

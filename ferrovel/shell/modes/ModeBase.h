@@ -1,11 +1,13 @@
 #pragma once
 
 // shell/modes: the three areas of the main window (AreaBase: the function bar AreaFuncButton, the
-// folder tree, the work area AreaWork), the modes the work area shows one at a time (ModeBase,
+// folder tree, the work area AreaWork of app/), the modes the work area shows one at a time (ModeBase,
 // numbered by ModeType), what areas and modes may ask of the main component (RequestListener,
 // carried out by ModeRequests) and the version dialog. Start with RequestListener and ModeBase.
 
 #include "shell/modes/RequestListener.h"
+
+#include <functional>
 
 /** Base of the five modes that the work area shows one at a time. A mode loads its content when it
     becomes visible and stops its work when it is hidden; it talks to the rest of the program only
@@ -43,6 +45,10 @@ public:
 
     /** Whether the video service answers; shows a message box when it does not. */
     static bool checkInternetConnection();
+
+    /** Hands in how checkInternetConnection asks the video service (upload/ knows it, above the
+        modes); set once at start, before any mode is shown. Until then no service answers. */
+    static void setVideoServiceCheck (std::function<bool()> serviceAnswers);
     static int getUploadDurationLimit();
     static int64 getUploadSizeLimit();
 

@@ -1,6 +1,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "upload/YouTubeService.h"
+#include "upload/YouTubeUploader.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,9 @@ int main (int argc, char** argv)
     service.categoriesUrl = closed + "/schemas/2007/categories.cat";
     service.siteUrl = closed;
     YouTubeService::setCurrent (service);
+
+    // The modes reach the video service as they do in the application, which connects them at start.
+    YouTubeUploader::connectToModes();
 
     // The start-up version checks, here and in every program a test starts, ask a closed loopback
     // port unless a test points them elsewhere.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "media/movie/MovaraComponent.h"
+#include "shell/dialogs/UniqueDestinationPath.h"
 #include "support/TestEnvironment.h"
 
 TEST (MovieExportRules, SnapsRangesOutwardToFrameGroups)
