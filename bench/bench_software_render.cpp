@@ -2,10 +2,10 @@
 // layers) drawn with the shape operations by the software back end, beside cairo image surfaces
 // drawing the same composition; and an opaque full-frame fill beside memcpy of the same bytes.
 
-#include "ogl/ogl-shape.h"
-#include "ogl/sw-context.h"
-#include "ogl/sw-sampler.h"
-#include "render/render-image.h"
+#include "ogl/shape.h"
+#include "ogl/software/context.h"
+#include "ogl/software/sampler.h"
+#include "render/images/image.h"
 #include "ratio_reporter.h"
 
 #include <Orelith/TNRenderOGL.h>

@@ -1,7 +1,7 @@
 // The bitmap contexts made so far, newest first; a context not in use is pointed at new memory instead
 // of being made again.
 #include "geometry/bitmap-context.h"
-#include "render/render-pixel-format.h"
+#include "geometry/pixel-format.h"
 
 #include "x-alloc.h"
 #include "x-thread.h"

@@ -1,7 +1,7 @@
 // Scaled copies of pixel memory through a bitmap context (mipmap levels, resized images).
 #include "geometry/bitmap-context.h"
 #include "geometry/color.h"
-#include "render/render-pixel-format.h"
+#include "geometry/pixel-format.h"
 
 #include <cmath>
 

@@ -2,21 +2,21 @@
 // a timing built as a layer's, and the properties its class reads, converted into render values.
 
 #include "objects/animation-object.h"
-#include "objects/atom-names.h"
+#include "render/model/atom-names.h"
 #include "objects/filter-object.h"
 #include "objects/layer-conversion.h"
 #include "objects/timing-function-object.h"
 #include "objects/value-function-object.h"
-#include "render/render-animation-basic.h"
-#include "render/render-animation-group.h"
-#include "render/render-animation-keyframe.h"
-#include "render/render-animation-transition.h"
-#include "render/render-array.h"
-#include "render/render-filter.h"
-#include "render/render-function.h"
-#include "render/render-path.h"
-#include "render/render-timing.h"
-#include "render/render-vector.h"
+#include "render/animation/basic.h"
+#include "render/animation/group.h"
+#include "render/animation/keyframe.h"
+#include "render/animation/transition.h"
+#include "render/model/array.h"
+#include "render/model/filter.h"
+#include "render/model/function.h"
+#include "render/model/path.h"
+#include "render/model/timing.h"
+#include "render/model/vector.h"
 
 #include <Dravia/DRPath.h>
 #include <Orelith/TNAtom.h>

@@ -1,7 +1,7 @@
 #include "objects/animation-object.h"
 
 #include "objects/interface-class.h"
-#include "render/render-object.h"
+#include "render/model/object.h"
 
 #include <Orelith/TNXAnimation.h>
 #include <Obrion/OBString.h>

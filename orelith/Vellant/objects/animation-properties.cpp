@@ -2,7 +2,7 @@
 // value is stored, its C type and its default.
 
 #include "objects/animation-object.h"
-#include "objects/atom-names.h"
+#include "render/model/atom-names.h"
 #include "objects/property-rules.h"
 
 #include <Orelith/TNXAnimation.h>

@@ -1,6 +1,6 @@
 #include <Orelith/TNAtom.h>
 
-#include "objects/atom-names.h"
+#include "render/model/atom-names.h"
 #include "x-alloc.h"
 #include "x-hash.h"
 #include "x-thread.h"

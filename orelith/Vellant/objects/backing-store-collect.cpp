@@ -3,7 +3,7 @@
 
 #include "objects/backing-store.h"
 
-#include "render/render-shmem.h"
+#include "render/images/shared-memory.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,9 +4,9 @@
 #include "objects/backing-store.h"
 
 #include "geometry/bitmap-context.h"
-#include "objects/debug-flags.h"
-#include "render/render-pixel-format.h"
-#include "render/render-shmem.h"
+#include "render/model/debug-flags.h"
+#include "geometry/pixel-format.h"
+#include "render/images/shared-memory.h"
 #include "x-log.h"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 
 #include "geometry/color.h"
 #include "objects/interface-class.h"
-#include "render/render-image.h"
-#include "render/render-shmem.h"
+#include "render/images/image.h"
+#include "render/images/shared-memory.h"
 
 #include <cmath>
 

@@ -7,8 +7,8 @@
 #include "objects/interface-class.h"
 #include "objects/layer-conversion.h"
 #include "objects/layer-object.h"
-#include "render/render-context.h"
-#include "render/render-layer.h"
+#include "render/context/context.h"
+#include "render/layers/layer.h"
 
 #include <Orelith/TNXContext.h>
 

@@ -2,8 +2,8 @@
 
 #include "objects/interface-class.h"
 #include "geometry/property-value.h"
-#include "render/render-filter.h"
-#include "render/render-object.h"
+#include "render/model/filter.h"
+#include "render/model/object.h"
 
 #include <Orelith/TNAtom.h>
 #include <Orelith/TNXConversion.h>

@@ -3,9 +3,9 @@
 
 #include "objects/image-queue.h"
 
-#include "render/render-pixel-buffer.h"
-#include "render/render-pixel-format.h"
-#include "render/render-shmem.h"
+#include "render/images/pixel-buffer.h"
+#include "geometry/pixel-format.h"
+#include "render/images/shared-memory.h"
 
 using namespace TN;
 

@@ -6,9 +6,9 @@
 #include "objects/image-queue.h"
 
 #include "geometry/host-time.h"
-#include "render/render-show.h"
-#include "render/render-timing.h"
-#include "render/render-update.h"
+#include "render/model/show.h"
+#include "render/model/timing.h"
+#include "render/update/update.h"
 #include "x-log.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "objects/image-queue.h"
 
 #include "objects/interface-class.h"
-#include "render/render-shmem.h"
+#include "render/images/shared-memory.h"
 #include "x-alloc.h"
 #include "x-log.h"
 

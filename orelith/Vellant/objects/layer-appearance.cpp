@@ -2,7 +2,7 @@
 // and name.
 
 #include "geometry/color.h"
-#include "objects/layer-atoms.h"
+#include "render/model/layer-atoms.h"
 #include "objects/layer-object.h"
 #include "objects/property-rules.h"
 

@@ -4,7 +4,7 @@
 #include "objects/layer-backing-store.h"
 
 #include "objects/backing-store.h"
-#include "render/render-object.h"
+#include "render/model/object.h"
 
 namespace TN {
 

@@ -2,7 +2,7 @@
 // into a backing store, and the display pass of the flush.
 
 #include "objects/context-object.h"
-#include "objects/layer-atoms.h"
+#include "render/model/layer-atoms.h"
 #include "objects/layer-backing-store.h"
 #include "objects/layer-object.h"
 #include "objects/property-rules.h"

@@ -1,7 +1,7 @@
 // The geometric properties of a layer: bounds, position and zPosition in fixed fields; the anchor
 // point and the two transforms in the attribute list, read only from entries of their own type.
 
-#include "objects/layer-atoms.h"
+#include "render/model/layer-atoms.h"
 #include "objects/layer-object.h"
 #include "objects/property-rules.h"
 

@@ -1,7 +1,7 @@
 #include "objects/layer-object.h"
 
 #include "objects/interface-class.h"
-#include "render/render-object.h"
+#include "render/model/object.h"
 
 #include <atomic>
 

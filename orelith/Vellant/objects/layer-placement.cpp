@@ -1,10 +1,10 @@
 // How a layer's contents are placed and filtered: contents rect and center, gravity, contents
 // transform and the texture filters.
 
-#include "objects/layer-atoms.h"
+#include "render/model/layer-atoms.h"
 #include "objects/layer-object.h"
 #include "objects/property-rules.h"
-#include "render/render-layer.h"
+#include "render/layers/layer.h"
 
 #include <Orelith/TNXLayerAppearance.h>
 

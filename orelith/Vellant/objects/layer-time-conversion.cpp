@@ -1,10 +1,10 @@
 // A layer's timing, built from its timing properties, and times carried between layers: up through
 // each layer's parent time, down through each layer's local time.
 
-#include "objects/layer-atoms.h"
+#include "render/model/layer-atoms.h"
 #include "objects/layer-conversion.h"
 #include "objects/layer-object.h"
-#include "render/render-timing.h"
+#include "render/model/timing.h"
 
 #include <Orelith/TNXLayerFrame.h>
 #include <Obrion/OBString.h>

@@ -1,10 +1,10 @@
 // The timing properties of a layer, all in its attribute list. Each setter marks the timing
 // group, notes that the layer has timing and drops the timing object built from the old values.
 
-#include "objects/layer-atoms.h"
+#include "render/model/layer-atoms.h"
 #include "objects/layer-object.h"
 #include "objects/property-rules.h"
-#include "render/render-object.h"
+#include "render/model/object.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "objects/value-function-object.h"
 
 #include "objects/interface-class.h"
-#include "render/render-function.h"
-#include "render/render-object.h"
+#include "render/model/function.h"
+#include "render/model/object.h"
 
 #include <Orelith/TNXFilter.h>
 #include <Obrion/OBString.h>

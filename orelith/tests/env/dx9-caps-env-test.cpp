@@ -1,9 +1,9 @@
 // The texture switches, read once per process: this program runs once per switch (see dx9.cmake).
 
 #include "d3d9/recording-device.h"
-#include "ogl/dx9-caps.h"
-#include "ogl/dx9-context.h"
-#include "render/render-image.h"
+#include "ogl/d3d9/caps.h"
+#include "ogl/d3d9/context.h"
+#include "render/images/image.h"
 
 #include "../unit/ogl/ogl-test-support.h"
 #include "../unit/render/render-test-support.h"

@@ -1,6 +1,6 @@
 // Runs with TN_PRINT_PERF=1 (see util.cmake).
-#include "objects/debug-counters.h"
-#include "objects/debug-flags.h"
+#include "render/model/debug-counters.h"
+#include "render/model/debug-flags.h"
 #include "x-log.h"
 
 #include <gtest/gtest.h>

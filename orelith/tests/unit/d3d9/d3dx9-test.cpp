@@ -1,6 +1,6 @@
 #include "d3d9/d3dx9.h"
-#include "ogl/dx9-shader-text.h"
-#include "ogl/ogl-primitive.h"
+#include "ogl/d3d9/shader-text.h"
+#include "ogl/primitive.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "d3d9/recording-device.h"
-#include "ogl/dx9-shader-cache.h"
-#include "ogl/ogl-primitive.h"
+#include "ogl/d3d9/shader-cache.h"
+#include "ogl/primitive.h"
 
 #include "../render/render-test-support.h"
 

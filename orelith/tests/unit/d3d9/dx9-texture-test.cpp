@@ -1,7 +1,7 @@
 #include "d3d9/recording-device.h"
-#include "ogl/dx9-edge-chains.h"
-#include "ogl/dx9-texture.h"
-#include "ogl/ogl-primitive.h"
+#include "ogl/d3d9/edge-chains.h"
+#include "ogl/d3d9/texture.h"
+#include "ogl/primitive.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "geometry/color-program.h"
+#include "render/images/color-program.h"
 #include "geometry/color.h"
-#include "render/render-image.h"
+#include "render/images/image.h"
 
 #include <gtest/gtest.h>
 

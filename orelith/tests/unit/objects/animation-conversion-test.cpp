@@ -1,14 +1,14 @@
 #include "objects/animation-object.h"
-#include "objects/atom-names.h"
+#include "render/model/atom-names.h"
 #include "objects/filter-object.h"
-#include "render/render-animation-basic.h"
-#include "render/render-animation-group.h"
-#include "render/render-animation-keyframe.h"
-#include "render/render-animation-transition.h"
-#include "render/render-array.h"
-#include "render/render-filter.h"
-#include "render/render-timing.h"
-#include "render/render-vector.h"
+#include "render/animation/basic.h"
+#include "render/animation/group.h"
+#include "render/animation/keyframe.h"
+#include "render/animation/transition.h"
+#include "render/model/array.h"
+#include "render/model/filter.h"
+#include "render/model/timing.h"
+#include "render/model/vector.h"
 
 #include <Orelith/TNAtom.h>
 #include <Orelith/TNXAnimation.h>

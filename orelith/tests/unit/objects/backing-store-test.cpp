@@ -2,8 +2,8 @@
 
 #include "objects/backing-store.h"
 
-#include "render/render-image.h"
-#include "render/render-shmem.h"
+#include "render/images/image.h"
+#include "render/images/shared-memory.h"
 #include "test-latch.h"
 
 #include <gtest/gtest.h>

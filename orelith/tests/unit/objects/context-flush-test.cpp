@@ -4,14 +4,14 @@
 #include "objects/context-object.h"
 #include "objects/layer-conversion.h"
 #include "objects/layer-object.h"
-#include "render/render-animation.h"
-#include "render/render-array.h"
-#include "render/render-context.h"
-#include "render/render-handle.h"
-#include "render/render-image.h"
-#include "render/render-layer.h"
-#include "render/render-timing.h"
-#include "render/render-vector.h"
+#include "render/animation/animation.h"
+#include "render/model/array.h"
+#include "render/context/context.h"
+#include "render/context/handle.h"
+#include "render/images/image.h"
+#include "render/layers/layer.h"
+#include "render/model/timing.h"
+#include "render/model/vector.h"
 
 #include <Orelith/TNXContext.h>
 #include <Orelith/TNXConversion.h>

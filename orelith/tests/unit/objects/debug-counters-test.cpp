@@ -1,4 +1,4 @@
-#include "objects/debug-counters.h"
+#include "render/model/debug-counters.h"
 
 #include <gtest/gtest.h>
 

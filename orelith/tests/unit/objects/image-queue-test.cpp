@@ -2,12 +2,12 @@
 
 #include "objects/image-queue.h"
 
-#include "render/render-image.h"
-#include "render/render-pixel-buffer.h"
-#include "render/render-pixel-format.h"
-#include "render/render-shmem.h"
-#include "render/render-timing.h"
-#include "render/render-update.h"
+#include "render/images/image.h"
+#include "render/images/pixel-buffer.h"
+#include "geometry/pixel-format.h"
+#include "render/images/shared-memory.h"
+#include "render/model/timing.h"
+#include "render/update/update.h"
 #include "../render/render-test-support.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "objects/context-object.h"
 #include "objects/layer-object.h"
-#include "render/render-context.h"
-#include "render/render-layer.h"
+#include "render/context/context.h"
+#include "render/layers/layer.h"
 
 #include <Orelith/TNImageProvider.h>
 #include <Orelith/TNImageQueue.h>

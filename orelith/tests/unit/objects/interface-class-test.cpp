@@ -8,8 +8,8 @@
 #include "objects/vector-object.h"
 
 #include "../render/render-test-support.h"
-#include "render/render-context.h"
-#include "render/render-notification.h"
+#include "render/context/context.h"
+#include "render/context/notification.h"
 
 #include <Obrion/OBString.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "objects/animation-object.h"
-#include "objects/atom-names.h"
+#include "render/model/atom-names.h"
 #include "objects/context-object.h"
 #include "objects/interface-class.h"
-#include "objects/layer-atoms.h"
+#include "render/model/layer-atoms.h"
 #include "objects/layer-object.h"
 
 #include "../render/render-test-support.h"

@@ -4,10 +4,10 @@
 #include "objects/backing-store.h"
 #include "objects/context-object.h"
 #include "objects/layer-object.h"
-#include "render/render-context.h"
-#include "render/render-image.h"
-#include "render/render-layer.h"
-#include "render/render-shmem.h"
+#include "render/context/context.h"
+#include "render/images/image.h"
+#include "render/layers/layer.h"
+#include "render/images/shared-memory.h"
 
 #include <Orelith/TNXContext.h>
 #include <Orelith/TNXLayer.h>

@@ -1,5 +1,5 @@
 #include "dx9-test-support.h"
-#include "ogl/dx9-caps.h"
+#include "ogl/d3d9/caps.h"
 
 #include "../render/render-test-support.h"
 

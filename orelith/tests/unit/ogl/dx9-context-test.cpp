@@ -5,9 +5,9 @@
 #include "d3d9/recording-device.h"
 #include "dx9-test-support.h"
 #include "ogl-test-support.h"
-#include "ogl/dx9-context.h"
-#include "ogl/ogl-shape.h"
-#include "render/render-image.h"
+#include "ogl/d3d9/context.h"
+#include "ogl/shape.h"
+#include "render/images/image.h"
 
 #include "../render/render-test-support.h"
 

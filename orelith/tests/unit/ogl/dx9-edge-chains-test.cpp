@@ -1,4 +1,4 @@
-#include "ogl/dx9-edge-chains.h"
+#include "ogl/d3d9/edge-chains.h"
 #include "x-string-buffer.h"
 
 #include <gtest/gtest.h>

@@ -6,11 +6,11 @@
 #include "layer-kinds-test-support.h"
 #include "ogl-test-support.h"
 
-#include "ogl/ogl-layer-list.h"
-#include "ogl/ogl-layer.h"
-#include "render/render-context.h"
-#include "render/render-layer-host.h"
-#include "render/render-update.h"
+#include "ogl/layer-list.h"
+#include "ogl/layer.h"
+#include "render/context/context.h"
+#include "render/layers/host.h"
+#include "render/update/update.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "d3d9/gl-device.h"
 #include "d3d9/pixel-projection.h"
 #include "d3d9/ref-counted.h"
-#include "ogl/dx9-context.h"
+#include "ogl/d3d9/context.h"
 
 #include <Orelith/TNRenderContext.h>
 #include <Orelith/TNRenderOGL.h>

@@ -7,15 +7,15 @@
 #include "layer-test-support.h"
 #include "ogl-test-support.h"
 
-#include "ogl/ogl-shadow.h"
-#include "ogl/ogl-shape.h"
-#include "ogl/ogl-surface.h"
-#include "ogl/sw-context.h"
-#include "ogl/ogl-layer-list.h"
-#include "render/render-image.h"
-#include "render/render-layer-node.h"
-#include "render/render-layer.h"
-#include "render/render-pattern.h"
+#include "ogl/shadow.h"
+#include "ogl/shape.h"
+#include "ogl/surface.h"
+#include "ogl/software/context.h"
+#include "ogl/layer-list.h"
+#include "render/images/image.h"
+#include "render/update/layer-node.h"
+#include "render/layers/layer.h"
+#include "render/model/pattern.h"
 
 #include <Dravia/DRColor.h>
 #include <Dravia/DRImage.h>

@@ -1,5 +1,5 @@
-#include "ogl/dx9-shader-text.h"
-#include "ogl/ogl-primitive.h"
+#include "ogl/d3d9/shader-text.h"
+#include "ogl/primitive.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 // Device capabilities for the Direct3D 9 tests.
 
-#include "ogl/dx9-caps.h"
+#include "ogl/d3d9/caps.h"
 
 namespace DX9Test {
 

@@ -5,15 +5,15 @@
 // a test places, and gradients of given stops and points.
 
 #include "layer-test-support.h"
-#include "objects/atom-names.h"
-#include "render/render-array.h"
-#include "render/render-emitter-cell.h"
-#include "render/render-emitter-layer.h"
-#include "render/render-emitter-state.h"
-#include "render/render-gradient-layer.h"
-#include "render/render-image.h"
-#include "render/render-layer-node.h"
-#include "render/render-layer.h"
+#include "render/model/atom-names.h"
+#include "render/model/array.h"
+#include "render/layers/emitter-cell.h"
+#include "render/layers/emitter.h"
+#include "render/layers/emitter-state.h"
+#include "render/layers/gradient.h"
+#include "render/images/image.h"
+#include "render/update/layer-node.h"
+#include "render/layers/layer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 // background or border, and a software canvas with a frame arena that draws a node as the only root.
 
 #include "ogl-test-support.h"
-#include "ogl/ogl-layer-list.h"
-#include "render/render-layer-node.h"
-#include "render/render-layer.h"
-#include "render/render-pattern.h"
+#include "ogl/layer-list.h"
+#include "render/update/layer-node.h"
+#include "render/layers/layer.h"
+#include "render/model/pattern.h"
 #include "sw-test-support.h"
 
 #include <Dravia/DRImage.h>

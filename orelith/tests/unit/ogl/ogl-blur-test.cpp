@@ -1,7 +1,7 @@
 #include "ogl-test-support.h"
 #include "sw-test-support.h"
-#include "ogl/ogl-blur.h"
-#include "ogl/ogl-shadow.h"
+#include "ogl/blur.h"
+#include "ogl/shadow.h"
 
 #include <gtest/gtest.h>
 

@@ -2,20 +2,20 @@
 // its entry ages out, its key changes, its region grows, its content is lost or a refresh is asked;
 // and the transition sides that get them.
 
-#include "ogl/ogl-imaging-node.h"
-#include "ogl/ogl-layer-list.h"
-#include "ogl/ogl-layer.h"
-#include "ogl/ogl-nodes.h"
-#include "ogl/ogl-surface-cache.h"
-#include "ogl/ogl-surface.h"
+#include "ogl/imaging-node.h"
+#include "ogl/layer-list.h"
+#include "ogl/layer.h"
+#include "ogl/nodes.h"
+#include "ogl/surface-cache.h"
+#include "ogl/surface.h"
 
-#include "objects/atom-names.h"
-#include "render/render-animation-transition.h"
-#include "render/render-layer-node.h"
-#include "render/render-layer.h"
-#include "render/render-timing.h"
-#include "render/render-transition.h"
-#include "render/render-update.h"
+#include "render/model/atom-names.h"
+#include "render/animation/transition.h"
+#include "render/update/layer-node.h"
+#include "render/layers/layer.h"
+#include "render/model/timing.h"
+#include "render/animation/transition-effect.h"
+#include "render/update/update.h"
 #include "layer-test-support.h"
 #include "sw-test-support.h"
 

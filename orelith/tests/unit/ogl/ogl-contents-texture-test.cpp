@@ -2,16 +2,16 @@
 // minified with the lanczos filter, tile by tile from a tiled texture, and with the background kept
 // when the texture cannot be bound.
 
-#include "ogl/ogl-image.h"
-#include "ogl/ogl-layer-content.h"
-#include "ogl/ogl-layer-list.h"
-#include "ogl/ogl-layer.h"
+#include "ogl/image.h"
+#include "ogl/layer-content.h"
+#include "ogl/layer-list.h"
+#include "ogl/layer.h"
 
-#include "render/render-image.h"
-#include "render/render-layer-node.h"
-#include "render/render-layer.h"
-#include "render/render-subimage-cache.h"
-#include "render/render-tiled-texture.h"
+#include "render/images/image.h"
+#include "render/update/layer-node.h"
+#include "render/layers/layer.h"
+#include "render/images/subimage-cache.h"
+#include "render/images/tiled-texture.h"
 #include "layer-test-support.h"
 
 #include <gtest/gtest.h>

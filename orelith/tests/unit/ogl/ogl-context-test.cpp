@@ -1,11 +1,11 @@
-#include "geometry/color-program.h"
+#include "render/images/color-program.h"
 #include "geometry/color.h"
 #include "ogl-test-support.h"
-#include "render/render-context.h"
-#include "render/render-handle.h"
-#include "render/render-image.h"
-#include "render/render-layer.h"
-#include "render/render-update.h"
+#include "render/context/context.h"
+#include "render/context/handle.h"
+#include "render/images/image.h"
+#include "render/layers/layer.h"
+#include "render/update/update.h"
 #include "../render/render-test-support.h"
 
 #include <Orelith/TNDebug.h>

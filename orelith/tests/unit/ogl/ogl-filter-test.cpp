@@ -1,18 +1,18 @@
 // Layer filters as the renderer takes them: which become filter records and which fold into the
 // drawing state, the domains and regions of a filter node, and what a filter node draws.
 
-#include "ogl/ogl-filter.h"
-#include "ogl/ogl-layer-list.h"
-#include "ogl/ogl-layer.h"
-#include "ogl/ogl-surface.h"
+#include "ogl/filter.h"
+#include "ogl/layer-list.h"
+#include "ogl/layer.h"
+#include "ogl/surface.h"
 
-#include "objects/atom-names.h"
-#include "render/render-array.h"
-#include "render/render-filter-implementation.h"
-#include "render/render-filter.h"
-#include "render/render-layer-node.h"
-#include "render/render-layer.h"
-#include "render/render-vector.h"
+#include "render/model/atom-names.h"
+#include "render/model/array.h"
+#include "render/model/filter-implementation.h"
+#include "render/model/filter.h"
+#include "render/update/layer-node.h"
+#include "render/layers/layer.h"
+#include "render/model/vector.h"
 #include "layer-test-support.h"
 
 #include <gtest/gtest.h>

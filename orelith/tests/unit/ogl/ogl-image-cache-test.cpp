@@ -3,13 +3,13 @@
 
 #include "sw-test-support.h"
 #include "geometry/color.h"
-#include "ogl/ogl-contents-texture.h"
-#include "ogl/ogl-layer-content.h"
-#include "ogl/sw-sampler.h"
-#include "render/render-image.h"
-#include "render/render-notification.h"
-#include "render/render-subimage-cache.h"
-#include "render/render-update.h"
+#include "ogl/contents-texture.h"
+#include "ogl/layer-content.h"
+#include "ogl/software/sampler.h"
+#include "render/images/image.h"
+#include "render/context/notification.h"
+#include "render/images/subimage-cache.h"
+#include "render/update/update.h"
 
 #include <gtest/gtest.h>
 

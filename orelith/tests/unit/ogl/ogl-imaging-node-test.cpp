@@ -1,18 +1,18 @@
 // The imaging graph: preparation (order, regions of interest cut to domains), evaluation of shared
 // nodes, node domains, the graphs that layer records get, and their drawing in software.
 
-#include "ogl/ogl-filter.h"
-#include "ogl/ogl-imaging-node.h"
-#include "ogl/ogl-layer-list.h"
-#include "ogl/ogl-layer.h"
-#include "ogl/ogl-nodes.h"
-#include "ogl/ogl-surface.h"
+#include "ogl/filter.h"
+#include "ogl/imaging-node.h"
+#include "ogl/layer-list.h"
+#include "ogl/layer.h"
+#include "ogl/nodes.h"
+#include "ogl/surface.h"
 
-#include "objects/atom-names.h"
-#include "render/render-array.h"
-#include "render/render-filter.h"
-#include "render/render-layer-node.h"
-#include "render/render-layer.h"
+#include "render/model/atom-names.h"
+#include "render/model/array.h"
+#include "render/model/filter.h"
+#include "render/update/layer-node.h"
+#include "render/layers/layer.h"
 #include "layer-test-support.h"
 #include "sw-test-support.h"
 

@@ -2,11 +2,11 @@
 
 #include "../render/render-layer-tree-support.h"
 
-#include "ogl/ogl-context.h"
-#include "render/render-context.h"
-#include "render/render-layer-host.h"
-#include "render/render-layer.h"
-#include "render/render-update.h"
+#include "ogl/context.h"
+#include "render/context/context.h"
+#include "render/layers/host.h"
+#include "render/layers/layer.h"
+#include "render/update/update.h"
 
 #include <Orelith/TNRenderOGL.h>
 

@@ -1,22 +1,22 @@
 // Particles of emitter layers and ramps of gradient layers, drawn through the software back end.
 
-#include "ogl/ogl-emitter.h"
-#include "ogl/ogl-gradient.h"
-#include "ogl/ogl-layer-list.h"
-#include "ogl/ogl-layer.h"
+#include "ogl/emitter.h"
+#include "ogl/gradient.h"
+#include "ogl/layer-list.h"
+#include "ogl/layer.h"
 
-#include "objects/atom-names.h"
-#include "render/render-array.h"
-#include "render/render-emitter-cell.h"
-#include "render/render-emitter-layer.h"
-#include "render/render-emitter-state.h"
-#include "render/render-gradient-layer.h"
-#include "render/render-image.h"
-#include "render/render-layer-node.h"
-#include "render/render-layer.h"
+#include "render/model/atom-names.h"
+#include "render/model/array.h"
+#include "render/layers/emitter-cell.h"
+#include "render/layers/emitter.h"
+#include "render/layers/emitter-state.h"
+#include "render/layers/gradient.h"
+#include "render/images/image.h"
+#include "render/update/layer-node.h"
+#include "render/layers/layer.h"
 #include "layer-kinds-test-support.h"
 #include "layer-test-support.h"
-#include "render/render-vector.h"
+#include "render/model/vector.h"
 
 #include <gtest/gtest.h>
 

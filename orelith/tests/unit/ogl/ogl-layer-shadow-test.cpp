@@ -1,10 +1,10 @@
 // A layer's shadow drawn in software through its shadow node: the default offset (0, -3) and
 // radius 3, the layer's own pixels in place over it.
 
-#include "ogl/ogl-layer-list.h"
+#include "ogl/layer-list.h"
 
-#include "render/render-layer-node.h"
-#include "render/render-layer.h"
+#include "render/update/layer-node.h"
+#include "render/layers/layer.h"
 #include "layer-test-support.h"
 
 #include <gtest/gtest.h>

@@ -1,19 +1,19 @@
 // Layer records: their flags, colours and transforms, the visibility pass with occlusion culling,
 // contents geometry and pixel alignment, drawn through the software back end.
 
-#include "ogl/ogl-layer-content.h"
-#include "ogl/ogl-layer-list.h"
-#include "ogl/ogl-layer.h"
-#include "ogl/ogl-nodes.h"
+#include "ogl/layer-content.h"
+#include "ogl/layer-list.h"
+#include "ogl/layer.h"
+#include "ogl/nodes.h"
 
-#include "objects/debug-flags.h"
-#include "objects/atom-names.h"
-#include "render/render-filter.h"
-#include "render/render-image.h"
-#include "render/render-interpolator.h"
-#include "render/render-layer-node.h"
-#include "render/render-layer.h"
-#include "render/render-vector.h"
+#include "render/model/debug-flags.h"
+#include "render/model/atom-names.h"
+#include "render/model/filter.h"
+#include "render/images/image.h"
+#include "render/model/interpolator.h"
+#include "render/update/layer-node.h"
+#include "render/layers/layer.h"
+#include "render/model/vector.h"
 #include "layer-test-support.h"
 
 #include <gtest/gtest.h>

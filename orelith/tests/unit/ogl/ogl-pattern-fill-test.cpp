@@ -1,12 +1,12 @@
 // Pattern fills: the cell layout along an axis, tiled pixels in software (direct, transformed,
 // as a layer background and through the mask of a rounded layer) and pattern borders.
 
-#include "ogl/ogl-layer-list.h"
-#include "ogl/ogl-pattern-fill.h"
+#include "ogl/layer-list.h"
+#include "ogl/pattern-fill.h"
 
-#include "render/render-layer-node.h"
-#include "render/render-layer.h"
-#include "render/render-pattern.h"
+#include "render/update/layer-node.h"
+#include "render/layers/layer.h"
+#include "render/model/pattern.h"
 #include "layer-test-support.h"
 
 #include <Dravia/DRImage.h>

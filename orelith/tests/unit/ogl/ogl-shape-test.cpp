@@ -1,5 +1,5 @@
 #include "ogl-test-support.h"
-#include "ogl/ogl-shape.h"
+#include "ogl/shape.h"
 #include "sw-test-support.h"
 
 #include <gtest/gtest.h>

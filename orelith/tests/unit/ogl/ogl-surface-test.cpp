@@ -1,6 +1,6 @@
 #include "ogl-test-support.h"
-#include "ogl/ogl-surface-cache.h"
-#include "render/render-update.h"
+#include "ogl/surface-cache.h"
+#include "render/update/update.h"
 
 #include <gtest/gtest.h>
 

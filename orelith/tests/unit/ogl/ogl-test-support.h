@@ -4,9 +4,9 @@
 // A renderer back end that records what the shared code asks of it: slot calls by name, and every
 // draw with the vertices it was given, the scissor in force and the state.
 
-#include "ogl/ogl-context.h"
-#include "ogl/ogl-image.h"
-#include "ogl/ogl-surface.h"
+#include "ogl/context.h"
+#include "ogl/image.h"
+#include "ogl/surface.h"
 
 #include "x-arena.h"
 

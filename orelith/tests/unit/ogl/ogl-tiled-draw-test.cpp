@@ -2,12 +2,12 @@
 // of tile-by-tile and composed drawing against a plain bind of the same image.
 
 #include "sw-test-support.h"
-#include "ogl/ogl-image.h"
-#include "ogl/ogl-layer-content.h"
-#include "ogl/ogl-shape.h"
-#include "ogl/ogl-tiled-draw.h"
-#include "render/render-image.h"
-#include "render/render-tiled-texture.h"
+#include "ogl/image.h"
+#include "ogl/layer-content.h"
+#include "ogl/shape.h"
+#include "ogl/tiled-draw.h"
+#include "render/images/image.h"
+#include "render/images/tiled-texture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "sw-test-support.h"
-#include "ogl/ogl-surface.h"
-#include "ogl/sw-blur-combiner.h"
+#include "ogl/surface.h"
+#include "ogl/software/blur-combiner.h"
 
 #include <gtest/gtest.h>
 

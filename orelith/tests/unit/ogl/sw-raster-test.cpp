@@ -1,11 +1,11 @@
 #include "sw-test-support.h"
 #include "../render/render-test-support.h"
-#include "ogl/sw-pixel.h"
-#include "ogl/sw-sampler.h"
-#include "render/render-image.h"
-#include "render/render-pixel-buffer.h"
-#include "render/render-pixel-format.h"
-#include "render/render-shmem.h"
+#include "ogl/software/pixel.h"
+#include "ogl/software/sampler.h"
+#include "render/images/image.h"
+#include "render/images/pixel-buffer.h"
+#include "geometry/pixel-format.h"
+#include "render/images/shared-memory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ogl/sw-sampler.h"
+#include "ogl/software/sampler.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // primitives can be called directly.
 
 #include "ogl-test-support.h"
-#include "ogl/sw-context.h"
+#include "ogl/software/context.h"
 
 #include <Orelith/TNRenderOGL.h>
 

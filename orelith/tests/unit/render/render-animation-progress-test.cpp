@@ -1,6 +1,6 @@
-#include "render/render-animation.h"
-#include "render/render-timing.h"
-#include "render/render-vector.h"
+#include "render/animation/animation.h"
+#include "render/model/timing.h"
+#include "render/model/vector.h"
 
 #include <gtest/gtest.h>
 

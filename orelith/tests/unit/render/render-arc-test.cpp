@@ -1,4 +1,4 @@
-#include "render/render-arc.h"
+#include "render/model/arc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "render-test-support.h"
 
-#include "render/render-array.h"
-#include "render/render-vector.h"
+#include "render/model/array.h"
+#include "render/model/vector.h"
 
 #include <Orelith/TNRender.h>
 #include <gtest/gtest.h>

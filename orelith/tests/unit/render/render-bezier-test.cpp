@@ -1,4 +1,4 @@
-#include "render/render-bezier.h"
+#include "render/model/bezier.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "render/render-color.h"
+#include "render/model/color.h"
 
 #include <Dravia/DRPattern.h>
 #include <gtest/gtest.h>

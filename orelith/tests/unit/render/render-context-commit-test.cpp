@@ -1,9 +1,9 @@
-#include "render/render-animation.h"
-#include "render/render-array.h"
-#include "render/render-context.h"
-#include "render/render-handle.h"
-#include "render/render-layer.h"
-#include "render/render-timing.h"
+#include "render/animation/animation.h"
+#include "render/model/array.h"
+#include "render/context/context.h"
+#include "render/context/handle.h"
+#include "render/layers/layer.h"
+#include "render/model/timing.h"
 #include "render-test-support.h"
 
 #include <Orelith/TNRenderContext.h>

@@ -1,8 +1,8 @@
-#include "render/render-context.h"
+#include "render/context/context.h"
 
 #include "render-test-support.h"
-#include "render/render-array.h"
-#include "render/render-notification.h"
+#include "render/model/array.h"
+#include "render/context/notification.h"
 
 #include <Obrion/OBNumber.h>
 #include <Obrion/OBString.h>

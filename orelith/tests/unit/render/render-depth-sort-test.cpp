@@ -1,5 +1,5 @@
-#include "render/render-layer-node.h"
-#include "render/render-layer.h"
+#include "render/update/layer-node.h"
+#include "render/layers/layer.h"
 #include "x-alloc.h"
 
 #include <Orelith/TNTransform3D.h>

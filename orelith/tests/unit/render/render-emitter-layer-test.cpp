@@ -1,12 +1,12 @@
-#include "objects/atom-names.h"
-#include "objects/layer-atoms.h"
-#include "render/render-array.h"
-#include "render/render-context.h"
-#include "render/render-emitter-cell.h"
-#include "render/render-emitter-layer.h"
-#include "render/render-emitter-state.h"
-#include "render/render-key-path.h"
-#include "render/render-vector.h"
+#include "render/model/atom-names.h"
+#include "render/model/layer-atoms.h"
+#include "render/model/array.h"
+#include "render/context/context.h"
+#include "render/layers/emitter-cell.h"
+#include "render/layers/emitter.h"
+#include "render/layers/emitter-state.h"
+#include "render/model/key-path.h"
+#include "render/model/vector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "objects/atom-names.h"
-#include "render/render-array.h"
-#include "render/render-emitter-cell.h"
-#include "render/render-emitter-layer.h"
-#include "render/render-emitter-random.h"
-#include "render/render-emitter-state.h"
-#include "render/render-timing.h"
+#include "render/model/atom-names.h"
+#include "render/model/array.h"
+#include "render/layers/emitter-cell.h"
+#include "render/layers/emitter.h"
+#include "render/layers/emitter-random.h"
+#include "render/layers/emitter-state.h"
+#include "render/model/timing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "render-test-support.h"
 
-#include "render/render-array.h"
-#include "render/render-filter-implementation.h"
-#include "render/render-filter.h"
-#include "render/render-vector.h"
+#include "render/model/array.h"
+#include "render/model/filter-implementation.h"
+#include "render/model/filter.h"
+#include "render/model/vector.h"
 
 #include <Orelith/TNAtom.h>
 #include <Orelith/TNRender.h>

@@ -1,7 +1,7 @@
 #include "render-test-support.h"
 
-#include "render/render-function.h"
-#include "render/render-interpolator.h"
+#include "render/model/function.h"
+#include "render/model/interpolator.h"
 
 #include <Orelith/TNRender.h>
 #include <Orelith/TNTransform3D.h>

@@ -1,4 +1,4 @@
-#include "render/render-globals.h"
+#include "render/model/globals.h"
 
 #include <Orelith/TNRender.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "objects/atom-names.h"
-#include "objects/layer-atoms.h"
-#include "render/render-gradient-layer.h"
-#include "render/render-image.h"
-#include "render/render-key-path.h"
-#include "render/render-layer.h"
+#include "render/model/atom-names.h"
+#include "render/model/layer-atoms.h"
+#include "render/layers/gradient.h"
+#include "render/images/image.h"
+#include "render/model/key-path.h"
+#include "render/layers/layer.h"
 
 #include <Orelith/TNDebug.h>
 #include <gtest/gtest.h>

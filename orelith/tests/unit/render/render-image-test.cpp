@@ -1,8 +1,8 @@
-#include "render/render-image.h"
-#include "render/render-image-memory.h"
-#include "render/render-mip-layout.h"
-#include "render/render-notification.h"
-#include "render/render-pixel-format.h"
+#include "render/images/image.h"
+#include "render/images/image-memory.h"
+#include "render/images/mip-layout.h"
+#include "render/context/notification.h"
+#include "geometry/pixel-format.h"
 #include "render-test-support.h"
 
 #include <Dravia/Dravia.h>

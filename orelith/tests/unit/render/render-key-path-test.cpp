@@ -1,4 +1,4 @@
-#include "render/render-key-path.h"
+#include "render/model/key-path.h"
 
 #include <Obrion/OBString.h>
 #include <Orelith/TNAtom.h>

@@ -1,7 +1,7 @@
-#include "render/render-animation.h"
-#include "render/render-array.h"
-#include "render/render-layer.h"
-#include "render/render-timing.h"
+#include "render/animation/animation.h"
+#include "render/model/array.h"
+#include "render/layers/layer.h"
+#include "render/model/timing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "render/render-layer.h"
-#include "render/render-vector.h"
+#include "render/layers/layer.h"
+#include "render/model/vector.h"
 #include "render-test-support.h"
 
 #include <Orelith/TNGeometry.h>

@@ -1,8 +1,8 @@
-#include "render/render-array.h"
-#include "render/render-context.h"
-#include "render/render-handle.h"
-#include "render/render-layer-host.h"
-#include "render/render-layer.h"
+#include "render/model/array.h"
+#include "render/context/context.h"
+#include "render/context/handle.h"
+#include "render/layers/host.h"
+#include "render/layers/layer.h"
 #include "geometry/shape.h"
 #include "render-test-support.h"
 

@@ -1,8 +1,8 @@
-#include "render/render-handle.h"
-#include "render/render-layer-node.h"
-#include "render/render-layer.h"
-#include "render/render-texture.h"
-#include "render/render-vector.h"
+#include "render/context/handle.h"
+#include "render/update/layer-node.h"
+#include "render/layers/layer.h"
+#include "render/images/texture.h"
+#include "render/model/vector.h"
 #include "render-test-support.h"
 #include "x-alloc.h"
 

@@ -1,10 +1,10 @@
-#include "render/render-array.h"
-#include "render/render-filter.h"
-#include "render/render-handle.h"
-#include "render/render-key-path.h"
-#include "render/render-layer.h"
-#include "render/render-timing.h"
-#include "render/render-vector.h"
+#include "render/model/array.h"
+#include "render/model/filter.h"
+#include "render/context/handle.h"
+#include "render/model/key-path.h"
+#include "render/layers/layer.h"
+#include "render/model/timing.h"
+#include "render/model/vector.h"
 #include "render-test-support.h"
 
 #include <Orelith/TNAtom.h>

@@ -1,12 +1,12 @@
 #ifndef ORELITH_RENDER_LAYER_TREE_SUPPORT_H
 #define ORELITH_RENDER_LAYER_TREE_SUPPORT_H
 
-#include "render/render-array.h"
-#include "render/render-context.h"
-#include "render/render-handle.h"
-#include "render/render-layer-host.h"
-#include "render/render-layer.h"
-#include "render/render-update.h"
+#include "render/model/array.h"
+#include "render/context/context.h"
+#include "render/context/handle.h"
+#include "render/layers/host.h"
+#include "render/layers/layer.h"
+#include "render/update/update.h"
 
 #include <cstdint>
 #include <vector>

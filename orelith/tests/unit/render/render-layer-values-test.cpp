@@ -1,8 +1,8 @@
-#include "objects/layer-atoms.h"
-#include "render/render-array.h"
-#include "render/render-filter.h"
-#include "render/render-layer.h"
-#include "render/render-vector.h"
+#include "render/model/layer-atoms.h"
+#include "render/model/array.h"
+#include "render/model/filter.h"
+#include "render/layers/layer.h"
+#include "render/model/vector.h"
 
 #include <Obrion/OBString.h>
 #include <Orelith/TNAtom.h>

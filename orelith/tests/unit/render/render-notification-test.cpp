@@ -1,4 +1,4 @@
-#include "render/render-notification.h"
+#include "render/context/notification.h"
 
 #include <Orelith/TNRender.h>
 #include <gtest/gtest.h>

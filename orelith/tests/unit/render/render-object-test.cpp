@@ -1,8 +1,8 @@
 #include "render-test-support.h"
 
-#include "render/render-array.h"
-#include "render/render-show.h"
-#include "render/render-vector.h"
+#include "render/model/array.h"
+#include "render/model/show.h"
+#include "render/model/vector.h"
 
 #include <Orelith/TNRender.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "render-test-support.h"
 
-#include "render/render-bezier.h"
-#include "render/render-path.h"
+#include "render/model/bezier.h"
+#include "render/model/path.h"
 
 #include <Dravia/DRPath.h>
 #include <Orelith/TNRender.h>

@@ -1,7 +1,7 @@
 #include "render-test-support.h"
-#include "render/render-color.h"
-#include "render/render-image.h"
-#include "render/render-pattern.h"
+#include "render/model/color.h"
+#include "render/images/image.h"
+#include "render/model/pattern.h"
 
 #include <Dravia/DRColor.h>
 #include <Dravia/DRImage.h>

@@ -1,4 +1,4 @@
-#include "render/render-pixel-format.h"
+#include "geometry/pixel-format.h"
 
 #include <Orelith/TNRender.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "render/render-image.h"
-#include "render/render-notification.h"
-#include "render/render-pixel-buffer.h"
-#include "render/render-pixel-format.h"
-#include "render/render-shmem.h"
+#include "render/images/image.h"
+#include "render/context/notification.h"
+#include "render/images/pixel-buffer.h"
+#include "geometry/pixel-format.h"
+#include "render/images/shared-memory.h"
 #include "render-test-support.h"
 
 #include <Dravia/Dravia.h>

@@ -1,9 +1,9 @@
 // The sub-image cache: when it applies, reuse and redraw, edge replication, ageing and finalised
 // sources.
 
-#include "render/render-image.h"
-#include "render/render-subimage-cache.h"
-#include "render/render-update.h"
+#include "render/images/image.h"
+#include "render/images/subimage-cache.h"
+#include "render/update/update.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #ifndef ORELITH_RENDER_TEST_SUPPORT_H
 #define ORELITH_RENDER_TEST_SUPPORT_H
 
-#include "render/render-object.h"
+#include "render/model/object.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

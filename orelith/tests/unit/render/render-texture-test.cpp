@@ -1,6 +1,6 @@
-#include "render/render-interpolator.h"
-#include "render/render-texture.h"
-#include "render/render-tiled-texture.h"
+#include "render/model/interpolator.h"
+#include "render/images/texture.h"
+#include "render/images/tiled-texture.h"
 
 #include <gtest/gtest.h>
 

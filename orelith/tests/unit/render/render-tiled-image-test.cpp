@@ -1,5 +1,5 @@
-#include "render/render-image.h"
-#include "render/render-tiled-image.h"
+#include "render/images/image.h"
+#include "render/images/tiled-image.h"
 
 #include <gtest/gtest.h>
 

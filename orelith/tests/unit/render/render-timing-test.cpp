@@ -1,7 +1,7 @@
 #include "render-test-support.h"
 
-#include "render/render-timing.h"
-#include "render/render-timing-function.h"
+#include "render/model/timing.h"
+#include "render/model/timing-function.h"
 
 #include <Orelith/TNRender.h>
 #include <gtest/gtest.h>

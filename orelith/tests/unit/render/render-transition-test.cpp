@@ -1,13 +1,13 @@
-#include "render/render-transition.h"
+#include "render/animation/transition-effect.h"
 
-#include "objects/atom-names.h"
-#include "render/render-animation-transition.h"
-#include "render/render-array.h"
-#include "render/render-filter.h"
-#include "render/render-layer.h"
-#include "render/render-timing.h"
-#include "render/render-update-walk.h"
-#include "render/render-vector.h"
+#include "render/model/atom-names.h"
+#include "render/animation/transition.h"
+#include "render/model/array.h"
+#include "render/model/filter.h"
+#include "render/layers/layer.h"
+#include "render/model/timing.h"
+#include "render/update/walk.h"
+#include "render/model/vector.h"
 #include "render-test-support.h"
 
 #include <Orelith/TNTransform3D.h>

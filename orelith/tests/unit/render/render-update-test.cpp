@@ -1,8 +1,8 @@
-#include "render/render-context.h"
-#include "render/render-handle.h"
-#include "render/render-layer-node.h"
-#include "render/render-layer.h"
-#include "render/render-update.h"
+#include "render/context/context.h"
+#include "render/context/handle.h"
+#include "render/update/layer-node.h"
+#include "render/layers/layer.h"
+#include "render/update/update.h"
 #include "render-test-support.h"
 
 #include <Orelith/TNRenderContext.h>
