@@ -1,6 +1,12 @@
 #ifndef ORELITH_OGL_CONTEXT_H
 #define ORELITH_OGL_CONTEXT_H
 
+// ogl/: the shared renderer over render/: layer records, their imaging graph and nodes, surfaces
+// and the surface cache, blur and shadow, shapes, primitives and clip planes, tiled drawing,
+// patterns, gradients, emitters and image records; the back ends live in software/ and d3d9/.
+// May include render/, geometry/, util/, the platform libraries and the public headers; never
+// objects/, markup/, software/ or d3d9/.
+//
 // The abstract renderer: everything that does not depend on the drawing back end (the frame, the
 // drawing state, the queues of image records, colour matching, user clip planes) and the forty
 // operations a back end fills in. The back ends (the Direct3D 9 device context and the software

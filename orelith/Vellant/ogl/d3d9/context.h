@@ -1,6 +1,10 @@
 #ifndef ORELITH_OGL_D3D9_CONTEXT_H
 #define ORELITH_OGL_D3D9_CONTEXT_H
 
+// ogl/d3d9/: the Direct3D-9-shaped back end over the host's device: capabilities, device state,
+// textures, edge chains, generated shader texts and the compiled program cache.
+// May include ogl/, render/, geometry/, util/, the d3d9 platform library and the public headers.
+//
 // The Direct3D 9 back end: draws the renderer's primitives on an IDirect3DDevice9 the host creates,
 // owns and hands in (the renderer's device pointer). The host sets up the device (back buffer,
 // viewport, world, view and projection transforms, BeginScene); each frame the context reads the

@@ -1,6 +1,10 @@
 #ifndef ORELITH_OGL_SOFTWARE_CONTEXT_H
 #define ORELITH_OGL_SOFTWARE_CONTEXT_H
 
+// ogl/software/: the software back end: scan conversion, samplers, blend modes and blur
+// combiners writing pixels into host memory or its own surfaces.
+// May include ogl/, render/, geometry/, util/ and the public headers.
+//
 // The software back end: transforms, clips and scan-converts the primitives itself and writes pixels
 // into the host's memory (set_destination) or into its own offscreen surfaces. It draws combiners 0-7
 // (12 as 0), the blur combiners 8-11 over a surface on unit 0 (ogl/software/blur-combiner.h), all thirteen

@@ -1,6 +1,11 @@
 #ifndef ORELITH_RENDER_ANIMATION_ANIMATION_H
 #define ORELITH_RENDER_ANIMATION_ANIMATION_H
 
+// render/animation/: committed animations and their kinds (basic, group, keyframe, match-move,
+// property, transition), their evaluation over a layer, transition effects (built-in and
+// registered) and the summary of a layer's animation state that the update reads.
+// May include render/model/, render/layers/, render/update/, render/context/, geometry/, util/.
+
 #include "render/model/key-path.h"
 #include "render/model/object.h"
 

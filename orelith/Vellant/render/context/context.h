@@ -1,6 +1,11 @@
 #ifndef ORELITH_RENDER_CONTEXT_CONTEXT_H
 #define ORELITH_RENDER_CONTEXT_CONTEXT_H
 
+// render/context/: rendering roots and the records that tie layers to them: contexts, their
+// hosting and layer tables, handles, notifications, and the exported C entry points of contexts
+// and of the render model.
+// May include any other render/ folder, geometry/, util/ and the public headers.
+
 #include "geometry/int-rect.h"
 #include "geometry/shape.h"
 #include "render/model/object.h"

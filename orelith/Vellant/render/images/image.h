@@ -1,6 +1,11 @@
 #ifndef ORELITH_RENDER_IMAGES_IMAGE_H
 #define ORELITH_RENDER_IMAGES_IMAGE_H
 
+// render/images/: everything that carries pixels: textures, images (from memory, the graphics
+// library, shared memory), tiled textures and images, pixel buffers, mip layout, image memory
+// and copies, colour programs and the sub-image cache.
+// May include render/model/, render/context/, render/update/, geometry/, util/, public headers.
+
 #include "render/images/texture.h"
 
 #include <Dravia/DRImage.h>

@@ -1,6 +1,11 @@
 #ifndef ORELITH_RENDER_LAYERS_LAYER_H
 #define ORELITH_RENDER_LAYERS_LAYER_H
 
+// render/layers/: the committed layer and its kinds: the layer record, its setters, names, values
+// read and written by key path, geometry, debug printing and the takeover at commit; the kind base
+// (subclass), the emitter and its particle simulation, the gradient and its ramp, the layer host.
+// May include render/model/, render/images/, render/context/, geometry/, util/, public headers.
+
 #include "render/model/key-path.h"
 #include "render/layers/subclass.h"
 #include "render/model/object.h"

@@ -1,6 +1,13 @@
 #ifndef ORELITH_RENDER_MODEL_OBJECT_H
 #define ORELITH_RENDER_MODEL_OBJECT_H
 
+// render/model/: the plain values of the render model, the base of every other render/ folder:
+// the object header and its reference counts, arrays, vectors, media timing and timing functions,
+// value functions, interpolators, key paths, filters, paths and Bezier arcs, colours, patterns, atom names,
+// debug flags and counters, process-wide words, debug printing and scratch lists.
+// May include geometry/, util/ and the public headers; of the other render/ folders only what
+// pattern.cpp (its cell image, render/images/) and interface.cpp (notifications) need.
+
 #include "x-alloc.h"
 
 #include <atomic>

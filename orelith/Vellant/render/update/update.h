@@ -1,6 +1,10 @@
 #ifndef ORELITH_RENDER_UPDATE_UPDATE_H
 #define ORELITH_RENDER_UPDATE_UPDATE_H
 
+// render/update/: one frame's evaluation: the update record, the layer-tree walk, the bounds pass
+// and its adjusters, a context's damage, the depth sort and the layer nodes the renderers draw.
+// May include any other render/ folder, geometry/, util/ and the public headers.
+
 #include "geometry/int-rect.h"
 #include "geometry/shape.h"
 #include "render/update/layer-node.h"
