@@ -1,8 +1,10 @@
 // One 1920 x 1080 frame of a 100-layer tree (solid, image, rounded-corner, translucent, bordered
 // and rotated layers over a backdrop), flushed once and rendered through the renderer exports by
 // the Direct3D 9 back end on the OpenGL device (Mesa's llvmpipe here) and by the software back end.
-// The device frame includes reading the back buffer back, which waits for the drawing to finish;
-// the read-back alone is measured beside it.
+// Times are wall-clock over 100 frames: llvmpipe rasterises on threads of its own, which the main
+// thread's CPU time would leave out. The device frame includes reading the back buffer back, which
+// waits for the drawing to finish; the read-back alone is measured beside it. After the timed
+// frames the device's last frame is compared pixel for pixel with the software back end's.
 
 #include "d3d9/gl-device.h"
 #include "d3d9/pixel-projection.h"
@@ -22,14 +24,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kWidth = 1920, kHeight = 1080, kLayers = 100, kImageSide = 256;
+constexpr int kWidth = 1920, kHeight = 1080, kLayers = 100, kImageSide = 256, kFrames = 100;
 
 enum LayerKind { kSolid, kImage, kRounded, kTranslucent, kBordered, kRotated, kKindCount };
 
@@ -123,20 +127,49 @@ struct Scene {
     }
 };
 
+// A software renderer drawing into its own 32-bit frame, rows top-down.
+struct SoftwareFrame {
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t(kWidth) * kHeight);
+    TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, nullptr, kTNRenderFeatureTopDown);
+
+    SoftwareFrame()
+    {
+        TNRenderSoftwareSetDestination(renderer, pixels.data(), size_t(kWidth) * 4, 32, nullptr, 0, 0, 0, kWidth,
+                                       kHeight);
+    }
+    ~SoftwareFrame() { TNRenderOGLDestroy(renderer); }
+};
+
+// How the device's frame differs from the software frame: pixels with any channel apart, pixels
+// more than 2 apart in some channel (antialiased edges, rounded corners), the largest distance.
+void compare_frames(benchmark::State &state, const std::vector<uint32_t> &device, const std::vector<uint32_t> &software)
+{
+    size_t differing = 0, beyond_two = 0;
+    int worst = 0;
+    for (size_t i = 0; i < device.size(); ++i) {
+        int distance = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            distance = std::max(distance, std::abs(int(device[i] >> shift & 255) - int(software[i] >> shift & 255)));
+        differing += distance > 0;
+        beyond_two += distance > 2;
+        worst = std::max(worst, distance);
+    }
+    state.counters["pixels_differing"] = double(differing);
+    state.counters["pixels_beyond_2"] = double(beyond_two);
+    state.counters["worst_channel"] = double(worst);
+}
+
 void BM_SoftwareBackEndFrame(benchmark::State &state)
 {
     Scene scene;
-    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
-    TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, nullptr, kTNRenderFeatureTopDown);
-    TNRenderSoftwareSetDestination(renderer, pixels.data(), size_t(kWidth) * 4, 32, nullptr, 0, 0, 0, kWidth, kHeight);
+    SoftwareFrame frame;
     for (auto _ : state) {
-        scene.render(renderer);
-        benchmark::DoNotOptimize(pixels.data());
+        scene.render(frame.renderer);
+        benchmark::DoNotOptimize(frame.pixels.data());
     }
     state.SetItemsProcessed(state.iterations());
-    TNRenderOGLDestroy(renderer);
 }
-BENCHMARK(BM_SoftwareBackEndFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoftwareBackEndFrame)->Unit(benchmark::kMillisecond)->Iterations(kFrames)->UseRealTime();
 
 // The device, or null after skipping the run with the reason.
 IDirect3DDevice9 *gl_device_or_skip(benchmark::State &state)
@@ -164,10 +197,13 @@ void BM_Direct3D9BackEndFrame(benchmark::State &state)
         benchmark::DoNotOptimize(pixels.data());
     }
     state.SetItemsProcessed(state.iterations());
+    SoftwareFrame software;
+    scene.render(software.renderer);
+    compare_frames(state, pixels, software.pixels);
     TNRenderOGLDestroy(renderer);
     device->Release();
 }
-BENCHMARK(BM_Direct3D9BackEndFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Direct3D9BackEndFrame)->Unit(benchmark::kMillisecond)->Iterations(kFrames)->UseRealTime();
 
 void BM_Direct3D9ReadBack(benchmark::State &state)
 {
@@ -182,7 +218,7 @@ void BM_Direct3D9ReadBack(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
     device->Release();
 }
-BENCHMARK(BM_Direct3D9ReadBack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Direct3D9ReadBack)->Unit(benchmark::kMillisecond)->Iterations(kFrames)->UseRealTime();
 
 } // namespace
 
@@ -193,13 +229,13 @@ int main(int argc, char **argv)
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double sw = reporter.nanoseconds("BM_SoftwareBackEndFrame");
-    const double d3d9 = reporter.nanoseconds("BM_Direct3D9BackEndFrame");
-    const double read = reporter.nanoseconds("BM_Direct3D9ReadBack");
+    const double sw = reporter.nanoseconds("BM_SoftwareBackEndFrame/iterations:100/real_time");
+    const double d3d9 = reporter.nanoseconds("BM_Direct3D9BackEndFrame/iterations:100/real_time");
+    const double read = reporter.nanoseconds("BM_Direct3D9ReadBack/iterations:100/real_time");
     if (sw > 0 && d3d9 > 0)
         std::printf("\n100-layer 1080p frame: Direct3D 9 back end %.2f ms (read-back %.2f ms of it), software back end "
-                    "%.2f ms, ratio %.2f\n",
-                    d3d9 / 1e6, read / 1e6, sw / 1e6, d3d9 / sw);
+                    "%.2f ms, ratio %.2f (wall time over %d frames)\n",
+                    d3d9 / 1e6, read / 1e6, sw / 1e6, d3d9 / sw, kFrames);
     benchmark::Shutdown();
     return 0;
 }
