@@ -3,6 +3,8 @@
 #include "d3d9/gl-device.h"
 #include "d3d9/ref-counted.h"
 
+#include "gl-state-cache.h"
+#include "gl-stream-buffer.h"
 #include "hlsl-translator.h"
 
 #define EGL_EGLEXT_PROTOTYPES
@@ -11,6 +13,8 @@
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstring>
@@ -24,10 +28,13 @@ namespace D3D9 {
 
 namespace gl_device {
 
-constexpr uint32_t kSamplers = 8;
+constexpr uint32_t kSamplers = GLStateCache::kUnits;
 constexpr uint32_t kVertexRegisters = 256;
 constexpr uint32_t kPixelRegisters = 224;
 constexpr uint32_t kStride48Attributes = 5;
+// The streams every draw's vertices and indices go through: a frame of the renderer's fills a
+// small part of them, so they are renewed rarely.
+constexpr GLsizeiptr kVertexStreamBytes = 4 << 20, kIndexStreamBytes = 1 << 20;
 
 
 class Device;
@@ -130,9 +137,13 @@ using PixelShader = StageShader<IDirect3DPixelShader9>;
 
 class Declaration final : public RefCounted<IDirect3DVertexDeclaration9> {
 public:
+    explicit Declaration(uint64_t serial) : serial(serial) {}
     std::vector<D3DVERTEXELEMENT9> elements;
+    const uint64_t serial;      // tells declarations apart where a freed one's address is reused
 };
 
+// A linked program and the uniform values it was last given: GL keeps uniforms per program, so
+// a value is sent only when it differs from what this program already holds.
 struct Program {
     GLuint name = 0;
     GLint half_pixel = -1;
@@ -141,8 +152,13 @@ struct Program {
         GLint location;
         const TranslatedUniform *uniform;
         std::shared_ptr<std::vector<float>> registers;
+        float sent[16];
+        bool was_sent = false;
     };
     std::vector<Uniform> uniforms;
+    float half_pixel_sent[2] = {-1, -1};
+    float fixed_matrix_sent[16] = {};
+    bool fixed_matrix_was_sent = false;
 };
 
 struct SamplerState {
@@ -295,6 +311,8 @@ public:
     // Drops the programs linked with a shader about to be deleted.
     void forget_shader(GLuint name);
 
+    GLStateCache &gl_state() { return _gl; }
+
     GLint max_texture_size = 0;
 
 private:
@@ -307,14 +325,23 @@ private:
     }
     bool bind_target(Surface *surface);
     Program *program_for_pair();
-    void apply_state(const Program &program);
+    void apply_uniforms(Program &program);
+    void apply_samplers();
+    void apply_state(Program &program);
+    void apply_vertex_layout(UINT stride);
     HRESULT draw(UINT primitive_count, const void *indices, const void *vertices, UINT first, UINT count,
                  UINT stride);
 
     EGLDisplay _display = EGL_NO_DISPLAY;
     EGLContext _context = EGL_NO_CONTEXT;
     EGLSurface _surface = EGL_NO_SURFACE;
-    GLuint _vertex_array = 0, _vertex_buffer = 0, _index_buffer = 0, _samplers[kSamplers] = {};
+    GLuint _vertex_array = 0, _samplers[kSamplers] = {};
+    GLStreamBuffer _vertex_stream{GL_ARRAY_BUFFER}, _index_stream{GL_ELEMENT_ARRAY_BUFFER};
+    GLStateCache _gl;
+    uint32_t _stale_samplers = (1u << kSamplers) - 1;  // samplers whose state changed since the last draw
+    uint64_t _declarations_made = 0;
+    uint64_t _layout_serial = 0;    // declaration and stride the vertex array's attributes follow
+    UINT _layout_stride = 0;
     Texture *_back_texture = nullptr;
     Surface *_back_buffer = nullptr;
     Surface *_target = nullptr;
@@ -346,6 +373,7 @@ void Device::forget_shader(GLuint name)
     make_current();
     for (auto it = _programs.begin(); it != _programs.end();) {
         if (it->first.first == name || it->first.second == name) {
+            _gl.forget_program(it->second.name);
             glDeleteProgram(it->second.name);
             it = _programs.erase(it);
         } else {
@@ -356,8 +384,11 @@ void Device::forget_shader(GLuint name)
 
 Surface::~Surface()
 {
-    if (framebuffer)
+    if (framebuffer) {
+        if (texture)
+            texture->device->gl_state().forget_framebuffer(framebuffer);
         glDeleteFramebuffers(1, &framebuffer);
+    }
     if (texture)
         texture->Release();
 }
@@ -368,7 +399,7 @@ Texture::Texture(Device *device, const FormatInfo *format, uint32_t width, uint3
       _render_target(render_target)
 {
     glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
+    device->gl_state().bind_texture_for_upload(name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, format->swizzle);
     for (uint32_t l = 0; l < levels; ++l)
@@ -381,6 +412,7 @@ Texture::Texture(Device *device, const FormatInfo *format, uint32_t width, uint3
 Texture::~Texture()
 {
     device->make_current();
+    device->gl_state().forget_texture(name);
     glDeleteTextures(1, &name);
 }
 
@@ -439,7 +471,7 @@ HRESULT Texture::UnlockRect(UINT level)
         }
         pixels = converted.data();
     }
-    glBindTexture(GL_TEXTURE_2D, name);
+    device->gl_state().bind_texture_for_upload(name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h), _format->upload_format,
                     _format->upload_type, pixels);
@@ -468,8 +500,8 @@ Device::~Device()
         glDeleteProgram(p.second.name);
     glDeleteShader(_fixed_vertex);
     glDeleteShader(_fixed_pixel);
-    glDeleteBuffers(1, &_vertex_buffer);
-    glDeleteBuffers(1, &_index_buffer);
+    _vertex_stream.destroy();
+    _index_stream.destroy();
     glDeleteVertexArrays(1, &_vertex_array);
     glDeleteSamplers(kSamplers, _samplers);
     eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -477,6 +509,12 @@ Device::~Device()
         eglDestroySurface(_display, _surface);
     eglDestroyContext(_display, _context);
 }
+
+// Mesa's llvmpipe builds each frame's scene in 64 KB blocks (a 33 KB copy of the fragment state
+// at every state change between draws) and frees them when the frame is rasterised; glibc then
+// hands the top of the heap back to the system and the next frame faults every page in again,
+// which cost more than all the drawing. A trim threshold above a frame's scene keeps the pages.
+constexpr int kHeapTrimThreshold = 64 << 20;
 
 bool Device::start(uint32_t width, uint32_t height, std::string *error)
 {
@@ -486,6 +524,8 @@ bool Device::start(uint32_t width, uint32_t height, std::string *error)
     };
     if (width == 0 || height == 0)
         return fail("empty back buffer");
+    static const bool heap_kept = mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold) != 0;
+    (void)heap_kept;
     _display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     bool surfaceless = _display != EGL_NO_DISPLAY && eglInitialize(_display, nullptr, nullptr);
     if (!surfaceless) {
@@ -519,16 +559,16 @@ bool Device::start(uint32_t width, uint32_t height, std::string *error)
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size);
     if (width > uint32_t(max_texture_size) || height > uint32_t(max_texture_size))
         return fail("back buffer larger than the largest texture");
+    // One vertex array with both streams bound for the device's life.
     glGenVertexArrays(1, &_vertex_array);
     glBindVertexArray(_vertex_array);
-    glGenBuffers(1, &_vertex_buffer);
-    glGenBuffers(1, &_index_buffer);
+    _vertex_stream.create(kVertexStreamBytes);
+    _index_stream.create(kIndexStreamBytes);
     glGenSamplers(kSamplers, _samplers);
     for (uint32_t s = 0; s < kSamplers; ++s) {
         const float transparent[4] = {0, 0, 0, 0};
         glSamplerParameterfv(_samplers[s], GL_TEXTURE_BORDER_COLOR, transparent);
         glBindSampler(s, _samplers[s]);
-        SetSamplerState(s, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
     }
     _fixed_vertex = compile(GL_VERTEX_SHADER, kFixedVertex, error);
     _fixed_pixel = compile(GL_FRAGMENT_SHADER, kFixedPixel, error);
@@ -553,13 +593,13 @@ bool Device::bind_target(Surface *surface)
 {
     if (surface->framebuffer == 0) {
         glGenFramebuffers(1, &surface->framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, surface->framebuffer);
+        _gl.bind_framebuffer(surface->framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface->texture->name,
                                GLint(surface->level));
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             return false;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, surface->framebuffer);
+    _gl.bind_framebuffer(surface->framebuffer);
     return true;
 }
 
@@ -595,9 +635,7 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9 *viewport)
 {
     if (viewport->Width == 0 || viewport->Height == 0)
         return D3DERR_INVALIDCALL;
-    _viewport = *viewport;
-    make_current();
-    glViewport(GLint(viewport->X), GLint(viewport->Y), GLsizei(viewport->Width), GLsizei(viewport->Height));
+    _viewport = *viewport;     // set in GL by the next draw
     return D3D_OK;
 }
 
@@ -623,7 +661,7 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX *matri
 
 HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9 *elements, IDirect3DVertexDeclaration9 **out)
 {
-    auto *declaration = new Declaration;
+    auto *declaration = new Declaration(++_declarations_made);
     for (; elements->Stream != 0xFF; ++elements)
         declaration->elements.push_back(*elements);
     *out = declaration;
@@ -682,18 +720,7 @@ HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD v
     case D3DSAMP_MAXANISOTROPY: s.anisotropy = value; break;
     default: return D3DERR_INVALIDCALL;
     }
-    make_current();
-    const GLuint g = _samplers[sampler];
-    const GLint wrap = s.address == D3DTADDRESS_BORDER  ? GL_CLAMP_TO_BORDER
-                       : s.address == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE
-                                                        : GL_REPEAT;
-    glSamplerParameteri(g, GL_TEXTURE_WRAP_S, wrap);
-    glSamplerParameteri(g, GL_TEXTURE_WRAP_T, wrap);
-    glSamplerParameteri(g, GL_TEXTURE_MAG_FILTER, s.mag == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-    static const GLint kMin[2][3] = {{GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST_MIPMAP_LINEAR},
-                                     {GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR}};
-    glSamplerParameteri(g, GL_TEXTURE_MIN_FILTER, kMin[s.min == D3DTEXF_LINEAR][std::min<DWORD>(s.mip, 2)]);
-    glSamplerParameterf(g, GL_TEXTURE_LOD_BIAS, s.bias);
+    _stale_samplers |= 1u << sampler;     // sent to GL by the next draw, when it differs
     return D3D_OK;
 }
 
@@ -794,12 +821,10 @@ HRESULT Device::Clear(DWORD, const D3DRECT *, DWORD flags, D3DCOLOR color, float
     }
     if (right <= left || bottom <= top)
         return D3D_OK;
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(GLint(left), GLint(top), GLsizei(right - left), GLsizei(bottom - top));
+    _gl.set_scissor(true, GLint(left), GLint(top), GLsizei(right - left), GLsizei(bottom - top));
     glClearColor(float((color >> 16) & 0xff) / 255, float((color >> 8) & 0xff) / 255, float(color & 0xff) / 255,
                  float(color >> 24) / 255);
     glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
     return D3D_OK;
 }
 
@@ -816,7 +841,7 @@ Program *Device::program_for_pair()
     program.name = link(vs ? vs : _fixed_vertex, ps ? ps : _fixed_pixel, nullptr);
     if (program.name == 0)
         return nullptr;
-    glUseProgram(program.name);
+    _gl.use_program(program.name);
     program.half_pixel = glGetUniformLocation(program.name, "tn_half_pixel");
     program.fixed_matrix = glGetUniformLocation(program.name, "tn_fixed_matrix");
     for (int stage = 0; stage < 2 && vs; ++stage) {
@@ -828,16 +853,20 @@ Program *Device::program_for_pair()
             if (u.type == UniformType::Sampler)
                 glUniform1i(location, GLint(u.reg));
             else
-                program.uniforms.push_back({location, &u, source.registers});
+                program.uniforms.push_back({location, &u, source.registers, {}, false});
         }
     }
     return &(_programs[{vs, ps}] = std::move(program));
 }
 
-void Device::apply_state(const Program &program)
+// Sends the program's uniforms that differ from what it holds.
+void Device::apply_uniforms(Program &program)
 {
-    glUseProgram(program.name);
-    glUniform2f(program.half_pixel, 1.0f / float(_viewport.Width), 1.0f / float(_viewport.Height));
+    const float half_pixel[2] = {1.0f / float(_viewport.Width), 1.0f / float(_viewport.Height)};
+    if (std::memcmp(half_pixel, program.half_pixel_sent, sizeof half_pixel) != 0) {
+        std::memcpy(program.half_pixel_sent, half_pixel, sizeof half_pixel);
+        glUniform2fv(program.half_pixel, 1, half_pixel);
+    }
     if (program.fixed_matrix >= 0) {
         D3DMATRIX wv = {}, wvp = {};
         for (int i = 0; i < 4; ++i)
@@ -848,12 +877,21 @@ void Device::apply_state(const Program &program)
             for (int j = 0; j < 4; ++j)
                 for (int k = 0; k < 4; ++k)
                     wvp.m[i][j] += wv.m[i][k] * _projection.m[k][j];
-        // Row vectors: GLSL's v * M with M's rows as the matrix rows (transposed upload).
-        glUniformMatrix4fv(program.fixed_matrix, 1, GL_TRUE, &wvp.m[0][0]);
+        if (!program.fixed_matrix_was_sent || std::memcmp(&wvp.m[0][0], program.fixed_matrix_sent, sizeof wvp) != 0) {
+            std::memcpy(program.fixed_matrix_sent, &wvp.m[0][0], sizeof wvp);
+            program.fixed_matrix_was_sent = true;
+            // Row vectors: GLSL's v * M with M's rows as the matrix rows (transposed upload).
+            glUniformMatrix4fv(program.fixed_matrix, 1, GL_TRUE, &wvp.m[0][0]);
+        }
     }
-    for (const Program::Uniform &u : program.uniforms) {
+    for (Program::Uniform &u : program.uniforms) {
         // Each program keeps its own constants (what its constant table last set).
         const float *r = u.registers->data() + size_t(u.uniform->reg) * 4;
+        const size_t bytes = sizeof(float) * 4 * u.uniform->register_count;
+        if (u.was_sent && std::memcmp(r, u.sent, bytes) == 0)
+            continue;
+        std::memcpy(u.sent, r, bytes);
+        u.was_sent = true;
         switch (u.uniform->type) {
         case UniformType::Float: glUniform1f(u.location, r[0]); break;
         case UniformType::Float2: glUniform2fv(u.location, 1, r); break;
@@ -862,40 +900,51 @@ void Device::apply_state(const Program &program)
         case UniformType::Sampler: break;
         }
     }
-    for (uint32_t s = 0; s < kSamplers; ++s) {
-        glActiveTexture(GL_TEXTURE0 + s);
-        glBindTexture(GL_TEXTURE_2D, _textures[s] ? _textures[s]->name : 0);
-    }
-    if (_blend) {
-        glEnable(GL_BLEND);
-        glBlendFunc(blend_factor(_src_blend), blend_factor(_dest_blend));
-    } else {
-        glDisable(GL_BLEND);
-    }
-    if (_scissor_test) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(GLint(_scissor.left), GLint(_scissor.top), GLsizei(std::max(0L, _scissor.right - _scissor.left)),
-                  GLsizei(std::max(0L, _scissor.bottom - _scissor.top)));
-    } else {
-        glDisable(GL_SCISSOR_TEST);
+}
+
+// Sends the sampler states set since the last draw, as GL parameters, where they differ.
+void Device::apply_samplers()
+{
+    static const GLint kMin[2][3] = {{GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST_MIPMAP_LINEAR},
+                                     {GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR}};
+    for (uint32_t s = 0; _stale_samplers != 0; ++s) {
+        if (!(_stale_samplers & (1u << s)))
+            continue;
+        _stale_samplers &= ~(1u << s);
+        const SamplerState &d = _sampler_state[s];
+        GLSamplerParameters p;
+        p.wrap = d.address == D3DTADDRESS_BORDER  ? GL_CLAMP_TO_BORDER
+                 : d.address == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE
+                                                  : GL_REPEAT;
+        p.mag = d.mag == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
+        p.min = kMin[d.min == D3DTEXF_LINEAR][std::min<DWORD>(d.mip, 2)];
+        p.bias = d.bias;
+        _gl.set_sampler(s, _samplers[s], p);
     }
 }
 
-HRESULT Device::draw(UINT primitive_count, const void *indices, const void *vertices, UINT first, UINT count,
-                     UINT stride)
+void Device::apply_state(Program &program)
 {
-    if (primitive_count == 0)
-        return D3D_OK;
-    if (vertices == nullptr || _declaration == nullptr || stride == 0)
-        return D3DERR_INVALIDCALL;
-    make_current();
-    Program *program = program_for_pair();
-    if (program == nullptr)
-        return D3DERR_INVALIDCALL;
-    apply_state(*program);
-    glBindVertexArray(_vertex_array);
-    glBindBuffer(GL_ARRAY_BUFFER, _vertex_buffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uint64_t(first + count) * stride), vertices, GL_STREAM_DRAW);
+    _gl.use_program(program.name);
+    apply_uniforms(program);
+    apply_samplers();
+    for (uint32_t s = 0; s < kSamplers; ++s)
+        _gl.bind_texture(s, _textures[s] ? _textures[s]->name : 0);
+    _gl.set_blend(_blend, blend_factor(_src_blend), blend_factor(_dest_blend));
+    _gl.set_scissor(_scissor_test, GLint(_scissor.left), GLint(_scissor.top),
+                    GLsizei(std::max(0L, _scissor.right - _scissor.left)),
+                    GLsizei(std::max(0L, _scissor.bottom - _scissor.top)));
+    _gl.set_viewport(GLint(_viewport.X), GLint(_viewport.Y), GLsizei(_viewport.Width), GLsizei(_viewport.Height));
+}
+
+// Points the vertex array's attributes into the vertex stream as the declaration lays vertices
+// out, when the declaration or the stride changed since the last draw.
+void Device::apply_vertex_layout(UINT stride)
+{
+    if (_declaration->serial == _layout_serial && stride == _layout_stride)
+        return;
+    _layout_serial = _declaration->serial;
+    _layout_stride = stride;
     for (GLuint a = 0; a < kStride48Attributes; ++a)
         glDisableVertexAttribArray(a);
     for (const D3DVERTEXELEMENT9 &e : _declaration->elements) {
@@ -913,15 +962,40 @@ HRESULT Device::draw(UINT primitive_count, const void *indices, const void *vert
             glVertexAttribPointer(location, e.Type == D3DDECLTYPE_FLOAT4 ? 4 : 2, GL_FLOAT, GL_FALSE,
                                   GLsizei(stride), offset);
     }
+}
+
+// Vertices first .. first + count - 1 (and the indices, which address them from vertices) go into
+// the streams after the previous draw's; the draw reads them there through a base vertex.
+HRESULT Device::draw(UINT primitive_count, const void *indices, const void *vertices, UINT first, UINT count,
+                     UINT stride)
+{
+    if (primitive_count == 0)
+        return D3D_OK;
+    if (vertices == nullptr || _declaration == nullptr || stride == 0 || count == 0)
+        return D3DERR_INVALIDCALL;
+    make_current();
+    Program *program = program_for_pair();
+    if (program == nullptr)
+        return D3DERR_INVALIDCALL;
+    apply_state(*program);
+    apply_vertex_layout(stride);
+    const GLintptr vertex_offset =
+        _vertex_stream.write(static_cast<const uint8_t *>(vertices) + uint64_t(first) * stride,
+                             GLsizeiptr(uint64_t(count) * stride), GLsizeiptr(stride));
+    if (vertex_offset < 0)
+        return D3DERR_INVALIDCALL;
+    const GLint first_in_stream = GLint(uint64_t(vertex_offset) / stride);
     const GLsizei n = GLsizei(uint64_t(primitive_count) * 3);
-    if (indices) {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _index_buffer);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(n) * 2, indices, GL_STREAM_DRAW);
-        glDrawElements(GL_TRIANGLES, n, GL_UNSIGNED_SHORT, nullptr);
-    } else {
-        glDrawArrays(GL_TRIANGLES, 0, n);
+    if (indices == nullptr) {
+        glDrawArrays(GL_TRIANGLES, first_in_stream, n);
+        return D3D_OK;
     }
-    return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_INVALIDCALL;
+    const GLintptr index_offset = _index_stream.write(indices, GLsizeiptr(n) * 2, 4);
+    if (index_offset < 0)
+        return D3DERR_INVALIDCALL;
+    glDrawElementsBaseVertex(GL_TRIANGLES, n, GL_UNSIGNED_SHORT, reinterpret_cast<const void *>(index_offset),
+                             first_in_stream - GLint(first));
+    return D3D_OK;
 }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, const void *vertices, UINT stride)

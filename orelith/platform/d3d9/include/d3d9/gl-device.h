@@ -17,6 +17,10 @@
 //
 // Threads: a device and its objects are used on one thread at a time; each call makes the
 // device's EGL context current on the calling thread.
+//
+// Process-wide effect: the first device raises glibc's heap trim threshold to 64 MB, so that the
+// memory llvmpipe takes and frees for every frame is not handed back to the system and faulted in
+// again at each frame.
 
 #include "d3d9/d3d9.h"
 
