@@ -1,6 +1,7 @@
 // x_alloc/x_free of 8 to 200-byte blocks beside glibc malloc/free and mimalloc, with one and
-// four threads, in two patterns: batches allocated and then freed, and a ring of live blocks
-// replaced one at a time. Prints the time ratios at the end.
+// four threads, in three patterns: batches allocated and then freed, a ring of live blocks
+// replaced one at a time, and blocks handed round a ring of threads (each freed by another thread
+// than the one that allocated it). Prints the time ratios at the end.
 #include "ratio_reporter.h"
 #include "x-alloc.h"
 
@@ -8,6 +9,7 @@
 #include <dlfcn.h>
 #include <mimalloc.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +116,65 @@ template <typename A> void Ring(benchmark::State &state)
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
+// A single-producer single-consumer queue of blocks, one per benchmark thread: thread i puts into
+// the mailbox of thread i + 1 (modulo the thread count) and takes from its own.
+struct Mailbox {
+    static constexpr size_t kSlots = 256;
+    struct Slot {
+        void *block;
+        size_t size;
+    };
+    alignas(64) std::atomic<size_t> taken{0};
+    alignas(64) std::atomic<size_t> put{0};
+    Slot slots[kSlots];
+
+    bool push(void *block, size_t size)
+    {
+        const size_t p = put.load(std::memory_order_relaxed);
+        if (p - taken.load(std::memory_order_acquire) == kSlots)
+            return false;
+        slots[p % kSlots] = {block, size};
+        put.store(p + 1, std::memory_order_release);
+        return true;
+    }
+    bool pop(Slot *slot)
+    {
+        const size_t t = taken.load(std::memory_order_relaxed);
+        if (t == put.load(std::memory_order_acquire))
+            return false;
+        *slot = slots[t % kSlots];
+        taken.store(t + 1, std::memory_order_release);
+        return true;
+    }
+};
+Mailbox mailboxes[8];
+
+// Each iteration allocates a block and hands it to the next thread, then frees what the previous
+// thread handed over: every free (but those of a full mailbox's overflow) crosses threads. With
+// one thread the mailbox is its own, so the pattern degenerates to a short queue.
+template <typename A> void Handoff(benchmark::State &state)
+{
+    const std::vector<size_t> &table = sizes();
+    const int threads = state.threads();
+    Mailbox &next_box = mailboxes[(state.thread_index() + 1) % threads];
+    Mailbox &own_box = mailboxes[state.thread_index()];
+    size_t next = size_t(state.thread_index()) * 977;
+    Mailbox::Slot slot;
+    for (auto _ : state) {
+        const size_t size = table[next++ & 4095];
+        void *block = A::alloc(size);
+        *static_cast<char *>(block) = 1;
+        if (!next_box.push(block, size))
+            A::release(block, size);
+        if (own_box.pop(&slot))
+            A::release(slot.block, slot.size);
+    }
+    // Every thread has left the loop (the benchmark waits for all): nothing is put any more.
+    while (own_box.pop(&slot))
+        A::release(slot.block, slot.size);
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
 #define ALLOC_BENCHMARKS(pattern)                                                                  \
     BENCHMARK_TEMPLATE(pattern, XAlloc)->Threads(1)->Threads(4)->UseRealTime();                   \
     BENCHMARK_TEMPLATE(pattern, Glibc)->Threads(1)->Threads(4)->UseRealTime();                    \
@@ -121,12 +182,13 @@ template <typename A> void Ring(benchmark::State &state)
 
 ALLOC_BENCHMARKS(Batch)
 ALLOC_BENCHMARKS(Ring)
+ALLOC_BENCHMARKS(Handoff)
 
 // Prints x_alloc's time per operation relative to its peers, from the runs the reporter kept.
 void print_ratios(const RatioReporter &reporter)
 {
     std::printf("\nx_alloc time per operation relative to its peers (below 1 = faster):\n");
-    for (const char *pattern : {"Batch", "Ring"})
+    for (const char *pattern : {"Batch", "Ring", "Handoff"})
         for (int threads : {1, 4}) {
             auto find = [&](const char *allocator) {
                 return reporter.nanoseconds(std::string(pattern) + "<" + allocator + ">/real_time/threads:" +
@@ -134,7 +196,7 @@ void print_ratios(const RatioReporter &reporter)
             };
             const double ours = find("XAlloc"), glibc = find("Glibc"), mimalloc = find("Mimalloc");
             if (ours > 0 && glibc > 0 && mimalloc > 0)
-                std::printf("  %-5s %d thread%s: %.2f ns per op; vs glibc %.2f, vs mimalloc %.2f\n", pattern,
+                std::printf("  %-7s %d thread%s: %.2f ns per op; vs glibc %.2f, vs mimalloc %.2f\n", pattern,
                             threads, threads == 1 ? " " : "s", ours, ours / glibc, ours / mimalloc);
         }
 }
