@@ -1,6 +1,9 @@
 // Union, intersection and subtraction of integer regions (TN::Shape) beside pixman's pixman_region32
-// on the same inputs: two regions, each the union of 10, 100 or 1,000 random rectangles, combined once
-// per iteration (the result made and freed). Prints the time ratios at the end.
+// on the same inputs: two regions, each the union of 10, 100 or 1,000 rectangles, combined once per
+// iteration (the result made and freed). The operands either overlap (the second is the first's
+// rectangles each moved by half its size, so every rectangle meets its twin) or are disjoint (the
+// rectangles of both lie in the alternate cells of one grid, so their bands interleave but no pixel
+// is shared). Prints the time ratios at the end.
 #include "geometry/shape.h"
 #include "ratio_reporter.h"
 
@@ -16,20 +19,54 @@ namespace {
 
 enum class Op { Union, Intersect, Subtract };
 
-// The same pseudo-random rectangles for both libraries: sizes 8 to 200 in a 2048 x 2048 area.
-std::vector<TN::IntRect> rectangles(size_t count, uint32_t seed)
+enum Layout { kOverlapping, kDisjoint };
+
+// Sizes 8 to 200 from a fixed pseudo-random sequence, the same for both libraries.
+struct Sizes {
+    uint32_t state;
+    int32_t next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return int32_t(8 + (state >> 8) % 193);
+    }
+};
+
+// Operand k (0 or 1) of the layout: count rectangles.
+std::vector<TN::IntRect> rectangles(size_t count, Layout layout, int k)
 {
     std::vector<TN::IntRect> rects(count);
-    uint32_t state = seed;
-    auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    };
+    Sizes sizes{7u + uint32_t(count)};
+    if (layout == kOverlapping) {
+        // Random places in a 2048 x 2048 area; the second operand is the first moved by half sizes.
+        uint32_t place = 12345u + uint32_t(count);
+        for (TN::IntRect &r : rects) {
+            r.width = sizes.next();
+            r.height = sizes.next();
+            place = place * 1103515245u + 12345u;
+            r.x = int32_t((place >> 8) % (2048 - 200));
+            place = place * 1103515245u + 12345u;
+            r.y = int32_t((place >> 8) % (2048 - 200));
+            if (k == 1) {
+                r.x += r.width / 2;
+                r.y += r.height / 2;
+            }
+        }
+        return rects;
+    }
+    // 224-pixel cells of a square grid, twice as many as rectangles: operand 0 in the cells where
+    // column + row is even, operand 1 where it is odd.
+    size_t side = 1;
+    while (side * side < 2 * count)
+        ++side;
+    size_t cell = 0;
     for (TN::IntRect &r : rects) {
-        r.width = int32_t(8 + next() % 193);
-        r.height = int32_t(8 + next() % 193);
-        r.x = int32_t(next() % (2048 - 200));
-        r.y = int32_t(next() % (2048 - 200));
+        while ((cell % side + cell / side) % 2 != size_t(k))
+            ++cell;
+        r.width = sizes.next();
+        r.height = sizes.next();
+        r.x = int32_t(cell % side) * 224;
+        r.y = int32_t(cell / side) * 224;
+        ++cell;
     }
     return rects;
 }
@@ -39,17 +76,17 @@ struct Inputs {
     pixman_region32_t regions[2];
 };
 
-const Inputs &inputs(size_t count)
+const Inputs &inputs(size_t count, Layout layout)
 {
-    static std::map<size_t, Inputs> made;
-    auto found = made.find(count);
+    static std::map<std::pair<size_t, Layout>, Inputs> made;
+    auto found = made.find({count, layout});
     if (found != made.end())
         return found->second;
-    Inputs &in = made[count];
+    Inputs &in = made[{count, layout}];
     for (int k = 0; k < 2; ++k) {
         in.shapes[k] = TN::shape_empty();
         pixman_region32_init(&in.regions[k]);
-        for (const TN::IntRect &r : rectangles(count, 7u + uint32_t(k) * 1000003u + uint32_t(count))) {
+        for (const TN::IntRect &r : rectangles(count, layout, k)) {
             TN::shape_union_rect_into(&in.shapes[k], r);
             pixman_region32_union_rect(&in.regions[k], &in.regions[k], r.x, r.y, unsigned(r.width),
                                        unsigned(r.height));
@@ -58,9 +95,16 @@ const Inputs &inputs(size_t count)
     return in;
 }
 
+// The input's size and whether the two operands share pixels, for the table.
+void describe(benchmark::State &state, const Inputs &in)
+{
+    state.counters["input_words"] = double(TN::shape_word_count(in.shapes[0]));
+    state.counters["overlap"] = TN::shape_intersects(in.shapes[0], in.shapes[1]) ? 1 : 0;
+}
+
 template <Op op> void Shape(benchmark::State &state)
 {
-    const Inputs &in = inputs(size_t(state.range(0)));
+    const Inputs &in = inputs(size_t(state.range(0)), Layout(state.range(1)));
     for (auto _ : state) {
         TN::Shape *result = op == Op::Union       ? TN::shape_union(in.shapes[0], in.shapes[1])
                             : op == Op::Intersect ? TN::shape_intersect(in.shapes[0], in.shapes[1])
@@ -69,12 +113,12 @@ template <Op op> void Shape(benchmark::State &state)
         TN::shape_release(result);
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
-    state.counters["input_words"] = double(TN::shape_word_count(in.shapes[0]));
+    describe(state, in);
 }
 
 template <Op op> void Pixman(benchmark::State &state)
 {
-    Inputs &in = const_cast<Inputs &>(inputs(size_t(state.range(0))));
+    Inputs &in = const_cast<Inputs &>(inputs(size_t(state.range(0)), Layout(state.range(1))));
     for (auto _ : state) {
         pixman_region32_t result;
         pixman_region32_init(&result);
@@ -88,12 +132,13 @@ template <Op op> void Pixman(benchmark::State &state)
         pixman_region32_fini(&result);
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
-    state.counters["input_words"] = double(TN::shape_word_count(in.shapes[0]));
+    describe(state, in);
 }
 
-#define REGION_BENCHMARKS(op)                                     \
-    BENCHMARK_TEMPLATE(Shape, op)->Arg(10)->Arg(100)->Arg(1000);  \
-    BENCHMARK_TEMPLATE(Pixman, op)->Arg(10)->Arg(100)->Arg(1000);
+// Arguments: rectangles per operand, layout.
+#define REGION_BENCHMARKS(op)                                                                        \
+    BENCHMARK_TEMPLATE(Shape, op)->ArgsProduct({{10, 100, 1000}, {kOverlapping, kDisjoint}});      \
+    BENCHMARK_TEMPLATE(Pixman, op)->ArgsProduct({{10, 100, 1000}, {kOverlapping, kDisjoint}});
 
 REGION_BENCHMARKS(Op::Union)
 REGION_BENCHMARKS(Op::Intersect)
@@ -104,15 +149,18 @@ void print_ratios(const RatioReporter &reporter)
 {
     std::printf("\nShape time per operation relative to pixman_region32 (below 1 = faster):\n");
     for (const char *op : {"Op::Union", "Op::Intersect", "Op::Subtract"})
-        for (int count : {10, 100, 1000}) {
-            auto find = [&](const char *library) {
-                return reporter.nanoseconds(std::string(library) + "<" + op + ">/" + std::to_string(count));
-            };
-            const double ours = find("Shape"), pixman = find("Pixman");
-            if (ours > 0 && pixman > 0)
-                std::printf("  %-13s %4d rectangles: %9.0f ns against %9.0f ns, ratio %.2f\n", op + 4, count,
-                            ours, pixman, ours / pixman);
-        }
+        for (int layout : {kOverlapping, kDisjoint})
+            for (int count : {10, 100, 1000}) {
+                auto find = [&](const char *library) {
+                    return reporter.nanoseconds(std::string(library) + "<" + op + ">/" + std::to_string(count) +
+                                                "/" + std::to_string(layout));
+                };
+                const double ours = find("Shape"), pixman = find("Pixman");
+                if (ours > 0 && pixman > 0)
+                    std::printf("  %-9s %-11s %4d rectangles: %9.0f ns against %9.0f ns, ratio %.2f\n", op + 4,
+                                layout == kOverlapping ? "overlapping" : "disjoint", count, ours, pixman,
+                                ours / pixman);
+            }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "x-alloc.h"
 #include "x-log.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -12,21 +13,22 @@
 namespace {
 
 // Output words collect in 1024 words on the stack and move to the heap only for large results; the
-// finished shape is allocated once, at its exact size.
+// finished shape is allocated once, at its exact size. The positions are pointers, not indices: a
+// store of an output word cannot alias a pointer, so the band loop keeps them in registers.
 class ShapeBuilder {
 public:
     ShapeBuilder()
     {
-        _words[0] = 1;
-        _words[1] = kInlineWords;
-        _words[2] = INT_MIN;
-        _words[3] = 2;
+        _inline[0] = 1;
+        _inline[1] = kInlineWords;
+        _inline[2] = INT_MIN;
+        _inline[3] = 2;
     }
 
     ~ShapeBuilder()
     {
         if (_words != _inline)
-            x_free(_words, size_t(_capacity) * sizeof(int32_t));
+            x_free(_words, size_t(_end - _words) * sizeof(int32_t));
     }
 
     ShapeBuilder(const ShapeBuilder &) = delete;
@@ -35,22 +37,21 @@ public:
     // Room for `count` more words at the write position.
     int32_t *reserve(int32_t count)
     {
-        if (int64_t(_write) + count > _capacity)
+        if (__builtin_expect(_end - _write < count, 0))
             grow(count);
-        return _words + _write;
+        return _write;
     }
 
     // Ends the band written at the write position with n words; a band with the same spans as the
     // previous one is dropped, since the previous band already extends over its rows.
     void close_band(int32_t n)
     {
-        int32_t *band = _words + _write;
+        int32_t *band = _write;
         band[1] = n;
-        const int32_t *previous = _words + _previous;
-        if (previous[1] == n && same_spans(previous + 2, band + 2, n - 2))
+        if (_previous[1] == n && same_spans(_previous + 2, band + 2, n - 2))
             return;
-        _previous = _write;
-        _write += n;
+        _previous = band;
+        _write = band + n;
     }
 
     // Bands that cannot equal their predecessor, copied as they are; `last` is the start of the last
@@ -60,22 +61,41 @@ public:
         const int32_t count = int32_t(last - bands) + last[1];
         int32_t *out = reserve(count);
         std::memcpy(out, bands, size_t(count) * sizeof(int32_t));
-        _previous = _write + int32_t(last - bands);
-        _write += count;
+        _previous = out + (last - bands);
+        _write = out + count;
+    }
+
+    // Room for about `count` words in all, made at once where the inline words would not do.
+    void expect(int64_t count)
+    {
+        if (count > _end - _words)
+            grow(int32_t(std::min<int64_t>(count, kMaxWords - 1) - (_write - _words)));
     }
 
     TN::Shape *finish()
     {
-        if (_write == 4)
+        const int32_t count = int32_t(_write - _words) + 1;
+        if (count == 5)
             return TN::shape_empty();
         *reserve(1) = INT_MAX;
-        ++_write;
-        auto *words = static_cast<int32_t *>(x_alloc(size_t(_write) * sizeof(int32_t)));
+        // A large result already on the heap becomes the shape itself: words above the small-block
+        // limit come from malloc (x_alloc's contract), so shrinking them with realloc keeps them
+        // freeable by x_free with the shape's size.
+        if (_words != _inline && size_t(count) * sizeof(int32_t) > X_ALLOC_MAX_SMALL) {
+            auto *words = static_cast<int32_t *>(std::realloc(_words, size_t(count) * sizeof(int32_t)));
+            if (!words)
+                words = _words;
+            _words = _inline;
+            words[0] = 1;
+            words[1] = count;
+            return reinterpret_cast<TN::Shape *>(words);
+        }
+        auto *words = static_cast<int32_t *>(x_alloc(size_t(count) * sizeof(int32_t)));
         if (!words)
-            out_of_memory(_write);
+            out_of_memory(count);
         words[0] = 1;
-        words[1] = _write;
-        std::memcpy(words + 2, _words + 2, size_t(_write - 2) * sizeof(int32_t));
+        words[1] = count;
+        std::memcpy(words + 2, _words + 2, size_t(count - 2) * sizeof(int32_t));
         return reinterpret_cast<TN::Shape *>(words);
     }
 
@@ -99,10 +119,11 @@ private:
         std::abort();
     }
 
-    void grow(int32_t count)
+    __attribute__((noinline)) void grow(int32_t count)
     {
-        const int64_t needed = int64_t(_write) + count;
-        int64_t capacity = _capacity < 16 ? 16 : _capacity;
+        const int64_t written = _write - _words, old_capacity = _end - _words;
+        const int64_t needed = written + count;
+        int64_t capacity = old_capacity < 16 ? 16 : old_capacity;
         while (capacity < needed)
             capacity *= 2;
         if (capacity >= kMaxWords)
@@ -110,19 +131,20 @@ private:
         auto *words = static_cast<int32_t *>(x_alloc(size_t(capacity) * sizeof(int32_t)));
         if (!words)
             out_of_memory(capacity);
-        std::memcpy(words, _words, size_t(_write) * sizeof(int32_t));
+        std::memcpy(words, _words, size_t(written) * sizeof(int32_t));
         if (_words != _inline)
-            x_free(_words, size_t(_capacity) * sizeof(int32_t));
+            x_free(_words, size_t(old_capacity) * sizeof(int32_t));
+        _previous = words + (_previous - _words);
+        _write = words + written;
         _words = words;
-        _capacity = int32_t(capacity);
-        _words[1] = _capacity;
+        _end = words + capacity;
     }
 
-    int32_t *_words = _inline;
-    int32_t _capacity = kInlineWords;
-    int32_t _write = 4;     // after the header and the {INT_MIN, 2} band
-    int32_t _previous = 2;  // the {INT_MIN, 2} band
     int32_t _inline[kInlineWords];
+    int32_t *_words = _inline;
+    int32_t *_end = _inline + kInlineWords;
+    int32_t *_write = _inline + 4;      // after the header and the {INT_MIN, 2} band
+    int32_t *_previous = _inline + 2;   // the {INT_MIN, 2} band
 };
 
 // The spans of one band of the result from the spans of a and b. Equivalent to walking the x values
@@ -131,17 +153,14 @@ private:
 // join, so every band comes out with the fewest spans.
 int32_t *union_spans(const int32_t *xa, const int32_t *end_a, const int32_t *xb, const int32_t *end_b, int32_t *x)
 {
-    while (xa != end_a || xb != end_b) {
-        int32_t start, end;
-        if (xb == end_b || (xa != end_a && xa[0] <= xb[0])) {
-            start = xa[0];
-            end = xa[1];
-            xa += 2;
-        } else {
-            start = xb[0];
-            end = xb[1];
-            xb += 2;
-        }
+    while (xa != end_a && xb != end_b) {
+        // The span that starts first, chosen without a branch: interleaved spans of the two
+        // operands would defeat the branch predictor.
+        const bool take_a = xa[0] <= xb[0];
+        const int32_t start = take_a ? xa[0] : xb[0];
+        int32_t end = take_a ? xa[1] : xb[1];
+        xa += take_a ? 2 : 0;
+        xb += take_a ? 0 : 2;
         for (;;) {
             if (xa != end_a && xa[0] <= end) {
                 if (xa[1] > end)
@@ -159,6 +178,10 @@ int32_t *union_spans(const int32_t *xa, const int32_t *end_a, const int32_t *xb,
         x[1] = end;
         x += 2;
     }
+    // One operand is left: its spans are apart from each other and from the last one written.
+    const int32_t *rest = xa != end_a ? xa : xb, *rest_end = xa != end_a ? end_a : end_b;
+    for (; rest != rest_end; ++rest)
+        *x++ = *rest;
     return x;
 }
 
@@ -287,6 +310,7 @@ template <TN::ShapeOperation operation>
 TN::Shape *merge(const TN::Shape *a, const TN::Shape *b)
 {
     ShapeBuilder builder;
+    builder.expect(int64_t(TN::shape_word_count(a)) + TN::shape_word_count(b));
     const int32_t *band_a = TN::shape_words(a) + 2, *band_b = TN::shape_words(b) + 2;
     const int32_t *next_a = band_a + band_a[1], *next_b = band_b + band_b[1];
     const int32_t top_a = *next_a, top_b = *next_b;
