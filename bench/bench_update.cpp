@@ -1,7 +1,8 @@
-// The per-frame update of a committed tree in which one 32 x 32 layer moves, with 1,000 and with
-// 10,000 other, unchanged layers (groups of 100 leaves under the root). The damage must be exactly
-// the moved layer's old and new rectangles; the time ratio between the two tree sizes shows that the
-// cost follows what changed, not the size of the tree. Prints the ratio at the end.
+// The per-frame update of a committed tree in which one 32 x 32 layer moves, with 1,000, 10,000 and
+// 100,000 other, unchanged layers (groups of 100 leaves under the root, so the moved layer has a
+// sibling per group), and the flush that commits the move. The damage must be exactly the moved
+// layer's old and new rectangles; the time ratios between tree sizes show that the cost follows
+// what changed, not the size of the tree. Prints the ratios at the end.
 
 #include "ratio_reporter.h"
 
@@ -14,6 +15,7 @@
 #include <Orelith/TNXLayerAppearance.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -117,7 +119,40 @@ void UpdateOneMoved(benchmark::State &state)
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
-BENCHMARK(UpdateOneMoved)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+// The flush after the move alone: one changed layer among its siblings.
+void FlushOneMoved(benchmark::State &state)
+{
+    Scene scene(int(state.range(0)));
+    float x = 0;
+    double t = 3;
+    for (auto _ : state) {
+        x = x < 900 ? x + 40 : 0;
+        TNXLayerSetPosition(scene.mover, DRPointMake(x + 16, 16));
+        TNXContextFlush(scene.context);
+        state.PauseTiming();
+        DRSReleaseRegion(scene.update(t += 1));
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+constexpr int kSizes[] = {1000, 10000, 100000};
+
+BENCHMARK(UpdateOneMoved)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Unit(benchmark::kMicrosecond);
+BENCHMARK(FlushOneMoved)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Unit(benchmark::kMicrosecond);
+
+// Prints the time for each tree size against the size 10 times smaller.
+void print_ratios(const RatioReporter &reporter, const char *name, const char *what)
+{
+    for (int i = 1; i < 3; ++i) {
+        const double small = reporter.nanoseconds(std::string(name) + "/" + std::to_string(kSizes[i - 1]));
+        const double large = reporter.nanoseconds(std::string(name) + "/" + std::to_string(kSizes[i]));
+        if (small > 0 && large > 0)
+            std::printf("%s among %d against among %d layers: %.0f ns against %.0f ns, ratio %.2f (tree 10 times "
+                        "larger)\n",
+                        what, kSizes[i], kSizes[i - 1], large, small, large / small);
+    }
+}
 
 } // namespace
 
@@ -126,12 +161,9 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double small = reporter.nanoseconds("UpdateOneMoved/1000");
-    const double large = reporter.nanoseconds("UpdateOneMoved/10000");
-    if (small > 0 && large > 0)
-        std::printf("\nUpdate with one moved layer among 10,000 against among 1,000 layers: %.0f ns against %.0f ns, "
-                    "ratio %.2f (tree 10 times larger)\n",
-                    large, small, large / small);
+    std::printf("\n");
+    print_ratios(reporter, "UpdateOneMoved", "Update with one moved layer");
+    print_ratios(reporter, "FlushOneMoved", "Flush of one moved layer");
     benchmark::Shutdown();
     return 0;
 }

@@ -77,6 +77,8 @@ public:
     }
     uint32_t result_flags() const { return _result_flags; }
     void set_result_flags(uint32_t flags) { _result_flags = flags; }
+    // Layers the layer-tree walk of this update reached, unchanged ones passed over included.
+    uint32_t layers_reached() const { return _layers_reached; }
     x_arena *arena() const { return _arena; }
     // The root nodes to draw, front-most context first.
     const NodeLinks &root_nodes() const { return _root_nodes; }
@@ -133,6 +135,7 @@ private:
     uint32_t _seed = 0;
     uint32_t _reference_seed = 0;
     uint32_t _result_flags = 0;
+    uint32_t _layers_reached = 0;
     ReleaseCell *_release_list = nullptr;
 };
 

@@ -193,6 +193,7 @@ void Update::update_sublayer(WalkContext &walk, WalkLevel &level, Layer *layer)
 
 void Update::update_layer(WalkContext &walk, LayerNode *node, Layer *layer, WalkLevel &level, uint32_t inherited)
 {
+    ++_layers_reached;
     Handle *handle = layer->handle();
     if (!handle)
         return;

@@ -58,8 +58,9 @@ struct LayerTree {
     }
     TN::Render::Handle *handle(uint32_t id) { return context->handle_for_id(id, false); }
 
-    // One update at time t: the damage's bounds and the next time.
-    TN::IntRect update(double t, double *next = nullptr)
+    // One update at time t: the damage's bounds, the next time and the number of layers the
+    // layer-tree walk reached.
+    TN::IntRect update(double t, double *next = nullptr, uint32_t *reached = nullptr)
     {
         using namespace TN;
         using namespace TN::Render;
@@ -70,6 +71,8 @@ struct LayerTree {
         const IntRect damage = shape_get_bounds(u->update_shape());
         if (next)
             *next = u->next_time();
+        if (reached)
+            *reached = u->layers_reached();
         Update::finish(u);
         return damage;
     }

@@ -152,6 +152,54 @@ TEST(RenderUpdateWalk, UnchangedSubtreeIsNotVisited)
     EXPECT_EQ(visits, 2);
 }
 
+// One leaf moves in a tree of 100 groups of 100 leaves (10,101 layers): the walk evaluates that
+// leaf and its two ancestors, passes over the siblings along that path without evaluating them,
+// and never enters an unchanged group. A count, not a time.
+TEST(RenderUpdateWalk, OneMovedLayerInALargeTreeCostsItsPathNotTheTree)
+{
+    constexpr uint32_t kGroups = 100, kLeaves = 100, kRoot = 1, kFirstGroup = 2, kFirstLeaf = 1000;
+    Tree tree;
+    int evaluated = 0;
+    auto counted = [&evaluated](Layer *layer) {
+        auto *kind = new CountingKind(&evaluated);
+        layer->set_subclass(kind);
+        Object::unref(kind);
+        return layer;
+    };
+    auto leaf_id = [](uint32_t group, uint32_t leaf) { return kFirstLeaf + group * kLeaves + leaf; };
+    auto leaf = [&](uint32_t leaf, float shift) {
+        return counted(tree.layer(float(leaf % 50) * 8 + shift, float(leaf / 50) * 8, 4, 4, true));
+    };
+    auto group = [&](uint32_t g) {
+        std::vector<uint32_t> leaves;
+        for (uint32_t i = 0; i < kLeaves; ++i)
+            leaves.push_back(leaf_id(g, i));
+        return counted(tree.layer(0, float(g % 20) * 16, 400, 16, false, leaves));
+    };
+    std::vector<uint32_t> groups;
+    for (uint32_t g = 0; g < kGroups; ++g) {
+        for (uint32_t i = 0; i < kLeaves; ++i)
+            tree.commit(leaf_id(g, i), leaf(i, 0));
+        tree.commit(kFirstGroup + g, group(g));
+        groups.push_back(kFirstGroup + g);
+    }
+    tree.commit(kRoot, counted(tree.layer(0, 0, 400, 400, false, groups)));
+    tree.set_root(kRoot);
+    tree.update(0);
+    EXPECT_EQ(evaluated, int(kGroups * kLeaves + kGroups + 1));
+
+    // Leaf 7 of group 50 moves; the flush commits it with its placement bits and its group and the
+    // root without changes of their own.
+    evaluated = 0;
+    tree.commit(leaf_id(50, 7), leaf(7, 2), 0x8);
+    tree.commit(kFirstGroup + 50, group(50), 0);
+    tree.commit(kRoot, counted(tree.layer(0, 0, 400, 400, false, groups)), 0);
+    uint32_t reached = 0;
+    EXPECT_FALSE(tree.update(1, nullptr, &reached).is_empty());
+    EXPECT_EQ(evaluated, 3);
+    EXPECT_EQ(reached, 1 + kGroups + kLeaves);
+}
+
 TEST(RenderUpdateWalk, RunningAnimationAsksForFramesAndDamagesItsArea)
 {
     Tree tree;
