@@ -82,8 +82,13 @@ x_arena *x_arena_create(uint32_t block_size)
 
 x_arena *x_arena_init(void *buffer, size_t buffer_size, uint32_t block_size)
 {
-    if (!buffer || buffer_size < sizeof(x_arena))
+    // A host's buffer may start anywhere (a char array on its stack): the header and every block
+    // handed out from the buffer start at the next multiple of 8.
+    const size_t skip = (8 - reinterpret_cast<uintptr_t>(buffer) % 8) % 8;
+    if (!buffer || buffer_size < skip + sizeof(x_arena))
         return x_arena_create(block_size);
+    buffer = static_cast<char *>(buffer) + skip;
+    buffer_size -= skip;
     auto *arena = static_cast<x_arena *>(buffer);
     arena->blocks = nullptr;
     arena->next = static_cast<char *>(buffer) + sizeof(x_arena);

@@ -21,8 +21,8 @@ enum { X_ARENA_DEFAULT_BLOCK = 0x4000, X_ARENA_MIN_BLOCK = 512, X_ARENA_LARGE = 
 
 // Block size 0 means 16384; sizes below 512 are raised to 512. Null when out of memory.
 x_arena *x_arena_create(uint32_t block_size);
-// Places the arena in a caller's buffer (never freed by the arena); a buffer too small for the
-// header gives x_arena_create(block_size).
+// Places the arena in a caller's buffer (never freed by the arena), from its first 8-byte aligned
+// byte; a buffer too small for the header there gives x_arena_create(block_size).
 x_arena *x_arena_init(void *buffer, size_t buffer_size, uint32_t block_size);
 // 8-byte aligned, not zero-filled.
 void *x_arena_alloc(x_arena *arena, size_t size);

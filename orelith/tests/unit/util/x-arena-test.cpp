@@ -122,3 +122,19 @@ TEST(XArena, ArenaInACallerBufferKeepsTheBufferAndFreesItsExtraBlocks)
     x_arena_free(created);
     x_arena_free(nullptr);
 }
+
+TEST(XArena, MisalignedCallerBufferIsUsedFromItsFirstAlignedByte)
+{
+    alignas(8) char storage[1024];
+    for (size_t offset = 1; offset < 8; ++offset) {
+        x_arena *arena = x_arena_init(storage + offset, sizeof storage - offset, 4096);
+        ASSERT_EQ(static_cast<void *>(arena), static_cast<void *>(storage + 8)) << offset;
+        EXPECT_EQ(arena->left, sizeof storage - 8 - 24) << offset;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(x_arena_alloc(arena, 5)) % 8, 0u) << offset;
+        x_arena_free(arena);
+    }
+    // Too small once aligned: an arena of its own.
+    x_arena *created = x_arena_init(storage + 1, 30, 4096);
+    EXPECT_NE(static_cast<void *>(created), static_cast<void *>(storage + 8));
+    x_arena_free(created);
+}
