@@ -3,3 +3,7 @@ orelith_add_test(orelith-dx9-caps-size SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/env/d
     ENVIRONMENT TN_MAX_TEXTURE_SIZE=1024)
 orelith_add_test(orelith-dx9-caps-units SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/env/dx9-caps-env-test.cpp
     ENVIRONMENT TN_MAX_TEXTURE_UNITS=1)
+# The OpenGL device on a display the test opens itself, as a host would.
+pkg_check_modules(ORELITH_TEST_EGL REQUIRED IMPORTED_TARGET egl)
+orelith_add_test(orelith-gl-device-display-test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/egl/gl-device-display-test.cpp
+    LIBS PkgConfig::ORELITH_TEST_EGL)

@@ -1,8 +1,14 @@
-# Compares the dynamic symbols that liborelith.so defines with the export list: every listed
-# symbol must be exported and nothing else may be.
-#   cmake -DLIBRARY=<liborelith.so> -DEXPORTS=<exports.txt> -DNM=<nm> -P check-exports.cmake
+# Compares the dynamic symbols that a shared library defines with its export list: every listed
+# symbol must be exported and nothing else may be. With DEMANGLE the list holds demangled C++ names.
+#   cmake -DLIBRARY=<liborelith.so> -DEXPORTS=<exports.txt> -DNM=<nm> [-DDEMANGLE=ON] -P check-exports.cmake
 
-execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+set(nm_options -D --defined-only)
+set(symbol_pattern "^[0-9a-fA-F]* *[A-Za-z] ([^ @]+)")
+if(DEMANGLE)
+    list(APPEND nm_options -C)
+    set(symbol_pattern "^[0-9a-fA-F]* *[A-Za-z] ([^@]+)")
+endif()
+execute_process(COMMAND ${NM} ${nm_options} ${LIBRARY}
     OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
 if(failed)
     message(FATAL_ERROR "nm could not read ${LIBRARY}")
@@ -11,7 +17,7 @@ endif()
 set(exported "")
 string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
-    if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] ([^ @]+)")
+    if(line MATCHES "${symbol_pattern}")
         set(symbol "${CMAKE_MATCH_1}")
         # AddressSanitizer adds an __odr_asan.<name> indicator beside each exported variable.
         if(NOT symbol MATCHES "^__odr_asan")

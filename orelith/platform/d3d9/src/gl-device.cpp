@@ -3,6 +3,7 @@
 #include "d3d9/gl-device.h"
 #include "d3d9/ref-counted.h"
 
+#include "egl-display.h"
 #include "gl-state-cache.h"
 #include "gl-stream-buffer.h"
 #include "hlsl-translator.h"
@@ -249,7 +250,7 @@ GLenum blend_factor(DWORD blend)
 class Device final : public RefCounted<IDirect3DDevice9> {
 public:
     ~Device() override;
-    bool start(uint32_t width, uint32_t height, std::string *error);
+    bool start(EGLDisplay display, uint32_t width, uint32_t height, std::string *error);
     void make_current() const
     {
         if (eglGetCurrentContext() != _context)
@@ -516,7 +517,7 @@ Device::~Device()
 // which cost more than all the drawing. A trim threshold above a frame's scene keeps the pages.
 constexpr int kHeapTrimThreshold = 64 << 20;
 
-bool Device::start(uint32_t width, uint32_t height, std::string *error)
+bool Device::start(EGLDisplay display, uint32_t width, uint32_t height, std::string *error)
 {
     auto fail = [&](const char *what) {
         *error = what;
@@ -526,13 +527,11 @@ bool Device::start(uint32_t width, uint32_t height, std::string *error)
         return fail("empty back buffer");
     static const bool heap_kept = mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold) != 0;
     (void)heap_kept;
-    _display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    bool surfaceless = _display != EGL_NO_DISPLAY && eglInitialize(_display, nullptr, nullptr);
-    if (!surfaceless) {
-        _display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-        if (_display == EGL_NO_DISPLAY || !eglInitialize(_display, nullptr, nullptr))
-            return fail("EGL cannot start: no display");
-    }
+    const EglDisplayChoice choice = choose_egl_display(display);
+    if (choice.display == EGL_NO_DISPLAY)
+        return fail(choice.error);
+    _display = choice.display;
+    const bool surfaceless = choice.surfaceless;
     if (!eglBindAPI(EGL_OPENGL_API))
         return fail("EGL cannot start: no desktop OpenGL");
     const EGLint config_attributes[] = {EGL_SURFACE_TYPE, surfaceless ? 0 : EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
@@ -1016,15 +1015,21 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT min_index, UI
 
 } // namespace gl_device
 
-IDirect3DDevice9 *create_gl_device(uint32_t width, uint32_t height, std::string *error)
+IDirect3DDevice9 *create_gl_device(void *egl_display, uint32_t width, uint32_t height, std::string *error)
 {
     auto *device = new (std::nothrow) gl_device::Device;
     std::string ignored;
-    if (device && !device->start(width, height, error ? error : &ignored)) {
+    if (device && !device->start(egl_display ? EGLDisplay(egl_display) : EGL_NO_DISPLAY, width, height,
+                                 error ? error : &ignored)) {
         device->Release();
         return nullptr;
     }
     return device;
+}
+
+IDirect3DDevice9 *create_gl_device(uint32_t width, uint32_t height, std::string *error)
+{
+    return create_gl_device(nullptr, width, height, error);
 }
 
 bool read_gl_device_pixels(IDirect3DDevice9 *device, void *pixels, size_t row_bytes)
@@ -1039,6 +1044,11 @@ bool read_gl_device_pixels(IDirect3DDevice9 *device, void *pixels, size_t row_by
 IDirect3DDevice9 *x_d3d9_gl_device_new(uint32_t width, uint32_t height)
 {
     return TN::D3D9::create_gl_device(width, height, nullptr);
+}
+
+IDirect3DDevice9 *x_d3d9_gl_device_new_with_display(void *egl_display, uint32_t width, uint32_t height)
+{
+    return TN::D3D9::create_gl_device(egl_display, width, height, nullptr);
 }
 
 bool x_d3d9_gl_device_read_pixels(IDirect3DDevice9 *device, void *pixels, size_t row_bytes)

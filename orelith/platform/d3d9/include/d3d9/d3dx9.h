@@ -15,15 +15,16 @@
 // touches no shared state.
 
 #include "d3d9/d3d9.h"
+#include "d3d9/d3d9-export.h"
 
 #include <cstddef>
 
 struct D3DXMATRIX : D3DMATRIX {
 };
 
-D3DXMATRIX *D3DXMatrixMultiply(D3DXMATRIX *out, const D3DXMATRIX *a, const D3DXMATRIX *b);
-D3DXMATRIX *D3DXMatrixOrthoOffCenterRH(D3DXMATRIX *out, float left, float right, float bottom, float top,
-                                       float near_z, float far_z);
+X_D3D9_EXPORT D3DXMATRIX *D3DXMatrixMultiply(D3DXMATRIX *out, const D3DXMATRIX *a, const D3DXMATRIX *b);
+X_D3D9_EXPORT D3DXMATRIX *D3DXMatrixOrthoOffCenterRH(D3DXMATRIX *out, float left, float right, float bottom,
+                                                     float top, float near_z, float far_z);
 
 typedef const char *D3DXHANDLE;
 
@@ -45,8 +46,8 @@ struct ID3DXConstantTable : IUnknownLike {
 // Compiles source (length bytes) for the entry function and profile ("vs_2_0", "ps_2_0",
 // "vs_3_0", "ps_3_0"). On success *shader and *constants (when not null) get a reference each; on
 // failure *errors (when not null) gets the error text as a NUL-terminated buffer.
-HRESULT D3DXCompileShader(const char *source, UINT length, const void *defines, void *include, const char *entry,
-                          const char *profile, DWORD flags, ID3DXBuffer **shader, ID3DXBuffer **errors,
-                          ID3DXConstantTable **constants);
+X_D3D9_EXPORT HRESULT D3DXCompileShader(const char *source, UINT length, const void *defines, void *include,
+                                        const char *entry, const char *profile, DWORD flags, ID3DXBuffer **shader,
+                                        ID3DXBuffer **errors, ID3DXConstantTable **constants);
 
 #endif

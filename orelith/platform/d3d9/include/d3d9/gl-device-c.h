@@ -1,9 +1,14 @@
 #ifndef ORELITH_D3D9_GL_DEVICE_C_H
 #define ORELITH_D3D9_GL_DEVICE_C_H
 
-/* The OpenGL device for C hosts: a device of the given size (null when EGL or OpenGL 3.3 cannot
-   start), its set-up for the layer renderer (d3d9/pixel-projection.h), its pixels (top row first,
-   bytes B, G, R, A) and its release. One thread at a time. */
+/* The OpenGL device for C hosts (liborelith-d3d9): the Direct3D-9-shaped device that a host hands
+   to TNRenderOGLNew with kTNRenderDX9Callbacks. It draws into an offscreen back buffer of the given
+   size through EGL and OpenGL 3.3 core; the host reads the pixels back.
+
+   Threads: a device is used by one thread at a time; each call makes its EGL context current on
+   the calling thread. */
+
+#include <d3d9/d3d9-export.h>
 
 #include <stdbool.h>
 #include <stddef.h>
@@ -16,10 +21,33 @@ extern "C" {
 typedef struct IDirect3DDevice9 IDirect3DDevice9;
 #endif
 
-IDirect3DDevice9 *x_d3d9_gl_device_new(uint32_t width, uint32_t height);
-void x_d3d9_gl_device_set_pixel_projection(IDirect3DDevice9 *device, uint32_t width, uint32_t height, bool top_down);
-bool x_d3d9_gl_device_read_pixels(IDirect3DDevice9 *device, void *pixels, size_t row_bytes);
-void x_d3d9_gl_device_release(IDirect3DDevice9 *device);
+/* A device with a back buffer of width x height on an EGL display of its own: Mesa's surfaceless
+   platform when it starts, else the default display with a 1 x 1 pbuffer. Null when either side
+   is 0, larger than the largest texture, or EGL or OpenGL 3.3 core cannot start. */
+X_D3D9_EXPORT IDirect3DDevice9 *x_d3d9_gl_device_new(uint32_t width, uint32_t height);
+
+/* The same on the host's EGL display (an EGLDisplay; null: as x_d3d9_gl_device_new). The display
+   is initialised when it is not yet and never terminated: it stays the host's. The device's
+   context is current without a surface when the display offers EGL_KHR_surfaceless_context,
+   else on a 1 x 1 pbuffer of its own. */
+X_D3D9_EXPORT IDirect3DDevice9 *x_d3d9_gl_device_new_with_display(void *egl_display, uint32_t width,
+                                                                  uint32_t height);
+
+/* The host's set-up the renderer reads every frame: world and view identity, a projection mapping
+   the back buffer's pixels (0 .. width, 0 .. height) to clip space with y growing downwards
+   (top_down) or upwards, and the viewport over the whole back buffer. A renderer drawing into a
+   top_down device is made with kTNRenderFeatureTopDown, one drawing into a y-up device without. */
+X_D3D9_EXPORT void x_d3d9_gl_device_set_pixel_projection(IDirect3DDevice9 *device, uint32_t width, uint32_t height,
+                                                         bool top_down);
+
+/* Copies the back buffer to pixels: top row first, 32-bit pixels with bytes B, G, R, A in memory
+   (premultiplied), row_bytes apart (at least 4 x width; the buffer holds height rows). False for
+   null pixels, a device that is not an OpenGL device, or an OpenGL error. */
+X_D3D9_EXPORT bool x_d3d9_gl_device_read_pixels(IDirect3DDevice9 *device, void *pixels, size_t row_bytes);
+
+/* Releases the device; null is ignored. Renderers do not hold a reference: destroy every renderer
+   drawing with the device (TNRenderOGLDestroy) first. */
+X_D3D9_EXPORT void x_d3d9_gl_device_release(IDirect3DDevice9 *device);
 
 #ifdef __cplusplus
 }

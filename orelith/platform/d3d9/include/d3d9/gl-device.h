@@ -1,8 +1,8 @@
 #ifndef ORELITH_D3D9_GL_DEVICE_H
 #define ORELITH_D3D9_GL_DEVICE_H
 
-// A Direct3D-9-shaped device drawing with OpenGL 3.3 core through EGL (Mesa's surfaceless
-// platform, else a 1 x 1 pbuffer of the default display), with no window: the back buffer is a
+// A Direct3D-9-shaped device drawing with OpenGL 3.3 core through EGL (the host's display, or one
+// of its own: Mesa's surfaceless platform, else a 1 x 1 pbuffer of the default display), with no window: the back buffer is a
 // framebuffer object of the requested size that the host reads back.
 //
 // Emulated: managed textures keep a copy of each level and upload it at UnlockRect; formats map
@@ -23,6 +23,7 @@
 // again at each frame.
 
 #include "d3d9/d3d9.h"
+#include "d3d9/d3d9-export.h"
 
 #include <string>
 
@@ -32,11 +33,15 @@ namespace D3D9 {
 // Caps reported by the GL device: pixel and vertex shader 3.0, non-power-of-two textures with
 // mipmaps, border addressing, 8 texture stages, textures up to the GL limit.
 // Returns null with *error set when EGL or an OpenGL 3.3 core context cannot be had.
-IDirect3DDevice9 *create_gl_device(uint32_t width, uint32_t height, std::string *error);
+X_D3D9_EXPORT IDirect3DDevice9 *create_gl_device(uint32_t width, uint32_t height, std::string *error);
+// The same on the host's EGL display (an EGLDisplay; null: a display of its own as above), which
+// is initialised when it is not yet and never terminated.
+X_D3D9_EXPORT IDirect3DDevice9 *create_gl_device(void *egl_display, uint32_t width, uint32_t height,
+                                                 std::string *error);
 
 // Copies the back buffer (top row first, 32-bit pixels with bytes B, G, R, A in memory) to
 // pixels; false when device is not a GL device.
-bool read_gl_device_pixels(IDirect3DDevice9 *device, void *pixels, size_t row_bytes);
+X_D3D9_EXPORT bool read_gl_device_pixels(IDirect3DDevice9 *device, void *pixels, size_t row_bytes);
 
 } // namespace D3D9
 } // namespace TN

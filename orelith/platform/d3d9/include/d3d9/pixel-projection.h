@@ -6,11 +6,12 @@
 // downwards (top_down) or upwards; and the viewport over the whole back buffer.
 
 #include "d3d9/d3d9.h"
+#include "d3d9/d3d9-export.h"
 
 namespace TN {
 namespace D3D9 {
 
-void set_pixel_projection(IDirect3DDevice9 *device, uint32_t width, uint32_t height, bool top_down);
+X_D3D9_EXPORT void set_pixel_projection(IDirect3DDevice9 *device, uint32_t width, uint32_t height, bool top_down);
 
 } // namespace D3D9
 } // namespace TN

@@ -1,0 +1,51 @@
+# cmake --install (any prefix): liborelith, libdravia, libobrion and liborelith-d3d9 with their
+# sonames, their public headers, tnml-render, a pkg-config file for each library and the CMake
+# package Orelith (imported targets Orelith::orelith, ::dravia, ::obrion, ::d3d9). Directories follow
+# GNUInstallDirs: a configure with CMAKE_INSTALL_PREFIX=/usr on Debian installs the libraries into
+# lib/<multiarch>. Nothing of Ferrovel is installed.
+
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(ORELITH_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Orelith)
+set(ORELITH_INSTALL_BUILD_DIR ${CMAKE_CURRENT_BINARY_DIR}/install)
+get_target_property(ORELITH_VERSION orelith VERSION)
+
+install(TARGETS orelith dravia obrion orelith_d3d9 EXPORT OrelithTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS tnml-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Public headers: one folder per library. Of the device's folder only what a host may use: the C
+# creation calls and the C++ device and D3DX interfaces (the recording device is the tests' own).
+foreach(folder include/Orelith platform/dravia/include/Dravia platform/obrion/include/Obrion)
+    install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${folder} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+        FILES_MATCHING PATTERN "*.h")
+endforeach()
+set(ORELITH_D3D9_PUBLIC_HEADERS d3d9.h d3d9-export.h d3dx9.h gl-device.h gl-device-c.h pixel-projection.h)
+list(TRANSFORM ORELITH_D3D9_PUBLIC_HEADERS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/platform/d3d9/include/d3d9/)
+install(FILES ${ORELITH_D3D9_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/d3d9)
+
+# The CMake package: relocatable, found below any prefix.
+install(EXPORT OrelithTargets NAMESPACE Orelith:: DESTINATION ${ORELITH_CMAKE_PACKAGE_DIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/OrelithConfig.cmake.in
+    ${ORELITH_INSTALL_BUILD_DIR}/OrelithConfig.cmake INSTALL_DESTINATION ${ORELITH_CMAKE_PACKAGE_DIR})
+write_basic_package_version_file(${ORELITH_INSTALL_BUILD_DIR}/OrelithConfigVersion.cmake
+    VERSION ${ORELITH_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${ORELITH_INSTALL_BUILD_DIR}/OrelithConfig.cmake ${ORELITH_INSTALL_BUILD_DIR}/OrelithConfigVersion.cmake
+    DESTINATION ${ORELITH_CMAKE_PACKAGE_DIR})
+
+# pkg-config files name absolute directories: they are written at install time, for the prefix
+# then in force (cmake --install --prefix), and installed from there.
+set(ORELITH_PC_NAMES orelith dravia obrion orelith-d3d9)
+install(CODE "
+    set(ORELITH_PC_TEMPLATE_DIR \"${CMAKE_CURRENT_LIST_DIR}\")
+    set(ORELITH_PC_OUTPUT_DIR \"${ORELITH_INSTALL_BUILD_DIR}/pkgconfig\")
+    set(ORELITH_PC_NAMES \"${ORELITH_PC_NAMES}\")
+    set(ORELITH_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+    set(ORELITH_PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+    set(ORELITH_PC_VERSION \"${ORELITH_VERSION}\")
+    include(\"${CMAKE_CURRENT_LIST_DIR}/write-pkg-config.cmake\")")
+list(TRANSFORM ORELITH_PC_NAMES PREPEND ${ORELITH_INSTALL_BUILD_DIR}/pkgconfig/ OUTPUT_VARIABLE ORELITH_PC_FILES)
+list(TRANSFORM ORELITH_PC_FILES APPEND .pc)
+install(FILES ${ORELITH_PC_FILES} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
