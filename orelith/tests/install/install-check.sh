@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# The install check: Orelith installed from a build folder into a temporary prefix, and hosts built
+# out of tree against the installed files only, as a host author would build them:
+#   - exactly the expected files (libraries with their sonames, headers, tnml-render, pkg-config
+#     files, CMake package) and nothing of Ferrovel; a DESTDIR install names the prefix, not DESTDIR;
+#   - every public header alone and all together, as C99 and as C++, -Wall -Wextra -pedantic -Werror,
+#     in a host linked with pkg-config;
+#   - the README's minimal host (software back end) built with pkg-config, run, its pixels checked;
+#   - a Direct3D 9 host built with find_package(Orelith), run on surfaceless EGL, pixels checked;
+#   - the installed tnml-render drawing an example document.
+#
+#   install-check.sh BUILD_DIR WORK_DIR CMAKE CC CXX PKG_CONFIG
+# Exits 0 when everything holds, 77 when this machine has no EGL display for the Direct3D 9 host.
+set -euo pipefail
+
+build=$1 work=$2 cmake=$3 cc=$4 cxx=$5 pkg_config=$6
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+examples=$here/../../tools/examples
+strict=(-Wall -Wextra -pedantic -Werror)
+
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/prefix
+fail() {
+    echo "install check: $*" >&2
+    exit 1
+}
+step() { echo "== $*"; }
+
+step "cmake --install into $prefix"
+"$cmake" --install "$build" --prefix "$prefix" > "$work/install.log"
+
+libdir=$(dirname "$(find "$prefix" -name liborelith.so -print -quit)")
+[ -d "$libdir" ] || fail "liborelith.so is not installed"
+libdir_rel=${libdir#"$prefix"/}
+
+step "installed files"
+# What may be installed, as patterns of paths below the prefix; every pattern must match something.
+expected=(
+    "bin/tnml-render"
+    "include/Orelith/*.h" "include/Dravia/*.h" "include/Obrion/*.h"
+    "include/d3d9/d3d9.h" "include/d3d9/d3d9-export.h" "include/d3d9/d3dx9.h" "include/d3d9/gl-device.h"
+    "include/d3d9/gl-device-c.h" "include/d3d9/pixel-projection.h"
+    "$libdir_rel/pkgconfig/orelith.pc" "$libdir_rel/pkgconfig/dravia.pc" "$libdir_rel/pkgconfig/obrion.pc"
+    "$libdir_rel/pkgconfig/orelith-d3d9.pc"
+    "$libdir_rel/cmake/Orelith/*.cmake"
+)
+for lib in orelith dravia obrion orelith-d3d9; do
+    expected+=("$libdir_rel/lib$lib.so" "$libdir_rel/lib$lib.so.1" "$libdir_rel/lib$lib.so.1.*")
+done
+mapfile -t installed < <(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)
+for path in "${installed[@]}"; do
+    known=0
+    for pattern in "${expected[@]}"; do
+        # shellcheck disable=SC2053  # the pattern is a glob
+        [[ $path == $pattern ]] && known=1 && break
+    done
+    [ $known = 1 ] || fail "unexpected file installed: $path"
+done
+for pattern in "${expected[@]}"; do
+    found=0
+    for path in "${installed[@]}"; do
+        # shellcheck disable=SC2053
+        [[ $path == $pattern ]] && found=1 && break
+    done
+    [ $found = 1 ] || fail "nothing installed as $pattern"
+done
+for lib in orelith dravia obrion orelith-d3d9; do
+    [ "$(readlink "$libdir/lib$lib.so")" = "lib$lib.so.1" ] || fail "lib$lib.so does not link to lib$lib.so.1"
+    soname=$(readelf -d "$libdir/lib$lib.so.1" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+    [ "$soname" = "lib$lib.so.1" ] || fail "lib$lib.so.1 has soname '$soname'"
+done
+
+step "DESTDIR install"
+DESTDIR=$work/stage "$cmake" --install "$build" --prefix /opt/orelith-check > "$work/install-destdir.log"
+stage_pc=$(find "$work/stage/opt/orelith-check" -name orelith.pc -print -quit)
+[ -n "$stage_pc" ] || fail "DESTDIR install put orelith.pc elsewhere"
+grep -qx 'prefix=/opt/orelith-check' "$stage_pc" || fail "DESTDIR install: $(grep '^prefix=' "$stage_pc")"
+
+# A prefix outside the linker's and loader's paths: LD_LIBRARY_PATH names its libraries (liborelith
+# needs liborelith-d3d9, which the link line does not name).
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+export LD_LIBRARY_PATH=$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
+
+step "pkg-config files"
+"$pkg_config" --exists --print-errors orelith orelith-d3d9 dravia obrion
+[ "$("$pkg_config" --modversion orelith)" = 1.0.0 ] || fail "orelith.pc version"
+requires=$("$pkg_config" --print-requires orelith | tr '\n' ' ')
+[[ $requires == *dravia* && $requires == *obrion* ]] || fail "orelith.pc requires '$requires'"
+read -r -a pc_flags <<< "$("$pkg_config" --cflags --libs orelith orelith-d3d9)"
+
+step "public headers as C99 and C++"
+mapfile -t c_headers < <(cd "$prefix/include" && ls Orelith/*.h Dravia/*.h Obrion/*.h d3d9/gl-device-c.h \
+    d3d9/d3d9-export.h)
+mapfile -t cxx_headers < <(cd "$prefix/include" && ls d3d9/*.h)
+for header in "${c_headers[@]}"; do
+    printf '#include <%s>\ntypedef int not_empty;\n' "$header" > "$work/one.c"
+    "$cc" -std=c99 "${strict[@]}" -fsyntax-only -I"$prefix/include" "$work/one.c" ||
+        fail "$header does not compile alone as C99"
+done
+for header in "${cxx_headers[@]}"; do
+    printf '#include <%s>\ntypedef int not_empty;\n' "$header" > "$work/one.cpp"
+    "$cxx" "${strict[@]}" -fsyntax-only -I"$prefix/include" "$work/one.cpp" ||
+        fail "$header does not compile alone as C++"
+done
+# Hosts over every header (the C ones included by the C++ host too), each calling into the four
+# libraries.
+{
+    printf '#include <%s>\n' "${c_headers[@]}"
+    printf 'int main(void)\n{\n'
+    printf '    OBRelease(OBStringCreateWithCString(NULL, "host", kOBStringEncodingUTF8));\n'
+    printf '    DRColorSpaceRelease(DRColorSpaceCreateDeviceRGB());\n'
+    printf '    x_d3d9_gl_device_release(NULL);\n'
+    printf '    return TNCurrentMediaTime() > 0 ? 0 : 1;\n}\n'
+} > "$work/all-headers.c"
+{
+    printf '#include <%s>\n' "${cxx_headers[@]}"
+    cat "$work/all-headers.c"
+} > "$work/all-headers.cpp"
+"$cc" -std=c99 "${strict[@]}" "$work/all-headers.c" "${pc_flags[@]}" -o "$work/all-headers-c"
+"$cxx" "${strict[@]}" "$work/all-headers.cpp" "${pc_flags[@]}" -o "$work/all-headers-cxx"
+"$work/all-headers-c"
+"$work/all-headers-cxx"
+
+step "minimal host (software back end) with pkg-config"
+read -r -a orelith_flags <<< "$("$pkg_config" --cflags --libs orelith)"
+"$cc" -std=c99 "${strict[@]}" "$here/minimal-host.c" "${orelith_flags[@]}" -o "$work/minimal-host"
+"$work/minimal-host"
+
+step "Direct3D 9 host with find_package(Orelith)"
+"$cmake" -S "$here/d3d9-host" -B "$work/d3d9-host" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$work/d3d9-host-configure.log" ||
+    { cat "$work/d3d9-host-configure.log"; fail "the Direct3D 9 host does not configure"; }
+"$cmake" --build "$work/d3d9-host"
+status=0
+"$work/d3d9-host/d3d9-host" || status=$?
+[ $status = 0 ] || [ $status = 77 ] || fail "the Direct3D 9 host failed"
+
+step "installed tnml-render"
+document=$(ls "$examples"/*.tnml | head -n 1)
+"$prefix/bin/tnml-render" "$document" "$work/document.png"
+[ -s "$work/document.png" ] || fail "tnml-render wrote nothing"
+
+echo "install check: everything holds"
+exit $status
