@@ -7,3 +7,6 @@ orelith_add_test(orelith-dx9-caps-units SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/env/
 pkg_check_modules(ORELITH_TEST_EGL REQUIRED IMPORTED_TARGET egl)
 orelith_add_test(orelith-gl-device-display-test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/egl/gl-device-display-test.cpp
     LIBS PkgConfig::ORELITH_TEST_EGL)
+# Which way frames come out on both back ends, with and without the orientation feature flags.
+orelith_add_host_test(orelith-host-orientation SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/egl/orientation-host.c
+    LIBS orelith_d3d9)
