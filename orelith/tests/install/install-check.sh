@@ -7,7 +7,7 @@
 #     in a host linked with pkg-config;
 #   - the README's minimal host (software back end) built with pkg-config, run, its pixels checked;
 #   - a Direct3D 9 host built with find_package(Orelith), run on surfaceless EGL, pixels checked;
-#   - the installed tnml-render drawing an example document.
+#   - the installed tnml-render drawing an example document with both back ends.
 #
 #   install-check.sh BUILD_DIR WORK_DIR CMAKE CC CXX PKG_CONFIG
 # Exits 0 when everything holds, 77 when this machine has no EGL display for the Direct3D 9 host.
@@ -140,6 +140,10 @@ step "installed tnml-render"
 document=$(ls "$examples"/*.tnml | head -n 1)
 "$prefix/bin/tnml-render" "$document" "$work/document.png"
 [ -s "$work/document.png" ] || fail "tnml-render wrote nothing"
+if [ $status = 0 ]; then
+    "$prefix/bin/tnml-render" --backend d3d9 "$document" "$work/document-d3d9.png"
+    [ -s "$work/document-d3d9.png" ] || fail "tnml-render --backend d3d9 wrote nothing"
+fi
 
 echo "install check: everything holds"
 exit $status
