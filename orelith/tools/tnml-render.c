@@ -24,6 +24,7 @@
 #include <png.h>
 
 #include <limits.h>
+#include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -63,8 +64,10 @@ static int parse_options(int argc, char **argv, Options *options)
         } else if (strcmp(arg, "--time") == 0) {
             char *end = NULL;
             options->time = strtod(argv[++i], &end);
-            if (!end || *end)
+            if (!end || *end || end == argv[i])
                 return usage("--time needs a number of seconds");
+            if (!isfinite(options->time))
+                return usage("--time needs a finite number of seconds (not nan or inf)");
         } else if (strcmp(arg, "--size") == 0) {
             char extra;
             if (sscanf(argv[++i], "%dx%d%c", &options->width, &options->height, &extra) != 2 ||
@@ -136,7 +139,9 @@ static TNXLayerRef load_layer(const char *document)
     TNXLayerRef layer = NULL;
     if (!read || error)
         print_error(document, error);
-    else if (!result || OBGetTypeID(result) != TNXLayerGetTypeID())
+    else if (!result)
+        fprintf(stderr, "tnml-render: %s: the document is empty: it holds no layer\n", document);
+    else if (OBGetTypeID(result) != TNXLayerGetTypeID())
         fprintf(stderr, "tnml-render: %s: the document's value is not a layer\n", document);
     else
         layer = (TNXLayerRef)OBRetain(result);
@@ -215,10 +220,13 @@ static void render_update(TNRenderOGLRef renderer, TNXContextRef context, double
     TNRenderUpdateFinish(update);
 }
 
+/* Rows run top-down in the PNG, so contents are flipped too: an image's first row lands at the top. */
+static const uint32_t kRenderFeatures = kTNRenderFeatureTopDown | kTNRenderFeatureFlipContents;
+
 /* Drawn by the software renderer into pixels. */
 static bool render_software(TNXContextRef context, double time, uint8_t *pixels, int width, int height)
 {
-    TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, NULL, kTNRenderFeatureTopDown);
+    TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, NULL, kRenderFeatures);
     if (!renderer || !TNRenderSoftwareSetDestination(renderer, pixels, (size_t)width * 4, 32, NULL, 0, 0, 0, width,
                                                      height)) {
         fprintf(stderr, "tnml-render: the software renderer cannot be made\n");
@@ -240,7 +248,7 @@ static bool render_d3d9(TNXContextRef context, double time, uint8_t *pixels, int
         return false;
     }
     x_d3d9_gl_device_set_pixel_projection(device, (uint32_t)width, (uint32_t)height, true);
-    TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderDX9Callbacks, device, kTNRenderFeatureTopDown);
+    TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderDX9Callbacks, device, kRenderFeatures);
     bool ok = renderer != NULL;
     if (ok) {
         render_update(renderer, context, time, width, height);

@@ -15,8 +15,12 @@
 #include <Obrion/OBString.h>
 #include <Obrion/OBURL.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +69,35 @@ OBTypeRef load_image(Context &context, OBURLRef url)
     });
 }
 
+// Why the image of the URL could not be loaded, for the error message: the file system's reason
+// for a local file that cannot be read, else what is wrong with its bytes. The URL text goes to
+// where (truncated to its size).
+const char *image_failure_reason(OBURLRef url, char *where, size_t size)
+{
+    OBStringRef text = OBURLGetString(url);
+    if (!text || !OBStringGetCString(text, where, OBIndex(size), kOBStringEncodingUTF8))
+        snprintf(where, size, "(unnamed)");
+    if (!loading_allowed.load(std::memory_order_relaxed))
+        return "loading images is turned off";
+    static const char kFileScheme[] = "file://";
+    if (strncmp(where, kFileScheme, sizeof kFileScheme - 1) != 0)
+        return "it cannot be read";
+    const char *path = where + sizeof kFileScheme - 1;
+    struct stat info;
+    if (stat(path, &info) != 0 || access(path, R_OK) != 0)
+        return strerror(errno);
+    if (S_ISDIR(info.st_mode))
+        return "it is a folder";
+    return "it is not a PNG or JPEG image that can be decoded";
+}
+
+void report_image_failure(Context &context, const char *message, OBURLRef url)
+{
+    char where[1024];
+    const char *why = image_failure_reason(url, where, sizeof where);
+    context.report_error("%s %s: %s", message, where, why);
+}
+
 class TNXColor final : public TNXType {
 public:
     using TNXType::TNXType;
@@ -110,7 +143,7 @@ void TNXColor::begin_pattern(Context &context, ElementFrame &frame, OBURLRef url
 {
     OBTypeRef image = load_image(context, url);
     if (!image) {
-        context.report_error("Failed to open image");
+        report_image_failure(context, "Failed to open image", url);
         return;
     }
     DRPatternRef pattern = DRPatternCreateWithImage(static_cast<DRImageRef>(const_cast<void *>(image)));
@@ -135,6 +168,11 @@ void TNXColor::end_element(Context &context, ElementFrame &frame, char *text, si
         DRColorSpaceRef rgb_space = DRColorSpaceGetNumberOfComponents(space) == 3
                                         ? space : TN::get_standard_color_space(TN::kStandardSRGB);
         set_new_value(frame, DRColorCreate(rgb_space, components));
+    } else if (isalpha(static_cast<unsigned char>(*text)) || *text == '#') {
+        // Not numbers at all: say which name was not understood.
+        context.report_error(*text == '#' ? "Invalid color: %s" : "Unknown color name: %s", text);
+        set_new_value(frame, nullptr);
+        return;
     } else {
         size_t n = std::min(DRColorSpaceGetNumberOfComponents(space), kMaxComponents - 1);
         // Components the text does not give are 0.
@@ -168,9 +206,9 @@ public:
         if (!url)
             return;
         OBTypeRef image = load_image(context, url);
-        OBRelease(url);
         if (!image)
-            context.report_error("Failed to load image");
+            report_image_failure(context, "Failed to load image", url);
+        OBRelease(url);
         frame.set_value(image);
     }
 };

@@ -3,6 +3,8 @@
 
 #include "objects/layer-object.h"
 
+#include "x-stack.h"
+
 namespace TN {
 
 void layer_commit_pass(TNXLayer *layer, LayerConverter convert, void *context)
@@ -11,11 +13,16 @@ void layer_commit_pass(TNXLayer *layer, LayerConverter convert, void *context)
         return;
     if (layer->flags_b & kLayerDescendantNeedsCommit) {
         const OBIndex count = OBArrayGetCount(layer->sublayers);
+        // One level per call, on a stack with room left; a level refused stays marked for the next
+        // commit.
+        auto pass = [&](TNXLayer *below) {
+            if (!x_stack_call([&] { layer_commit_pass(below, convert, context); }))
+                x_stack_report_refused("commit");
+        };
         for (OBIndex i = 0; i < count; ++i)
-            layer_commit_pass(static_cast<TNXLayer *>(const_cast<void *>(OBArrayGetValueAtIndex(layer->sublayers, i))),
-                              convert, context);
+            pass(static_cast<TNXLayer *>(const_cast<void *>(OBArrayGetValueAtIndex(layer->sublayers, i))));
         if (layer->mask)
-            layer_commit_pass(layer->mask, convert, context);
+            pass(layer->mask);
     }
     if (layer->context)
         layer->changes |= kLayerChangeInContext;

@@ -2,6 +2,7 @@
 
 #include "objects/interface-class.h"
 #include "render/model/object.h"
+#include "x-stack.h"
 
 #include <atomic>
 
@@ -22,6 +23,14 @@ uint32_t take_layer_id()
     }
 }
 
+// Detaching drops the layer's reference on a sublayer, which may finalise it and its own
+// sublayers in turn: one tree level per call, each on a stack with room left.
+void detach_below(TNXLayer *sublayer)
+{
+    if (!x_stack_call([sublayer] { TN::layer_detach(sublayer); }))
+        x_stack_report_refused("release of layers");
+}
+
 // Releases everything the layer owns. A layer being finalized is in no tree and no context, so
 // its sublayers and mask have no context either; detaching them only clears their superlayer.
 void finalize_layer(OBTypeRef object)
@@ -32,12 +41,12 @@ void finalize_layer(OBTypeRef object)
         layer->sublayers = nullptr;
         const OBIndex count = OBArrayGetCount(sublayers);
         for (OBIndex i = 0; i < count; ++i)
-            TN::layer_detach(static_cast<TNXLayer *>(const_cast<void *>(OBArrayGetValueAtIndex(sublayers, i))));
+            detach_below(static_cast<TNXLayer *>(const_cast<void *>(OBArrayGetValueAtIndex(sublayers, i))));
         OBRelease(sublayers);
     }
     if (TNXLayer *mask = layer->mask) {
         layer->mask = nullptr;
-        TN::layer_detach(mask);
+        detach_below(mask);
     }
     OBRelease(layer->background_color);
     TNAttributeListFree(layer->attributes);

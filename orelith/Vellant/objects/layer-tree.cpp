@@ -8,6 +8,7 @@
 #include "objects/layer-object.h"
 #include "objects/property-rules.h"
 #include "x-log.h"
+#include "x-stack.h"
 
 #include <Obrion/OBSet.h>
 
@@ -103,10 +104,15 @@ void layer_set_context(TNXLayer *layer, TNXContext *context)
     }
     layer->context = context;
     const OBIndex count = OBArrayGetCount(layer->sublayers);
+    // One tree level per call, on a stack with room left.
+    auto below = [context](TNXLayer *l) {
+        if (!x_stack_call([l, context] { layer_set_context(l, context); }))
+            x_stack_report_refused("context change of a layer tree");
+    };
     for (OBIndex i = 0; i < count; ++i)
-        layer_set_context(layer_at(layer->sublayers, i), context);
+        below(layer_at(layer->sublayers, i));
     if (layer->mask)
-        layer_set_context(layer->mask, context);
+        below(layer->mask);
     if (count || layer->mask)
         layer->flags_b |= kLayerDescendantNeedsCommit;
     if (context && (layer->pending_animations || layer->pending_animation))

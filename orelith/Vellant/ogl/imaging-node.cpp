@@ -6,6 +6,7 @@
 #include "ogl/context.h"
 #include "ogl/primitive.h"
 #include "ogl/surface.h"
+#include "x-stack.h"
 
 #include <Orelith/TNGeometry.h>
 
@@ -139,8 +140,10 @@ void ImagingNode::release()
 const IntRect &ImagingNode::domain_of_definition()
 {
     if (_dod.width == -1) {
-        IntRect d;
-        compute_dod(&d);
+        // A layer's domain takes its sublayers' domains: one tree level per call.
+        IntRect d = kIntRectZero;
+        if (!x_stack_call([&] { compute_dod(&d); }))
+            x_stack_report_refused("layer domains");
         // An empty domain is the zero rect (width -1 would read as not computed).
         _dod = d.is_empty() ? kIntRectZero : d;
     }
@@ -181,6 +184,14 @@ void ImagingNode::prepare_graph(ImagingNode *root, const IntRect &rect)
 }
 
 void ImagingNode::draw(ImagingNode *n, RenderClosure *closure)
+{
+    // Drawing a layer draws its sublayers from within: one tree level per call, each on a stack
+    // with room left.
+    if (!x_stack_call([n, closure] { draw_now(n, closure); }))
+        x_stack_report_refused("drawing");
+}
+
+void ImagingNode::draw_now(ImagingNode *n, RenderClosure *closure)
 {
     if (n->roi_bounds().is_empty())
         return;

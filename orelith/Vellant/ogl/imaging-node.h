@@ -98,6 +98,8 @@ public:
 
     // Draws node into the current target (closure null) or into the closure's target.
     static void draw(ImagingNode *node, RenderClosure *closure);
+    // draw on the current stack, for draw once it has made sure of the room.
+    static void draw_now(ImagingNode *node, RenderClosure *closure);
 
     Context *_context;
     Layer *_owner;

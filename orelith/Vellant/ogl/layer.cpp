@@ -59,9 +59,9 @@ void layer_count_parts(Layer *r)
     if (parts == 0)
         return;
     r->flags |= Layer::kOnePart;
-    // The sublayer bits count as one part.
-    uint32_t n = __builtin_popcount(parts & ~Layer::kSublayers) + ((parts & Layer::kSublayers) ? 1 : 0);
-    if (n > 1)
+    // Sublayers set two bits, so they alone make "several parts": a translucent layer draws them as
+    // one group, and one sublayer never shows through another.
+    if (__builtin_popcount(parts) > 1)
         r->flags |= Layer::kSeveralParts;
 }
 

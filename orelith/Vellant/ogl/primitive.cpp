@@ -394,6 +394,9 @@ Shape *combine_region(uint32_t function, Shape *region, Surface *const s[3])
 
 void combine_draw_region(Context *c, Shape *drawn, Surface *const s[3])
 {
+    // A clip pass leaves its last batch in the buffer after flushing it; drawn again under this
+    // combiner's state it would repaint that earlier drawing (a sublayer's fill over a group).
+    empty_primitives(c);
     ShapeIterator it = shape_iterator(drawn);
     IntRect r;
     while (shape_next_rect(&it, &r)) {

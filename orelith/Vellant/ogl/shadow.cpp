@@ -54,11 +54,17 @@ void draw_with_shadow(Context *c, uint32_t shadow_color, float radius, const flo
     }
     c->blur_surface(surface, radius * scale_x, radius * scale_y, offset != nullptr ? moved : nullptr);
 
+    // The surface goes over its shadow whatever blend the node carries (a node under a combine of
+    // its own carries copy, meant for its result as a whole): a copy here would erase the shadow
+    // wherever the layer is transparent or translucent, its corners and its one-pixel margin too.
+    const uint32_t node_blend = c->_state->blend_mode;
+    c->_state->blend_mode = kBlendSourceOver;
     c->_state->combiner = kCombinerColor;
     c->_state->flags |= TextureStageState::kBlendingEnabled;
     int32_t storage[kShapeRectWords];
     combine(c, kCombinerTexture, shape_init_rect(storage, surface->rect), surface, nullptr, nullptr, 0);
     c->_state->flags &= ~TextureStageState::kBlendingEnabled;
+    c->_state->blend_mode = node_blend;
 }
 
 } // namespace OGL

@@ -4,6 +4,7 @@
 #include "x-assert.h"
 #include "x-hash.h"
 #include "x-log.h"
+#include "x-stack.h"
 #include "x-thread.h"
 
 
@@ -198,8 +199,9 @@ bool Object::deref(Object *object)
 
 void Object::unref(Object *object)
 {
-    if (deref(object))
-        object->finalize();
+    // Finalising a layer releases its sublayers, and theirs in turn: one level per tree level.
+    if (deref(object) && !x_stack_call([object] { object->finalize(); }))
+        x_stack_report_refused("release of render objects");
 }
 
 uint32_t Object::ref_count(Object *object)

@@ -17,6 +17,7 @@
 #include "render/update/walk.h"
 #include "render/model/vector.h"
 #include "x-assert.h"
+#include "x-stack.h"
 
 #include <Dravia/DRGeometry.h>
 
@@ -255,6 +256,15 @@ void Update::new_area_damage(WalkContext &walk, Handle *handle, const BoundsMapp
 
 bool Update::update_bounds(WalkContext &walk, BoundsMapper &pm, LayerNode *node, uint32_t inherited,
                            BoundsAccumulation &P, uint32_t *result_out)
+{
+    bool recomputed = false;
+    if (!x_stack_call([&] { recomputed = update_bounds_now(walk, pm, node, inherited, P, result_out); }))
+        x_stack_report_refused("bounds pass");
+    return recomputed;
+}
+
+bool Update::update_bounds_now(WalkContext &walk, BoundsMapper &pm, LayerNode *node, uint32_t inherited,
+                               BoundsAccumulation &P, uint32_t *result_out)
 {
     if (!node || !node->layer)
         return false;

@@ -5,6 +5,7 @@
 #include "render/context/handle.h"
 #include "render/layers/layer.h"
 #include "x-alloc.h"
+#include "x-stack.h"
 
 #include <new>
 
@@ -133,8 +134,14 @@ LayerNode *LayerNode::copy(const LayerNode *node)
     c->layer = static_cast<Layer *>(retained(node->layer));
     c->transition_record = retained(node->transition_record);
     c->parent = node->parent;
-    for (NodeLinks *l = node->children.next; l != &node->children; l = l->next)
-        c->append_child(copy(of(l)));
+    for (NodeLinks *l = node->children.next; l != &node->children; l = l->next) {
+        // One level of the subtree per call: on a stack with room left, however deep.
+        LayerNode *child = nullptr;
+        if (!x_stack_call([&] { child = copy(of(l)); }))
+            x_stack_report_refused("copy of a split layer node");
+        else
+            c->append_child(child);
+    }
     c->mask_node = ref(node->mask_node);
     c->transition_node = ref(node->transition_node);
     if (node->transform) {

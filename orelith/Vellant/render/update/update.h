@@ -105,7 +105,11 @@ private:
 
     // The per-frame walk over a context's tree (render/update/walk.cpp) and the bounds pass after
     // it (render/update/bounds.cpp).
+    // Both walks recurse once per tree level; each level runs on a stack with room left
+    // (x_stack_call), so any depth of tree is walked on any host stack. A level that cannot have
+    // one is left out with a warning.
     void update_layer(WalkContext &walk, LayerNode *node, Layer *layer, WalkLevel &level, uint32_t inherited);
+    void update_layer_now(WalkContext &walk, LayerNode *node, Layer *layer, WalkLevel &level, uint32_t inherited);
     void update_sublayers(WalkContext &walk, WalkLevel &level);
     void update_sublayer(WalkContext &walk, WalkLevel &level, Layer *layer);
     LayerNode *node_for_layer(WalkLevel &level, Layer *layer);
@@ -116,6 +120,8 @@ private:
     // True when the node's bounds were recomputed.
     bool update_bounds(WalkContext &walk, BoundsMapper &parent, LayerNode *node, uint32_t inherited,
                        BoundsAccumulation &acc, uint32_t *result);
+    bool update_bounds_now(WalkContext &walk, BoundsMapper &parent, LayerNode *node, uint32_t inherited,
+                           BoundsAccumulation &acc, uint32_t *result);
     void update_children_bounds(WalkContext &walk, BoundsMapper &mapper, LayerNode *node,
                                 BoundsAccumulation &acc, const IntRect &own_rect);
     // Notes the layer's compositing and background filters in its parent's mapper; true when

@@ -18,6 +18,7 @@
 #include "render/animation/transition-effect.h"
 #include "render/update/walk.h"
 #include "x-list.h"
+#include "x-stack.h"
 
 #include <cmath>
 
@@ -192,6 +193,12 @@ void Update::update_sublayer(WalkContext &walk, WalkLevel &level, Layer *layer)
 }
 
 void Update::update_layer(WalkContext &walk, LayerNode *node, Layer *layer, WalkLevel &level, uint32_t inherited)
+{
+    if (!x_stack_call([&] { update_layer_now(walk, node, layer, level, inherited); }))
+        x_stack_report_refused("layer update");
+}
+
+void Update::update_layer_now(WalkContext &walk, LayerNode *node, Layer *layer, WalkLevel &level, uint32_t inherited)
 {
     ++_layers_reached;
     Handle *handle = layer->handle();
