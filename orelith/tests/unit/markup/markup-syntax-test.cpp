@@ -274,6 +274,24 @@ TEST(MarkupSyntax, UnknownColorSpaceIsAnError)
     EXPECT_EQ(p.result(), nullptr);
 }
 
+TEST(MarkupSyntax, ColorTextThatIsNotANameOrNumbersIsNamedInTheError)
+{
+    const struct {
+        const char *text;
+        const char *error;
+    } rows[] = {
+        {"<DRColor>reddish</DRColor>", "Unknown color name: reddish"},
+        {"<DRColor> Blu </DRColor>", "Unknown color name: Blu"},
+        {"<DRColor>#12345</DRColor>", "Invalid color: #12345"},
+    };
+    for (const auto &row : rows) {
+        Parser p;
+        p.feed(doc(row.text));
+        EXPECT_EQ(p.error(), row.error) << row.text;
+        EXPECT_EQ(p.result(), nullptr) << row.text;
+    }
+}
+
 TEST(MarkupSyntax, TimingFunctionsByNameOrByPoints)
 {
     Parser named;

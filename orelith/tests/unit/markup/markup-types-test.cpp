@@ -192,11 +192,14 @@ TEST(MarkupTypes, ContentsAttributeIsUntypedAndARelativeImageLoadsOnce)
     Parser missing;
     TNXTNMLParserSetBaseURL(missing.parser, url);
     missing.feed(doc("<DRImage src=\"absent.png\"/>"));
-    EXPECT_EQ(missing.error(), "Failed to load image");
+    // The message names the file and says why it could not be loaded.
+    EXPECT_EQ(missing.error().rfind("Failed to load image file://", 0), 0u) << missing.error();
+    EXPECT_NE(missing.error().find("absent.png: No such file or directory"), std::string::npos) << missing.error();
     Parser pattern;
     TNXTNMLParserSetBaseURL(pattern.parser, url);
     pattern.feed(doc("<DRColor src=\"absent.png\"/>"));
-    EXPECT_EQ(pattern.error(), "Failed to open image");
+    EXPECT_EQ(pattern.error().rfind("Failed to open image file://", 0), 0u) << pattern.error();
+    EXPECT_NE(pattern.error().find("absent.png: No such file or directory"), std::string::npos) << pattern.error();
     Parser pdf;
     pdf.feed(doc("<DRPDFDocument/>"));
     EXPECT_EQ(pdf.error(), "pdfDocument element must specify src attribute");

@@ -191,8 +191,22 @@ TEST(TnmlRenderTool, FailuresExitNonZeroAndWriteNoFile)
 {
     const std::string bad = write_document("bad.tnml", "<x/>");
     const std::string not_layer = write_document("string.tnml", "<tnml><string>hi</string></tnml>");
+    const std::string empty = write_document("empty.tnml", "<tnml/>");
+    const std::string missing_image = write_document(
+        "missing-image.tnml", "<tnml><TNLayer bounds=\"0 0 8 8\"><contents><DRImage src=\"nowhere-at-all.png\"/>"
+                              "</contents></TNLayer></tnml>");
+    const std::string odd_colour = write_document(
+        "odd-colour.tnml", "<tnml><TNLayer bounds=\"0 0 8 8\" backgroundColor=\"greenish\"/></tnml>");
     const std::string good = TNML_EXAMPLES "/layers.tnml";
     const FailureRow rows[] = {
+        {{}, empty.c_str(), 1, "the document is empty"},
+        {{}, missing_image.c_str(), 1, "Failed to load image file://"},
+        {{}, missing_image.c_str(), 1, "nowhere-at-all.png: No such file or directory"},
+        {{}, odd_colour.c_str(), 1, "Unknown color name: greenish"},
+        {{"--time", "nan"}, good.c_str(), 2, "--time needs a finite number"},
+        {{"--time", "inf"}, good.c_str(), 2, "--time needs a finite number"},
+        {{"--time", "-infinity"}, good.c_str(), 2, "--time needs a finite number"},
+        {{"--time", ""}, good.c_str(), 2, "--time needs a number"},
         {{}, bad.c_str(), 1, "Root element must be `tnml'"},
         {{}, not_layer.c_str(), 1, "the document's value is not a layer"},
         {{}, "/nonexistent/document.tnml", 1, "cannot be read"},
@@ -213,8 +227,8 @@ TEST(TnmlRenderTool, FailuresExitNonZeroAndWriteNoFile)
         EXPECT_FALSE(exists(out)) << row.message;
         unlink(out.c_str());
     }
-    unlink(bad.c_str());
-    unlink(not_layer.c_str());
+    for (const std::string &path : {bad, not_layer, empty, missing_image, odd_colour})
+        unlink(path.c_str());
 }
 
 } // namespace

@@ -79,6 +79,14 @@ TEST(OglLayer, RecordFlags)
              n->flags |= Render::LayerNode::kDisableGroupOpacity;
          },
          Layer::kSeveralParts, Layer::kOffscreenGroup},
+        {"translucent over sublayers alone: one group, so no sublayer shows through another",
+         [](Render::LayerNode *n, Context *) {
+             n->opacity = 0.5f;
+             n->layer->set_background_color(0);
+             n->append_child(layer_node(0, 0, 4, 4, 0xff0000ff));
+             n->append_child(layer_node(2, 0, 4, 4, 0x0000ffff));
+         },
+         Layer::kTranslucent | Layer::kSublayers | Layer::kSeveralParts | Layer::kOffscreenGroup, Layer::kBackground},
         {"corner radius", [](Render::LayerNode *n, Context *) { n->layer->set_corner_radius(3); }, Layer::kCornerRadius, 0},
         {"sourceIn", [](Render::LayerNode *n, Context *) { set_compositing(n, "sourceIn"); },
          Layer::kCompositingBlend | Layer::kUnboundedBlend, 0},
