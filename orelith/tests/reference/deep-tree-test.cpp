@@ -55,20 +55,20 @@ TNXLayerRef square(float side, DRColorRef background)
 }
 
 // A white root, then `depth` nested layers of the root's size without any drawing of their own,
-// the deepest holding a red 16 x 16 square in the middle.
+// the deepest holding a red 16 x 16 square in the middle. Built from the bottom up: a layer put
+// under one without superlayers needs no walk up its ancestors.
 TNXLayerRef deep_tree(int depth)
 {
-    TNXLayerRef root = square(kSide, DRColorCreateGenericRGB(1, 1, 1, 1));
-    TNXLayerRef parent = root;
+    TNXLayerRef below = square(16, DRColorCreateGenericRGB(1, 0, 0, 1));
     for (int i = 0; i < depth; ++i) {
         TNXLayerRef level = square(kSide, nullptr);
-        TNXLayerInsertSublayer(parent, level, 0);
-        OBRelease(level);
-        parent = level;
+        TNXLayerInsertSublayer(level, below, 0);
+        OBRelease(below);
+        below = level;
     }
-    TNXLayerRef red = square(16, DRColorCreateGenericRGB(1, 0, 0, 1));
-    TNXLayerInsertSublayer(parent, red, 0);
-    OBRelease(red);
+    TNXLayerRef root = square(kSide, DRColorCreateGenericRGB(1, 1, 1, 1));
+    TNXLayerInsertSublayer(root, below, 0);
+    OBRelease(below);
     return root;
 }
 
