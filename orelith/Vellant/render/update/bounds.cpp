@@ -404,8 +404,14 @@ bool Update::update_bounds_now(WalkContext &walk, BoundsMapper &pm, LayerNode *n
         if (const Array *filters = layer->filters())
             for (uint32_t i = filters->count(); i-- > 0;) {
                 Object *object = filters->get(i);
-                if (bounds_enabled_filter(object) && static_cast<Filter *>(object)->filter_type() != reflection)
+                if (bounds_enabled_filter(object) && static_cast<Filter *>(object)->filter_type() != reflection) {
                     bounds_push_filter(m, m, static_cast<Filter *>(object));
+                    // A filter redraws the layer's pixels (a blur softens the opaque middle's
+                    // edges): nothing of the layer or below it counts as opaque any more, or the
+                    // layers behind would not be drawn where the filtered pixels let them show.
+                    shape_release(opaque);
+                    opaque = nullptr;
+                }
             }
     }
     bounds_run_chain(m, rect, &P);

@@ -1,0 +1,19 @@
+# The reference pictures: small markup documents drawn by tnml-render with both back ends, checked
+# pixel by pixel against hand-worked values and against a committed picture; a failing case leaves
+# its difference picture in reference-differences/ here. And the deep tree, drawn in process on a
+# small thread stack.
+set(REFERENCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/reference)
+set(REFERENCE_OUT ${CMAKE_CURRENT_BINARY_DIR}/reference-differences)
+
+orelith_add_test(orelith-deep-tree-test SOURCES ${REFERENCE_DIR}/deep-tree-test.cpp LIBS orelith_d3d9)
+
+if(TARGET tnml-render)
+    orelith_add_test(orelith-reference-test SOURCES ${REFERENCE_DIR}/reference-test.cpp)
+    add_dependencies(orelith-reference-test tnml-render)
+    target_compile_definitions(orelith-reference-test PRIVATE
+        TNML_RENDER_PATH="$<TARGET_FILE:tnml-render>" REFERENCE_DIR="${REFERENCE_DIR}"
+        REFERENCE_OUT="${REFERENCE_OUT}")
+    pkg_check_modules(REFERENCE_TEST_PNG REQUIRED IMPORTED_TARGET libpng)
+    target_link_libraries(orelith-reference-test PRIVATE PkgConfig::REFERENCE_TEST_PNG)
+    set_tests_properties(orelith-reference-test PROPERTIES LABELS "process;orelith")
+endif()

@@ -1,0 +1,225 @@
+// Reference pictures: each case is a small markup document in cases/, drawn by tnml-render with
+// both back ends. Two checks per drawing:
+// - pixels worked out by hand from the document (the overlap of a group, the first shadow column,
+//   a corner), each with its own tolerance;
+// - the whole picture against expected/<case>.png, checked by eye when it was made. Tolerance:
+//   kFlatTolerance per channel, or kEdgeTolerance on antialiased edges (a pixel whose 3 x 3
+//   neighbourhood in the reference spans more than kEdgeSpan in some channel), where the back ends
+//   may cover a pixel differently.
+// A failing drawing leaves <case>-<backend>.png and <case>-<backend>-difference.png (channel
+// differences x 4; pure red where beyond tolerance) in REFERENCE_OUT.
+
+#include "../support/png-tool.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFlatTolerance = 3;
+constexpr int kEdgeTolerance = 96;
+constexpr int kEdgeSpan = 32;
+
+struct Expect {
+    unsigned x, y;
+    unsigned char rgba[4];
+    int tolerance;
+};
+
+struct Case {
+    const char *name;       // the picture's name: what it shows
+    const char *document;   // in cases/, without .tnml
+    const char *time;       // --time, seconds after the commit
+    std::vector<Expect> pixels;
+};
+
+const char *const kBackends[] = {"software", "d3d9"};
+
+bool is_edge(const PngTool::Picture &p, unsigned x, unsigned y)
+{
+    for (int c = 0; c < 4; ++c) {
+        int lo = 255, hi = 0;
+        for (unsigned yy = y ? y - 1 : 0; yy <= std::min(y + 1, p.height - 1); ++yy)
+            for (unsigned xx = x ? x - 1 : 0; xx <= std::min(x + 1, p.width - 1); ++xx) {
+                lo = std::min(lo, int(p.at(xx, yy)[c]));
+                hi = std::max(hi, int(p.at(xx, yy)[c]));
+            }
+        if (hi - lo > kEdgeSpan)
+            return true;
+    }
+    return false;
+}
+
+// Pixels beyond tolerance; writes the difference picture when there are any.
+size_t compare(const PngTool::Picture &got, const PngTool::Picture &want, const std::string &difference)
+{
+    PngTool::Picture d;
+    d.width = want.width;
+    d.height = want.height;
+    d.rgba.assign(want.rgba.size(), 0);
+    size_t bad = 0;
+    for (unsigned y = 0; y < want.height; ++y)
+        for (unsigned x = 0; x < want.width; ++x) {
+            const int tolerance = is_edge(want, x, y) ? kEdgeTolerance : kFlatTolerance;
+            unsigned char *out = &d.rgba[(size_t(y) * d.width + x) * 4];
+            bool beyond = false;
+            for (int c = 0; c < 4; ++c) {
+                const int delta = std::abs(int(got.at(x, y)[c]) - int(want.at(x, y)[c]));
+                beyond = beyond || delta > tolerance;
+                if (c < 3)
+                    out[c] = (unsigned char)std::min(255, delta * 4);
+            }
+            out[3] = 255;
+            if (beyond) {
+                ++bad;
+                out[0] = 255;
+                out[1] = out[2] = 0;
+            }
+        }
+    if (bad)
+        PngTool::write_png(difference, d);
+    return bad;
+}
+
+class Reference : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Reference, BothBackEndsDrawTheWorkedPixelsAndTheReferencePicture)
+{
+    const Case &k = GetParam();
+    mkdir(REFERENCE_OUT, 0755);
+    const PngTool::Picture want = PngTool::read_png(std::string(REFERENCE_DIR "/expected/") + k.name + ".png");
+    ASSERT_FALSE(want.rgba.empty()) << "no reference picture for " << k.name;
+    for (const char *backend : kBackends) {
+        const std::string stem = std::string(REFERENCE_OUT "/") + k.name + "-" + backend;
+        const std::string out = stem + ".png";
+        unlink(out.c_str());
+        const PngTool::ToolRun run = PngTool::run_tool(
+            TNML_RENDER_PATH, {"--backend", backend, "--time", k.time,
+                               std::string(REFERENCE_DIR "/cases/") + k.document + ".tnml", out});
+        ASSERT_EQ(run.status, 0) << backend << ": " << run.errors;
+        const PngTool::Picture got = PngTool::read_png(out);
+        ASSERT_EQ(got.width, want.width) << backend;
+        ASSERT_EQ(got.height, want.height) << backend;
+        bool ok = true;
+        for (const Expect &e : k.pixels) {
+            const unsigned char *p = got.at(e.x, e.y);
+            for (int c = 0; c < 4; ++c) {
+                const bool near = std::abs(int(p[c]) - int(e.rgba[c])) <= e.tolerance;
+                ok = ok && near;
+                EXPECT_TRUE(near) << backend << " (" << e.x << ", " << e.y << ") channel " << c << ": "
+                                  << int(p[c]) << ", worked out " << int(e.rgba[c]) << " +- " << e.tolerance;
+            }
+        }
+        const size_t bad = compare(got, want, stem + "-difference.png");
+        EXPECT_EQ(bad, 0u) << backend << ": pixels beyond tolerance, see " << stem << "-difference.png";
+        if (ok && bad == 0)
+            unlink(out.c_str());
+    }
+}
+
+// Premultiplied arithmetic by hand, colours as straight RGBA bytes. "Over" of a over b (both
+// opaque background b): a * alpha + b * (1 - alpha), rounded as the renderers do within 1 or 2.
+const Case kCases[] = {
+    // A blue layer (x 20-100, y 30-90, corner radius 20) with a hard black shadow moved 10 right:
+    // its rounded top-right corner shows the shadow's square-ish corner behind, not the white page.
+    {"shadow-fills-the-rounded-corner", "shadow-rounded-corner", "0",
+     {{95, 33, {0, 0, 0, 255}, 2},          // outside the layer's arc, inside the shadow's
+      {105, 60, {0, 0, 0, 255}, 2},         // the shadow beside the layer
+      {60, 60, {0, 0, 255, 255}, 2},        // the layer
+      {115, 60, {255, 255, 255, 255}, 2}}}, // beyond the shadow
+    // A blue 50 x 40 layer (x 25-75) with a hard shadow moved 6 right: the shadow covers x 75-80,
+    // its first column touching the layer's last.
+    {"hard-shadow-touches-the-layer", "shadow-hard-edge", "0",
+     {{74, 60, {0, 0, 255, 255}, 2},
+      {75, 60, {0, 0, 0, 255}, 2},
+      {80, 60, {0, 0, 0, 255}, 2},
+      {81, 60, {255, 255, 255, 255}, 2}}},
+    // A blue background of alpha 0.3 (x 25-75) over its shadow moved 4 right, on a transparent
+    // page. The shadow takes the layer's alpha, 0.3, in black. Over it: alpha 0.3 + 0.3 x 0.7 =
+    // 0.51 (130), blue 0.3 x 255 / 0.51 = 150 straight. Left of the shadow (x 25-29) the layer
+    // alone; right of the layer (x 75-79) the shadow alone.
+    {"shadow-under-a-translucent-background", "shadow-translucent", "0",
+     {{50, 60, {0, 0, 150, 130}, 2},
+      {27, 60, {0, 0, 255, 77}, 2},
+      {77, 60, {0, 0, 0, 77}, 2},
+      {81, 60, {0, 0, 0, 0}, 0}}},
+    // Opacity 0.5 over two opaque overlapping sublayers: one group, blue wins the overlap, then
+    // half over white.
+    {"group-opacity-over-sublayers", "group-opacity", "0",
+     {{70, 60, {127, 127, 255, 255}, 2},    // the overlap: blue alone at half over white
+      {30, 60, {255, 127, 127, 255}, 2},
+      {110, 60, {127, 127, 255, 255}, 2},
+      {5, 5, {255, 255, 255, 255}, 0}}},
+    // An image whose top half is red and bottom half blue, as the layer's contents: its first row
+    // is at the top of the picture.
+    {"image-right-way-up", "image-orientation", "0",
+     {{80, 35, {255, 0, 0, 255}, 2},
+      {80, 85, {0, 0, 255, 255}, 2}}},
+    // Contents animated from the red-over-blue image to the green one: half way, each pixel is the
+    // mean of the two.
+    {"contents-cross-fade-half-way", "contents-cross-fade", "0.5",
+     {{80, 35, {128, 128, 0, 255}, 3},
+      {80, 85, {0, 128, 128, 255}, 3}}},
+    // A 20 x 10 bar turned 90 degrees about its centre (20, 20) in a 40 x 40 layer that is scaled
+    // by 2 about its own centre, placed at (40, 30): in the layer the bar spans x 15-25, y 10-30;
+    // scaled, x 30-50 and y 10-50.
+    {"nested-transforms", "nested-transforms", "0",
+     {{40, 30, {255, 0, 0, 255}, 0},
+      {31, 11, {255, 0, 0, 255}, 0},
+      {49, 49, {255, 0, 0, 255}, 0},
+      {29, 30, {255, 255, 255, 255}, 0},
+      {50, 30, {255, 255, 255, 255}, 0},
+      {40, 50, {255, 255, 255, 255}, 0}}},
+    // An 80 x 80 square turned 60 degrees about y under a perspective of 1/300: half as wide
+    // (cos 60), its nearer edge taller than the other; its centre stays at (80, 60).
+    {"perspective", "perspective", "0",
+     {{80, 60, {0, 128, 0, 255}, 2},
+      {80, 21, {0, 128, 0, 255}, 2},
+      {30, 60, {255, 255, 255, 255}, 0},
+      {130, 60, {255, 255, 255, 255}, 0}}},
+    // A red layer (x 40-120, y 20-100) masked by a circle of radius 40 at its centre: red inside,
+    // the page in its corners (44, 24 lies 51 from the centre).
+    {"mask-by-a-circle", "mask", "0",
+     {{80, 60, {255, 0, 0, 255}, 0},
+      {80, 22, {255, 0, 0, 255}, 2},
+      {44, 24, {255, 255, 255, 255}, 0},
+      {116, 96, {255, 255, 255, 255}, 0}}},
+    // A 6-pixel black border inside a yellow layer (x 40-120, y 30-90) with corner radius 10: the
+    // border at x 40-46, yellow inside, the page at the bounds' corner outside the arc.
+    {"border-with-rounded-corners", "border", "0",
+     {{42, 60, {0, 0, 0, 255}, 2},
+      {60, 60, {255, 255, 0, 255}, 2},
+      {40, 30, {255, 255, 255, 255}, 2},
+      {100, 87, {0, 0, 0, 255}, 2}}},
+    // A Gaussian blur of radius 4 over a black 40 x 40 square (x 60-100) on white: a solid middle,
+    // half grey on the square's edge, white well beyond the blur's reach.
+    {"gaussian-blur", "blur", "0",
+     {{80, 60, {0, 0, 0, 255}, 3},
+      {60, 60, {128, 128, 128, 255}, 24},
+      {45, 60, {255, 255, 255, 255}, 3},
+      {5, 5, {255, 255, 255, 255}, 0}}},
+    // A key-frame animation of the position: x 20, 80, 140 at 0, 1, 2 s (linear); the square is
+    // 20 wide, so at 0.5 s it spans x 40-60, at 1 s 70-90, at 1.5 s 100-120.
+    {"keyframes-at-half-a-second", "keyframes", "0.5",
+     {{50, 60, {255, 0, 0, 255}, 0}, {80, 60, {255, 255, 255, 255}, 0}, {39, 60, {255, 255, 255, 255}, 0}}},
+    {"keyframes-at-one-second", "keyframes", "1",
+     {{80, 60, {255, 0, 0, 255}, 0}, {50, 60, {255, 255, 255, 255}, 0}, {69, 60, {255, 255, 255, 255}, 0}}},
+    {"keyframes-at-one-and-a-half-seconds", "keyframes", "1.5",
+     {{110, 60, {255, 0, 0, 255}, 0}, {80, 60, {255, 255, 255, 255}, 0}, {120, 60, {255, 255, 255, 255}, 0}}},
+};
+
+std::string case_name(const ::testing::TestParamInfo<Case> &info)
+{
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, Reference, ::testing::ValuesIn(kCases), case_name);
+
+} // namespace
