@@ -9,6 +9,7 @@
 #include "render/model/array.h"
 #include "render/model/filter-implementation.h"
 #include "render/model/filter.h"
+#include "render/model/globals.h"
 #include "render/layers/layer.h"
 #include "x-alloc.h"
 
@@ -18,9 +19,6 @@ namespace TN {
 namespace OGL {
 
 namespace {
-
-// Identifiers handed to filters that ask for one, process-wide; they serve as cache keys.
-std::atomic<uint32_t> filter_records_next_identifier{0};
 
 uint32_t filter_records_device_color(uint32_t packed)
 {
@@ -147,7 +145,9 @@ FilterRecord *build_filter_records(const Render::Array *filters, Layer *r, Gstat
         if (!filter->has_flags(Render::Filter::kFilterEnabled))
             continue;
         if (filter->has_flags(Render::Filter::kFilterWantsIdentifier) && filter->identifier() == 0)
-            filter->set_identifier(filter_records_next_identifier.fetch_add(1, std::memory_order_relaxed) + 1);
+            // Identifiers key cached surfaces, as transition sequence numbers do: both come from
+            // the one serial counter, so that no filter ever shares a key with a transition.
+            filter->set_identifier(Render::next_serial());
         if (!filter_records_needs_record(filter, r, root, background))
             continue;
         auto *stored = static_cast<FilterRecord *>(x_calloc(sizeof(FilterRecord)));

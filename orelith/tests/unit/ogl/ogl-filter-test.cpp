@@ -10,6 +10,7 @@
 #include "render/model/array.h"
 #include "render/model/filter-implementation.h"
 #include "render/model/filter.h"
+#include "render/model/globals.h"
 #include "render/update/layer-node.h"
 #include "render/layers/layer.h"
 #include "render/model/vector.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -208,6 +210,12 @@ TEST(OglFilter, RecordsKeepTheOrderAndIdentifiersAreHandedOut)
     EXPECT_NE(wide->identifier(), 0u);
     EXPECT_NE(narrow->identifier(), 0u);
     EXPECT_NE(wide->identifier(), narrow->identifier());
+    // Identifiers come from the serial counter that transition sequence numbers use too, so no
+    // cache key is ever shared between a filter and a transition: the next number follows them.
+    const uint32_t next = Render::next_serial();
+    EXPECT_GT(next, wide->identifier());
+    EXPECT_GT(next, narrow->identifier());
+    EXPECT_EQ(std::max(wide->identifier(), narrow->identifier()) + 1, next);
     // An identifier once given stays.
     const uint32_t kept = wide->identifier();
     free_records(list);

@@ -1,0 +1,145 @@
+// A tree nested 10,000 and 100,000 levels deep: its first frame, that is the commit, the update
+// with its bounds pass and one software frame of 48 x 48 pixels, on a host thread. Peer: the same
+// on a thread whose stack holds the whole recursion (4 GB reserved), as an unlimited stack would,
+// so that no stack segment is ever taken. Prints the ratios at the end: deep against 10 times
+// less deep (linear when near 10), and 1 MB thread against the unlimited stack.
+
+#include "ratio_reporter.h"
+
+#include <Dravia/DRColor.h>
+#include <Orelith/TNRenderContext.h>
+#include <Orelith/TNRenderOGL.h>
+#include <Orelith/TNRenderUpdate.h>
+#include <Orelith/TNXContext.h>
+#include <Orelith/TNXLayer.h>
+#include <Orelith/TNXLayerAppearance.h>
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kSide = 48;
+constexpr size_t kSmallStack = size_t(1) << 20;
+constexpr size_t kWholeStack = size_t(4) << 30;
+
+TNXLayerRef square(float side, DRColorRef color)
+{
+    TNXLayerRef layer = TNXLayerCreate(nullptr);
+    TNXLayerSetBounds(layer, DRRectMake(0, 0, side, side));
+    TNXLayerSetPosition(layer, DRPointMake(kSide / 2.0f, kSide / 2.0f));
+    if (color) {
+        TNXLayerSetBackgroundColor(layer, color);
+        DRColorRelease(color);
+    }
+    return layer;
+}
+
+// The chain, built from the bottom up; a red square at its foot, a white root at its head.
+TNXLayerRef chain(int depth)
+{
+    TNXLayerRef below = square(16, DRColorCreateGenericRGB(1, 0, 0, 1));
+    for (int i = 0; i < depth; ++i) {
+        TNXLayerRef level = square(kSide, nullptr);
+        TNXLayerInsertSublayer(level, below, 0);
+        OBRelease(below);
+        below = level;
+    }
+    TNXLayerRef root = square(kSide, DRColorCreateGenericRGB(1, 1, 1, 1));
+    TNXLayerInsertSublayer(root, below, 0);
+    OBRelease(below);
+    return root;
+}
+
+// Commit, update and one software frame in a fresh context; true when the red foot was drawn.
+bool first_frame(TNXLayerRef root, std::vector<uint32_t> &pixels)
+{
+    TNXContextRef context = TNXContextCreate(nullptr);
+    TNXContextSetLayer(context, root);
+    TNXContextFlush(context);
+    TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, nullptr, kTNRenderFeatureTopDown);
+    TNRenderSoftwareSetDestination(renderer, pixels.data(), kSide * 4, 32, nullptr, 0, 0, 0, kSide, kSide);
+    const DRRect bounds = {{0, 0}, {kSide, kSide}};
+    TNRenderUpdateRef update =
+        TNRenderUpdateBegin(nullptr, 0, TNXContextGetLastCommitTime(context), nullptr, 0, &bounds);
+    TNRenderContextRef rc = TNXContextGetRenderContext(context);
+    TNRenderContextLock(rc);
+    TNRenderUpdateAddContext(update, rc);
+    TNRenderContextUnlock(rc);
+    TNRenderUpdateSetRect(update, &bounds);
+    TNRenderOGLRender(renderer, update);
+    TNRenderUpdateFinish(update);
+    TNRenderOGLDestroy(renderer);
+    TNXContextSetLayer(context, nullptr);
+    TNXContextInvalidate(context);
+    OBRelease(context);
+    return pixels[(kSide / 2) * kSide + kSide / 2] == 0xffff0000u;
+}
+
+bool on_thread(size_t stack_bytes, const std::function<void()> &body)
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, stack_bytes);
+    pthread_t thread;
+    auto entry = [](void *b) -> void * {
+        (*static_cast<const std::function<void()> *>(b))();
+        return nullptr;
+    };
+    const bool made = pthread_create(&thread, &attr, entry, const_cast<std::function<void()> *>(&body)) == 0;
+    pthread_attr_destroy(&attr);
+    if (made)
+        pthread_join(thread, nullptr);
+    return made;
+}
+
+void run(benchmark::State &state, size_t stack_bytes)
+{
+    TNXLayerRef root = chain(int(state.range(0)));
+    std::vector<uint32_t> pixels(kSide * kSide);
+    for (auto _ : state) {
+        bool drawn = false;
+        if (!on_thread(stack_bytes, [&] { drawn = first_frame(root, pixels); }) || !drawn) {
+            state.SkipWithError("the deepest layer was not drawn");
+            break;
+        }
+    }
+    OBRelease(root);
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+void DeepTreeOneMegabyteThread(benchmark::State &state)
+{
+    run(state, kSmallStack);
+}
+
+void DeepTreeWholeStackPeer(benchmark::State &state)
+{
+    run(state, kWholeStack);
+}
+
+BENCHMARK(DeepTreeOneMegabyteThread)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(DeepTreeWholeStackPeer)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double small = reporter.nanoseconds("DeepTreeOneMegabyteThread/10000/iterations:1");
+    const double deep = reporter.nanoseconds("DeepTreeOneMegabyteThread/100000/iterations:1");
+    const double peer = reporter.nanoseconds("DeepTreeWholeStackPeer/100000/iterations:1");
+    if (small > 0 && deep > 0)
+        std::printf("\n100,000 levels against 10,000 on a 1 MB thread: %.0f ms against %.0f ms, ratio %.2f "
+                    "(10 times deeper)\n", deep / 1e6, small / 1e6, deep / small);
+    if (deep > 0 && peer > 0)
+        std::printf("100,000 levels on a 1 MB thread against a stack holding it all: %.0f ms against %.0f ms, "
+                    "ratio %.2f\n", deep / 1e6, peer / 1e6, deep / peer);
+    benchmark::Shutdown();
+    return 0;
+}
