@@ -16,6 +16,7 @@
 #include "platform/movie/VideoPresenter.h"
 #include "unit/MovieFixtures.h"
 
+#include "bench_temp_folder.h"
 #include "movie_bench.h"
 
 extern "C"
@@ -31,8 +32,8 @@ const std::string& movie1080()
 {
     static const std::string path = []
     {
-        char folder[] = "/tmp/bench_movie_XXXXXX";
-        std::string p = std::string (mkdtemp (folder)) + "/hd.mov";
+        // The 169 MB movie lives in the run's own folder, removed when the program ends.
+        std::string p = BenchTemp::runFolder ("bench_movie").file ("hd.mov");
         MovieFixtures::Recipe s;
         s.videoCodec = "libx264";
         s.width = 1920;

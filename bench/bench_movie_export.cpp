@@ -13,6 +13,7 @@
 #include "platform/movie/VideoPresenter.h"
 #include "unit/MovieFixtures.h"
 
+#include "bench_temp_folder.h"
 #include "movie_bench.h"
 
 extern "C"
@@ -26,12 +27,7 @@ constexpr double rangeStart = 2.0, rangeEnd = 62.0;
 
 const std::string& folder()
 {
-    static const std::string f = []
-    {
-        char name[] = "/tmp/bench_movie_export_XXXXXX";
-        return std::string (mkdtemp (name));
-    }();
-    return f;
+    return BenchTemp::runFolder ("bench_movie_export").path();
 }
 
 const std::string& source()
@@ -180,10 +176,6 @@ int main (int argc, char** argv)
     if (layer > 0 && peer > 0)
         std::printf ("exportRange path / FFmpeg stream copy, medians: %.3f times its time (%.1f ms vs %.1f ms)\n", layer / peer, layer, peer);
     std::printf ("source %s: %lld bytes\n", source().c_str(), (long long) juce::File (source()).getSize());
-    std::remove ((folder() + "/layer.mov").c_str());
-    std::remove ((folder() + "/ffmpeg.mov").c_str());
-    std::remove (source().c_str());
-    std::remove (folder().c_str());
     benchmark::Shutdown();
     return 0;
 }

@@ -2,8 +2,8 @@
 // 3 Mbit/s) with an empty cache, time per movie, beside ffmpegthumbnailer making a 320-pixel JPEG
 // of the frame at half the duration of the same files in the same run. Warm: a pass over 2,000
 // media files whose pictures are up to date, with the movie runtime calls counted (none expected).
-// The movies are made once under the program's folder (two encodings, hard links for the rest)
-// and removed at the end. Opens a window: run under a display (xvfb-run -a).
+// The movies are made in a temporary folder of the run's own (two encodings, hard links for the
+// rest), removed at the end. Opens a window: run under a display (xvfb-run -a).
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +18,7 @@
 
 #include "media/movie/MovaraComponent.h"
 #include "media/thumbnails/JPEGManager.h"
+#include "bench_temp_folder.h"
 #include "ratio_reporter.h"
 #include "shell/settings/ApplicationState.h"
 #include "unit/MovieFixtures.h"
@@ -35,9 +36,7 @@ constexpr int warmFiles = 2000;
 
 File dataFolder()
 {
-    static const File folder = File::getSpecialLocation (File::currentExecutableFile)
-                                   .getParentDirectory()
-                                   .getChildFile ("bench_thumbnail_cache_data");
+    static const File folder (BenchTemp::runFolder ("bench_thumbnail_cache").path());
     return folder;
 }
 
