@@ -1,7 +1,9 @@
 // The edit mode's response to a position change: from a bar press, NextFrame or PrevFrame to the
 // frame at the new position drawn on screen, in a 1920x1080 H.264 movie with a key frame every
-// second, the positions spread through the frame groups. Prints the median and the worst case.
-// Opens a window: run under a display (xvfb-run -a).
+// second, the positions spread through the frame groups. Prints the median and the worst case and
+// the memory of the decoded frames held for stepping. Beside it, the peer: FFmpeg alone, its
+// decoder kept open, seeking to the key frame before each position of the bar presses and decoding
+// on to the frame there. Opens a window: run under a display (xvfb-run -a).
 
 #include <benchmark/benchmark.h>
 
@@ -15,14 +17,22 @@
 #include "media/edit/ModeEdit.h"
 #include "media/movie/MovaraComponent.h"
 #include "platform/movie/ControlView.h"
+#include "platform/movie/MovieObject.h"
+#include "platform/movie/VideoPresenter.h"
+#include "bench_temp_folder.h"
 #include "window_bench.h"
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 namespace
 {
 File benchFolder()
 {
-    static File folder = File::createTempFile ("bench_edit_seek");
-    return folder;
+    return File (BenchTemp::runFolder ("bench_edit_seek").path());
 }
 
 File movie1080()
@@ -54,14 +64,26 @@ struct EditWindow : WindowBench::ContentWindow<ModeEdit>
         change();
         if (! waitUntil ([view, serial] { return view->getShownFrameSerial() != serial; }))
             return -1.0;
-        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        noteCacheBytes();
+        return seconds;
     }
+
+    void noteCacheBytes()
+    {
+        if (auto* control = mode.getMovie().getControlView()->getControl())
+            if (const auto object = control->getMovieObject())
+                if (const auto presenter = object->getPresenter())
+                    largestCache = std::max (largestCache, presenter->getFrameCacheBytes());
+    }
+
+    size_t largestCache = 0;
 
     ModeEdit& mode { content };
 };
 
 EditWindow* editWindow = nullptr;
-std::vector<double> allTimes;
+std::vector<double> allTimes, peerTimes;
 
 /** Positions in 0.1 ms units spread through the frame groups of the first 9 s (never on a key frame). */
 uint32 spreadPosition (int i)
@@ -109,6 +131,54 @@ void frameStep (benchmark::State& state, ModeEdit::ButtonId id, double from)
     }
 }
 
+/** FFmpeg alone: the stream open and its decoder too (threads as many as the machine gives), each
+    change a seek to the key frame before the position and decoding on to the frame shown there. */
+void ffmpegSeekAndDecode (benchmark::State& state)
+{
+    AVFormatContext* format = nullptr;
+    const std::string path = movie1080().getFullPathName().toStdString();
+    if (avformat_open_input (&format, path.c_str(), nullptr, nullptr) < 0 || avformat_find_stream_info (format, nullptr) < 0)
+    {
+        state.SkipWithError ("cannot open the movie");
+        return;
+    }
+    const int stream = av_find_best_stream (format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVCodec* decoder = avcodec_find_decoder (format->streams[stream]->codecpar->codec_id);
+    AVCodecContext* codec = avcodec_alloc_context3 (decoder);
+    avcodec_parameters_to_context (codec, format->streams[stream]->codecpar);
+    codec->thread_count = 0;
+    avcodec_open2 (codec, decoder, nullptr);
+    const AVRational timeBase = format->streams[stream]->time_base;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+
+    int i = 0;
+    for (auto _ : state)
+    {
+        const double seconds = ModeEdit::snapToHundredth ((int) spreadPosition (i++)) / 10000.0;
+        const int64_t target = int64_t (seconds / av_q2d (timeBase));
+        const auto start = std::chrono::steady_clock::now();
+        av_seek_frame (format, stream, target, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers (codec);
+        bool found = false;
+        while (! found && av_read_frame (format, packet) >= 0)
+        {
+            if (packet->stream_index == stream)
+                avcodec_send_packet (codec, packet);
+            av_packet_unref (packet);
+            while (! found && avcodec_receive_frame (codec, frame) == 0)
+                found = frame->best_effort_timestamp + frame->pkt_duration > target;
+        }
+        const double taken = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime (taken);
+        peerTimes.push_back (taken);
+    }
+    av_frame_free (&frame);
+    av_packet_free (&packet);
+    avcodec_free_context (&codec);
+    avformat_close_input (&format);
+}
+
 void nextFrame (benchmark::State& state) { frameStep (state, ModeEdit::nextFrame, 0.0); }
 void prevFrame (benchmark::State& state) { frameStep (state, ModeEdit::prevFrame, 5.0); }
 } // namespace
@@ -116,6 +186,7 @@ void prevFrame (benchmark::State& state) { frameStep (state, ModeEdit::prevFrame
 BENCHMARK (barPress)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (60);
 BENCHMARK (nextFrame)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (60);
 BENCHMARK (prevFrame)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (60);
+BENCHMARK (ffmpegSeekAndDecode)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (60);
 
 int main (int argc, char** argv)
 {
@@ -129,16 +200,21 @@ int main (int argc, char** argv)
         editWindow = &window;
         benchmark::RunSpecifiedBenchmarks();
         editWindow = nullptr;
+        if (window.largestCache > 0)
+            std::printf ("decoded frames held for stepping: at most %.1f MB\n", (double) window.largestCache / (1 << 20));
     }
 
-    if (! allTimes.empty())
+    const auto summary = [] (const char* what, std::vector<double>& times)
     {
-        std::sort (allTimes.begin(), allTimes.end());
-        std::printf ("position change to new frame on screen: median %.1f ms, worst %.1f ms (%zu changes)\n",
-                     allTimes[allTimes.size() / 2] * 1000.0, allTimes.back() * 1000.0, allTimes.size());
-    }
+        if (times.empty())
+            return;
+        std::sort (times.begin(), times.end());
+        std::printf ("%s: median %.1f ms, worst %.1f ms (%zu changes)\n", what, times[times.size() / 2] * 1000.0,
+                     times.back() * 1000.0, times.size());
+    };
+    summary ("position change to new frame on screen", allTimes);
+    summary ("FFmpeg alone, seek and decode to the frame", peerTimes);
 
-    benchFolder().deleteRecursively();
     home.deleteRecursively();
     benchmark::Shutdown();
     return 0;

@@ -16,6 +16,21 @@ extern "C"
 
 namespace Movara
 {
+namespace
+{
+// Times within a nanosecond count as equal: frame times come from rounded time bases.
+constexpr double tolerance = 1e-9;
+
+size_t pictureBytes (const AVFrame* f)
+{
+    size_t bytes = 0;
+    for (const AVBufferRef* b : f->buf)
+        if (b != nullptr)
+            bytes += b->size;
+    return bytes;
+}
+} // namespace
+
 VideoFrameReader::VideoFrameReader() = default;
 
 VideoFrameReader::~VideoFrameReader()
@@ -27,13 +42,21 @@ void VideoFrameReader::release()
 {
     sws_freeContext (scaler);
     scaler = nullptr;
+    clearRun();
     av_packet_free (&packet);
     av_frame_free (&pending);
-    av_frame_free (&lookahead);
-    av_frame_free (&frame);
     avcodec_free_context (&codec);
     input.close();
-    haveFrame = lookaheadValid = false;
+}
+
+void VideoFrameReader::clearRun()
+{
+    for (auto& f : run)
+        av_frame_free (&f.frame);
+    run.clear();
+    current = 0;
+    cacheBytes = 0;
+    haveFrame = false;
 }
 
 Status VideoFrameReader::open (const MediaLocation& location, const std::string& formatName, int streamIndex, int threads)
@@ -41,11 +64,9 @@ Status VideoFrameReader::open (const MediaLocation& location, const std::string&
     release();
     if (Status s = openStreamDecoder (input, location, formatName, streamIndex, AVMEDIA_TYPE_VIDEO, threads, codec); s != noErr)
         return s;
-    frame = av_frame_alloc();
     pending = av_frame_alloc();
-    lookahead = av_frame_alloc();
     packet = av_packet_alloc();
-    if (frame == nullptr || pending == nullptr || lookahead == nullptr || packet == nullptr)
+    if (pending == nullptr || packet == nullptr)
         return memFullErr;
     converterThreads = threads;
 
@@ -54,7 +75,8 @@ Status VideoFrameReader::open (const MediaLocation& location, const std::string&
     timeBase = av_q2d (st->time_base);
     const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
     defaultDuration = rate.num > 0 ? av_q2d (av_inv_q (rate)) : 1.0 / 30.0;
-    drained = endOfInput = false;
+    drained = endOfInput = decoderFinished = false;
+    framesDecoded = 0;
     return noErr;
 }
 
@@ -66,79 +88,136 @@ bool VideoFrameReader::receiveFrame()
     return receiveStreamFrame (input, codec, packet, stream, pending, endOfInput, drained);
 }
 
+bool VideoFrameReader::decodeIntoRun()
+{
+    if (decoderFinished || ! receiveFrame())
+    {
+        decoderFinished = true;
+        return false;
+    }
+    AVFrame* decoded = av_frame_alloc();
+    if (decoded == nullptr)
+        return false;
+    av_frame_move_ref (decoded, pending);
+    ++framesDecoded;
+
+    DecodedFrame f;
+    f.frame = decoded;
+    const int64_t pts = decoded->best_effort_timestamp;
+    const double previousEnd = run.empty() ? 0.0 : run.back().time + run.back().duration;
+    f.time = pts != AV_NOPTS_VALUE ? double (pts) * timeBase : previousEnd;
+    f.duration = decoded->pkt_duration > 0 ? double (decoded->pkt_duration) * timeBase : defaultDuration;
+    f.bytes = pictureBytes (decoded);
+    cacheBytes += f.bytes;
+    run.push_back (f);
+    trimRun();
+    return true;
+}
+
+void VideoFrameReader::trimRun()
+{
+    // The current frame and those decoded after it stay: they are what is shown and what comes next.
+    while (cacheBytes > cacheLimit && current > 0)
+    {
+        cacheBytes -= run.front().bytes;
+        av_frame_free (&run.front().frame);
+        run.pop_front();
+        --current;
+    }
+}
+
 bool VideoFrameReader::decodeNext()
 {
     if (codec == nullptr)
         return false;
-
-    if (lookaheadValid)
+    if (haveFrame && current + 1 < run.size())
     {
-        std::swap (frame, lookahead);
-        av_frame_unref (lookahead);
-        frameTime = lookaheadTime;
-        frameDuration = lookaheadDuration;
-        lookaheadValid = false;
-        haveFrame = true;
+        ++current;
         return true;
     }
-
-    if (! receiveFrame())
+    if (! decodeIntoRun())
         return false;
-
-    std::swap (frame, pending);
-    av_frame_unref (pending);
-    const int64_t pts = frame->best_effort_timestamp;
-    const double previousEnd = haveFrame ? frameTime + frameDuration : 0.0;
-    frameTime = pts != AV_NOPTS_VALUE ? double (pts) * timeBase : previousEnd;
-    frameDuration = frame->pkt_duration > 0 ? double (frame->pkt_duration) * timeBase : defaultDuration;
+    current = run.size() - 1;
     haveFrame = true;
     return true;
+}
+
+bool VideoFrameReader::selectInRun (double seconds)
+{
+    if (run.empty() || run.front().time > seconds + tolerance)
+        return false;
+    size_t i = run.size() - 1;
+    while (run[i].time > seconds + tolerance)
+        --i;
+    // The frame starting last at or before the time is the one, unless the time lies beyond the
+    // run's last frame: more frames may follow.
+    if (i + 1 == run.size() && seconds + tolerance >= run[i].time + run[i].duration)
+        return false;
+    current = i;
+    haveFrame = true;
+    return true;
+}
+
+bool VideoFrameReader::decodeUntil (double seconds)
+{
+    while (! selectInRun (seconds))
+    {
+        if (! run.empty())
+        {
+            // The time lies beyond every frame decoded: those before the last may go.
+            current = run.size() - 1;
+            haveFrame = true;
+        }
+        if (! decodeIntoRun())
+            return haveFrame;   // the stream ended (or broke off) before the time: its last frame stays
+        if (run.size() == 1 && run.front().time > seconds + tolerance)
+        {
+            current = 0;   // the first frame after a seek starts later: it is the first frame there is
+            haveFrame = true;
+            return true;
+        }
+    }
+    return true;
+}
+
+bool VideoFrameReader::keyFrameBetween (double after, double seconds) const
+{
+    AVStream* st = input.context()->streams[stream];
+    const int64_t target = int64_t (std::floor (seconds / timeBase));
+    const int index = av_index_search_timestamp (st, target, AVSEEK_FLAG_BACKWARD);
+    if (index < 0)
+        return true;   // no index to tell: seeking is the safe way
+    const AVIndexEntry* key = avformat_index_get_entry (st, index);
+    return key == nullptr || double (key->timestamp) * timeBase > after + tolerance;
 }
 
 bool VideoFrameReader::seekTo (double seconds)
 {
     if (codec == nullptr)
         return false;
+    seconds = std::max (0.0, seconds);
 
-    const int64_t target = int64_t (std::floor (std::max (0.0, seconds) / timeBase));
+    if (selectInRun (seconds))
+        return true;
+
+    // Past the run's end with no key frame in between: the decoder reads on from where it is (and a
+    // decoder that ended there would end there again after a seek).
+    if (! run.empty() && run.back().time <= seconds + tolerance && ! keyFrameBetween (run.back().time, seconds))
+    {
+        if (! decoderFinished)
+            return decodeUntil (seconds);
+        current = run.size() - 1;
+        haveFrame = true;
+        return true;
+    }
+
+    const int64_t target = int64_t (std::floor (seconds / timeBase));
     if (av_seek_frame (input.context(), stream, target, AVSEEK_FLAG_BACKWARD) < 0)
         av_seek_frame (input.context(), stream, 0, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_BYTE);
     avcodec_flush_buffers (codec);
-    drained = endOfInput = false;
-    haveFrame = lookaheadValid = false;
-    av_frame_unref (lookahead);
-
-    if (! decodeNext())
-        return false;
-
-    // Decode on while the time lies beyond the current frame; a frame that starts after the time is
-    // kept back so that playing on from here loses no frame.
-    constexpr double tolerance = 1e-9;
-    while (frameTime + frameDuration <= seconds + tolerance)
-    {
-        std::swap (frame, lookahead);
-        const double keptTime = frameTime, keptDuration = frameDuration;
-        if (! decodeNext())
-        {
-            std::swap (frame, lookahead);
-            frameTime = keptTime;
-            frameDuration = keptDuration;
-            break;
-        }
-        if (frameTime > seconds + tolerance)
-        {
-            std::swap (frame, lookahead);
-            lookaheadTime = frameTime;
-            lookaheadDuration = frameDuration;
-            lookaheadValid = true;
-            frameTime = keptTime;
-            frameDuration = keptDuration;
-            break;
-        }
-        av_frame_unref (lookahead);
-    }
-    haveFrame = true;
-    return true;
+    drained = endOfInput = decoderFinished = false;
+    clearRun();
+    return decodeUntil (seconds);
 }
 
 namespace
@@ -146,7 +225,7 @@ namespace
 void keepCallerMemory (void*, uint8_t*) {}
 }
 
-bool VideoFrameReader::prepareScaler (int width, int height)
+bool VideoFrameReader::prepareScaler (const AVFrame* frame, int width, int height)
 {
     const int format = frame->format;
     if (scaler != nullptr && scalerSource[0] == frame->width && scalerSource[1] == frame->height
@@ -185,9 +264,12 @@ bool VideoFrameReader::prepareScaler (int width, int height)
 
 bool VideoFrameReader::convertInto (int width, int height, uint8_t* pixels, int stride)
 {
-    if (! haveFrame || width <= 0 || height <= 0 || frame->width <= 0 || frame->height <= 0 || stride < width * 4)
+    if (! haveFrame)
         return false;
-    if (! prepareScaler (width, height))
+    const AVFrame* frame = run[current].frame;
+    if (width <= 0 || height <= 0 || frame->width <= 0 || frame->height <= 0 || stride < width * 4)
+        return false;
+    if (! prepareScaler (frame, width, height))
         return false;
 
     AVFrame* target = av_frame_alloc();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,19 @@ struct Picture
 };
 
 /** Decodes one picture stream in presentation order and converts frames to BGRA of any size.
-    Owns its demuxer; used from one thread at a time. */
+    Owns its demuxer; used from one thread at a time.
+
+    The frames decoded since the last seek stay in a run, in presentation order, up to a memory
+    bound (the oldest go first; the current frame and those after it always stay). Moving within
+    the run decodes nothing; moving on past its end decodes forward from where the decoder is as
+    long as no key frame lies in between; only other moves seek to the key frame before the time
+    and decode forward from there. The decoder and the converter stay open throughout. */
 class VideoFrameReader
 {
 public:
+    /** The run's default memory bound: about twenty 1920x1080 frames. */
+    static constexpr size_t defaultCacheBytes = size_t (64) << 20;
+
     VideoFrameReader();
     ~VideoFrameReader();
 
@@ -37,7 +47,8 @@ public:
     /** threads: decoder threads, 0 for as many as the machine has. */
     Status open (const MediaLocation& location, const std::string& formatName, int streamIndex, int threads = 0);
 
-    /** Decodes the next frame; false at the end of the stream or on a broken stream. */
+    /** Makes the frame after the current one current (the first frame after open); false at the
+        end of the stream or on a broken stream. */
     bool decodeNext();
 
     /** Makes the current frame the one shown at the given time (the last frame that starts at or
@@ -45,8 +56,8 @@ public:
     bool seekTo (double seconds);
 
     bool hasFrame() const { return haveFrame; }
-    double getFrameTime() const { return frameTime; }
-    double getFrameDuration() const { return frameDuration; }
+    double getFrameTime() const { return haveFrame ? run[current].time : 0.0; }
+    double getFrameDuration() const { return haveFrame ? run[current].duration : 0.0; }
 
     /** Converts the current frame to BGRA of the given size; false without a frame. */
     bool convert (int width, int height, Picture& out);
@@ -56,25 +67,45 @@ public:
     int getWidth() const;
     int getHeight() const;
 
+    /** The run's memory bound in bytes; a smaller bound drops old frames at the next decode. */
+    void setCacheLimit (size_t bytes) { cacheLimit = bytes; }
+    /** The bytes of picture memory the run holds now. */
+    size_t getCacheBytes() const { return cacheBytes; }
+    /** Frames decoded since open: what a move cost. */
+    int64_t getFramesDecoded() const { return framesDecoded; }
+
 private:
+    struct DecodedFrame
+    {
+        AVFrame* frame = nullptr;
+        double time = 0, duration = 0;
+        size_t bytes = 0;
+    };
+
     bool receiveFrame();
-    bool prepareScaler (int width, int height);
+    bool decodeIntoRun();
+    bool decodeUntil (double seconds);
+    bool selectInRun (double seconds);
+    bool keyFrameBetween (double after, double seconds) const;
+    void clearRun();
+    void trimRun();
+    bool prepareScaler (const AVFrame* source, int width, int height);
     void release();
 
     MediaInput input;
     AVCodecContext* codec = nullptr;
-    AVFrame* frame = nullptr;
     AVFrame* pending = nullptr;
-    AVFrame* lookahead = nullptr;
     AVPacket* packet = nullptr;
     SwsContext* scaler = nullptr;
     int stream = -1;
     int converterThreads = 0;
     int scalerSource[3] = {}, scalerTarget[2] = {};
     double timeBase = 0, defaultDuration = 0;
-    double frameTime = 0, frameDuration = 0;
-    double lookaheadTime = 0, lookaheadDuration = 0;
-    bool lookaheadValid = false;
-    bool haveFrame = false, drained = false, endOfInput = false;
+
+    std::deque<DecodedFrame> run;
+    size_t current = 0;
+    size_t cacheBytes = 0, cacheLimit = defaultCacheBytes;
+    int64_t framesDecoded = 0;
+    bool haveFrame = false, drained = false, endOfInput = false, decoderFinished = false;
 };
 } // namespace Movara

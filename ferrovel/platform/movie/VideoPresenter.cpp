@@ -69,6 +69,12 @@ void VideoPresenter::stopWaitingForPicture()
     sharedClock->setWaitsForPicture (false);
 }
 
+void VideoPresenter::setHeld (bool value)
+{
+    if (held.exchange (value) && ! value)
+        clockChanged();
+}
+
 void VideoPresenter::setPlayEveryFrame (bool value)
 {
     everyFrame = value;
@@ -113,6 +119,7 @@ void VideoPresenter::publish()
     readerShown = true;
     pending = false;
     shownStart = reader.getFrameTime();
+    frameCacheBytes = reader.getCacheBytes();
 
     int w = outputWidth, h = outputHeight;
     if (w <= 0 || h <= 0)
@@ -194,6 +201,11 @@ void VideoPresenter::run()
 
     while (! quit)
     {
+        if (held)
+        {
+            waitForChange (currentClock()->getGeneration(), idleWait);
+            continue;
+        }
         const uint64_t targetNow = target;
         const auto clock = currentClock();
         const uint64_t generation = clock->getGeneration();

@@ -37,12 +37,19 @@ public:
     void setPlayEveryFrame (bool everyFrame);
     /** Wakes the thread after the clock changed. */
     void clockChanged();
+    /** While held, the presenter follows no change of the clock, the source or the size: it decodes
+        and publishes nothing, so that work no picture could be drawn during (a save on the viewer's
+        thread) has the processors to itself. Let go, it shows the frame at the clock's time. */
+    void setHeld (bool held);
     /** Follows a new clock whose time 0 is the given start in the source (after the movie was cut). */
     void retarget (std::shared_ptr<PlaybackClock> newClock, double sourceStart);
 
     /** Copies the latest frame when it is newer than the serial given; updates the serial. */
     bool takeFrame (uint64_t& serial, Picture& out) const;
     uint64_t getFrameSerial() const;
+    /** The memory the decoded frames held for stepping and jumping took when the last picture was
+        published, in bytes (see VideoFrameReader). */
+    size_t getFrameCacheBytes() const { return frameCacheBytes; }
 
 private:
     void run();
@@ -62,7 +69,8 @@ private:
     int naturalWidth, naturalHeight;
 
     std::atomic<int> outputWidth { 0 }, outputHeight { 0 };
-    std::atomic<bool> everyFrame { true }, quit { false };
+    std::atomic<bool> everyFrame { true }, quit { false }, held { false };
+    std::atomic<size_t> frameCacheBytes { 0 };
 
     mutable std::mutex wakeLock;
     std::condition_variable wake;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Small movie and sound files made with the FFmpeg libraries for the movie tests: pictures whose
-// brightness tells their frame number, and sound whose samples follow a known ramp.
+// brightness (or drawn bars) tell their frame number, and sound whose samples follow a known ramp.
 
 #include <cmath>
 #include <cstdint>
@@ -36,7 +36,25 @@ struct Recipe
     bool textured = false;           // a moving pattern instead of flat grey (for realistic decoding)
     int64_t videoBitRate = 0;        // H.264 at this average rate instead of constant quality
     bool indexFirst = false;         // QuickTime index before the media data (a cut file still opens)
+    bool numbered = false;           // the frame number drawn in as bars (see numberBars), not only as brightness
 };
+
+/** A numbered picture: the frame number in binary as this many vertical bars across the whole
+    picture, most significant first, white for a 1 and black for a 0. */
+constexpr int numberBars = 12;
+
+/** The frame number drawn in a numbered picture, read from the middle row of its luma (or of any
+    grey channel) at the given byte step between pixels. */
+inline int numberInPicture (const uint8_t* middleRow, int width, int pixelStep)
+{
+    int number = 0;
+    for (int bar = 0; bar < numberBars; ++bar)
+    {
+        const int x = (2 * bar + 1) * width / (2 * numberBars);
+        number = number * 2 + (middleRow[size_t (x) * size_t (pixelStep)] >= 128 ? 1 : 0);
+    }
+    return number;
+}
 
 /** Luma of frame i: frames are told apart by their brightness. */
 inline int lumaOfFrame (int i) { return 16 + (i * 7) % 220; }
@@ -210,6 +228,13 @@ inline bool write (const std::string& path, const Recipe& recipe)
                 const uint8_t* row = noise.data() + size_t ((y + i) % 64) * size_t (recipe.width + 64) + size_t ((i * 3) % 64);
                 std::copy_n (row, recipe.width, frame->data[0] + y * frame->linesize[0]);
             }
+            for (int y = 0; ok && recipe.numbered && ! rgb && y < recipe.height; ++y)
+                for (int x = 0; x < recipe.width; ++x)
+                {
+                    const int bar = x * numberBars / recipe.width;
+                    const bool set = (i >> (numberBars - 1 - bar)) & 1;
+                    frame->data[0][y * frame->linesize[0] + x] = set ? 235 : 16;
+                }
             for (int p = 1; ok && ! rgb && p < 3; ++p)
                 for (int y = 0; y < (recipe.height + 1) / 2; ++y)
                     std::fill_n (frame->data[p] + y * frame->linesize[p], (recipe.width + 1) / 2, uint8_t (128));
