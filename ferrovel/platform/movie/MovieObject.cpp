@@ -42,7 +42,10 @@ Movie MovieObject::checkedMovie() const
 void MovieObject::clockChanged()
 {
     if (presenter != nullptr)
+    {
+        presenter->setHeld (false);   // a held picture follows the clock again
         presenter->clockChanged();
+    }
     if (sound != nullptr)
         sound->clockChanged();
 }
@@ -171,17 +174,28 @@ void MovieObject::trimToSelection()
     clock->setRate (0);
     raiseOnFailure (trimMovie (m, selectionStart, selectionDuration));
 
-    // Picture and sound follow a clock of the new length; sound restarts when played.
+    // Picture and sound follow a clock of the new length; sound restarts when played. The picture
+    // of the cut movie waits until the save that follows a cut is done (or the clock changes): the
+    // save runs on the viewer's thread, which cannot draw it before, and decoding it meanwhile
+    // would only take processor time from the save.
     stopSound();
     clock = std::make_shared<PlaybackClock> (m->timeScale, m->duration);
     if (presenter != nullptr)
         if (const Track track = getMovieIndTrackType (m, 1, Code::video))
+        {
+            presenter->setHeld (true);
             presenter->retarget (clock, track->source.start);
+        }
 }
 
 void MovieObject::saveToPath (const std::string& path, bool selfContained)
 {
     const Movie m = checkedMovie();
+    struct LetPictureGo
+    {
+        ~LetPictureGo() { if (held != nullptr) held->setHeld (false); }
+        VideoPresenter* held;
+    } letGo { presenter.get() };
     if (! selfContained)
         throw RuntimeError (paramErr);   // references to other files are not written
     raiseOnFailure (writeMovieFile (m, path));

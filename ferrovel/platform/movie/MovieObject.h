@@ -51,7 +51,8 @@ public:
 
     void setSelection (int32_t start, int32_t duration);
     void getSelection (int32_t& start, int32_t& duration) const;
-    /** Cuts the movie down to the selection; the time goes to the start. */
+    /** Cuts the movie down to the selection; the time goes to the start. The picture of the cut
+        movie is shown once the next save is done or the clock changes. */
     void trimToSelection();
     /** Saves the movie to the path; selfContained must be true (the file holds all its media). */
     void saveToPath (const std::string& path, bool selfContained);

@@ -9,6 +9,7 @@
 
 extern "C"
 {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
@@ -92,6 +93,66 @@ std::vector<std::vector<uint8_t>> videoPackets (const File& file)
     av_packet_free (&p);
     avformat_close_input (&f);
     return packets;
+}
+
+/** What FFmpeg itself makes of a saved movie: its streams and the numbers drawn in the first and
+    the last frame it decodes (edit lists applied, as every player applies them). */
+struct DecodedRange
+{
+    unsigned streams = 0;
+    int first = -1, last = -1, frames = 0;
+};
+
+DecodedRange decodeNumberedRange (const File& file)
+{
+    DecodedRange r;
+    AVFormatContext* f = nullptr;
+    if (avformat_open_input (&f, file.getFullPathName().toRawUTF8(), nullptr, nullptr) < 0)
+        return r;
+    avformat_find_stream_info (f, nullptr);
+    r.streams = f->nb_streams;
+    const int stream = av_find_best_stream (f, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVCodec* decoder = stream >= 0 ? avcodec_find_decoder (f->streams[stream]->codecpar->codec_id) : nullptr;
+    AVCodecContext* codec = avcodec_alloc_context3 (decoder);
+    if (decoder != nullptr && avcodec_parameters_to_context (codec, f->streams[stream]->codecpar) >= 0
+        && avcodec_open2 (codec, decoder, nullptr) >= 0)
+    {
+        AVPacket* p = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        auto receive = [&]
+        {
+            while (avcodec_receive_frame (codec, frame) == 0)
+            {
+                const int n = MovieFixtures::numberInPicture (frame->data[0] + (frame->height / 2) * frame->linesize[0], frame->width, 1);
+                if (r.frames++ == 0)
+                    r.first = n;
+                r.last = n;
+            }
+        };
+        while (av_read_frame (f, p) >= 0)
+        {
+            if (p->stream_index == stream)
+                avcodec_send_packet (codec, p);
+            av_packet_unref (p);
+            receive();
+        }
+        avcodec_send_packet (codec, nullptr);
+        receive();
+        av_frame_free (&frame);
+        av_packet_free (&p);
+    }
+    avcodec_free_context (&codec);
+    avformat_close_input (&f);
+    return r;
+}
+
+/** The number drawn in the picture the component shows. */
+int numberOnScreen (Screen& screen)
+{
+    const Image snapshot = screen.movie.createComponentSnapshot (screen.movie.getLocalBounds());
+    const Image::BitmapData pixels (snapshot, Image::BitmapData::readOnly);
+    return MovieFixtures::numberInPicture (pixels.getLinePointer (snapshot.getHeight() / 2) + 1, snapshot.getWidth(),
+                                           pixels.pixelStride);
 }
 } // namespace
 
@@ -329,4 +390,40 @@ TEST (MovaraComponentExport, AWorkerThreadMakesPicturesWithAShownComponent)
     const Image image = ImageFileFormat::loadFrom (folder().getChildFile ("worker7.jpg"));
     EXPECT_EQ (image.getWidth(), 320);
     EXPECT_EQ (image.getHeight(), 240);
+}
+
+TEST (MovaraComponentExport, TheSavedRangeStartsAndEndsOnItsFramesAndIsShownAfterTheSave)
+{
+    // H.264 with AAC sound, a key frame every 30 frames: the range starts and ends inside groups.
+    MovieFixtures::Recipe recipe = clip ({ 30, 1 }, 120, "aac", "libx264");
+    recipe.width = 192;
+    recipe.height = 108;
+    recipe.numbered = true;
+    const File source = exportFixture ("numbered.mov", recipe);
+
+    const struct
+    {
+        double start, end;
+        int firstFrame, lastFrame;
+    } ranges[] = { { 1.5, 2.5, 45, 74 }, { 0.0, 1.0, 0, 29 }, { 2.2, 4.0, 66, 119 } };
+
+    Screen screen;
+    screen.show();
+    for (const auto& range : ranges)
+    {
+        SCOPED_TRACE (String (range.start) + " to " + String (range.end));
+        ASSERT_TRUE (screen.movie.loadMovie (source, false));
+        const File saved = folder().getChildFile ("numbered-range.mov");
+        ASSERT_TRUE (screen.movie.exportRange (saved.getFullPathName(), true, range.start, range.end));
+
+        const DecodedRange decoded = decodeNumberedRange (saved);
+        EXPECT_EQ (2u, decoded.streams);
+        EXPECT_EQ (range.firstFrame, decoded.first);
+        EXPECT_EQ (range.lastFrame, decoded.last);
+        EXPECT_EQ (range.lastFrame - range.firstFrame + 1, decoded.frames);
+
+        // Once saved, the component shows the range's first frame.
+        int shown = -1;
+        EXPECT_TRUE (waitFor ([&] { return (shown = numberOnScreen (screen)) == range.firstFrame; })) << "shown " << shown;
+    }
 }
