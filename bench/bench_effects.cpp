@@ -1,5 +1,8 @@
-// Effect chain and WAV processors against sox on the same 10-minute 48 kHz stereo WAV.
-// FV_BENCH_MINUTES shortens the sound for a quick look.
+// Effect chain and WAV processors against sox on the same 10-minute 48 kHz stereo WAV, like with
+// like: the chain with one kind of stage on (its hall reverb; its compression, three bands and a
+// limiter) beside sox doing that kind of work alone (reverb; compand), the normaliser beside sox's
+// norm, the down-sampling beside sox's rate, and the whole chain (reverb, compression, normalising)
+// beside sox doing the three in one run. FV_BENCH_MINUTES shortens the sound for a quick look.
 
 #include "effects/DownSampling.h"
 #include "effects/EffectChain.h"
@@ -8,6 +11,7 @@
 #include <JuceHeader.h>
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -94,13 +98,14 @@ void reportAudio (benchmark::State& state)
     state.counters["samples_per_s"] = benchmark::Counter ((double) frames() * 2.0 * (double) state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void BM_EffectChain (benchmark::State& state)
+/** The chain over a fresh copy of the sound with the given menu entries (0: that part off). */
+void runChain (benchmark::State& state, int reverb, int mastering, int normalize)
 {
     EffectChain chain { juce::File (FV_BENCH_RESOURCES) };
     EffectChain::Selection selection;
-    selection.reverb = 2;    // hall
-    selection.mastering = 1; // three-band compression and limiter
-    selection.normalize = 1; // -1 dB
+    selection.reverb = reverb;
+    selection.mastering = mastering;
+    selection.normalize = normalize;
 
     for (auto _ : state)
     {
@@ -110,6 +115,26 @@ void BM_EffectChain (benchmark::State& state)
         if (! chain.run (work.getFullPathName(), false, selection))
             state.SkipWithError ("the chain failed");
     }
+    reportAudio (state);
+}
+
+void BM_EffectChain (benchmark::State& state) { runChain (state, 2, 1, 1); }   // hall, compression, -1 dB
+void BM_ChainReverb (benchmark::State& state) { runChain (state, 2, 0, 0); }   // the hall alone
+void BM_ChainCompression (benchmark::State& state) { runChain (state, 0, 1, 0); }   // three bands and the limiter
+
+void BM_Sox_Reverb (benchmark::State& state)
+{
+    for (auto _ : state)
+        if (! runSox ({ "reverb", "50", "50", "100", "100", "20" }))
+            state.SkipWithError ("sox is not available");
+    reportAudio (state);
+}
+
+void BM_Sox_Compand (benchmark::State& state)
+{
+    for (auto _ : state)
+        if (! runSox ({ "compand", "0.02,0.2", "-60,-60,-30,-20,-20,-15,0,-10", "-3" }))
+            state.SkipWithError ("sox is not available");
     reportAudio (state);
 }
 
@@ -166,12 +191,17 @@ void BM_Sox_Rate (benchmark::State& state)
 
 BENCHMARK (BM_EffectChain)->Unit (benchmark::kSecond)->Iterations (2)->UseRealTime();
 BENCHMARK (BM_Sox_ReverbCompandNorm)->Unit (benchmark::kSecond)->Iterations (2)->UseRealTime();
+BENCHMARK (BM_ChainReverb)->Unit (benchmark::kSecond)->Iterations (2)->UseRealTime();
+BENCHMARK (BM_Sox_Reverb)->Unit (benchmark::kSecond)->Iterations (2)->UseRealTime();
+BENCHMARK (BM_ChainCompression)->Unit (benchmark::kSecond)->Iterations (2)->UseRealTime();
+BENCHMARK (BM_Sox_Compand)->Unit (benchmark::kSecond)->Iterations (2)->UseRealTime();
 BENCHMARK (BM_Normalizer)->Unit (benchmark::kSecond)->Iterations (3)->UseRealTime();
 BENCHMARK (BM_Sox_Norm)->Unit (benchmark::kSecond)->Iterations (3)->UseRealTime();
 BENCHMARK (BM_DownSampling)->Unit (benchmark::kSecond)->Iterations (3)->UseRealTime();
 BENCHMARK (BM_Sox_Rate)->Unit (benchmark::kSecond)->Iterations (3)->UseRealTime();
 
-/** Console output plus the ratio of each of our cases to its sox peer. */
+/** Console output plus the ratio of each of our cases to its sox peer (the medians of the
+    repetitions when there are several). */
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -179,13 +209,19 @@ public:
     {
         for (auto& run : runs)
             if (! run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            {
+                const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+                if (median || run.run_type == Run::RT_Iteration)
+                    times[run.run_name.function_name][median ? 1 : 0] = run.GetAdjustedRealTime();
+            }
         ConsoleReporter::ReportRuns (runs);
     }
 
     void printRatios() const
     {
         const char* pairs[][2] = { { "BM_EffectChain", "BM_Sox_ReverbCompandNorm" },
+                                   { "BM_ChainReverb", "BM_Sox_Reverb" },
+                                   { "BM_ChainCompression", "BM_Sox_Compand" },
                                    { "BM_Normalizer", "BM_Sox_Norm" },
                                    { "BM_DownSampling", "BM_Sox_Rate" } };
         for (auto& pair : pairs)
@@ -197,15 +233,15 @@ public:
     }
 
 private:
-    double find (const std::string& prefix) const
+    double find (const std::string& name) const
     {
-        for (auto& [name, time] : times)
-            if (name.rfind (prefix, 0) == 0 && (name.size() == prefix.size() || name[prefix.size()] == '/'))
-                return time;
-        return 0.0;
+        const auto found = times.find (name);
+        if (found == times.end())
+            return 0.0;
+        return found->second[1] > 0 ? found->second[1] : found->second[0];
     }
 
-    std::map<std::string, double> times;
+    std::map<std::string, std::array<double, 2>> times;   // the last repetition's time, the median
 };
 } // namespace
 

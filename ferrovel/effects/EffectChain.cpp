@@ -354,18 +354,57 @@ std::unique_ptr<WavRewrite> downSampledCopy (const juce::File& input, ScopedTemp
     return DownSampling (name, 44100).run() ? openInput (copy.file) : nullptr;
 }
 
+/** What the pass through the stages does besides: it measures the peak of the result as the file
+    will give it back (for the normalising pass), or, when nothing is normalised, fades the end out
+    itself, so that no further pass over the file is needed. */
+struct PassEnd
+{
+    bool measurePeak = false, fade = false;
+    int bitsPerSample = 16;
+    juce::int64 peak = 0;
+};
+
+/** The peak of a block as the file gives it back; a mono file's writer keeps the first channel. */
+juce::int64 storedPeak (const Buffers& b, int n, int channels, int bits)
+{
+    juce::int64 peak = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        peak = juce::jmax (peak, std::abs ((juce::int64) asStored (b.intL[(size_t) i], bits)));
+        if (channels == 2)
+            peak = juce::jmax (peak, std::abs ((juce::int64) asStored (b.intR[(size_t) i], bits)));
+    }
+    return peak;
+}
+
+/** The fade applied to the samples as they would be read back, as a separate pass would apply it. */
+void fadeBlock (Buffers& b, int n, juce::int64 offsetInFade, juce::int64 fadeLength, int bits)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const double factor = FadeOut::factorAt (offsetInFade + i, fadeLength);
+        b.intL[(size_t) i] = clampToInt32 (asStored (b.intL[(size_t) i], bits) * factor);
+        b.intR[(size_t) i] = clampToInt32 (asStored (b.intR[(size_t) i], bits) * factor);
+    }
+}
+
 /** Streams the sound through the stages in blocks into the rewrite's temporary file. */
-bool processFile (WavRewrite& rewrite, Stages& stages, const EffectPresets& p)
+bool processFile (WavRewrite& rewrite, Stages& stages, const EffectPresets& p, PassEnd& end)
 {
     const double inputGain = std::pow (10.0, p.inputGain / 20.0);
     const double outputGain = std::pow (10.0, p.patchLevel / 20.0);
     Buffers buffers;
     auto& reader = rewrite.getReader();
     const auto length = reader.lengthInSamples;
+    const int channelsKept = (int) reader.numChannels;
+    const auto fadeLength = FadeOut::lengthFor (length, reader.sampleRate);
+    const auto fadeStart = length - fadeLength;
 
-    for (juce::int64 position = 0; position < length; position += EffectChain::blockSize)
+    for (juce::int64 position = 0; position < length;)
     {
-        const int n = (int) juce::jmin ((juce::int64) EffectChain::blockSize, length - position);
+        // Blocks end where the fade starts, so that a block is faded whole or not at all.
+        const auto blockEnd = position < fadeStart ? fadeStart : length;
+        const int n = (int) juce::jmin ((juce::int64) EffectChain::blockSize, blockEnd - position);
         int* channels[] = { buffers.intL.data(), buffers.intR.data() };
 
         // A mono file is read into both channels; its writer keeps the first.
@@ -374,32 +413,78 @@ bool processFile (WavRewrite& rewrite, Stages& stages, const EffectPresets& p)
 
         processBlock (stages, buffers, p, inputGain, outputGain, n);
 
+        if (end.measurePeak)
+            end.peak = juce::jmax (end.peak, storedPeak (buffers, n, channelsKept, end.bitsPerSample));
+        if (end.fade && position >= fadeStart)
+            fadeBlock (buffers, n, position - fadeStart, fadeLength, end.bitsPerSample);
+
         if (! rewrite.write (channels, n))
             return false;
+
+        position += n;
     }
 
     return true;
 }
 
-/** Normalises (unless skipped, muted or "off") and fades out the processed file. */
-bool finish (const juce::String& wavPath, bool skipNormalize, const EffectPresets& p)
+/** Brings the peak to the level and fades the end out, in one pass over the processed file. */
+bool normaliseAndFade (const juce::String& wavPath, double gain)
 {
-    if (! skipNormalize && p.inputGain != EffectPresets::mutedInputGain && p.normalizeLevel != EffectPresets::noNormalize)
-    {
-        Normalizer normalizer (wavPath);
+    WavRewrite rewrite { juce::File (wavPath) };
 
-        // A silent result stays silent.
-        if (! normalizer.analyse()
-            || (normalizer.getPeakLevel() > 0 && ! normalizer.apply (normalizer.gainForLevel (p.normalizeLevel))))
+    if (! rewrite.openReader())
+        return false;
+
+    const auto length = rewrite.getLength();
+
+    if (length == 0)
+        return true;
+
+    const auto& reader = rewrite.getReader();
+    const int bits = (int) reader.bitsPerSample;
+
+    if (! rewrite.openWriter (reader.sampleRate, bits))
+        return false;
+
+    const auto fadeLength = FadeOut::lengthFor (length, reader.sampleRate);
+    const auto fadeStart = length - fadeLength;
+
+    const auto scale = [gain] (int* left, int* right, juce::int64, int n)
+    {
+        for (int i = 0; i < n; ++i)
         {
-            logFailure ("cannot normalise " + wavPath);
-            return false;
+            left[i] = clampToInt32 (left[i] * gain);
+            right[i] = clampToInt32 (right[i] * gain);
         }
-    }
+    };
 
-    if (! FadeOut (wavPath).run())
+    // As a fade after a separate normalising pass: the scaled samples as the file would give them back.
+    const auto scaleAndFade = [gain, bits, fadeLength] (int* left, int* right, juce::int64 offset, int n)
     {
-        logFailure ("cannot fade out " + wavPath);
+        for (int i = 0; i < n; ++i)
+        {
+            const double factor = FadeOut::factorAt (offset + i, fadeLength);
+            left[i] = clampToInt32 (asStored (clampToInt32 (left[i] * gain), bits) * factor);
+            right[i] = clampToInt32 (asStored (clampToInt32 (right[i] * gain), bits) * factor);
+        }
+    };
+
+    return rewrite.rewriteFrames (0, fadeStart, scale) && rewrite.rewriteFrames (fadeStart, fadeLength, scaleAndFade)
+           && rewrite.commit();
+}
+
+bool normalises (bool skipNormalize, const EffectPresets& p)
+{
+    return ! skipNormalize && p.inputGain != EffectPresets::mutedInputGain && p.normalizeLevel != EffectPresets::noNormalize;
+}
+
+/** Normalises the processed file to the preset's level with its end faded out; a silent result
+    stays silent (and needs no fade). */
+bool finish (const juce::String& wavPath, const EffectPresets& p, juce::int64 peak)
+{
+    if (peak > 0 && ! normaliseAndFade (wavPath, Normalizer::gainForPeak (p.normalizeLevel, peak)))
+    {
+        logFailure ("cannot normalise " + wavPath);
         return false;
     }
 
@@ -466,9 +551,14 @@ bool EffectChain::run (const juce::String& wavPath, bool skipNormalize, const Se
 
     prime (stages);
 
+    PassEnd end;
+    end.measurePeak = normalises (skipNormalize, p);
+    end.fade = ! end.measurePeak;
+    end.bitsPerSample = bits;
+
     // The result takes the place of the file read (the input, or its down-sampled copy, which
     // then takes the input's place).
-    if (! processFile (*rewrite, stages, p) || ! rewrite->commit()
+    if (! processFile (*rewrite, stages, p, end) || ! rewrite->commit()
         || (downSample && ! replaceFileAtomically (downSampled.file, input)))
     {
         logFailure ("cannot write the processed sound of " + wavPath);
@@ -476,5 +566,5 @@ bool EffectChain::run (const juce::String& wavPath, bool skipNormalize, const Se
     }
 
     downSampled.file = juce::File();
-    return finish (wavPath, skipNormalize, p);
+    return ! end.measurePeak || finish (wavPath, p, end.peak);
 }

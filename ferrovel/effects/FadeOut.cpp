@@ -3,6 +3,12 @@
 
 FadeOut::FadeOut (juce::String path) : sourcePath (std::move (path)) {}
 
+juce::int64 FadeOut::lengthFor (juce::int64 length, double sampleRate)
+{
+    // A file shorter than the fade is faded whole rather than padded.
+    return juce::jmin (length, (juce::int64) (sampleRate * 0.1));
+}
+
 bool FadeOut::run()
 {
     WavRewrite rewrite { juce::File (sourcePath) };
@@ -20,16 +26,14 @@ bool FadeOut::run()
     if (! rewrite.openWriter (rate, (int) rewrite.getReader().bitsPerSample))
         return false;
 
-    // A file shorter than the fade is faded whole rather than padded.
-    const auto fadeLength = juce::jmin (length, (juce::int64) (rate * 0.1));
+    const auto fadeLength = lengthFor (length, rate);
     const auto fadeStart = length - fadeLength;
 
     const auto fade = [fadeLength] (int* left, int* right, juce::int64 offset, int n)
     {
         for (int i = 0; i < n; ++i)
         {
-            const double remaining = 1.0 - (double) (offset + i) / (double) fadeLength;
-            const double factor = remaining * remaining;
+            const double factor = factorAt (offset + i, fadeLength);
             left[i] = clampToInt32 (left[i] * factor);
             right[i] = clampToInt32 (right[i] * factor);
         }

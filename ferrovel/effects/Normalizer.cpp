@@ -12,7 +12,7 @@ bool Normalizer::analyse()
     if (! rewrite.openReader())
         return false;
 
-    constexpr int blockSize = 1000;
+    constexpr int blockSize = 4096;
     int left[blockSize] = {}, right[blockSize] = {}; // a mono file leaves the right one unused
     int* channels[] = { left, right };
     const bool stereo = rewrite.getNumChannels() == 2;
@@ -48,12 +48,12 @@ bool Normalizer::analyse()
     return true;
 }
 
-double Normalizer::gainForLevel (int levelDb) const
+double Normalizer::gainForPeak (int levelDb, juce::int64 peak)
 {
-    if (peakLevel == 0)
+    if (peak == 0)
         return 1.0;
 
-    return std::pow (10.0, levelDb / 20.0) * 2147483647.0 / (double) peakLevel;
+    return std::pow (10.0, levelDb / 20.0) * 2147483647.0 / (double) peak;
 }
 
 bool Normalizer::apply (double gain)

@@ -13,7 +13,9 @@ public:
     bool analyse();
 
     /** The gain that brings the peak to the level; 1 for a silent file. */
-    double gainForLevel (int levelDb) const;
+    double gainForLevel (int levelDb) const { return gainForPeak (levelDb, peakLevel); }
+    /** The gain that brings a peak (of 32-bit sample values) to the level; 1 for a peak of 0. */
+    static double gainForPeak (int levelDb, juce::int64 peak);
 
     /** Multiplies every sample by the gain; false before a successful analyse. */
     bool apply (double gain);

@@ -42,8 +42,14 @@ bool WavRewrite::openReader()
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    // By content, not by extension: temporary files have none.
-    reader.reset (formats.createReaderFor (source.createInputStream()));
+    // By content, not by extension: temporary files have none. Buffered: the reader asks for a
+    // block at a time, which would otherwise be a system call each.
+    auto file = source.createInputStream();
+
+    if (file == nullptr)
+        return false;
+
+    reader.reset (formats.createReaderFor (std::make_unique<juce::BufferedInputStream> (file.release(), 1 << 18, true)));
 
     if (reader == nullptr)
         return false;
@@ -80,7 +86,7 @@ bool WavRewrite::openWriter (double sampleRate, int bitsPerSample)
         return false;
     }
 
-    auto out = std::make_unique<juce::FileOutputStream> (temporary, 32768);
+    auto out = std::make_unique<juce::FileOutputStream> (temporary, 1 << 18);
 
     if (! out->openedOk())
         return false;
@@ -117,7 +123,7 @@ bool WavRewrite::write (const int* const* channels, int numFrames)
 
 bool WavRewrite::rewriteFrames (juce::int64 start, juce::int64 count, const BlockChange& change)
 {
-    constexpr int blockSize = 1000;
+    constexpr int blockSize = 4096;
     int left[blockSize] = {}, right[blockSize] = {}; // a mono file leaves the right one unused
     int* channels[] = { left, right };
 

@@ -57,6 +57,15 @@ private:
 /** Replaces target by source in one step, so that a failure leaves target as it was. */
 bool replaceFileAtomically (const juce::File& source, const juce::File& target);
 
+/** A 32-bit sample as a file of the given depth gives it back once written: the writer keeps the
+    top bits only (rounding towards minus infinity), the reader puts them back on top. */
+inline int asStored (int value, int bitsPerSample)
+{
+    if (bitsPerSample >= 32)
+        return value;
+    return (int) ((unsigned int) value & ~((1u << (32 - bitsPerSample)) - 1u));
+}
+
 /** A sample scaled and brought back into the 32-bit range, truncated towards zero. */
 inline int clampToInt32 (double value)
 {
