@@ -135,7 +135,7 @@ TEST (VideoFrameReader, SteppingAndJumpingShowFFmpegsOwnFrameAtEachTime)
         { "jump back past the frames held", 1.20, -1 },
         { "jump on inside the group", 1.85, 19 },
         { "step to a new frame", 0, 1 },
-        { "jump across a key frame", 2.21, -1 },
+        { "jump across a key frame", 2.21, 7 },   // from the key frame at 2.0 s, not on from 1.87 s
         { "jump to the last frame's middle", 3.32, -1 },
         { "jump past the end", 10.0, -1 },
         { "jump to a group's last frame", 0.999, -1 },
