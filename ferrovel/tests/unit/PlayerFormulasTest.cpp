@@ -59,6 +59,9 @@ TEST (PlayerLayout, FitsTheMovieIntoItsHostKeepingItsShape)
         { 1280, 720, 640, 441, { 0, 40, 640, 360 } },     // width decides
         { 100, 3, 400, 441, { 0, 214, 400, 12 } },
         { 64, 48, 64, 48, { 0, 0, 64, 48 } },
+        { 120, 90, 980, 735, { 0, 0, 980, 735 } },        // exact fits are exact (no 979 from 8.1666 x 120)
+        { 120, 90, 980, 800, { 0, 32, 980, 735 } },
+        { 90, 120, 800, 980, { 32, 0, 735, 980 } },
         { 0, 0, 694, 441, {} },                            // no picture size: nothing to place
         { 160, 0, 694, 441, {} },
     };
