@@ -2,24 +2,55 @@
 #include "effects/ParseDecimalText.h"
 #include "shell/l10n/JXMLDocument.h"
 #include "shell/l10n/XmlPath.h"
+#include "shell/settings/ErrorLog.h"
 
 namespace
 {
+/** The ranges of the values the chain turns into gains and raw parameters itself (the others are
+    matched against each effect's own display, which cannot leave the effect's range). A gain of
+    2147483647 dB would make every sample infinite. */
+namespace PresetRange
+{
+constexpr juce::Range<int> gainDecibels { EffectPresets::mutedInputGain, 24 };
+constexpr juce::Range<int> normalizeDecibels { -100, 0 };
+constexpr juce::Range<float> rawParameter { 0.0f, 1.0f };
+} // namespace PresetRange
+
 /** The preset's values by path of child tag names ("AnalogDelay/Time"); absent paths read empty. */
 class PresetValues
 {
 public:
-    explicit PresetValues (juce::XmlElement& presetElement) : preset (presetElement) {}
+    PresetValues (juce::XmlElement& presetElement, const juce::String& presetName) : preset (presetElement), name (presetName) {}
 
-    juce::String text (const juce::String& path) const { return getTextByPath (path, &preset); }
+    /** The text at path; the empty path is the preset's own text (a Normalize level). */
+    juce::String text (const juce::String& path) const { return path.isEmpty() ? preset.getAllSubText() : getTextByPath (path, &preset); }
 
     int integer (const juce::String& path) const { return text (path).getIntValue(); }
     bool flag (const juce::String& path) const { return integer (path) != 0; }
     float decimal (const juce::String& path) const { return parseDecimalText (text (path)); }
 
+    /** The value clamped to range; a value outside is logged once, naming the preset and the key. */
+    template <typename Number>
+    Number within (const juce::String& path, Number value, juce::Range<Number> range) const
+    {
+        const auto clamped = juce::jlimit (range.getStart(), range.getEnd(), value);
+        if (clamped != value)
+            writeErrorLog ("readEffectPresets() : ERROR " + name + (path.isEmpty() ? "" : " " + path) + " = " + text (path).trim() + " is outside "
+                           + juce::String (range.getStart()) + " .. " + juce::String (range.getEnd()) + ", "
+                           + juce::String (clamped) + " used");
+        return clamped;
+    }
+
 private:
     juce::XmlElement& preset;
+    juce::String name;
 };
+
+/** "Mastering preset 2 (Pop)": the group, the index and the preset's tag, for the error log. */
+juce::String presetName (const char* group, int index, const juce::XmlElement& preset)
+{
+    return juce::String (group) + " preset " + juce::String (index) + " (" + preset.getTagName() + ")";
+}
 
 juce::XmlElement* presetOf (JXMLDocument& document, const char* group, int index)
 {
@@ -55,15 +86,15 @@ void readReverb (const PresetValues& v, EffectPresets& p)
     p.platePreDelay = v.decimal ("Plate/PreDelay");
     p.plateTone = v.decimal ("Plate/Tone");
     p.plateMix = v.decimal ("Plate/Mix");
-    p.patchLevel = v.integer ("Total/PatchLevel");
+    p.patchLevel = v.within ("Total/PatchLevel", v.integer ("Total/PatchLevel"), PresetRange::gainDecibels);
 }
 
 void readMixer (const PresetValues& v, const juce::String& name, EffectPresets::Mixer& mixer)
 {
     mixer.levelA = v.decimal (name + "/LevelA");
     mixer.levelB = v.decimal (name + "/LevelB");
-    mixer.panA = v.decimal (name + "/PanA");
-    mixer.panB = v.decimal (name + "/PanB");
+    mixer.panA = v.within (name + "/PanA", v.decimal (name + "/PanA"), PresetRange::rawParameter);
+    mixer.panB = v.within (name + "/PanB", v.decimal (name + "/PanB"), PresetRange::rawParameter);
 }
 
 void readMastering (const PresetValues& v, EffectPresets& p)
@@ -72,10 +103,9 @@ void readMastering (const PresetValues& v, EffectPresets& p)
     p.monoSteWidens = v.flag ("MonoSteCtl/Type");
     p.monoSteAttenuation = v.decimal ("MonoSteCtl/InputAttenuate");
     p.monoSteIntensity = v.integer ("MonoSteCtl/Intensity");
-    p.inputGain = v.integer ("InputGain/InputGain");
-
-    if (v.text ("InputGain/InputGain") == "mute")
-        p.inputGain = EffectPresets::mutedInputGain;
+    p.inputGain = v.text ("InputGain/InputGain") == "mute"
+                      ? EffectPresets::mutedInputGain
+                      : v.within ("InputGain/InputGain", v.integer ("InputGain/InputGain"), PresetRange::gainDecibels);
 
     p.isolatorLow = v.integer ("IsolatorLow/Frequency");
     p.isolatorMid = v.integer ("IsolatorMid/Frequency");
@@ -114,10 +144,11 @@ bool readEffectPresets (const juce::File& presetFile, int reverb, int mastering,
         return false;
 
     presets = {};
-    readReverb (PresetValues (*reverbPreset), presets);
-    readMastering (PresetValues (*masteringPreset), presets);
+    readReverb (PresetValues (*reverbPreset, presetName ("Reverb", reverb, *reverbPreset)), presets);
+    readMastering (PresetValues (*masteringPreset, presetName ("Mastering", mastering, *masteringPreset)), presets);
 
-    const auto level = normalizePreset->getAllSubText();
-    presets.normalizeLevel = level == "off" ? EffectPresets::noNormalize : level.getIntValue();
+    const PresetValues level (*normalizePreset, presetName ("Normalize", normalize, *normalizePreset));
+    presets.normalizeLevel = level.text ({}) == "off" ? EffectPresets::noNormalize
+                                                     : level.within ({}, level.integer ({}), PresetRange::normalizeDecibels);
     return true;
 }

@@ -1,4 +1,5 @@
 #include "effects/EffectPresets.h"
+#include "shell/settings/AppFolders.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -92,4 +93,47 @@ TEST (EffectPresets, MissingDocumentGroupOrPresetIsRefused)
         EXPECT_FALSE (readEffectPresets (c.file, c.reverb, c.mastering, c.normalize, p))
             << c.file.getFileName() << " " << c.reverb << "/" << c.mastering << "/" << c.normalize;
     }
+}
+
+TEST (EffectPresets, ValuesOutsideTheirRangeAreClampedAndLoggedOnceNamingPresetAndKey)
+{
+    auto file = writePresets ("presets-range", R"(<P>
+  <Reverb><Quiet/><Loud><Total><PatchLevel>-300</PatchLevel></Total></Loud></Reverb>
+  <Mastering><Plain/><Hot><InputGain><InputGain>2147483647</InputGain></InputGain><MixerMid><PanB>5</PanB></MixerMid></Hot></Mastering>
+  <Normalize><L>off</L><L>12</L></Normalize>
+</P>)");
+    const auto log = File (getSettingFolderPath()).getChildFile ("ErrlogFerrovel.log");
+    log.deleteFile();
+
+    EffectPresets p;
+    ASSERT_TRUE (readEffectPresets (file, 1, 1, 1, p));
+    EXPECT_EQ (p.inputGain, 24);
+    EXPECT_EQ (p.patchLevel, EffectPresets::mutedInputGain);
+    EXPECT_FLOAT_EQ (p.mixerMid.panB, 1.0f);
+    EXPECT_EQ (p.normalizeLevel, 0);
+
+    struct Case { const char* preset; const char* key; };
+    const Case cases[] {
+        { "Mastering preset 1 (Hot)", "InputGain/InputGain = 2147483647" },
+        { "Reverb preset 1 (Loud)", "Total/PatchLevel = -300" },
+        { "Mastering preset 1 (Hot)", "MixerMid/PanB = 5" },
+        { "Normalize preset 1 (L)", "= 12" },
+    };
+    StringArray lines;
+    for (const auto& line : StringArray::fromLines (log.loadFileAsString()))
+        if (line.contains ("readEffectPresets()"))
+            lines.add (line);
+    EXPECT_EQ (lines.size(), 4) << lines.joinIntoString ("\n");
+    for (const auto& c : cases)
+    {
+        int found = 0;
+        for (const auto& line : lines)
+            found += line.contains (c.preset) && line.contains (c.key) ? 1 : 0;
+        EXPECT_EQ (found, 1) << c.preset << " " << c.key;
+    }
+
+    // Values within their ranges log nothing.
+    log.deleteFile();
+    ASSERT_TRUE (readEffectPresets (file, 0, 0, 0, p));
+    EXPECT_FALSE (log.loadFileAsString().contains ("readEffectPresets()"));
 }
