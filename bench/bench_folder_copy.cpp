@@ -1,30 +1,41 @@
-// The copy-and-move worker (ThreadCopyVid) copying 20 files of 50 MB from a removable drive into a
-// folder, beside `cp` copying the same files into the same folder, in the same run. The removable
-// drive is a device tree of our own (a network mount in its mount table), so the worker copies as
-// it does from the recorder. Then a move within one file system: the worker must rename (the file
-// keeps its inode: no byte copied). The fixtures lie below the build folder and are removed after.
+// The copy-and-move worker (ThreadCopyVid) copying 2 GB of recordings (20 files of 100 MB) from a
+// removable drive into a folder, beside `cp` copying the same files into the same folder.
+//
+// A fair race: each side runs in a process of its own (the worker in this program started again
+// with --worker-copy, cp as itself), both flush what they wrote (the worker flushes each file
+// before naming it; cp is followed by `sync -d` on its copies), every run starts from the same
+// state (dirty pages written back, the sources dropped from the page cache, the destination
+// empty), and the order of the two alternates from one repetition to the next. The removable drive
+// is a device tree of our own (a network mount in its mount table), so the worker copies as it
+// does from the recorder. Then a move within one file system: the worker must rename (the file
+// keeps its inode: no byte copied). The fixtures lie in a temporary folder of their own, removed
+// at the end.
 
 #include <benchmark/benchmark.h>
 
 #include "media/folders/ThreadCopyVid.h"
 #include "platform/device/DeviceRoot.h"
-#include "ratio_reporter.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <map>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
 namespace
 {
 constexpr int numFiles = 20;
-constexpr int64 fileBytes = 50 * 1000 * 1000;
+constexpr int64 fileBytes = 100 * 1000 * 1000;
+constexpr int repetitions = 3;
 
-const File& fixtureRoot()
+File& fixtureRoot()
 {
-    static const File root (BENCH_FIXTURE_DIR);
+    static File root;
     return root;
 }
 
@@ -32,7 +43,7 @@ File sourceFolder() { return fixtureRoot().getChildFile ("card/DCIM/100_JEXA"); 
 File destinationFolder() { return fixtureRoot().getChildFile ("home/Media/copies"); }
 
 /** The device tree: "/card" is a network mount (removable), everything else the internal disk. */
-void makeDeviceTree()
+void useDeviceTree()
 {
     const auto mounts = fixtureRoot().getChildFile ("proc/self/mountinfo");
     mounts.getParentDirectory().createDirectory();
@@ -41,47 +52,57 @@ void makeDeviceTree()
     DeviceLayer::setRootPrefix (fixtureRoot().getFullPathName());
 }
 
-void makeSources (OwnedArray<File>& sources)
+Array<File> sourceFiles()
+{
+    Array<File> files;
+    for (int i = 0; i < numFiles; ++i)
+        files.add (sourceFolder().getChildFile (String::formatted ("A%03d.MOV", i)));
+    return files;
+}
+
+void makeSources()
 {
     sourceFolder().createDirectory();
     Random random (42);
-    HeapBlock<char> block ((size_t) (1 << 20));
+    HeapBlock<int> block ((size_t) (1 << 18));
 
-    for (int i = 0; i < numFiles; ++i)
+    for (const auto& file : sourceFiles())
     {
-        const auto file = sourceFolder().getChildFile (String::formatted ("A%03d.mov", i));
-        sources.add (new File (file));
-
-        if (file.getSize() == fileBytes)
-            continue;
-
         FileOutputStream out (file);
-        out.setPosition (0);
-        out.truncate();
         for (int64 written = 0; written < fileBytes; written += (1 << 20))
         {
-            for (int k = 0; k < (1 << 20); k += 4)
-                *reinterpret_cast<int*> (block.get() + k) = random.nextInt();
+            for (int k = 0; k < (1 << 18); ++k)
+                block[k] = random.nextInt();
             out.write (block.get(), (size_t) jmin<int64> (1 << 20, fileBytes - written));
         }
     }
 }
 
-OwnedArray<File>& sources()
+/** The same start for every run: nothing dirty waiting to be written, the sources not cached. */
+void settle()
 {
-    static OwnedArray<File> files;
-    if (files.isEmpty())
+    ::sync();
+    for (const auto& file : sourceFiles())
     {
-        makeDeviceTree();
-        makeSources (files);
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+        {
+            ::posix_fadvise (fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close (fd);
+        }
     }
-    return files;
 }
 
-void emptyDestination()
+bool runProgram (std::vector<std::string> arguments)
 {
-    destinationFolder().deleteRecursively();
-    destinationFolder().createDirectory();
+    std::vector<char*> argv;
+    for (auto& a : arguments)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+    pid_t child = 0;
+    int status = 0;
+    return posix_spawnp (&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0 && waitpid (child, &status, 0) == child
+           && WIFEXITED (status) && WEXITSTATUS (status) == 0;
 }
 
 int64 destinationBytes()
@@ -92,64 +113,53 @@ int64 destinationBytes()
     return total;
 }
 
-void workerCopy (benchmark::State& state)
+std::string selfPath;
+
+bool workerSide()
 {
-    auto& files = sources();
+    return runProgram ({ selfPath, "--worker-copy", fixtureRoot().getFullPathName().toStdString() });
+}
+
+bool cpSide()
+{
+    std::vector<std::string> copy { "cp" }, flush { "sync", "-d" };
+    for (const auto& f : sourceFiles())
+    {
+        copy.push_back (f.getFullPathName().toStdString());
+        flush.push_back (destinationFolder().getChildFile (f.getFileName()).getFullPathName().toStdString());
+    }
+    copy.push_back (destinationFolder().getFullPathName().toStdString());
+    return runProgram (copy) && runProgram (flush);
+}
+
+/** One timed copy of one side, from the settled state. */
+void copyRun (benchmark::State& state, bool (*side)())
+{
     for (auto _ : state)
     {
-        state.PauseTiming();
-        emptyDestination();
-        state.ResumeTiming();
+        destinationFolder().deleteRecursively();
+        destinationFolder().createDirectory();
+        settle();
 
-        ThreadCopyVid worker (files, destinationFolder());
-        worker.startThread();
-        worker.waitForThreadToExit (-1);
+        const auto start = Time::getHighResolutionTicks();
+        const bool ok = side();
+        state.SetIterationTime (Time::highResolutionTicksToSeconds (Time::getHighResolutionTicks() - start));
 
-        if (worker.getResult() != 1 || destinationBytes() != numFiles * fileBytes)
-            state.SkipWithError ("the worker did not copy every file");
+        if (! ok || destinationBytes() != numFiles * fileBytes)
+            state.SkipWithError ("the copy did not copy every file");
     }
-    state.SetItemsProcessed (state.iterations());
     state.SetBytesProcessed (state.iterations() * numFiles * fileBytes);
 }
 
-void cpCopy (benchmark::State& state)
-{
-    auto& files = sources();
-    std::vector<std::string> arguments { "cp" };
-    for (auto* f : files)
-        arguments.push_back (f->getFullPathName().toStdString());
-    arguments.push_back (destinationFolder().getFullPathName().toStdString());
-    std::vector<char*> argv;
-    for (auto& a : arguments)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        emptyDestination();
-        state.ResumeTiming();
-
-        pid_t child = 0;
-        int status = 0;
-        if (posix_spawnp (&child, "cp", nullptr, nullptr, argv.data(), environ) != 0 || waitpid (child, &status, 0) != child
-            || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
-            state.SkipWithError ("cp failed");
-    }
-    state.SetItemsProcessed (state.iterations());
-    state.SetBytesProcessed (state.iterations() * numFiles * fileBytes);
-}
-
-/** Moves one 50 MB file back and forth between two folders of the internal disk. */
+/** Moves one file back and forth between two folders of the internal disk. */
 void workerMoveWithinOneFileSystem (benchmark::State& state)
 {
-    sources();
     const auto from = fixtureRoot().getChildFile ("home/Media/a");
     const auto to = fixtureRoot().getChildFile ("home/Media/b");
     from.createDirectory();
     to.createDirectory();
     auto file = from.getChildFile ("moved.mov");
-    sources()[0]->copyFileTo (file);
+    sourceFiles()[0].copyFileTo (file);
     struct stat before {};
     ::stat (file.getFullPathName().toRawUTF8(), &before);
     bool renamed = true;
@@ -172,25 +182,87 @@ void workerMoveWithinOneFileSystem (benchmark::State& state)
     state.counters["renamed"] = renamed ? 1 : 0;
     if (! renamed)
         state.SkipWithError ("the move copied bytes instead of renaming");
-    state.SetItemsProcessed (state.iterations());
+}
+
+/** Keeps every copy run's seconds by side. */
+class SideReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+        for (const auto& run : runs)
+            if (! run.error_occurred && run.run_type == Run::RT_Iteration)
+                seconds[run.run_name.function_name.substr (0, run.run_name.function_name.find ('#'))]
+                    .push_back (run.GetAdjustedRealTime() / 1000.0);
+    }
+
+    std::map<std::string, std::vector<double>> seconds;
+};
+
+void printSide (const char* name, std::vector<double> s)
+{
+    std::sort (s.begin(), s.end());
+    std::printf ("%-12s median %.3f s (spread %.3f .. %.3f s, %zu runs), %.0f MB/s\n", name, s[s.size() / 2], s.front(),
+                 s.back(), s.size(), numFiles * fileBytes / 1.0e6 / s[s.size() / 2]);
+}
+
+/** The worker's side, in its own process: the files copied from the "recorder" into the folder. */
+int workerCopyMain (const char* root)
+{
+    fixtureRoot() = File (root);
+    useDeviceTree();
+    OwnedArray<File> files;
+    for (const auto& f : sourceFiles())
+        files.add (new File (f));
+    ThreadCopyVid worker (files, destinationFolder());
+    worker.startThread();
+    worker.waitForThreadToExit (-1);
+    return worker.getResult() == 1 ? 0 : 1;
 }
 } // namespace
 
-BENCHMARK (workerCopy)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
-BENCHMARK (cpCopy)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
-BENCHMARK (workerMoveWithinOneFileSystem)->Unit (benchmark::kMicrosecond)->Iterations (50)->UseRealTime();
-
 int main (int argc, char** argv)
 {
+    if (argc == 3 && std::string (argv[1]) == "--worker-copy")
+        return workerCopyMain (argv[2]);
+
+    selfPath = File::getSpecialLocation (File::currentExecutableFile).getFullPathName().toStdString();
+    // A folder of the benchmark's own; both sides copy within it, on one disk.
+    fixtureRoot() = File::getSpecialLocation (File::tempDirectory).getNonexistentChildFile ("bench-folder-copy-", "", false);
+    useDeviceTree();
+    makeSources();
+
+    // Worker and cp alternate: the first of a pair is not always the same side.
+    for (int r = 0; r < repetitions; ++r)
+    {
+        const bool workerFirst = r % 2 == 0;
+        for (int k = 0; k < 2; ++k)
+        {
+            const bool worker = (k == 0) == workerFirst;
+            benchmark::RegisterBenchmark ((std::string (worker ? "workerCopy" : "cpCopy") + "#" + std::to_string (r)).c_str(),
+                                          [worker] (benchmark::State& s) { copyRun (s, worker ? workerSide : cpSide); })
+                ->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
+        }
+    }
+    benchmark::RegisterBenchmark ("workerMoveWithinOneFileSystem", workerMoveWithinOneFileSystem)
+        ->Iterations (50)->Unit (benchmark::kMicrosecond)->UseRealTime();
+
     benchmark::Initialize (&argc, argv);
-    RatioReporter reporter;
+    SideReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
 
-    const double worker = reporter.nanoseconds ("workerCopy/iterations:3/real_time");
-    const double cp = reporter.nanoseconds ("cpCopy/iterations:3/real_time");
-    if (worker > 0 && cp > 0)
-        std::printf ("worker copy / cp: %.3f (target at most 1.1)\n", worker / cp);
+    auto& worker = reporter.seconds["workerCopy"];
+    auto& cp = reporter.seconds["cpCopy"];
+    if (! worker.empty() && ! cp.empty())
+    {
+        printSide ("worker copy", worker);
+        printSide ("cp + sync", cp);
+        std::sort (worker.begin(), worker.end());
+        std::sort (cp.begin(), cp.end());
+        std::printf ("worker copy / cp: %.3f (target at most 1.1)\n", worker[worker.size() / 2] / cp[cp.size() / 2]);
+    }
 
     fixtureRoot().deleteRecursively();
     DeviceLayer::setRootPrefix ({});

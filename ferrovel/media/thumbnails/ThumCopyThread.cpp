@@ -4,78 +4,7 @@
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/settings/ErrorLog.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace ThumCopyThreadFiles
-{
-constexpr size_t blockSize = 1 << 20;
-
-/** Closes the descriptor when it goes, unless it was closed already. */
-struct Descriptor
-{
-    explicit Descriptor (int d) : fd (d) {}
-    ~Descriptor() { if (fd >= 0) ::close (fd); }
-
-    /** Closes now; false when the system reports that written data was lost. */
-    bool close()
-    {
-        const int result = ::close (fd);
-        fd = -1;
-        return result == 0;
-    }
-
-    int fd;
-};
-
-bool writeAll (int fd, const char* data, ssize_t count)
-{
-    while (count > 0)
-    {
-        const ssize_t written = ::write (fd, data, (size_t) count);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        count -= written;
-    }
-    return true;
-}
-
-/** The rest of in copied to out: in the kernel where the file systems allow it, else in blocks. */
-bool copyContents (int in, int out)
-{
-    for (;;)
-    {
-        const ssize_t copied = ::copy_file_range (in, nullptr, out, nullptr, blockSize * 64, 0);
-        if (copied == 0)
-            return true;
-        if (copied > 0)
-            continue;
-        if (errno == EINTR)
-            continue;
-        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
-            return false;
-        break;
-    }
-
-    HeapBlock<char> block (blockSize);
-    for (;;)
-    {
-        const ssize_t got = ::read (in, block.get(), blockSize);
-        if (got == 0)
-            return true;
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 || ! writeAll (out, block.get(), got))
-            return false;
-    }
-}
-} // namespace ThumCopyThreadFiles
+#include "platform/files/FileTransfer.h"
 
 ThumCopyThread::ThumCopyThread (const OwnedArray<File>& sourceFiles, const OwnedArray<File>& destinationFiles)
     : Thread ("ThumCopyThread"), sources (sourceFiles), destinations (destinationFiles),
@@ -90,26 +19,12 @@ ThumCopyThread::~ThumCopyThread()
 
 bool ThumCopyThread::copyWithoutReplacing (const File& source, const File& destination)
 {
-    using namespace ThumCopyThreadFiles;
     if (source == destination)
         return source.existsAsFile();
 
-    const Descriptor in (::open (source.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC));
-    struct stat info {};
-    if (in.fd < 0 || ::fstat (in.fd, &info) != 0 || ! S_ISREG (info.st_mode))
-        return false;
-
-    const auto path = destination.getFullPathName();
-    Descriptor out (::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777));
-    if (out.fd < 0)
-        return false;
-
-    const bool copied = copyContents (in.fd, out.fd);
-    if (out.close() && copied)
-        return true;
-
-    ::unlink (path.toRawUTF8());
-    return false;
+    // The copy under way always completes (a stop waits for it); only a failure or a killed
+    // process cuts it short, and then nothing is left under the destination's name.
+    return FileTransfer::copyFileExclusive (source, destination);
 }
 
 bool ThumCopyThread::copyOne (const File& source, const File& destination)

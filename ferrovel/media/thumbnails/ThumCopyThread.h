@@ -43,8 +43,9 @@ public:
     /** Replaces the copy of one file (tests; set before the thread starts). */
     void setCopyFunction (CopyFunction function) { copyFunction = std::move (function); }
 
-    /** The copy the thread makes: the destination is created exclusively (an existing file is never
-        replaced), filled at disk speed and removed again when anything fails. */
+    /** The copy the thread makes (FileTransfer::copyFileExclusive): written under a temporary name
+        and renamed into place once complete, never replacing an existing file; a failed or killed
+        copy leaves nothing under the destination's name. */
     static bool copyWithoutReplacing (const File& source, const File& destination);
 
     /** The page's Copy after the destinations are chosen: starts the thread, shows the progress

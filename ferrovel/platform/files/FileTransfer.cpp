@@ -3,14 +3,24 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <random>
+#include <sys/file.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace FileTransferSystem
 {
-/** Bytes asked of one copy call or one block read: large, so that a copy runs at disk speed. */
-constexpr size_t blockSize = 8 * 1024 * 1024;
+enum class RenameOutcome { renamed, otherFileSystem, refused };
+RenameOutcome renamePathWithoutReplacing (const char* from, const char* to);
+
+/** Bytes asked of one copy call: large, so that a copy runs at disk speed, and one progress report each. */
+constexpr size_t chunkSize = 8 * 1024 * 1024;
+
+/** The temporary of a copy: hidden, and an extension no recording has. */
+constexpr const char* temporaryPrefix = ".fvcopy-";
+constexpr const char* temporarySuffix = ".part";
 
 /** Closes a descriptor when it goes out of scope. */
 struct Descriptor
@@ -19,14 +29,6 @@ struct Descriptor
     ~Descriptor() { if (fd >= 0) ::close (fd); }
     Descriptor (const Descriptor&) = delete;
     Descriptor& operator= (const Descriptor&) = delete;
-
-    /** Closes now and tells whether the last writes were accepted. */
-    bool closeChecked()
-    {
-        const int result = ::close (fd);
-        fd = -1;
-        return result == 0;
-    }
 
     int fd;
 };
@@ -50,86 +52,132 @@ bool writeAll (int fd, const char* data, ssize_t size)
     return true;
 }
 
-/** Copies in large blocks through a buffer, for file systems the kernel cannot copy between. */
-bool copyByBlocks (int in, int out, off_t alreadyCopied)
+/** How the bytes are moved, best first; a file pair that refuses one falls back to the next. */
+enum class Method { kernelCopy, sendFile, readWrite };
+
+bool isRefusedBetweenTheseFiles (int error)
 {
-    if (::lseek (in, alreadyCopied, SEEK_SET) < 0 || ::lseek (out, alreadyCopied, SEEK_SET) < 0)
-        return false;
-
-    std::vector<char> buffer (blockSize);
-
-    for (;;)
-    {
-        const auto got = ::read (in, buffer.data(), buffer.size());
-
-        if (got < 0 && errno == EINTR)
-            continue;
-
-        if (got < 0)
-            return false;
-
-        if (got == 0)
-            return true;
-
-        if (! writeAll (out, buffer.data(), got))
-            return false;
-    }
+    return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP || error == EBADF;
 }
 
-/** Copies every byte of in to out: in the kernel while it can, the rest by blocks. */
-bool copyContents (int in, int out)
+/** One chunk from the current offset of in to that of out: its size, 0 at the end, -1 on failure. */
+ssize_t copyChunk (int in, int out, Method& method, std::vector<char>& buffer)
 {
-    off_t copied = 0;
-
     for (;;)
     {
-        const auto done = ::copy_file_range (in, nullptr, out, nullptr, blockSize, 0);
+        ssize_t done;
 
-        if (done > 0)
+        if (method == Method::kernelCopy)
+            done = ::copy_file_range (in, nullptr, out, nullptr, chunkSize, 0);
+        else if (method == Method::sendFile)
+            done = ::sendfile (out, in, nullptr, chunkSize);
+        else
         {
-            copied += done;
-            continue;
+            buffer.resize (chunkSize);
+            done = ::read (in, buffer.data(), buffer.size());
+
+            if (done > 0 && ! writeAll (out, buffer.data(), done))
+                return -1;
         }
 
-        if (done == 0)
-            return true;
+        if (done >= 0)
+            return done;
 
         if (errno == EINTR)
             continue;
 
-        // Not offered between these two files (another file system kind, an old kernel): the
-        // copy goes on by blocks from where it stands.
-        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF)
-            return copyByBlocks (in, out, copied);
+        // A failed call moved no offset, so the next method goes on from where this one stood.
+        if (method == Method::readWrite || ! isRefusedBetweenTheseFiles (errno))
+            return -1;
 
-        return false;
+        method = method == Method::kernelCopy ? Method::sendFile : Method::readWrite;
     }
 }
 
-bool copyOpened (int in, const struct stat& status, const char* destinationPath)
+/** Copies every byte of in to out in chunks, reporting each; false on failure or when stopped. */
+bool copyContents (int in, int out, const FileTransfer::ChunkProgress& progress)
 {
-    Descriptor out (::open (destinationPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 0666));
+    Method method = Method::kernelCopy;
+    std::vector<char> buffer;
+    int64 copied = 0;
+
+    for (;;)
+    {
+        const auto done = copyChunk (in, out, method, buffer);
+
+        if (done < 0)
+            return false;
+
+        if (done == 0)
+            return true;
+
+        copied += done;
+
+        if (progress && ! progress (copied))
+            return false;
+    }
+}
+
+/** A new temporary in folder, created exclusively and locked for as long as the copy holds it
+    open (the lock tells a running copy from one that ended part-way). */
+int createTemporary (const std::string& folder, mode_t mode, std::string& path)
+{
+    std::random_device entropy;
+
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        char name[32];
+        std::snprintf (name, sizeof (name), "%s%08x%s", temporaryPrefix, (unsigned) entropy(), temporarySuffix);
+        path = folder + "/" + name;
+        const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+
+        if (fd >= 0)
+        {
+            ::flock (fd, LOCK_EX);
+            return fd;
+        }
+
+        if (errno != EEXIST)
+            return -1;
+    }
+
+    return -1;
+}
+
+bool copyOpened (int in, const struct stat& status, const File& destination, const FileTransfer::ChunkProgress& progress)
+{
+    const auto folder = destination.getParentDirectory();
+    FileTransfer::removeAbandonedCopies (folder);
+
+    const std::string finalPath = destination.getFullPathName().toStdString();
+    struct stat existing {};
+
+    if (::lstat (finalPath.c_str(), &existing) == 0)
+        return false;   // never replaced: no need to copy a byte
+
+    std::string temporary;
+    Descriptor out (createTemporary (folder.getFullPathName().toStdString(), status.st_mode & 0666, temporary));
 
     if (out.fd < 0)
         return false;
 
-    bool ok = copyContents (in, out.fd);
+    bool ok = copyContents (in, out.fd, progress);
 
     if (ok)
     {
         const struct timespec times[2] = { status.st_atim, status.st_mtim };
         ::futimens (out.fd, times);
+        // On the disk before it has its name: a crash after the rename finds the whole file.
+        ok = ::fdatasync (out.fd) == 0;
     }
 
-    ok = out.closeChecked() && ok;
+    ok = ok && renamePathWithoutReplacing (temporary.c_str(), finalPath.c_str()) == RenameOutcome::renamed;
 
     if (! ok)
-        ::unlink (destinationPath);
+        ::unlink (temporary.c_str());
 
     return ok;
 }
-
-enum class RenameOutcome { renamed, otherFileSystem, refused };
 
 /** Renames from to to unless something lies at to. */
 RenameOutcome renamePathWithoutReplacing (const char* from, const char* to)
@@ -170,7 +218,7 @@ RenameOutcome renamePathWithoutReplacing (const char* from, const char* to)
 
 namespace FileTransfer
 {
-bool copyFileExclusive (const File& source, const File& destination)
+bool copyFileExclusive (const File& source, const File& destination, const ChunkProgress& progress)
 {
     using namespace FileTransferSystem;
     Descriptor in (::open (source.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC));
@@ -179,7 +227,29 @@ bool copyFileExclusive (const File& source, const File& destination)
     if (in.fd < 0 || ::fstat (in.fd, &status) != 0 || ! S_ISREG (status.st_mode))
         return false;
 
-    return copyOpened (in.fd, status, destination.getFullPathName().toRawUTF8());
+    return copyOpened (in.fd, status, destination, progress);
+}
+
+bool isCopyTemporary (const File& file)
+{
+    const auto name = file.getFileName();
+    return name.startsWith (FileTransferSystem::temporaryPrefix) && name.endsWith (FileTransferSystem::temporarySuffix);
+}
+
+void removeAbandonedCopies (const File& folder)
+{
+    using namespace FileTransferSystem;
+    const String pattern = String (temporaryPrefix) + "*" + temporarySuffix;
+
+    for (const auto& entry : RangedDirectoryIterator (folder, false, pattern, File::findFiles))
+    {
+        const auto path = entry.getFile().getFullPathName();
+        Descriptor held (::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+
+        // A copy under way holds its lock; one that was killed holds none.
+        if (held.fd >= 0 && ::flock (held.fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink (path.toRawUTF8());
+    }
 }
 
 MoveResult moveFileNoReplace (const File& source, const File& destination)

@@ -5,14 +5,29 @@
 
 #include <JuceHeader.h>
 
+#include <functional>
+
 namespace FileTransfer
 {
-/** Copies the regular file source to destination, which is created exclusively: when anything
-    already lies there, nothing is written and the call fails. The bytes are copied by the kernel
-    (copy_file_range), else in large blocks; the modification time is kept. On any failure the
-    partly written destination is removed, so a failed copy leaves nothing behind. Any thread; one
+/** Told the bytes copied so far after each chunk of a copy; false stops the copy there (it then
+    fails and leaves nothing behind). Called on the copying thread. */
+using ChunkProgress = std::function<bool (int64 copiedBytes)>;
+
+/** Copies the regular file source to destination, which must not exist: an existing file is never
+    replaced. The bytes go to a temporary name in the destination's folder (hidden, never a
+    recording's extension) in large chunks, by the kernel where it can (copy_file_range, else
+    sendfile, else read and write); the modification time is kept; the data is flushed to the disk
+    and only then renamed to the destination. A copy that fails, is stopped or is killed never
+    leaves anything under the destination's name; the first two remove their temporary, and a
+    temporary left by a killed copy is removed by the next copy into that folder. Any thread; one
     call blocks until the whole file is copied. */
-bool copyFileExclusive (const File& source, const File& destination);
+bool copyFileExclusive (const File& source, const File& destination, const ChunkProgress& progress = {});
+
+/** Whether the file is the temporary of a copy under way or of one that ended part-way. */
+bool isCopyTemporary (const File& file);
+
+/** Removes the temporaries of copies into folder that ended part-way (no running copy holds them). */
+void removeAbandonedCopies (const File& folder);
 
 enum class MoveResult
 {
@@ -22,8 +37,9 @@ enum class MoveResult
 };
 
 /** Moves source to destination without ever replacing what lies at destination: a rename that
-    refuses an existing target, or across file systems an exclusive copy followed by removing the
-    source (when the source cannot be removed, the copy is removed again and the move fails). */
+    refuses an existing target, or across file systems an exclusive copy (as copyFileExclusive)
+    followed by removing the source (when the source cannot be removed, the copy is removed again
+    and the move fails). */
 MoveResult moveFileNoReplace (const File& source, const File& destination);
 
 /** Renames a file or folder within its file system, refusing when anything lies at destination

@@ -1,9 +1,13 @@
+#include "media/thumbnails/JPEGManager.h"
 #include "media/thumbnails/ThumCopyThread.h"
+#include "platform/files/FileTransfer.h"
 #include "shell/settings/AppFolders.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -148,5 +152,76 @@ TEST (ThumCopyThread, AFailedCopyLeavesNothing)
         const File destination = folder.getChildFile (c.destination);
         EXPECT_FALSE (ThumCopyThread::copyWithoutReplacing (folder.getChildFile (c.source), destination)) << c.source;
         EXPECT_FALSE (destination.exists()) << c.destination;
+    }
+}
+
+TEST (ThumCopyThread, ACopyKilledMidWayLeavesNothingUnderItsNameAndTheNextCopyClearsItsTemporary)
+{
+    const File folder = copyScratch ("CopyKilled");
+    const File source = folder.getChildFile ("CLIP0001.MOV");
+    {
+        // 40 MB of varied bytes: several chunks of the copy.
+        FileOutputStream out (source);
+        Random random (7);
+        HeapBlock<int> block (1 << 18);
+        for (int i = 0; i < 40; ++i)
+        {
+            for (int k = 0; k < (1 << 18); ++k)
+                block[k] = random.nextInt();
+            ASSERT_TRUE (out.write (block.get(), (size_t) 1 << 20));
+        }
+    }
+    MemoryBlock sourceBytes;
+    ASSERT_TRUE (source.loadFileAsData (sourceBytes));
+    const auto bytesOf = [] (const File& f) { MemoryBlock b; f.loadFileAsData (b); return b; };
+
+    for (const int signal : { SIGKILL, SIGTERM, SIGHUP })
+    {
+        SCOPED_TRACE (signal);
+        const File copies = folder.getChildFile ("copies");
+        copies.deleteRecursively();
+        ASSERT_TRUE (copies.createDirectory());
+        const File target = copies.getChildFile (source.getFileName());
+
+        int firstChunk[2];
+        ASSERT_EQ (0, ::pipe (firstChunk));
+        const pid_t child = ::fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+        {
+            // The copy as the thread makes it, held after its first chunk until the signal ends it.
+            FileTransfer::copyFileExclusive (source, target, [&firstChunk] (int64) {
+                const char c = 1;
+                (void) ::write (firstChunk[1], &c, 1);
+                for (;;)
+                    ::pause();
+                return true;
+            });
+            ::_exit (0);
+        }
+        ::close (firstChunk[1]);
+        char c = 0;
+        EXPECT_EQ (1, ::read (firstChunk[0], &c, 1));
+        ::close (firstChunk[0]);
+        ::kill (child, signal);
+        int status = 0;
+        ASSERT_EQ (child, ::waitpid (child, &status, 0));
+        ASSERT_TRUE (WIFSIGNALED (status));
+
+        EXPECT_FALSE (target.exists());
+        EXPECT_TRUE (bytesOf (source) == sourceBytes);
+
+        // What the killed copy left is no recording to the folder's listing ...
+        const auto left = copies.findChildFiles (File::findFiles, false, "*");
+        ASSERT_EQ (1, left.size());
+        EXPECT_TRUE (FileTransfer::isCopyTemporary (left[0]));
+        EXPECT_FALSE (JPEGManager::isMediaFile (left[0]));
+
+        // ... and the next copy into the folder removes it.
+        EXPECT_TRUE (ThumCopyThread::copyWithoutReplacing (source, target));
+        const auto after = copies.findChildFiles (File::findFiles, false, "*");
+        ASSERT_EQ (1, after.size());
+        EXPECT_EQ (target, after[0]);
+        EXPECT_TRUE (bytesOf (target) == sourceBytes);
     }
 }
