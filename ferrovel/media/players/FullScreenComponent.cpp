@@ -147,8 +147,7 @@ void FullScreenComponent::timerCallback()
     const double duration = player->getMovieDuration();
     if (duration > 0.0)
     {
-        positionBar->value = barValueFor (player->getPosition(), duration);
-        positionBar->repaint();
+        PlayerControls::showValue (*positionBar, positionBar->value, barValueFor (player->getPosition(), duration));
     }
 
     if (isVisible() && ! player->isMovieOpen() && ! loadFailed)

@@ -217,16 +217,18 @@ void ModeEnlargeView::timerCallback()
     double duration = player->getMovieDuration();
     if (duration > 0.0)
     {
-        positionBar->value = (int) std::trunc (player->getPosition() / duration * 1024.0);
-        positionBar->repaint();
+        PlayerControls::showValue (*positionBar, positionBar->value, (int) std::trunc (player->getPosition() / duration * 1024.0));
     }
 
     if (isVisible() && ! player->isMovieOpen() && ! loadFailed)
         loadCurrentFile();
 
     duration = player->getMovieDuration();
-    playTime->setCurrentTime (player->getPosition());
-    playTime->repaint();
+    // Repainted when the text it shows changes (whole seconds), not at every tick.
+    const double position = player->getPosition();
+    if (PlayTime::format (position) != PlayTime::format (playTime->getCurrentTime()))
+        playTime->repaint();
+    playTime->setCurrentTime (position);
     if (duration != knownDuration)
     {
         playTime->setTotalTime (duration);

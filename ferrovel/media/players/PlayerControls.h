@@ -12,6 +12,17 @@
     volume they give the movie and how they fit it in its host. Message thread only. */
 namespace PlayerControls
 {
+/** Gives a widget's shown value a new one, repainting the widget only when it changed: a player at
+    rest then paints nothing, so the window's repaints stop and the program sleeps between ticks. */
+template <typename Value>
+inline void showValue (Component& widget, Value& shown, Value value)
+{
+    if (shown == value)
+        return;
+    shown = value;
+    widget.repaint();
+}
+
 /** The start (play/pause) toggle button "StartButton", its pictures kept by drawables. */
 inline std::unique_ptr<DrawableButton> makeStartButton (OwnedArray<Drawable>& drawables, Button::Listener* listener)
 {

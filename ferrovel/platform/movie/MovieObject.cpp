@@ -76,6 +76,9 @@ void MovieObject::play()
 {
     checkedMovie();
     startSoundIfPossible();
+    if (sound != nullptr)
+        if (SoundOutput* output = SoundOutput::getIfOpen())
+            output->soundStarts();
     clock->setRate (1.0f);
     clockChanged();
 }

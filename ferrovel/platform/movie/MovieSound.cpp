@@ -16,12 +16,14 @@ MovieSound::MovieSound (std::shared_ptr<PlaybackClock> c, const TrackSource& s, 
 MovieSound::~MovieSound()
 {
     quit = true;
-    wake.notify_all();
+    clockChanged();
     worker.join();
 }
 
 void MovieSound::clockChanged()
 {
+    // Taken so that the change cannot fall between the worker's look and its wait.
+    { std::lock_guard<std::mutex> g (wakeLock); }
     wake.notify_all();
 }
 
@@ -101,8 +103,16 @@ void MovieSound::run()
         }
         if (ended || room < block.getNumSamples())
         {
+            // Woken by the callback taking samples, by a change of the clock and by quitting; a
+            // stopped movie's full buffer waits without waking (the bound only guards a lost wake-up).
             std::unique_lock<std::mutex> g (wakeLock);
-            wake.wait_for (g, std::chrono::milliseconds (20));
+            wake.wait_for (g, std::chrono::seconds (1), [&]
+            {
+                if (quit || clock->getGeneration() != generation)
+                    return true;
+                std::lock_guard<std::mutex> b (bufferLock);
+                return ! ended && ring.getNumSamples() - filled >= block.getNumSamples();
+            });
             continue;
         }
 

@@ -24,6 +24,8 @@ public:
     ~MovieSound() override;
 
     void setGain (float gain) { targetGain = gain; }
+    /** Whether the movie's clock runs (its sound is heard). */
+    bool isPlaying() const { return clock->getRate() > 0; }
     void clockChanged();
 
     void prepareToPlay (int, double) override {}

@@ -1,25 +1,36 @@
 #include "platform/movie/SoundOutput.h"
 
+#include "platform/movie/MovieSound.h"
+
+#include <algorithm>
+
 namespace Movara
 {
+namespace
+{
+constexpr int idleCloseMs = 3000;   // how long the device outlives the last sound that played
+}
+
 JUCE_IMPLEMENT_SINGLETON (SoundOutput)
 
 SoundOutput::SoundOutput()
 {
     const String error = devices.initialiseWithDefaultDevices (0, 2);
     AudioIODevice* device = devices.getCurrentAudioDevice();
-    open = error.isEmpty() && device != nullptr;
-    if (open)
+    available = error.isEmpty() && device != nullptr;
+    if (available)
     {
         sampleRate = device->getCurrentSampleRate();
         player.setSource (&mixer);
         devices.addAudioCallback (&player);
+        startTimer (idleCloseMs);
     }
 }
 
 SoundOutput::~SoundOutput()
 {
-    if (open)
+    stopTimer();
+    if (available)
     {
         devices.removeAudioCallback (&player);
         player.setSource (nullptr);
@@ -39,16 +50,33 @@ SoundOutput* SoundOutput::getIfOpen()
             return nullptr;
         output = getInstance();
     }
-    return output->open ? output : nullptr;
+    return output->available ? output : nullptr;
 }
 
-void SoundOutput::addSource (AudioSource* source)
+void SoundOutput::addSource (MovieSound* source)
 {
+    sources.push_back (source);
     mixer.addInputSource (source, false);
 }
 
-void SoundOutput::removeSource (AudioSource* source)
+void SoundOutput::removeSource (MovieSound* source)
 {
     mixer.removeInputSource (source);
+    sources.erase (std::remove (sources.begin(), sources.end(), source), sources.end());
+}
+
+void SoundOutput::soundStarts()
+{
+    if (devices.getCurrentAudioDevice() == nullptr)
+        devices.restartLastAudioDevice();
+    startTimer (idleCloseMs);
+}
+
+void SoundOutput::timerCallback()
+{
+    if (std::any_of (sources.begin(), sources.end(), [] (MovieSound* s) { return s->isPlaying(); }))
+        return;
+    stopTimer();
+    devices.closeAudioDevice();
 }
 } // namespace Movara

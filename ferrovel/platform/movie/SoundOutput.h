@@ -2,12 +2,20 @@
 
 #include <JuceHeader.h>
 
+#include <vector>
+
 namespace Movara
 {
+class MovieSound;
+
 /** The process's one sound output: the toolkit's audio device manager with a mixer that every
-    playing movie adds its sound to. The default output device is opened on first use from the
-    message thread; when none opens, movies play silently on their own clocks. */
-class SoundOutput : private DeletedAtShutdown
+    movie's sound is added to. The default output device is tried on first use from the message
+    thread; when none opens, movies play silently on their own clocks. The device runs only while
+    sound plays: a few seconds after the last movie stopped it is closed (an open device wakes the
+    process hundreds of times a second to mix silence), and the next start opens it again.
+    Message thread, apart from the mixing on the device's own thread. */
+class SoundOutput : private DeletedAtShutdown,
+                    private Timer
 {
 public:
     ~SoundOutput() override;
@@ -16,8 +24,10 @@ public:
         device was tried). */
     static SoundOutput* getIfOpen();
 
-    void addSource (AudioSource* source);
-    void removeSource (AudioSource* source);
+    void addSource (MovieSound* source);
+    void removeSource (MovieSound* source);
+    /** A movie starts playing: the device is opened again if it was closed for being idle. */
+    void soundStarts();
     double getSampleRate() const { return sampleRate; }
 
     JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (SoundOutput)
@@ -25,10 +35,13 @@ public:
 private:
     SoundOutput();
 
+    void timerCallback() override;
+
     AudioDeviceManager devices;
     AudioSourcePlayer player;
     MixerAudioSource mixer;
+    std::vector<MovieSound*> sources;
     double sampleRate = 0;
-    bool open = false;
+    bool available = false;   // a device opened at the first try
 };
 } // namespace Movara

@@ -6,7 +6,11 @@ namespace Movara
 {
 namespace
 {
-constexpr double idleWait = 0.25;   // seconds; a bound on every wait, so quitting is never held up
+// Seconds between looks at a running clock whose frames have all been shown (it stops by itself at
+// its end). A stopped clock is not looked at: every change of it, a resize and quitting wake the
+// worker, so an idle movie costs no wake-ups.
+constexpr double endOfFramesWait = 0.25;
+constexpr double untilWoken = -1.0;
 }
 
 VideoPresenter::VideoPresenter (std::shared_ptr<PlaybackClock> c, const TrackSource& s, int width, int height)
@@ -93,7 +97,10 @@ bool VideoPresenter::waitForChange (uint64_t generation, double seconds)
 {
     const uint64_t targetBefore = target;
     std::unique_lock<std::mutex> g (wakeLock);
-    wake.wait_for (g, std::chrono::duration<double> (std::min (seconds, idleWait)), [this] { return woken; });
+    if (seconds < 0)
+        wake.wait (g, [this] { return woken; });
+    else
+        wake.wait_for (g, std::chrono::duration<double> (std::min (seconds, endOfFramesWait)), [this] { return woken; });
     woken = false;
     return quit || target != targetBefore || currentClock()->getGeneration() != generation;
 }
@@ -233,7 +240,7 @@ void VideoPresenter::run()
 
         if (! running || atEndOfFrames)
         {
-            waitForChange (generation, idleWait);
+            waitForChange (generation, running ? endOfFramesWait : untilWoken);
             continue;
         }
 
