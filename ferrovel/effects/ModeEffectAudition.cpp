@@ -113,9 +113,9 @@ bool ModeEffect::prepareProcessedAudition()
     if (! MovaraComponent::extractSoundToWav (clip.getFullPathName(), wav))
         return false;
 
-    // A failed chain leaves the sound as it was: the audition plays it unprocessed (the error log
-    // says why).
-    applyEffectChain (wav.getFullPathName(), true);
+    // Unprocessed sound is never played as the processed audition (the error log says why).
+    if (! applyEffectChain (wav.getFullPathName(), true))
+        return false;
 
     if (! isMovie)
         return loadAndWaitUntilOpen (wav);
@@ -147,9 +147,18 @@ void ModeEffect::startAudition()
     repaint();
 
     if (ok)
+    {
         playAudition();
-    else
-        writeErrorLog ("ModeEffect::startAudition() : ERROR the audition could not be prepared");
+        return;
+    }
+
+    // Nothing plays and the user is told; the export cut the player's movie down to the clip, so
+    // the recording comes back whole.
+    writeErrorLog ("ModeEffect::startAudition() : ERROR the audition could not be prepared");
+    auditionButton->setToggleState (false, dontSendNotification);
+    if (checkCurrentFileExists (false))
+        loadAndWaitUntilOpen (currentFile());
+    showSaveError (isMovieSource);
 }
 
 void ModeEffect::timerCallback()

@@ -1,4 +1,6 @@
 #include "gui/EffectModeTestSupport.h"
+#include "shell/l10n/LocalizeManager.h"
+#include "support/ScopedMessageFile.h"
 
 using namespace EffectModeTest;
 
@@ -181,4 +183,27 @@ TEST (ModeEffect, ASoundFileShowsThePictureAndAuditionsTheProcessedWav)
     EXPECT_EQ (screen.playing(), processed);
     EXPECT_GT (meanLevel (wavSamples (processed), 1.2, 2.0), 1.0e-4);
     EXPECT_FALSE (screen.mode.getMovie().isVisible());
+}
+
+TEST (ModeEffect, AnAuditionTheChainCannotProcessSaysSoAndPlaysNothing)
+{
+    // A Reverb entry the presets do not hold: the chain refuses to run.
+    FerrovelTest::ScopedMessageFile messages ("audition-extra-entry", { { "<Item>Echo</Item>", "<Item>Echo</Item><Item>Unknown</Item>" } });
+    ASSERT_TRUE (messages.getMissing().isEmpty());
+    const auto source = sourceIn ("audition-fails", "CLIP0001.MOV", recording (90, 1.0));
+    Screen screen (source);
+    screen.choose (ModeEffect::reverbMenu, 5);
+
+    ScriptedUser user;
+    FerrovelTest::clickThroughPeer (screen.mode.getAuditionButton());
+
+    EXPECT_EQ (user.messages, StringArray (LocalizeManager::getInstance()->getMessage ("Other/Dialog/ErrSave_movie")));
+    EXPECT_FALSE (screen.mode.isAuditionPlaying());
+    EXPECT_FALSE (screen.mode.getMovie().isPlaying());
+    EXPECT_FALSE (screen.mode.getAuditionButton().getToggleState());
+    EXPECT_FALSE (screen.mode.isBusyNow());
+    // The whole recording is back in the player.
+    EXPECT_EQ (screen.playing(), source);
+    EXPECT_NEAR (screen.mode.getMovie().getMovieDuration(), 3.0, 0.01);
+    EXPECT_TRUE (noProgressProgramLeft());
 }
