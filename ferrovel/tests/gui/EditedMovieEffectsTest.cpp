@@ -45,21 +45,28 @@ struct EditScreen
     FerrovelTest::TestWindow window { holder, 700, 500 };
 };
 
-/** Five seconds of H.264 pictures with sound of the given codec: the ramp for two seconds, then silence. */
-MovieFixtures::Recipe recorderMovie (const std::string& sound)
+/** Five seconds of H.264 pictures with sound of the given codec: the ramp for two seconds, then
+    silence. With B-frames, as FFmpeg makes H.264 by default: pictures stored out of their order. */
+MovieFixtures::Recipe recorderMovie (const std::string& sound, int bFrames, int timeScale, int channels)
 {
     auto r = recording (150, 2.0);
     r.audioCodec = sound;
+    r.bFrames = bFrames;
+    r.movieTimeScale = timeScale;
+    r.channels = channels;
     return r;
 }
 } // namespace
 
 TEST (EditedMovieEffects, ARangeSavedByTheEditModeIsAuditionedAndSavedWithEffects)
 {
-    for (const auto* sound : { "aac", "pcm_s16le" })
+    // FFmpeg's own defaults (B-frames, AAC with its priming, a movie time scale of 1000), and PCM sound.
+    struct Case { const char* sound; int bFrames; int timeScale; int channels; };
+    for (const auto& c : { Case { "aac", 3, 1000, 2 }, Case { "aac", 3, 1000, 1 }, Case { "pcm_s16le", 0, 600, 2 } })
     {
-        SCOPED_TRACE (sound);
-        const auto recorded = sourceIn ("edited-effects", "CLIP0001.MOV", recorderMovie (sound));
+        SCOPED_TRACE (String (c.sound) + ", B-frames " + String (c.bFrames) + ", time scale " + String (c.timeScale)
+                      + ", channels " + String (c.channels));
+        const auto recorded = sourceIn ("edited-effects", "CLIP0001.MOV", recorderMovie (c.sound, c.bFrames, c.timeScale, c.channels));
         const auto trimmedFolder = freshFolder ("edited-ranges");
         File trimmed;
         {
@@ -87,7 +94,7 @@ TEST (EditedMovieEffects, ARangeSavedByTheEditModeIsAuditionedAndSavedWithEffect
         FerrovelTest::clickThroughPeer (screen.mode.getSaveButton());
 
         EXPECT_TRUE (user.messages.isEmpty()) << user.messages.joinIntoString ("; ");
-        const auto saved = target.getChildFile ("CLIP0001.MOV");
+        const auto saved = target.getChildFile (trimmed.getFileName());
         ASSERT_TRUE (saved.existsAsFile());
         const auto before = inspectMovie (trimmed), after = inspectMovie (saved);
         EXPECT_EQ (after.pictures, before.pictures);

@@ -60,7 +60,9 @@ inline File sourceIn (const String& folderName, const String& name, const MovieF
 {
     const auto original = FerrovelTest::movieFixture (fixtureFolder(), String (recipe.container) + String (recipe.videoCodec)
                                                           + String (recipe.frames) + "_" + String (recipe.rampSeconds)
-                                                          + "_" + String (recipe.audioSeconds) + "." + String (recipe.container),
+                                                          + "_" + String (recipe.audioSeconds) + String (recipe.audioCodec)
+                                                          + "_b" + String (recipe.bFrames) + "_t" + String (recipe.movieTimeScale)
+                                                          + "_c" + String (recipe.channels) + "." + String (recipe.container),
                                                       recipe);
     return SaveFlowTest::copyIntoMediaFolder (original, folderName, name);
 }

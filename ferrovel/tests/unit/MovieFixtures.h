@@ -27,6 +27,7 @@ struct Recipe
     AVRational frameRate { 30000, 1001 };
     int frames = 30;
     int gop = 30;
+    int bFrames = 0;                 // B-frames between references (FFmpeg's own default for H.264 is 3)
     std::string audioCodec;          // "aac", "pcm_s16le", "pcm_s24le", "libmp3lame" or empty
     int sampleRate = 48000;
     int channels = 2;
@@ -143,7 +144,7 @@ inline bool write (const std::string& path, const Recipe& recipe)
             video.context->time_base = av_inv_q (recipe.frameRate);
             video.context->framerate = recipe.frameRate;
             video.context->gop_size = recipe.gop;
-            video.context->max_b_frames = 0;
+            video.context->max_b_frames = recipe.bFrames;
             video.context->pix_fmt = recipe.videoCodec == "mjpeg" ? AV_PIX_FMT_YUVJ420P
                                    : recipe.videoCodec == "rawvideo" ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_YUV420P;
             video.context->thread_count = 1;
