@@ -439,11 +439,26 @@ void render_contents_interpolation(Context *c, Layer *r, Render::Interpolator *p
     }
     const uint32_t color = layer_stage_color(g, 0xffffffff);
     if (to_visible != from_visible) {
-        // One side alone, weighted by its share.
-        c->_state->color = scale_color(color, to_visible ? w : 255 - w);
+        // One side alone, weighted by its share; under a gradient colour filter the gradient's
+        // colours take the weight, as they stand in for the stage colour.
+        const uint32_t share = to_visible ? w : 255 - w;
+        c->_state->color = scale_color(color, share);
+        Gstate weighted;
+        Gradient ramp;
+        Gstate *previous = nullptr;
+        if (g->gradient != nullptr) {
+            ramp = *g->gradient;
+            ramp.color0 = scale_color(ramp.color0, share);
+            ramp.color1 = scale_color(ramp.color1, share);
+            weighted = *g;
+            weighted.gradient = &ramp;
+            previous = set_gstate(c, &weighted);
+        }
         set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
         content_bind_and_draw(c, r, to_visible ? to : from, to_visible ? to_geo : from_geo);
         set_blending(c, false);
+        if (previous != nullptr)
+            set_gstate(c, previous);
         return;
     }
     if (!to_visible)
@@ -479,8 +494,15 @@ void render_contents_interpolation(Context *c, Layer *r, Render::Interpolator *p
     set_gstate(c, previous);
     c->_state->color = color;
     set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
-    combine(c, color != 0xffffffff ? kCombinerModulate : kCombinerTexture, nullptr, s, nullptr, nullptr, 0);
+    // The layer's colour treatment applies to the mix: a colour filter needs the modulating
+    // combiner even under a white colour.
+    const bool modulated = color != 0xffffffff || g->color_filter != nullptr || g->gradient != nullptr;
+    combine(c, modulated ? kCombinerModulate : kCombinerTexture, nullptr, s, nullptr, nullptr, 0);
     set_blending(c, false);
+    if (c->_debug_flags & kDebugColorOffscreen) {
+        const FloatRect drawn = {float(rect.x), float(rect.y), float(rect.width), float(rect.height)};
+        layer_overlay(c, layer_quad_desc(&drawn, &TNTransform3DIdentity, true, 0, 0), kLayerOverlayOffscreen);
+    }
     release_surface(c, s);
 }
 

@@ -79,6 +79,7 @@ uint32_t layer_stage_color(const Gstate *gstate, uint32_t c);
 constexpr uint32_t kLayerOverlaySubpixel = 0x80008080;
 constexpr uint32_t kLayerOverlayBlended = 0x80000080;
 constexpr uint32_t kLayerOverlayOpaque = 0x00800080;
+constexpr uint32_t kLayerOverlayOffscreen = 0x80800080;     // drawn through an offscreen surface
 
 // The device rect enclosing f under gstate's transform.
 IntRect layer_device_rect(const FloatRect &f, const Gstate *gstate);

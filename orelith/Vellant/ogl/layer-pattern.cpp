@@ -21,8 +21,6 @@ namespace OGL {
 
 namespace LayerPattern {
 
-constexpr uint32_t kOverlayOffscreen = 0x80800080;
-
 bool rectilinear(const float m[6])
 {
     return (m[1] == 0 && m[2] == 0) || (m[0] == 0 && m[3] == 0);
@@ -103,7 +101,7 @@ void fill_layer_pattern(Context *c, Layer *r, const FloatRect &bounds, uint32_t 
     if ((debug & kDebugColorSubpixel) && (align & kDrawOffGrid))
         layer_overlay(c, d, kLayerOverlaySubpixel);
     if ((debug & kDebugColorOffscreen) && masked)
-        layer_overlay(c, d, kOverlayOffscreen);
+        layer_overlay(c, d, kLayerOverlayOffscreen);
     if (debug & kDebugColorOpaque)
         layer_overlay(c, d, blended ? kLayerOverlayBlended : kLayerOverlayOpaque);
 }
