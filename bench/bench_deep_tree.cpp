@@ -121,8 +121,8 @@ void DeepTreeWholeStackPeer(benchmark::State &state)
     run(state, kWholeStack);
 }
 
-BENCHMARK(DeepTreeOneMegabyteThread)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(DeepTreeWholeStackPeer)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(DeepTreeOneMegabyteThread)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(DeepTreeWholeStackPeer)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 
@@ -131,9 +131,9 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double small = reporter.nanoseconds("DeepTreeOneMegabyteThread/10000/iterations:1");
-    const double deep = reporter.nanoseconds("DeepTreeOneMegabyteThread/100000/iterations:1");
-    const double peer = reporter.nanoseconds("DeepTreeWholeStackPeer/100000/iterations:1");
+    const double small = reporter.nanoseconds("DeepTreeOneMegabyteThread/10000/iterations:1/real_time");
+    const double deep = reporter.nanoseconds("DeepTreeOneMegabyteThread/100000/iterations:1/real_time");
+    const double peer = reporter.nanoseconds("DeepTreeWholeStackPeer/100000/iterations:1/real_time");
     if (small > 0 && deep > 0)
         std::printf("\n100,000 levels against 10,000 on a 1 MB thread: %.0f ms against %.0f ms, ratio %.2f "
                     "(10 times deeper)\n", deep / 1e6, small / 1e6, deep / small);
