@@ -10,15 +10,24 @@
 FerrovelWindow::FerrovelWindow()
     : DocumentWindow ("Ferrovel", Colours::lightgrey, DocumentWindow::allButtons, true)
 {
-    // The user sees the empty window while the settings and the checks run.
-    setVisible (true);
-
     AppSetting::load();
+
+    // Before it is first shown the window gets its look, its remembered size and place, and its
+    // resizability: what the user sees while the checks below run is the window where it stays
+    // (no bare window in the screen's corner), and it is not made again on the desktop later.
+    lookAndFeel = std::make_unique<FVLookAndFeel> ("");
+    setLookAndFeel (lookAndFeel.get());
+    setResizable (true, true);
 
     // The movie runtime only shows itself inside a showing component: probe inside a blank content.
     auto* blank = new Component();
     blank->setVisible (true);
     setContentOwned (blank, false);
+    const auto size = MainComponent::getRememberedSize();
+    placeWindow (size.getWidth(), size.getHeight());
+    setContentComponentSize (jmax (1, size.getWidth()), jmax (1, size.getHeight()));
+    setVisible (true);
+
     const int runtimeVersion = MovieRuntimeProbe::getRuntimeVersion (*blank);
 
     SelfUpGrade startUpChecks;
@@ -32,12 +41,10 @@ FerrovelWindow::FerrovelWindow()
     ApplicationState::setMovieVolume (AppSetting::movieVolume);
 
     mainComponent = new MainComponent();
-
-    lookAndFeel = std::make_unique<FVLookAndFeel> ("");
-    setLookAndFeel (lookAndFeel.get());
-
-    placeWindow();
     setContentOwned (mainComponent, true);
+
+    // The window was placed before it had a main component, so its place is recorded now.
+    moved();
     setFullScreen (AppSetting::fullScreenWindow);
 }
 
@@ -58,7 +65,7 @@ FerrovelWindow::~FerrovelWindow()
     setLookAndFeel (nullptr);
 }
 
-void FerrovelWindow::placeWindow()
+void FerrovelWindow::placeWindow (int contentWidth, int contentHeight)
 {
     const bool fullScreen = AppSetting::fullScreenWindow;
     const int x = fullScreen ? AppSetting::windowXBeforeFullScreen : AppSetting::windowX;
@@ -70,7 +77,7 @@ void FerrovelWindow::placeWindow()
         return;
     }
 
-    centreWithSize (mainComponent->getWidth(), mainComponent->getHeight());
+    centreWithSize (contentWidth, contentHeight);
     const auto corner = WindowStartPosition::centredCorner (getBounds());
 
     if (corner != getPosition())

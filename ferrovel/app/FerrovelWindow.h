@@ -5,9 +5,9 @@
 class FVLookAndFeel;
 class MainComponent;
 
-/** The main window. Building it loads the settings, checks the movie runtime and the versions,
-    then builds the main component at the remembered place and size; destroying it saves the
-    settings. When the start-up checks end the program early the window keeps a blank content.
+/** The main window. Building it loads the settings, shows the window at the remembered place and
+    size, checks the movie runtime and the versions, then builds the main component in it;
+    destroying it saves the settings. When the start-up checks end the program early the window keeps a blank content.
     The window owns the application's one look-and-feel: the main component and everything in it
     take it from here, and it goes only after the content is gone. */
 class FerrovelWindow : public DocumentWindow
@@ -29,7 +29,8 @@ public:
     void maximiseButtonPressed() override;
 
 private:
-    void placeWindow();
+    /** The saved top-left corner, or centred as a window of the content's size would be. */
+    void placeWindow (int contentWidth, int contentHeight);
 
     std::unique_ptr<FVLookAndFeel> lookAndFeel;
     MainComponent* mainComponent = nullptr;   // the content, owned by the window's base

@@ -1,6 +1,7 @@
 #include "app/JUCEFerrovelApplication.h"
 #include "app/FerrovelWindow.h"
 #include "app/Splash.h"
+#include "platform/display/QueuedWindowEvents.h"
 #include "upload/YouTubeUploader.h"
 
 JUCEFerrovelApplication::JUCEFerrovelApplication() = default;
@@ -8,6 +9,9 @@ JUCEFerrovelApplication::~JUCEFerrovelApplication() = default;
 
 void JUCEFerrovelApplication::initialise (const String&)
 {
+    // From the first window on, no event of the user (a close above all) may wait unseen.
+    queuedWindowEvents = std::make_unique<QueuedWindowEvents>();
+
     // The modes ask the video service through ModeBase; only this level knows the uploader.
     YouTubeUploader::connectToModes();
 
@@ -15,8 +19,8 @@ void JUCEFerrovelApplication::initialise (const String&)
     splash = new Splash();
     splash->show();
 
+    // Shown resizable, at its place and size (the window does that before it shows itself).
     window = std::make_unique<FerrovelWindow>();
-    window->setResizable (true, true);
 
     // Limits for later resizing only: the bounds chosen at start-up stay, even when larger.
     const auto* mainMonitor = Desktop::getInstance().getDisplays().getPrimaryDisplay();
@@ -30,4 +34,5 @@ void JUCEFerrovelApplication::shutdown()
     // splash's timer has run: it is closed now, while the desktop it is on still exists.
     delete splash.getComponent();
     window.reset();
+    queuedWindowEvents.reset();
 }

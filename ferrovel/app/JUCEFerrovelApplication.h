@@ -10,6 +10,7 @@
 #include <JuceHeader.h>
 
 class FerrovelWindow;
+class QueuedWindowEvents;
 class Splash;
 
 /** The application object: shows the splash and the main window. One copy runs per user: the
@@ -33,6 +34,7 @@ public:
     void anotherInstanceStarted (const String&) override {}
 
 private:
+    std::unique_ptr<QueuedWindowEvents> queuedWindowEvents;
     std::unique_ptr<FerrovelWindow> window;
     Component::SafePointer<Splash> splash; // until it deletes itself
 };

@@ -59,10 +59,7 @@ MainComponent::MainComponent()
     modeRequests = std::make_unique<ModeRequests> (ModeRequests::Areas { areaFolderCtl.get(), areaWork.get(), areaFuncButton.get(),
                                                                          [this] (int newMode) { return areaWork->canChangeMode (newMode); } });
 
-    if (AppSetting::fullScreenWindow)
-        setSize (AppSetting::windowWBeforeFullScreen, AppSetting::windowHBeforeFullScreen);
-    else
-        setSize (AppSetting::windowW, AppSetting::windowH);
+    setSize (getRememberedSize().getWidth(), getRememberedSize().getHeight());
 
     // A child of this component, in front of the others.
     tooltipWindow = std::make_unique<TooltipWindow> (this, 750);
@@ -238,6 +235,14 @@ void MainComponent::stopEnlargeViewPlayback()
     // The player overlay's view plays the same way: a minimised window plays neither.
     if (playComponent != nullptr)
         playComponent->getEnlargeView().stopPlayback();
+}
+
+Rectangle<int> MainComponent::getRememberedSize()
+{
+    if (AppSetting::fullScreenWindow)
+        return { AppSetting::windowWBeforeFullScreen, AppSetting::windowHBeforeFullScreen };
+
+    return { AppSetting::windowW, AppSetting::windowH };
 }
 
 void MainComponent::rememberSizeBeforeFullScreen (bool isFullScreen)

@@ -51,6 +51,10 @@ public:
     void rememberSizeBeforeFullScreen (bool isFullScreen);
     void windowActivityChanged (bool isActive);
 
+    /** The size a start gives the main component, from the loaded settings: the size it had
+        before full screen when the window was left full screen, else its last size. */
+    static Rectangle<int> getRememberedSize();
+
     AreaFolderCtl* getAreaFolderCtl() const { return areaFolderCtl.get(); }
     AreaWork* getAreaWork() const { return areaWork.get(); }
     AreaFuncButton* getAreaFuncButton() const { return areaFuncButton.get(); }

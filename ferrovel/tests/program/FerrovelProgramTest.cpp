@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -98,8 +99,9 @@ protected:
         ASSERT_TRUE (X11Windows::openDisplay()) << "no display";
         settingFile().deleteFile();
         errorLogFile().deleteFile();
-        // One copy runs per user, and this test program is a user of its own (its own HOME and
-        // TMPDIR): a copy running elsewhere on the machine does not meet the ones started here.
+        // One copy runs per user, and this test program is a user of its own (its own HOME, TMPDIR
+        // and XDG_RUNTIME_DIR): a copy running elsewhere on the machine does not meet the ones
+        // started here.
     }
 
     void TearDown() override { X11Windows::closeDisplay(); }
@@ -166,6 +168,44 @@ TEST_F (FerrovelProgram, ShowsItsWindowAndQuitsOnACloseRequest)
     expectSettingsWritten();
 }
 
+// While it starts the user sees the splash, the start-up dialogs and the main window at the place
+// and size it keeps: no window titled like the program shows anywhere else or at another size
+// (such as the bare window in the screen's corner before it was placed).
+TEST_F (FerrovelProgram, ShowsNoWindowBesidesTheSplashBeforeTheMainWindowAtItsPlace)
+{
+    ASSERT_TRUE (settingFile().create().wasOk());
+    ASSERT_TRUE (settingFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Setting>\n"
+                                                "  <WindowX>100</WindowX>\n  <WindowY>120</WindowY>\n"
+                                                "  <WindowW>900</WindowW>\n  <WindowH>600</WindowH>\n</Setting>\n"));
+    Program program;
+    ASSERT_TRUE (program.started);
+
+    std::vector<X11Windows::Found> strays;
+    X11Windows::Found main { 0, 0, 0, 0, 0 };
+    const auto placed = [] (const X11Windows::Found& w) { return w.x == 100 && w.y == 120 && w.width >= 900 && w.height >= 600; };
+
+    ASSERT_TRUE (waitFor ([&]
+    {
+        for (const auto& w : X11Windows::find ("Ferrovel", 1, 1))
+        {
+            if (w.width == 800 && w.height == 450)
+                continue;  // the splash
+            if (placed (w))
+                main = w;
+            else
+                strays.push_back (w);
+        }
+        return main.window != 0 && ! splashIsShown();
+    })) << "no main window at its saved place";
+
+    for (const auto& w : strays)
+        ADD_FAILURE() << "a stray window " << w.width << " x " << w.height << " at " << w.x << ", " << w.y;
+
+    X11Windows::requestClose (main.window);
+    ASSERT_TRUE (waitFor ([&] { return program.hasExited(); })) << "the program did not quit";
+    EXPECT_TRUE (program.exitedCleanly());
+}
+
 TEST_F (FerrovelProgram, CtrlCQuitsThroughTheNormalShutdown)
 {
     Program program;
@@ -193,14 +233,13 @@ TEST_F (FerrovelProgram, MissingMovieRuntimeEndsTheStartKeepingTheSettings)
     unsetenv ("FERROVEL_MOVIE_RUNTIME_VERSION");
     ASSERT_TRUE (program.started);
 
-    // The program asks whether to start the runtime's installer; closing the question declines it,
-    // and the start ends all the same. The request is repeated while the question shows: one that
-    // comes while the window is still being put up can be lost.
+    // The program asks whether to start the runtime's installer; closing the question (once, as
+    // soon as it shows) declines it, and the start ends all the same.
     bool asked = false;
     ASSERT_TRUE (waitFor ([&]
     {
         const auto question = X11Windows::find ("Movie runtime needed", 100, 50);
-        if (! question.empty())
+        if (! asked && ! question.empty())
         {
             asked = true;
             X11Windows::requestClose (question.front().window);
@@ -263,11 +302,14 @@ TEST_F (FerrovelProgram, OneCopyPerUserWhateverRunsElsewhereOnTheMachine)
         EXPECT_EQ (1u, findMainWindows().size());
     }
 
-    // Another user, with a home and a temporary folder of their own: their copy starts.
+    // Another user, with a home, a temporary and a runtime folder of their own: their copy starts.
     const auto otherUser = FerrovelTest::TestEnvironment::get().makeScratchFolder ("other-user");
     const auto otherHome = otherUser.getChildFile ("home"), otherTemp = otherUser.getChildFile ("tmp");
-    ASSERT_TRUE (otherHome.createDirectory() && otherTemp.createDirectory());
-    Program theirs ({ "HOME=" + otherHome.getFullPathName(), "TMPDIR=" + otherTemp.getFullPathName() });
+    const auto otherRuntime = otherUser.getChildFile ("run");
+    ASSERT_TRUE (otherHome.createDirectory() && otherTemp.createDirectory() && otherRuntime.createDirectory());
+    ASSERT_EQ (0, chmod (otherRuntime.getFullPathName().toRawUTF8(), S_IRWXU));
+    Program theirs ({ "HOME=" + otherHome.getFullPathName(), "TMPDIR=" + otherTemp.getFullPathName(),
+                      "XDG_RUNTIME_DIR=" + otherRuntime.getFullPathName() });
     ASSERT_TRUE (theirs.started);
     const auto windows = waitForStartedMainWindows (2);
     EXPECT_EQ (2u, windows.size()) << "the other user's copy did not start";
