@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace FerrovelTest
@@ -18,7 +19,7 @@ String readEnv (const char* name)
 } // namespace
 
 TestEnvironment::TestEnvironment()
-    : previousHome (readEnv ("HOME")), previousTmp (readEnv ("TMPDIR"))
+    : previousHome (readEnv ("HOME")), previousTmp (readEnv ("TMPDIR")), previousRuntime (readEnv ("XDG_RUNTIME_DIR"))
 {
     const String base = previousTmp.isNotEmpty() ? previousTmp : String ("/tmp");
     char pattern[4096];
@@ -35,10 +36,13 @@ TestEnvironment::TestEnvironment()
     root = File (String::fromUTF8 (made));
     home = root.getChildFile ("home");
     temp = root.getChildFile ("tmp");
+    runtime = root.getChildFile ("run");
     home.createDirectory();
     temp.createDirectory();
+    mkdir (runtime.getFullPathName().toRawUTF8(), S_IRWXU);
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("TMPDIR", temp.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
     current = this;
 }
 
@@ -52,6 +56,10 @@ TestEnvironment::~TestEnvironment()
         setenv ("TMPDIR", previousTmp.toRawUTF8(), 1);
     else
         unsetenv ("TMPDIR");
+    if (previousRuntime.isNotEmpty())
+        setenv ("XDG_RUNTIME_DIR", previousRuntime.toRawUTF8(), 1);
+    else
+        unsetenv ("XDG_RUNTIME_DIR");
 }
 
 File TestEnvironment::makeScratchFolder (const String& name) const

@@ -4,7 +4,7 @@
 
 namespace FerrovelTest
 {
-/** Gives the running test program a private HOME and TMPDIR below the system temporary folder,
+/** Gives the running test program a private HOME, TMPDIR and XDG_RUNTIME_DIR below the system temporary folder,
     and removes them when the program ends. Installed by the shared test main before any test runs. */
 class TestEnvironment
 {
@@ -21,8 +21,8 @@ public:
     static TestEnvironment& get();
 
 private:
-    File root, home, temp;
-    String previousHome, previousTmp;
+    File root, home, temp, runtime;
+    String previousHome, previousTmp, previousRuntime;
 };
 
 /** The private HOME of this test program. */
