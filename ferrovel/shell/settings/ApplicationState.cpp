@@ -3,8 +3,27 @@
 #include "shell/settings/AppFolders.h"
 
 ApplicationState::ApplicationState()
-    : lastSavedFolder (getMediaFolderPath())
 {
+    restoreStartValues();
+}
+
+void ApplicationState::restoreStartValues()
+{
+    currentFolder = File();
+    currentFileName = {};
+    currentMode = 0;
+    movieVolume = 1.0f;
+    currentFileInTempFolder = false;
+    muted = false;
+    playerFilePath = {};
+    selectFolderInTree = false;
+    lastSavedFolder = File (getMediaFolderPath());
+    lastSavedFileName = {};
+}
+
+void ApplicationState::reset()
+{
+    get().restoreStartValues();
 }
 
 ApplicationState::~ApplicationState() = default;

@@ -46,18 +46,24 @@ public:
     /** The last saved file name up to its first "."; empty when the name has no ".". */
     static String getLastSavedFileBaseName();
 
+    /** Every value back to what a program start has: no folder, file or mode, full volume, not
+        muted, the media folder as the last saved folder (named from the environment now). Lets a
+        program that runs several sessions in one process (the test programs) start each afresh. */
+    static void reset();
+
 private:
     ApplicationState();
     static ApplicationState& get();
+    void restoreStartValues();
 
     File currentFolder;
     String currentFileName;
-    int currentMode = 0;
-    float movieVolume = 1.0f;
-    bool currentFileInTempFolder = false;
-    bool muted = false;
+    int currentMode;
+    float movieVolume;
+    bool currentFileInTempFolder;
+    bool muted;
     String playerFilePath;
-    bool selectFolderInTree = false;
+    bool selectFolderInTree;
     File lastSavedFolder;
     String lastSavedFileName;
 

@@ -16,6 +16,8 @@ TEST (AppFolders, UserFoldersLieBelowTheDocumentsFolder)
 {
     ASSERT_EQ (documents(), File::getSpecialLocation (File::userDocumentsDirectory));
     const auto data = documents().getChildFile ("JEXA Ferrovel");
+    // Other tests of this program may have made the folders: start from none.
+    ASSERT_TRUE (data.deleteRecursively());
 
     struct Case { String path; File expected; };
     const Case cases[] = {

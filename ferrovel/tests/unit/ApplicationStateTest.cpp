@@ -5,9 +5,19 @@
 
 #include <gtest/gtest.h>
 
-// Runs first in this program, before any test changes the state.
+// The state of a program start: the tests before this one in the same process are undone first.
 TEST (ApplicationState, StartsWithNoFolderNoFileNoModeAndFullVolume)
 {
+    ApplicationState::setCurrentMode (ModeType::edit);
+    ApplicationState::setCurrentFolder (FerrovelTest::testHome());
+    ApplicationState::setCurrentFileName ("a.mov");
+    ApplicationState::setMovieVolume (0.5f);
+    ApplicationState::setMuted (true);
+    ApplicationState::setSelectFolderInTree (true);
+    ApplicationState::setLastSavedFolder (FerrovelTest::testHome());
+    ApplicationState::setLastSavedFileName ("b.mov");
+    ApplicationState::reset();
+
     EXPECT_EQ (ModeType::none, ApplicationState::getCurrentMode());
     EXPECT_EQ (File(), ApplicationState::getCurrentFolder());
     EXPECT_TRUE (ApplicationState::getCurrentFileName().isEmpty());

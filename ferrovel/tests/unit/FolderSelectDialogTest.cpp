@@ -61,9 +61,12 @@ TEST (UniqueDestinationPath, NamesHandedOutInOneCallAreTaken)
     EXPECT_EQ (folder.getChildFile ("b~(2).mov").getFullPathName(), third);
 }
 
+/** The media folder, empty: folders other tests of this program left there would come first in
+    the tree. */
 File dialogMediaFolder()
 {
     File media (getMediaFolderPath());
+    media.deleteRecursively();
     media.createDirectory();
     return media;
 }

@@ -162,6 +162,9 @@ TEST (TargetDriveAcquire, FindsTheRecorderOnTheSystemsVolumes)
                           FerrovelTest::FakeDeviceTree::mountLine (95, "8:81", "/media/user/REC\\040X", "vfat", "/dev/sdx1") });
     tree.file ("/media/user/REC X").createDirectory();
 
+    // The scan that looks at this tree is the one of a first use: an instance an earlier test of
+    // this program made goes first.
+    TargetDriveAcquire::deleteInstance();
     auto* acquire = TargetDriveAcquire::getInstance();
     EXPECT_EQ (acquire, TargetDriveAcquire::getInstance());
     EXPECT_EQ (tree.file ("/media/user/REC X"), acquire->getDriveRoot());
