@@ -7,6 +7,7 @@
 #include "shell/modes/FileOperationType.h"
 #include "shell/modes/ModeType.h"
 #include "shell/settings/ApplicationState.h"
+#include "upload/TrademarkMarks.h"
 #include "upload/UploadArt.h"
 #include "upload/UploadGuideSpace.h"
 #include "upload/YouTubeInputInfo.h"
@@ -17,14 +18,12 @@
 
 namespace ModeUploadLayout
 {
-constexpr float textHeight = 12.0f, markHeight = 6.0f;
+constexpr float textHeight = 12.0f;
 constexpr float backgroundAlpha = 0.25f, logoScale = 0.7f, logoInset = 0.15f;
 constexpr int logoX = 24, logoY = 41;
 constexpr int tileTopOnPages = 150, tileTopOnResult = 200;
 const Rectangle<int> accountLinkBounds { 70, 410, 0, 24 };
 constexpr int accountLinkX = 238, accountLinkHeight = 18;
-constexpr int markWidth = 24, markBoxHeight = 10;
-constexpr float markOverDarkening = 0.4f, markDownDarkening = 1.3f;
 
 struct ExplanationLine
 {
@@ -40,9 +39,28 @@ const ExplanationLine otherLines[] = {
     { "Area/Work/Upload/SiteSelect/NecessaryYouTubeAccount1", { 240, 58, 240, 18 } },
 };
 
-// The trademark marks after the service's name; the last one sits beside the link.
-const Point<int> japaneseMarks[] = { { 280, 54 }, { 280, 68 }, { 280, 82 } };
-const Point<int> otherMarks[] = { { 347, 58 }, { 381, 76 } };
+
+// The box that reports a failed upload, by the page's error code; a cancel or a failure of the
+// transfer itself shows none.
+struct FailureMessage
+{
+    int errorCode;
+    const char* path;
+};
+
+const FailureMessage failureMessages[] = {
+    { UploaderUIBase::movieMissing, "Area/Work/Upload/Dialog/FileNotExist" },
+    { UploaderUIBase::loginFailed, "Area/Work/Upload/Dialog/LoginMiss" },
+    { UploaderUIBase::noConnection, "Other/Dialog/ErrConnectInternet" },
+};
+
+const char* failureMessagePath (int errorCode)
+{
+    for (const auto& m : failureMessages)
+        if (m.errorCode == errorCode)
+            return m.path;
+    return nullptr;
+}
 
 String message (const String& path)
 {
@@ -57,6 +75,12 @@ bool isJapanese()
 Font mainFont()
 {
     return LocalizeManager::getInstance()->getFont ("Main").withHeight (textHeight);
+}
+
+/** The link's width: its text and marks in the plain font, and a little room. */
+int linkWidth (const String& text)
+{
+    return roundToInt (std::ceil (TrademarkMarks::getWidth (text, mainFont()))) + 4;
 }
 } // namespace ModeUploadLayout
 
@@ -84,11 +108,11 @@ ModeUpload::ModeUpload()
     auto linkFont = mainFont();
     linkFont.setUnderline (true);
     const auto linkText = message ("Area/Work/Upload/SiteSelect/RegisterYouTubeAccount");
-    accountLink = std::make_unique<HyperlinkButton> (linkText, URL (YouTubeService::current().getAccountCreationUrl()));
+    accountLink = std::make_unique<TrademarkMarks::LinkButton> (linkText, URL (YouTubeService::current().getAccountCreationUrl()));
     accountLink->setName ("accountLink");
-    accountLink->setFont (linkFont, false, Justification::centredLeft);
+    accountLink->setLinkFont (linkFont, Justification::centredLeft);
     accountLink->setColour (HyperlinkButton::textColourId, Colours::white);
-    accountLink->setBounds (accountLinkBounds.withWidth (linkFont.getStringWidth (linkText)));
+    accountLink->setBounds (accountLinkBounds.withWidth (linkWidth (linkText)));
     addAndMakeVisible (*accountLink);
 
     // The picture is shared through the image cache: fade a copy of its own.
@@ -310,13 +334,9 @@ void ModeUpload::startUpload()
         if (tile != nullptr)
             tile->setTopLeftPosition (tileX, tileTopOnResult);
     }
-    else if (loginPage->getErrorCode() == UploaderUIBase::movieMissing)
+    else if (const auto* path = failureMessagePath (loginPage->getErrorCode()))
     {
-        runModalDialog (message ("Area/Work/Upload/Dialog/FileNotExist"), "", "ERROR", okBox, nullptr, false);
-    }
-    else if (loginPage->getErrorCode() == UploaderUIBase::loginFailed)
-    {
-        runModalDialog (message ("Area/Work/Upload/Dialog/LoginMiss"), "", "ERROR", okBox, nullptr, false);
+        runModalDialog (message (path), "", "ERROR", okBox, nullptr, false);
     }
     getRequestListener().setBlackComponentVisible (false);
 }
@@ -347,9 +367,8 @@ void ModeUpload::paintAccountTexts (Graphics& g, int s)
 {
     const bool japanese = isJapanese();
     g.setColour (Colours::white);
-    g.setFont (mainFont().boldened());
     const auto drawLine = [&] (const ExplanationLine& line) {
-        g.drawText (message (line.path), line.bounds.translated (0, -s), Justification::centredLeft, false);
+        TrademarkMarks::drawText (g, message (line.path), mainFont().boldened(), line.bounds.translated (0, -s));
     };
     if (japanese)
         for (const auto& line : japaneseLines)
@@ -358,21 +377,6 @@ void ModeUpload::paintAccountTexts (Graphics& g, int s)
         for (const auto& line : otherLines)
             drawLine (line);
 
-    const int linkWidth = mainFont().getStringWidth (accountLink->getButtonText()) + 4;
-    accountLink->setBounds (accountLinkX, accountLinkTop (japanese, s), linkWidth, accountLinkHeight);
-
-    // The mark beside the link follows the link's mouse state.
-    g.setFont (mainFont().boldened().withHeight (markHeight));
-    const Point<int>* marks = japanese ? japaneseMarks : otherMarks;
-    const int markCount = japanese ? (int) std::size (japaneseMarks) : (int) std::size (otherMarks);
-    for (int i = 0; i < markCount; ++i)
-    {
-        auto colour = Colours::white;
-        if (i == markCount - 1 && accountLink->isDown())
-            colour = colour.darker (markDownDarkening);
-        else if (i == markCount - 1 && accountLink->isOver())
-            colour = colour.darker (markOverDarkening);
-        g.setColour (colour);
-        g.drawText ("TM", Rectangle<int> (marks[i].x, marks[i].y - s, markWidth, markBoxHeight), Justification::centredLeft, false);
-    }
+    // The link draws its own text and marks.
+    accountLink->setBounds (accountLinkX, accountLinkTop (japanese, s), linkWidth (accountLink->getButtonText()), accountLinkHeight);
 }

@@ -2,6 +2,7 @@
 
 #include "media/thumbnails/FvThumbnailSuite.h"
 #include "shell/modes/ModeBase.h"
+#include "upload/TrademarkMarks.h"
 
 #include <memory>
 
@@ -82,7 +83,7 @@ private:
     std::unique_ptr<UploadGuideSpace> guideSpace;
     std::unique_ptr<ScrollBarEx> scrollBar;
     std::unique_ptr<FvThumbnailSuite> tile;
-    std::unique_ptr<HyperlinkButton> accountLink;
+    std::unique_ptr<TrademarkMarks::LinkButton> accountLink;
     Image backgroundImage, serviceLogoImage;
     String lastMoviePath;
     UploaderUIBase* currentPage = nullptr;

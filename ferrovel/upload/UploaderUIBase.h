@@ -22,14 +22,16 @@ public:
     virtual void paintPage (Graphics&) {}
     virtual void windowActivityChanged (bool /*isActive*/) {}
 
-    /** Moves every control, in list order, from its parent into the mode, visible. */
+    /** Moves every control, in list order, from its parent into the mode, visible; the text of
+        its editors takes the text colour of the mode's look. */
     void showControls (Component* mode);
     /** Hides every control and takes it out of the mode. */
     void hideControls (Component* mode);
 
     const Array<Component*>& getControls() const { return controls; }
 
-    /** 0 none, 1 the movie file does not exist, 2 the login failed. */
+    /** 0 none, 1 the movie file does not exist, 2 the login was refused, 3 the service could not
+        be reached for the login. */
     int getErrorCode() const { return errorCode; }
     void setErrorCode (int code) { errorCode = code; }
     bool isSuccess() const { return success; }
@@ -40,7 +42,7 @@ public:
     void setScrollOffset (int offset) { scrollOffset = offset; }
     int getContentHeight() const { return contentHeight; }
 
-    static constexpr int noError = 0, movieMissing = 1, loginFailed = 2;
+    static constexpr int noError = 0, movieMissing = 1, loginFailed = 2, noConnection = 3;
     static constexpr int initialScrollOffset = -70;
     static constexpr int pageContentHeight = 300;
 

@@ -6,6 +6,7 @@
 #include "shell/l10n/UIFont.h"
 #include "shell/settings/ApplicationState.h"
 #include "shell/util/SplitAtCharacter.h"
+#include "upload/CategoryFetch.h"
 #include "upload/UploadArt.h"
 #include "upload/YouTubeUploader.h"
 
@@ -87,6 +88,7 @@ YouTubeInputInfo::YouTubeInputInfo (Button::Listener* buttonListener)
 
 YouTubeInputInfo::~YouTubeInputInfo()
 {
+    categoryFetch.reset();
     categoryBox->setLookAndFeel (nullptr);
 }
 
@@ -116,9 +118,25 @@ bool YouTubeInputInfo::fillCategories()
     if (categoryBox->getNumItems() > 0)
         return true;
 
-    String document;
-    if (! YouTubeUploader::getInstance()->getCategories (document, LocalizeManager::getInstance()->getLanguage()))
-        return false;
+    if (! isWaitingForCategories())
+        categoryFetch = std::make_unique<CategoryFetch> (LocalizeManager::getInstance()->getLanguage(),
+                                                         [this] (bool fetched, const String& document)
+                                                         { categoriesArrived (fetched, document); });
+    showCategoriesWaiting (true);
+    return false;
+}
+
+bool YouTubeInputInfo::isWaitingForCategories() const
+{
+    return categoryFetch != nullptr && categoryFetch->isWaiting();
+}
+
+void YouTubeInputInfo::categoriesArrived (bool fetched, const String& document)
+{
+    showCategoriesWaiting (false);
+
+    if (! fetched || categoryBox->getNumItems() > 0)
+        return;
 
     StringArray terms, labels;
     readCategories (document, terms, labels);
@@ -128,7 +146,12 @@ bool YouTubeInputInfo::fillCategories()
 
     if (categoryBox->getSelectedItemIndex() < 0)
         selectCategory (defaultCategory);
-    return true;
+}
+
+void YouTubeInputInfo::showCategoriesWaiting (bool waiting)
+{
+    categoryBox->setTextWhenNothingSelected (waiting ? message ("Area/Work/Upload/YouTubeInputInfo/CategoryWaiting") : String());
+    categoryBox->repaint();
 }
 
 void YouTubeInputInfo::selectCategory (const String& term)

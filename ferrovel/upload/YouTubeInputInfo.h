@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class CategoryFetch;
 class EffectLookAndFeel;
 
 /** The upload wizard's first page (ModeType 6): title, description, tags, category and the public
@@ -17,10 +18,16 @@ public:
     explicit YouTubeInputInfo (Button::Listener* buttonListener);
     ~YouTubeInputInfo() override;
 
-    /** Fills the category box from the service's category document, once: true when the box has
-        items or the document was fetched (an unparsable one leaves the box empty). A first fill
-        selects "Music" when nothing is selected yet. */
+    /** Fills the category box from the service's category document, once. True when the box has
+        items already. Otherwise the document is fetched on a thread of its own (unless that fetch
+        runs already) and false is returned: meanwhile the box says that it waits and the window
+        stays responsive; when the document comes the box is filled (an unparsable or missing one
+        leaves it empty, and the next showing tries again). A first fill selects "Music" when
+        nothing is selected yet. Message thread. */
     bool fillCategories();
+
+    /** Whether a fetch of the category document is under way. */
+    bool isWaitingForCategories() const;
 
     /** The current file name as title, "JEXA Trovik", "Ferrovel", the "Music" category, private. */
     void setDefaults();
@@ -63,6 +70,8 @@ private:
     void nativeEditorFocusLost (NativeEditor*) override;
     void placeControls();
     void selectCategory (const String& term);
+    void categoriesArrived (bool fetched, const String& document);
+    void showCategoriesWaiting (bool waiting);
 
     Image nextImageNormal, nextImageOver;
     OwnedArray<Drawable> drawables;
@@ -72,6 +81,7 @@ private:
     std::unique_ptr<ToggleButton> publicToggle;
     std::unique_ptr<DrawableButton> nextButton;
     StringArray categoryTerms;
+    std::unique_ptr<CategoryFetch> categoryFetch;  // goes first: it calls back into this page
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (YouTubeInputInfo)
 };

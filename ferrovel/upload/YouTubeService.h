@@ -15,6 +15,7 @@ struct YouTubeService
     String atomNamespace, mediaNamespace, schemaNamespace;
     String siteUrl;         // scheme and host of the pages opened in the browser (account creation, own videos)
     InternetRequest::Timeouts timeouts;
+    int categoriesTotalMs = 20000;  // the whole category document, however slowly it comes
 
     /** The page where a new account is made, and the page listing the user's own videos. */
     String getAccountCreationUrl() const { return siteUrl + "/create_account?next=%2F"; }

@@ -1,15 +1,24 @@
 #include "upload/YouTubeUploadResult.h"
 
 #include "shell/l10n/LocalizeManager.h"
+#include "upload/TrademarkMarks.h"
 #include "upload/YouTubeService.h"
 
 namespace YouTubeUploadResultLayout
 {
-constexpr float fontHeight = 12.0f, markHeight = 6.0f;
+constexpr float fontHeight = 12.0f;
 const Rectangle<int> confirmLinkBounds { 27, 100, 210, 24 };
-constexpr int markWidth = 24, markBoxHeight = 10;
-const Point<int> japaneseMarks[] = { { 64, 51 }, { 220, 71 } };
-const Point<int> otherMarks[] = { { 227, 72 } };
+
+struct PageLine
+{
+    const char* path;
+    Rectangle<int> bounds;
+};
+
+const PageLine pageLines[] = {
+    { "Area/Work/Upload/YouTubeUploadResult/HasBeenUploaded", { 24, 48, 310, 24 } },
+    { "Area/Work/Upload/YouTubeUploadResult/LinkToOpen", { 24, 68, 375, 24 } },
+};
 
 String message (const String& path)
 {
@@ -42,25 +51,11 @@ void YouTubeUploadResult::placeControls()
 
 void YouTubeUploadResult::paintPage (Graphics& g)
 {
-    const auto* strings = LocalizeManager::getInstance();
+    const auto font = LocalizeManager::getInstance()->getFont ("Area/Work/Upload/Win").withHeight (fontHeight).boldened();
     g.setColour (Colours::white);
-    g.setFont (strings->getFont ("Area/Work/Upload/Win").withHeight (fontHeight).boldened());
-    g.drawText (message ("Area/Work/Upload/YouTubeUploadResult/HasBeenUploaded"), Rectangle<int> (24, 48, 310, 24).translated (0, -scrollOffset),
-                Justification::centredLeft, false);
-    g.drawText (message ("Area/Work/Upload/YouTubeUploadResult/LinkToOpen"), Rectangle<int> (24, 68, 375, 24).translated (0, -scrollOffset),
-                Justification::centredLeft, false);
 
-    g.setFont (g.getCurrentFont().withHeight (markHeight));
-    const bool japanese = strings->getLanguage() == "jp";
-    const auto draw = [&] (Point<int> at) {
-        g.drawText ("TM", Rectangle<int> (at.x, at.y - scrollOffset, markWidth, markBoxHeight), Justification::centredLeft, false);
-    };
-    if (japanese)
-        for (auto at : japaneseMarks)
-            draw (at);
-    else
-        for (auto at : otherMarks)
-            draw (at);
+    for (const auto& line : pageLines)
+        TrademarkMarks::drawText (g, message (line.path), font, line.bounds.translated (0, -scrollOffset));
 
     placeControls();
 }

@@ -101,7 +101,10 @@ bool YouTubeUploadThread::upload()
 
     if (! uploadClient().login())
     {
-        page->setLoginFailed();
+        // A cancel during the login is no failure of the account or of the connection.
+        if (! shouldStop())
+            page->setErrorCode (uploadClient().didLoginReachTheService() ? UploaderUIBase::loginFailed
+                                                                           : UploaderUIBase::noConnection);
         return failUpload();
     }
     if (shouldStop())

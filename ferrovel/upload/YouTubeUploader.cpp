@@ -1,4 +1,5 @@
 #include "upload/YouTubeUploader.h"
+#include "upload/CategoryFetch.h"
 
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/modes/ModeBase.h"
@@ -134,6 +135,7 @@ bool YouTubeUploader::login()
     const auto url = URL (YouTubeService::current().loginUrl).withPOSTData (form);
 
     auto stream = url.createInputStream (makeStreamOptions (URL::ParameterHandling::inPostData, {}));
+    loginReachedService = stream != nullptr;
     if (stream == nullptr)
         return false;
 
@@ -409,14 +411,7 @@ void YouTubeUploader::reset()
 
 bool YouTubeUploader::getCategories (String& document, const String& languageId)
 {
-    const String header = "Accept-Language: " + (languageId == "jp" ? String ("ja") : languageId);
-    auto stream = URL (YouTubeService::current().categoriesUrl)
-                      .createInputStream (makeStreamOptions (URL::ParameterHandling::inAddress, header));
-    if (stream == nullptr)
-        return false;
-
-    document = readTextCapped (*stream, maxAnswerTextBytes);
-    return true;
+    return CategoryFetch::fetchNow (document, languageId);
 }
 
 bool YouTubeUploader::serviceAnswers()

@@ -38,6 +38,9 @@ public:
     void setPrivate (bool b) { isPrivate = b; }
 
     bool login();
+
+    /** Whether the last login got an answer from the service (false: no connection could be had). */
+    bool didLoginReachTheService() const { return loginReachedService; }
     void makeUploadUrl();
     bool openRequest();
     void makeMovieFile();
@@ -61,6 +64,8 @@ public:
         released by the thread that drives it (closeConnection and reset). */
     void cancelTransfer();
 
+    /** The category document, whole, within the service's total time for it (CategoryFetch::fetchNow);
+        blocks the calling thread meanwhile. */
     bool getCategories (String& document, const String& languageId);
 
     int getMaxDuration() const { return UploadLimits::maxDurationSeconds; }
@@ -108,6 +113,7 @@ private:
     std::unique_ptr<InternetRequest> request;  // the connection and the POST request
     std::mutex requestLock;                    // guards the pointer against cancelTransfer()
     std::atomic<bool> cancelRequested { false };
+    std::atomic<bool> loginReachedService { false };
 
     String authToken, account, password;
     File movieFolder;

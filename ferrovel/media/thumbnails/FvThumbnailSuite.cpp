@@ -32,6 +32,7 @@ Image art (const char* name)
 }
 
 const float playMarkScale = 0.7f;
+const float nameFontHeight = 12.0f;
 const float loadingMarkScale = 0.2f;
 const Colour selectionColour (247, 205, 12);
 constexpr int thumbnailModeNumber = 1;
@@ -191,9 +192,13 @@ void FvThumbnailSuite::paint (Graphics& g)
         g.drawImage (frame, (w - m) / 2, ((h - m) * 2 - 40) / 5, m, m, 0, 0, frame.getWidth(), frame.getHeight());
     }
 
+    // The name's box is as tall as the font, descenders included, at the tile's bottom: a box
+    // lower than the font would cut off underscores and the tails of p, y and g.
+    const auto nameFont = LocalizeManager::getInstance()->getFont ("Area/Work/Thumbnail/Guide").withHeight (nameFontHeight);
+    const int nameBoxHeight = (int) std::ceil (nameFont.getHeight());
     g.setColour (Colours::white);
-    g.setFont (LocalizeManager::getInstance()->getFont ("Area/Work/Thumbnail/Guide").withHeight (12.0f));
-    g.drawFittedText (mediaFile.getFileName(), 0, h - 10, w, 10, Justification::centred, 1);
+    g.setFont (nameFont);
+    g.drawFittedText (mediaFile.getFileName(), 0, h - nameBoxHeight, w, nameBoxHeight, Justification::centred, 1);
 }
 
 void FvThumbnailSuite::mouseEnter (const MouseEvent&)

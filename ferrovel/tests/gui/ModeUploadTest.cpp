@@ -6,7 +6,9 @@
 #include "shell/modes/ModeType.h"
 #include "shell/modes/UnsetRequestListener.h"
 #include "shell/settings/AppFolders.h"
+#include "shell/settings/AppSetting.h"
 #include "shell/settings/ApplicationState.h"
+#include "shell/widgets/FVLookAndFeel.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "upload/ModeUpload.h"
@@ -71,6 +73,14 @@ struct UploadService
 
     ~UploadService() { YouTubeService::setCurrent (before); }
 
+    /** The login goes to a port where nobody answers. */
+    void makeLoginUnreachable()
+    {
+        auto service = YouTubeService::current();
+        service.loginUrl = "http://127.0.0.1:" + String (LoopbackHttpServer::findClosedPort()) + "/youtube/accounts/ClientLogin";
+        YouTubeService::setCurrent (service);
+    }
+
     LoopbackHttpServer::Request findUpload() const
     {
         for (auto& r : server.getRequests())
@@ -130,7 +140,12 @@ struct UploadOnScreen
         ApplicationState::setCurrentMode (ModeType::thumbnail);
     }
 
-    void show() { mode.setVisible (true); }
+    /** Shows the mode; the category document is fetched meanwhile, and waited for here. */
+    void show()
+    {
+        mode.setVisible (true);
+        MovieTest::waitFor ([this] { return ! details().isWaitingForCategories(); });
+    }
     void hide() { mode.setVisible (false); }
 
     /** Paints the mode once, as the screen would (pages place their controls while painting). */
@@ -244,6 +259,7 @@ TEST (ModeUpload, FailedUploadsKeepTheLoginPageAndShowTheirBox)
     };
     const Case cases[] = {
         { "wrong password", "Error=BadAuthentication\n", false, false, "ERROR: " + uploadText ("Area/Work/Upload/Dialog/LoginMiss") },
+        { "service unreachable", {}, false, false, "ERROR: " + uploadText ("Other/Dialog/ErrConnectInternet") },
         { "host refuses", "Auth=tok42\nYouTubeUser=camuser\n", true, false, {} },
         { "movie gone", "Auth=tok42\nYouTubeUser=camuser\n", false, true, "ERROR: " + uploadText ("Area/Work/Upload/Dialog/FileNotExist") },
     };
@@ -253,6 +269,8 @@ TEST (ModeUpload, FailedUploadsKeepTheLoginPageAndShowTheirBox)
         const auto movie = makeUploadMovie ("clip.mov", 5000);
         UploadOnScreen u (movie);
         u.show();
+        if (c.loginAnswer.empty())
+            service.makeLoginUnreachable();
         u.goToLoginAndType ("me@example.test", "pw");
         if (c.movieGone)
             movie.deleteFile();
@@ -266,6 +284,119 @@ TEST (ModeUpload, FailedUploadsKeepTheLoginPageAndShowTheirBox)
         EXPECT_EQ (String ("me@example.test"), u.login().getAccount()) << c.name;
         EXPECT_EQ (Array<bool> ({ true, false }), u.requests.blackCalls) << c.name;
     }
+}
+
+/** A component that counts its paints: it shows whether the window answers repaints. */
+struct PaintCounter : public Component
+{
+    void paint (Graphics&) override { ++paints; }
+    int paints = 0;
+};
+
+/** The category document from a server that sends its first bytes, then one byte now and then. */
+struct TricklingCategories
+{
+    explicit TricklingCategories (int totalLimitMs)
+        : server ([] (const LoopbackHttpServer::Request&) {
+              LoopbackHttpServer::Response r;
+              r.action = LoopbackHttpServer::Response::Action::dribble;
+              r.bytes = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n<cats xmlns:yt=\"urn:test\">";
+              return r;
+          })
+    {
+        auto service = before;
+        service.categoriesUrl = String (server.getBaseUrl()) + "/schemas/2007/categories.cat";
+        service.categoriesTotalMs = totalLimitMs;
+        YouTubeService::setCurrent (service);
+    }
+
+    ~TricklingCategories() { YouTubeService::setCurrent (before); }
+
+    const YouTubeService before = YouTubeService::current();
+    LoopbackHttpServer server;
+};
+
+TEST (ModeUpload, WhileTheCategoriesTrickleInThePageSaysItWaitsAndTheWindowAnswers)
+{
+    TricklingCategories categories (10 * 60 * 1000);
+    {
+        UploadOnScreen u (makeUploadMovie ("slow.mov", 1000));
+        PaintCounter counter;
+        u.holder.addAndMakeVisible (counter);
+        counter.setBounds (0, 0, 10, 10);
+        counter.toFront (false);
+
+        u.mode.setVisible (true);
+        ASSERT_TRUE (categories.server.waitForAnswersBegun());
+        EXPECT_TRUE (u.details().isWaitingForCategories());
+        EXPECT_EQ (uploadText ("Area/Work/Upload/YouTubeInputInfo/CategoryWaiting"),
+                   u.details().getCategoryBox().getTextWhenNothingSelected());
+
+        const int painted = counter.paints;
+        counter.repaint();
+        EXPECT_TRUE (MovieTest::waitFor ([&] { return counter.paints > painted; })) << "the window did not repaint";
+        EXPECT_TRUE (u.details().isWaitingForCategories());
+        EXPECT_TRUE (u.details().getTitleEditor().isShowing());
+        u.holder.removeChildComponent (&counter);
+    }   // leaving while the document trickles ends the fetch (the page goes without waiting for it)
+}
+
+TEST (ModeUpload, ACategoryDocumentThatDoesNotComeWithinTheLimitLeavesTheBoxEmptyAndThePageUsable)
+{
+    TricklingCategories categories (300);
+    UploadOnScreen u (makeUploadMovie ("late.mov", 1000));
+    u.show();  // waits until the fetch has given up
+
+    EXPECT_FALSE (u.details().isWaitingForCategories());
+    EXPECT_EQ (0, u.details().getCategoryBox().getNumItems());
+    EXPECT_TRUE (u.details().getCategoryBox().getTextWhenNothingSelected().isEmpty());
+    EXPECT_TRUE (u.details().getNextButton().isEnabled());
+}
+
+/** How many pixels inside the editor's frame are drawn in a colour near its text colour. */
+int textColouredPixels (TextEditor& editor)
+{
+    const auto text = editor.findColour (TextEditor::textColourId);
+    const auto inside = editor.getLocalBounds().reduced (3);
+    const Image shot = editor.createComponentSnapshot (inside);
+    int count = 0;
+    for (int y = 0; y < shot.getHeight(); ++y)
+        for (int x = 0; x < shot.getWidth(); ++x)
+        {
+            const auto c = shot.getPixelAt (x, y);
+            if (std::abs (c.getBrightness() - text.getBrightness()) < 0.25f
+                && std::abs (c.getBrightness() - editor.findColour (TextEditor::backgroundColourId).getBrightness()) > 0.4f)
+                ++count;
+        }
+    return count;
+}
+
+// The preset title, description and tags and the remembered account are set while the editors are
+// outside the window; they are drawn in the colour of the window's look, not of that other look.
+TEST (ModeUpload, TextSetBeforeThePageShowsIsDrawnInTheEditorsTextColour)
+{
+    UploadService service;
+    AppSetting::memorizeUsernameAndPassword = true;
+    AppSetting::systemPrm1 = YouTubeLogin::scramble ("me@example.test");
+    AppSetting::systemPrm2 = YouTubeLogin::scramble ("pw");
+    FVLookAndFeel look ("");
+    {
+        UploadOnScreen u (makeUploadMovie ("colours.mov", 1000));
+        u.holder.setLookAndFeel (&look);
+        u.show();
+        u.paint();
+
+        for (auto* editor : { &u.details().getTitleEditor().getEditor(), &u.details().getDescriptionEditor().getEditor(),
+                              &u.details().getTagsEditor().getEditor() })
+            EXPECT_GT (textColouredPixels (*editor), 10) << editor->getName() << ": \"" << editor->getText() << "\"";
+
+        u.click (u.details().getNextButton());
+        u.paint();
+        EXPECT_GT (textColouredPixels (u.login().getAccountEditor()), 10);
+        u.holder.setLookAndFeel (nullptr);
+    }
+    AppSetting::memorizeUsernameAndPassword = false;
+    AppSetting::systemPrm1 = AppSetting::systemPrm2 = {};
 }
 
 TEST (ModeUpload, ScrollingMovesTheTileThePagesAndTheLink)

@@ -179,6 +179,18 @@ TEST_F (UploadThreadFixture, AWrongPasswordIsALoginFailure)
     EXPECT_EQ (1u, server->getRequests().size());
 }
 
+TEST_F (UploadThreadFixture, ALoginThatReachesNoServiceIsNoRefusalOfTheAccount)
+{
+    auto server = startService (created());
+    auto service = YouTubeService::current();
+    service.loginUrl = "http://127.0.0.1:" + String (LoopbackHttpServer::findClosedPort()) + "/youtube/accounts/ClientLogin";
+    YouTubeService::setCurrent (service);
+
+    const auto result = uploadOnThread (makeMovie ("clip.mov", 1000));
+    EXPECT_FALSE (result.success);
+    EXPECT_EQ (UploaderUIBase::noConnection, result.errorCode);
+}
+
 TEST_F (UploadThreadFixture, AnUploadHostThatRefusesFailsWithoutACode)
 {
     auto server = startService (created());
@@ -255,6 +267,19 @@ TEST_F (UploadThreadFixture, AMissingMovieStartsNoThread)
     EXPECT_TRUE (YouTubeUploader::getInstance()->getAccount().isEmpty());
 }
 
+/** Runs the message loop until the page's category fetch has handed over its outcome. */
+static bool waitForCategories (const YouTubeInputInfo& page)
+{
+    const auto end = Time::getMillisecondCounter() + 60000u;
+    while (page.isWaitingForCategories())
+    {
+        if (Time::getMillisecondCounter() > end)
+            return false;
+        MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
 TEST_F (UploadThreadFixture, CategoriesFillTheBoxInTheUsersLanguageWithMusicSelected)
 {
     const std::string document =
@@ -268,7 +293,8 @@ TEST_F (UploadThreadFixture, CategoriesFillTheBoxInTheUsersLanguageWithMusicSele
     {
         struct : Button::Listener { void buttonClicked (Button*) override {} } listener;
         YouTubeInputInfo page (&listener);
-        ASSERT_TRUE (page.fillCategories());
+        EXPECT_FALSE (page.fillCategories());
+        ASSERT_TRUE (waitForCategories (page));
 
         auto& box = page.getCategoryBox();
         ASSERT_EQ (3, box.getNumItems());
@@ -298,7 +324,8 @@ TEST_F (UploadThreadFixture, ACategoryPageThatIsNoXmlLeavesTheBoxEmptyAndThePage
     ApplicationState::setCurrentFileName ("clip.mov");
     struct : Button::Listener { void buttonClicked (Button*) override {} } listener;
     YouTubeInputInfo page (&listener);
-    EXPECT_TRUE (page.fillCategories());
+    EXPECT_FALSE (page.fillCategories());
+    ASSERT_TRUE (waitForCategories (page));
     EXPECT_EQ (0, page.getCategoryBox().getNumItems());
     EXPECT_EQ (String(), page.getCategoryTerm());
     EXPECT_TRUE (page.getNextButton().isEnabled());

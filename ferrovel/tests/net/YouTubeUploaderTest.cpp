@@ -544,7 +544,9 @@ INSTANTIATE_TEST_SUITE_P (Servers, LoginAndCategoriesAgainst, ::testing::Values 
     MisbehaviourCase { "ResetsAtOnce", misbehaving (Action::resetMidBody), false },
     MisbehaviourCase { "ClosesWithoutAByte", misbehaving (Action::answer), false },
     MisbehaviourCase { "StreamsWithoutEnd", misbehaving (Action::endless, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n"), true },
-    MisbehaviourCase { "TricklesWithoutEnd", misbehaving (Action::dribble, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n"), true }),
+    // A document that never ends never comes whole: the fetch gives up on it (and the page shows no
+    // categories rather than part of a document).
+    MisbehaviourCase { "TricklesWithoutEnd", misbehaving (Action::dribble, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n"), false }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (ServiceFixture, ServerThatClosesAfterTheBodyWithoutAnAnswerFailsTheUpload)

@@ -1,5 +1,8 @@
 #include "shell/settings/AppSetting.h"
 #include "shell/settings/ApplicationState.h"
+#include "shell/l10n/LocalizeManager.h"
+#include "shell/settings/AppFolders.h"
+#include "upload/TrademarkMarks.h"
 #include "upload/YouTubeInputInfo.h"
 #include "upload/YouTubeLogin.h"
 #include "upload/YouTubeUploadThread.h"
@@ -222,4 +225,56 @@ TEST (UploadCategories, ANonXmlDocumentGivesNoCategories)
         EXPECT_TRUE (terms.isEmpty());
         EXPECT_TRUE (labels.isEmpty());
     }
+}
+
+// Every line of the upload pages that names the service, in both languages: a mark follows each
+// occurrence of the name, and no mark lies over the text before or after it.
+TEST (UploadTrademarkMarks, FollowTheServicesNameAndOverlapNoText)
+{
+    const char* const paths[] = { "Area/Work/Upload/SiteSelect/NecessaryYouTubeAccount1",
+                                  "Area/Work/Upload/SiteSelect/NecessaryYouTubeAccount2",
+                                  "Area/Work/Upload/SiteSelect/RegisterYouTubeAccount",
+                                  "Area/Work/Upload/YouTubeUploadResult/HasBeenUploaded",
+                                  "Area/Work/Upload/YouTubeUploadResult/LinkToOpen" };
+    int namesSeen = 0;
+
+    for (const int lcid : { 1041, 1033 })
+    {
+        LocalizeManager language (lcid, File (getLanguageDataFilePath()));
+        auto* previous = LocalizeManager::exchangeInstanceForTesting (&language);
+        const auto font = language.getFont ("Main").withHeight (12.0f).boldened();
+
+        for (const auto* path : paths)
+        {
+            const auto text = language.getMessage (path);
+            SCOPED_TRACE (text);
+            const auto pieces = TrademarkMarks::layOut (text, font, 240.0f);
+
+            String joined;
+            int marks = 0;
+            float end = 240.0f;
+            for (size_t i = 0; i < pieces.size(); ++i)
+            {
+                EXPECT_GE (pieces[i].x, end - 0.01f) << "piece " << i << " lies over the one before";
+                end = pieces[i].x + pieces[i].width;
+                if (pieces[i].isMark)
+                {
+                    ++marks;
+                    ASSERT_GT (i, 0u);
+                    EXPECT_TRUE (pieces[i - 1].text.endsWith (TrademarkMarks::serviceName));
+                }
+                else
+                {
+                    joined << pieces[i].text;
+                    EXPECT_NEAR (font.getStringWidthFloat (pieces[i].text), pieces[i].width, 0.01f);
+                }
+            }
+            EXPECT_EQ (text, joined);
+            EXPECT_EQ (text.length() - text.replace (TrademarkMarks::serviceName, "").length(),
+                       marks * String (TrademarkMarks::serviceName).length());
+            namesSeen += marks;
+        }
+        LocalizeManager::exchangeInstanceForTesting (previous);
+    }
+    EXPECT_GE (namesSeen, 4);  // the texts do name the service
 }
