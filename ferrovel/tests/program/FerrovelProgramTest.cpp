@@ -176,7 +176,8 @@ TEST_F (FerrovelProgram, ShowsNoWindowBesidesTheSplashBeforeTheMainWindowAtItsPl
     ASSERT_TRUE (settingFile().create().wasOk());
     ASSERT_TRUE (settingFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Setting>\n"
                                                 "  <WindowX>100</WindowX>\n  <WindowY>120</WindowY>\n"
-                                                "  <WindowW>900</WindowW>\n  <WindowH>600</WindowH>\n</Setting>\n"));
+                                                "  <WindowW>900</WindowW>\n  <WindowH>600</WindowH>\n"
+                                                "  <FullScreenWindow>0</FullScreenWindow>\n</Setting>\n"));
     Program program;
     ASSERT_TRUE (program.started);
 
@@ -184,7 +185,7 @@ TEST_F (FerrovelProgram, ShowsNoWindowBesidesTheSplashBeforeTheMainWindowAtItsPl
     X11Windows::Found main { 0, 0, 0, 0, 0 };
     const auto placed = [] (const X11Windows::Found& w) { return w.x == 100 && w.y == 120 && w.width >= 900 && w.height >= 600; };
 
-    ASSERT_TRUE (waitFor ([&]
+    const bool started = waitFor ([&]
     {
         for (const auto& w : X11Windows::find ("Ferrovel", 1, 1))
         {
@@ -192,14 +193,16 @@ TEST_F (FerrovelProgram, ShowsNoWindowBesidesTheSplashBeforeTheMainWindowAtItsPl
                 continue;  // the splash
             if (placed (w))
                 main = w;
-            else
+            else if (std::none_of (strays.begin(), strays.end(), [&w] (const auto& s) {
+                         return s.window == w.window && s.width == w.width && s.height == w.height && s.x == w.x && s.y == w.y; }))
                 strays.push_back (w);
         }
         return main.window != 0 && ! splashIsShown();
-    })) << "no main window at its saved place";
+    });
 
     for (const auto& w : strays)
         ADD_FAILURE() << "a stray window " << w.width << " x " << w.height << " at " << w.x << ", " << w.y;
+    ASSERT_TRUE (started) << "no main window at its saved place";
 
     X11Windows::requestClose (main.window);
     ASSERT_TRUE (waitFor ([&] { return program.hasExited(); })) << "the program did not quit";
