@@ -210,7 +210,7 @@ void VideoPresenter::run()
     {
         if (held)
         {
-            waitForChange (currentClock()->getGeneration(), idleWait);
+            waitForChange (currentClock()->getGeneration(), untilWoken);   // letting go wakes it
             continue;
         }
         const uint64_t targetNow = target;
