@@ -73,10 +73,16 @@ const juce::File& source()
     return file;
 }
 
+/** The work file, the source's contents under another name. A hard link: what is measured
+    replaces the file through a temporary one and never writes the source, and a copy would leave
+    115 MB of unwritten pages whose writeback slowed the timed part (sox, which reads the source
+    itself, never paid for it). */
 juce::File freshCopy()
 {
     auto work = folder().getChildFile ("work.wav");
-    source().copyFileTo (work);
+    work.deleteFile();
+    if (::link (source().getFullPathName().toRawUTF8(), work.getFullPathName().toRawUTF8()) != 0)
+        source().copyFileTo (work);
     return work;
 }
 
