@@ -58,23 +58,29 @@ void Layer::copy_unchanged_properties(const Layer *previous, uint32_t changes)
 }
 
 // The sublayers, each replaced by the layer its handle holds now; an array whose layers all are
-// current is shared, and layers whose handle holds none are dropped.
+// current is shared, and layers whose handle holds none are dropped. The layers ahead of the first
+// stale one are current, so they are copied without asking their handles again: each sublayer's
+// handle is read once, whatever the number of siblings of a changed layer.
 void Layer::take_over_sublayers(const Layer *previous)
 {
     Array *sublayers = previous->_sublayers;
     if (!sublayers)
         return;
-    bool all_current = true;
-    for (uint32_t i = 0; i < sublayers->count() && all_current; ++i)
-        all_current = is_current(layer_at(sublayers, i));
-    if (all_current) {
+    const uint32_t count = sublayers->count();
+    uint32_t first_stale = 0;
+    while (first_stale < count && is_current(layer_at(sublayers, first_stale)))
+        ++first_stale;
+    if (first_stale == count) {
         set_sublayers(sublayers);
         return;
     }
-    ScratchList current(sublayers->count());
+    ScratchList current(count);
     if (!current.ok())
         return;
-    for (uint32_t i = 0; i < sublayers->count(); ++i)
+    for (uint32_t i = 0; i < first_stale; ++i)
+        if (Layer *layer = layer_at(sublayers, i))
+            current.add(layer);
+    for (uint32_t i = first_stale; i < count; ++i)
         if (Layer *layer = current_layer(layer_at(sublayers, i)))
             current.add(layer);
     if (current.count() == 0) {
