@@ -111,6 +111,9 @@ bool copyContents (int in, int out, const FileTransfer::ChunkProgress& progress)
         if (done == 0)
             return true;
 
+        // Written back while the next chunk is copied, so the flush at the end has little left
+        // to wait for (a hint: a file system that ignores it is flushed at the end all the same).
+        ::sync_file_range (out, copied, done, SYNC_FILE_RANGE_WRITE);
         copied += done;
 
         if (progress && ! progress (copied))
