@@ -60,6 +60,9 @@ target_link_libraries(ferrovel_juce PUBLIC
 file(GLOB FERROVEL_ART CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/data/art/*.png ${CMAKE_CURRENT_SOURCE_DIR}/data/art/*.jpg ${CMAKE_CURRENT_SOURCE_DIR}/data/art/*.gif)
 if(FERROVEL_ART)
     juce_add_binary_data(ferrovel_binary_data HEADER_NAME BinaryData.h NAMESPACE BinaryData SOURCES ${FERROVEL_ART})
+    # One generated source per picture, each a tiny translation unit: compiled as one batch, they
+    # cost a second instead of a minute of compiler start-ups.
+    set_target_properties(ferrovel_binary_data PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
 else()
     add_library(ferrovel_binary_data INTERFACE)
 endif()
