@@ -352,8 +352,9 @@ TEST_F(DraviaAllocFailureSource, BrokenPicturesGiveNoImageAndAStatus)
 {
     const std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0", 18);
     const std::string jpeg("\xff\xd8\xff\xe0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0\xff\xd9", 22);
-    for (const auto &[name, bytes, prefix] : {std::tuple{"cut.png", png, "PNG: "}, std::tuple{"bad.jpg", jpeg, "JPEG: "}}) {
+    for (const auto &[name, bytes, message_prefix] : {std::tuple{"cut.png", png, "PNG: "}, std::tuple{"bad.jpg", jpeg, "JPEG: "}}) {
         SCOPED_TRACE(name);
+        const char *prefix = message_prefix; // a lambda may not capture a structured binding (C++17)
         OBURLRef url = write(name, bytes);
         for_each_failure([&](long n, bool &failed) {
             DRImageSourceRef source = during(n, failed, [&] { return DRImageSourceCreateWithURL(url, nullptr); });
