@@ -18,3 +18,9 @@ endif()
 # A plain C host of the public headers.
 orelith_add_host_test(orelith-host-dravia SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/unit/dravia/dravia-host.c
                       LIBS dravia obrion)
+
+# The stroke test rasterises with cairo, the peer its outlines are compared with.
+pkg_check_modules(DRAVIA_TEST_CAIRO REQUIRED IMPORTED_TARGET cairo)
+if(TARGET orelith-dravia-stroke-test)
+    target_link_libraries(orelith-dravia-stroke-test PRIVATE PkgConfig::DRAVIA_TEST_CAIRO)
+endif()

@@ -181,6 +181,18 @@ void add_path_to_cairo(cairo_t *cr, DRPathRef path)
     }
 }
 
+DRPathRef make_path(const std::vector<PathElement> &elements)
+{
+    DRMutablePathRef path = DRPathCreateMutable();
+    if (path == nullptr || !make_room(path, elements.size())) {
+        release(path);
+        return nullptr;
+    }
+    for (const PathElement &e : elements)
+        append(path, e.type, e.points);
+    return path;
+}
+
 } // namespace dr
 
 using namespace dr;

@@ -57,5 +57,20 @@ struct PathBody
 PathBody *path_body(DRPathRef path);
 // Appends the path to cairo's current path (in cairo's user space).
 void add_path_to_cairo(cairo_t *cr, DRPathRef path);
+// A new path of the elements, or null when memory is short.
+DRPathRef make_path(const std::vector<PathElement> &elements);
+
+// A subpath flattened to lines: its points without repeats (a closed one without the closing repeat
+// of its start). `drawn` when it had a segment, so that a one-point subpath still draws a dot.
+struct Polyline
+{
+    std::vector<DRPoint> points;
+    bool closed = false;
+    bool drawn = false;
+};
+
+// The path's subpaths mapped by m (when given) and flattened by cairo to within 0.01 unit.
+// Throws std::bad_alloc when memory is short.
+std::vector<Polyline> flatten_path(DRPathRef path, const DRAffineTransform *m);
 
 } // namespace dr

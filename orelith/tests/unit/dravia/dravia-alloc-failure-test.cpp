@@ -100,6 +100,13 @@ TEST(DraviaAllocFailure, CreationsGiveNullOrAWholeObject)
         {"colour", [&] { return DRColorCreate(as<DRColorSpaceRef>(rgb.object), orange); }, OBEqual},
         {"colour transform", [&] { return DRColorTransformCreate(as<DRColorSpaceRef>(rgb.object), nullptr); }, OBEqual},
         {"mutable copy of a path", [&] { return DRPathCreateMutableCopy(as<DRPathRef>(path.object)); }, OBEqual},
+        {"stroked path", [&] {
+             return DRPathCreateStrokedPath(as<DRPathRef>(path.object), nullptr, 2, kDRLineCapRound, kDRLineJoinMiter, 10);
+         }, OBEqual},
+        {"dashed path", [&] {
+             const DRFloat dashes[] = {2, 1};
+             return DRPathCreateDashedPath(as<DRPathRef>(path.object), nullptr, 1, dashes, 2);
+         }, OBEqual},
         {"pattern", [&] { return DRPatternCreateWithImage(as<DRImageRef>(image.object)); }, same_image},
         {"font", [] { return DRFontCreateWithName("Liberation Sans"); }, same_font},
         {"bitmap context over its own shadow", [] {

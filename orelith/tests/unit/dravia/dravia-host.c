@@ -59,6 +59,19 @@ int main(void)
     const int32_t expected[] = {INT_MIN, 2, 2, 4, 1, 4, 6, 2, INT_MAX};
     CHECK(length == sizeof expected && memcmp(words, expected, sizeof expected) == 0);
 
+    /* A dash of the first half of a line, stroked into a rectangle's outline. */
+    DRMutablePathRef line = DRPathCreateMutable();
+    DRPathMoveToPoint(line, NULL, 0, 0);
+    DRPathAddLineToPoint(line, NULL, 10, 0);
+    const DRFloat dash[1] = {5};
+    DRPathRef dashed = DRPathCreateDashedPath(line, NULL, 0, dash, 1);
+    DRPathRef outline = DRPathCreateStrokedPath(dashed, NULL, 2, kDRLineCapButt, kDRLineJoinBevel, 10);
+    CHECK(outline != NULL && DRPathContainsPoint(outline, NULL, DRPointMake(4, 0.5f), false));
+    CHECK(!DRPathContainsPoint(outline, NULL, DRPointMake(6, 0.5f), false));
+    DRPathRelease(outline);
+    DRPathRelease(dashed);
+    DRPathRelease(line);
+
     DRSReleaseRegion(region);
     DRContextRelease(second);
     DRContextRelease(context);
