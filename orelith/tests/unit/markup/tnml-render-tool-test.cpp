@@ -1,6 +1,8 @@
 // The tnml-render tool as a child program: documents rendered to PNG files, and its failures,
 // which leave no file behind.
 
+#include "../../support/png-tool.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -16,38 +18,12 @@
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string errors;
-};
-
-std::string scratch(const std::string &name)
-{
-    const char *tmp = getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/tnml-render-" + std::to_string(getpid()) + "-" + name;
-}
+using PngTool::scratch;
+using PngTool::ToolRun;
 
 ToolRun run_tool(std::vector<std::string> arguments)
 {
-    const std::string errors = scratch("stderr.txt");
-    arguments.insert(arguments.begin(), TNML_RENDER_PATH);
-    std::vector<char *> argv;
-    for (std::string &a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        if (!freopen(errors.c_str(), "w", stderr))
-            _exit(127);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = -1;
-    waitpid(child, &status, 0);
-    std::ifstream in(errors);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    unlink(errors.c_str());
-    return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+    return PngTool::run_tool(TNML_RENDER_PATH, std::move(arguments));
 }
 
 bool exists(const std::string &path)
