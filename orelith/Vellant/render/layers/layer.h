@@ -284,8 +284,12 @@ public:
     uint32_t get_values(KeyPath path, uint32_t capacity, float *out, float **out_buffer) const;
     uint32_t get_values(uint32_t count, const uint32_t *components, uint32_t capacity, float *out,
                         float **out_buffer) const;
+    // The additive write flag of set_values, and the contents rectangle {x0, y0, x1, y1} a layer
+    // without one shows.
+    enum : uint32_t { kValuesAdditive = 0x1 };
+    static constexpr float kUnitRect[4] = {0, 0, 1, 1};
     // Stores count floats; a count that does not fit the property stores nothing. Bit 0 of flags
-    // is the additive write: transforms become current then given, other values are summed element
+    // (kValuesAdditive) is the additive write: transforms become current then given, other values are summed element
     // by element. The whole flag word goes on to the layer's subclass, which receives every key the
     // layer does not know.
     void set_values(KeyPath path, uint32_t flags, uint32_t count, const float *values);

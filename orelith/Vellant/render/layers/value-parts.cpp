@@ -17,10 +17,8 @@ namespace Render {
 
 namespace {
 
-constexpr uint32_t kAdditive = 0x1;
 constexpr uint32_t kMaxWork = 9;
 constexpr uint32_t kMaxOutputs = 3;
-constexpr float kUnitRect[4] = {0, 0, 1, 1};
 
 // A property loaded as numbers, with what its store needs besides them.
 struct Work {
@@ -94,7 +92,7 @@ void load_rect(double *v, const float *x0y0x1y1)
 
 void load_vector_rect(const Vector *vector, double *v)
 {
-    load_rect(v, vector && vector->count() == 4 ? vector->values() : kUnitRect);
+    load_rect(v, vector && vector->count() == 4 ? vector->values() : Layer::kUnitRect);
 }
 
 DRRect rect_of(const double *v) { return {{float(v[0]), float(v[1])}, {float(v[2]), float(v[3])}}; }
@@ -279,7 +277,7 @@ bool Layer::set_part_values(uint32_t count, const uint32_t *components, uint32_t
     Work work;
     if (!part || value_count < part->min_count || value_count > part->outputs() || !family->load(*this, work))
         return true;
-    const bool additive = (flags & kAdditive) != 0;
+    const bool additive = (flags & kValuesAdditive) != 0;
     for (uint32_t i = 0; i < value_count; ++i)
         for (uint32_t j = 0; j < kMaxWork; ++j)
             if (part->mask[i] & (1u << j))

@@ -21,12 +21,10 @@ namespace Render {
 
 namespace {
 
-constexpr uint32_t kAdditive = 0x1;
 constexpr uint32_t kMinCapacity = 4;
 constexpr uint32_t kMatrixCount = 16;
 constexpr uint32_t kAffineCount = 6;
 constexpr uint32_t kRectCount = 4;
-constexpr float kUnitRect[kRectCount] = {0, 0, 1, 1};
 
 const float *identity_matrix() { return &TNTransform3DIdentity.m11; }
 const float *identity_affine() { return &DRAffineTransformIdentity.a; }
@@ -90,7 +88,7 @@ const Property kProperties[] = {
      },
      [](Layer &l, const float *v, uint32_t) { l.set_bounds({{v[0], v[1]}, {v[2] - v[0], v[3] - v[1]}}); }},
     {kAtomContentsCenter, 4, 4,
-     [](const Layer &l, float *o) { read_vector(l.contents_center(), kRectCount, kUnitRect, o); },
+     [](const Layer &l, float *o) { read_vector(l.contents_center(), kRectCount, Layer::kUnitRect, o); },
      [](Layer &l, const float *v, uint32_t) { store_vector(l, &Layer::set_contents_center, kRectCount, v); }},
     {kAtomContentsGravity, 1, 1, [](const Layer &l, float *o) { o[0] = float(l.contents_gravity()); },
      [](Layer &l, const float *v, uint32_t) {
@@ -99,7 +97,7 @@ const Property kProperties[] = {
              l.set_contents_gravity(uint32_t(int32_t(v[0])) & 0xf);
      }},
     {kAtomContentsRect, 4, 4,
-     [](const Layer &l, float *o) { read_vector(l.contents_rect(), kRectCount, kUnitRect, o); },
+     [](const Layer &l, float *o) { read_vector(l.contents_rect(), kRectCount, Layer::kUnitRect, o); },
      [](Layer &l, const float *v, uint32_t) { store_vector(l, &Layer::set_contents_rect, kRectCount, v); }},
     {kAtomContentsTransform, kAffineCount, kAffineCount,
      [](const Layer &l, float *o) { read_vector(l.contents_transform(), kAffineCount, identity_affine(), o); },
@@ -216,7 +214,7 @@ void Layer::set_values(uint32_t count, const uint32_t *components, uint32_t flag
     }
     if (value_count < p->min_count || value_count > p->count)
         return;
-    if (!(flags & kAdditive)) {
+    if (!(flags & kValuesAdditive)) {
         p->write(*this, values, value_count);
         return;
     }
