@@ -41,7 +41,10 @@ bool QueuedWindowEvents::areWaiting()
         return false;
 
     juce::XWindowSystemUtilities::ScopedXLock xLock;
-    return juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready) > 0;
+    // Xlib's own count (QueuedAlready) misses the events its transport has already read from the
+    // connection but not handed over yet, which a wait for an answer leaves behind: this count
+    // takes them over too, reading only what has arrived, without sending or waiting.
+    return juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAfterReading) > 0;
 }
 
 bool QueuedWindowEvents::wakeIfWaiting()

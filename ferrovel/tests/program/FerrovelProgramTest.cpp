@@ -96,7 +96,9 @@ class FerrovelProgram : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (X11Windows::openDisplay()) << "no display";
+        // The virtual display starts afresh when its last client leaves (the previous test's): a
+        // connection asked for meanwhile is refused.
+        ASSERT_TRUE (waitFor ([] { return X11Windows::openDisplay(); })) << "no display";
         settingFile().deleteFile();
         errorLogFile().deleteFile();
         // One copy runs per user, and this test program is a user of its own (its own HOME, TMPDIR
