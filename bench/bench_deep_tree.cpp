@@ -5,6 +5,7 @@
 // less deep (linear when near 10), and 1 MB thread against the unlimited stack.
 
 #include "ratio_reporter.h"
+#include "../orelith/tests/support/deep-tree.h"
 
 #include <Dravia/DRColor.h>
 #include <Orelith/TNRenderContext.h>
@@ -22,37 +23,9 @@
 
 namespace {
 
-constexpr int kSide = 48;
+using DeepTree::kSide;
 constexpr size_t kSmallStack = size_t(1) << 20;
 constexpr size_t kWholeStack = size_t(4) << 30;
-
-TNXLayerRef square(float side, DRColorRef color)
-{
-    TNXLayerRef layer = TNXLayerCreate(nullptr);
-    TNXLayerSetBounds(layer, DRRectMake(0, 0, side, side));
-    TNXLayerSetPosition(layer, DRPointMake(kSide / 2.0f, kSide / 2.0f));
-    if (color) {
-        TNXLayerSetBackgroundColor(layer, color);
-        DRColorRelease(color);
-    }
-    return layer;
-}
-
-// The chain, built from the bottom up; a red square at its foot, a white root at its head.
-TNXLayerRef chain(int depth)
-{
-    TNXLayerRef below = square(16, DRColorCreateGenericRGB(1, 0, 0, 1));
-    for (int i = 0; i < depth; ++i) {
-        TNXLayerRef level = square(kSide, nullptr);
-        TNXLayerInsertSublayer(level, below, 0);
-        OBRelease(below);
-        below = level;
-    }
-    TNXLayerRef root = square(kSide, DRColorCreateGenericRGB(1, 1, 1, 1));
-    TNXLayerInsertSublayer(root, below, 0);
-    OBRelease(below);
-    return root;
-}
 
 // Commit, update and one software frame in a fresh context; true when the red foot was drawn.
 bool first_frame(TNXLayerRef root, std::vector<uint32_t> &pixels)
@@ -79,30 +52,13 @@ bool first_frame(TNXLayerRef root, std::vector<uint32_t> &pixels)
     return pixels[(kSide / 2) * kSide + kSide / 2] == 0xffff0000u;
 }
 
-bool on_thread(size_t stack_bytes, const std::function<void()> &body)
-{
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, stack_bytes);
-    pthread_t thread;
-    auto entry = [](void *b) -> void * {
-        (*static_cast<const std::function<void()> *>(b))();
-        return nullptr;
-    };
-    const bool made = pthread_create(&thread, &attr, entry, const_cast<std::function<void()> *>(&body)) == 0;
-    pthread_attr_destroy(&attr);
-    if (made)
-        pthread_join(thread, nullptr);
-    return made;
-}
-
 void run(benchmark::State &state, size_t stack_bytes)
 {
-    TNXLayerRef root = chain(int(state.range(0)));
+    TNXLayerRef root = DeepTree::chain(int(state.range(0)));
     std::vector<uint32_t> pixels(kSide * kSide);
     for (auto _ : state) {
         bool drawn = false;
-        if (!on_thread(stack_bytes, [&] { drawn = first_frame(root, pixels); }) || !drawn) {
+        if (!DeepTree::run_on_thread(stack_bytes, [&] { drawn = first_frame(root, pixels); }) || !drawn) {
             state.SkipWithError("the deepest layer was not drawn");
             break;
         }

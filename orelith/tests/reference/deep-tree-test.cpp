@@ -12,6 +12,8 @@
 
 #include <d3d9/gl-device-c.h>
 
+#include "../support/deep-tree.h"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -21,56 +23,10 @@
 
 namespace {
 
-constexpr int kSide = 48;
 constexpr size_t kThreadStack = 1024 * 1024;
 
-// Runs body on a new thread with the stack size given; false when the thread cannot be made.
-bool run_on_thread(size_t stack_bytes, const std::function<void()> &body)
-{
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, stack_bytes);
-    pthread_t thread;
-    auto entry = [](void *b) -> void * {
-        (*static_cast<const std::function<void()> *>(b))();
-        return nullptr;
-    };
-    const bool made = pthread_create(&thread, &attr, entry, const_cast<std::function<void()> *>(&body)) == 0;
-    pthread_attr_destroy(&attr);
-    if (made)
-        pthread_join(thread, nullptr);
-    return made;
-}
-
-TNXLayerRef square(float side, DRColorRef background)
-{
-    TNXLayerRef layer = TNXLayerCreate(nullptr);
-    TNXLayerSetBounds(layer, DRRectMake(0, 0, side, side));
-    TNXLayerSetPosition(layer, DRPointMake(kSide / 2.0f, kSide / 2.0f));
-    if (background) {
-        TNXLayerSetBackgroundColor(layer, background);
-        DRColorRelease(background);
-    }
-    return layer;
-}
-
-// A white root, then `depth` nested layers of the root's size without any drawing of their own,
-// the deepest holding a red 16 x 16 square in the middle. Built from the bottom up: a layer put
-// under one without superlayers needs no walk up its ancestors.
-TNXLayerRef deep_tree(int depth)
-{
-    TNXLayerRef below = square(16, DRColorCreateGenericRGB(1, 0, 0, 1));
-    for (int i = 0; i < depth; ++i) {
-        TNXLayerRef level = square(kSide, nullptr);
-        TNXLayerInsertSublayer(level, below, 0);
-        OBRelease(below);
-        below = level;
-    }
-    TNXLayerRef root = square(kSide, DRColorCreateGenericRGB(1, 1, 1, 1));
-    TNXLayerInsertSublayer(root, below, 0);
-    OBRelease(below);
-    return root;
-}
+using DeepTree::kSide;
+using DeepTree::run_on_thread;
 
 void render(TNRenderOGLRef renderer, TNXContextRef context)
 {
@@ -97,7 +53,7 @@ struct Frames {
 Frames draw_deep_tree(int depth)
 {
     Frames out;
-    TNXLayerRef root = deep_tree(depth);
+    TNXLayerRef root = DeepTree::chain(depth);
     TNXContextRef context = TNXContextCreate(nullptr);
     TNXContextSetLayer(context, root);
     TNXContextFlush(context);

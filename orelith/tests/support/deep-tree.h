@@ -1,0 +1,74 @@
+// A layer tree nested deeper than any thread stack holds a frame per level, and a thread of a
+// chosen stack size to handle it on: what the deep-tree test and its benchmark share. Public
+// interface only, as a host would build it.
+#ifndef ORELITH_TESTS_DEEP_TREE_H
+#define ORELITH_TESTS_DEEP_TREE_H
+
+#include <Dravia/DRColor.h>
+#include <Obrion/OBBase.h>
+#include <Orelith/TNXLayer.h>
+#include <Orelith/TNXLayerAppearance.h>
+
+#include <pthread.h>
+
+#include <cstddef>
+#include <functional>
+
+namespace DeepTree {
+
+// Every layer of the tree is this wide and high; the root fills a frame of this size.
+constexpr int kSide = 48;
+
+// Runs body on a new thread with the stack size given and waits for it; false when the thread
+// cannot be made.
+inline bool run_on_thread(size_t stack_bytes, const std::function<void()> &body)
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, stack_bytes);
+    pthread_t thread;
+    auto entry = [](void *b) -> void * {
+        (*static_cast<const std::function<void()> *>(b))();
+        return nullptr;
+    };
+    const bool made = pthread_create(&thread, &attr, entry, const_cast<std::function<void()> *>(&body)) == 0;
+    pthread_attr_destroy(&attr);
+    if (made)
+        pthread_join(thread, nullptr);
+    return made;
+}
+
+// A square layer centred in the frame; takes over the colour's reference (none: no background).
+inline TNXLayerRef square(float side, DRColorRef background)
+{
+    TNXLayerRef layer = TNXLayerCreate(nullptr);
+    TNXLayerSetBounds(layer, DRRectMake(0, 0, side, side));
+    TNXLayerSetPosition(layer, DRPointMake(kSide / 2.0f, kSide / 2.0f));
+    if (background) {
+        TNXLayerSetBackgroundColor(layer, background);
+        DRColorRelease(background);
+    }
+    return layer;
+}
+
+// A white root, then `depth` nested layers of the root's size without any drawing of their own,
+// the deepest holding a red 16 x 16 square in the middle. Built from the bottom up: a layer put
+// under one without superlayers needs no walk up its ancestors.
+inline TNXLayerRef chain(int depth)
+{
+    TNXLayerRef below = square(16, DRColorCreateGenericRGB(1, 0, 0, 1));
+    for (int i = 0; i < depth; ++i) {
+        TNXLayerRef level = square(kSide, nullptr);
+        TNXLayerInsertSublayer(level, below, 0);
+        OBRelease(below);
+        below = level;
+    }
+    TNXLayerRef root = square(kSide, DRColorCreateGenericRGB(1, 1, 1, 1));
+    TNXLayerInsertSublayer(root, below, 0);
+    OBRelease(below);
+    return root;
+}
+
+} // namespace DeepTree
+
+#endif
