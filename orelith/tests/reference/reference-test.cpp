@@ -177,7 +177,7 @@ const Case kCases[] = {
       {40, 50, {255, 255, 255, 255}, 0}}},
     // An 80 x 80 square turned 60 degrees about y under a perspective of 1/300: half as wide
     // (cos 60), its nearer edge taller than the other; its centre stays at (80, 60).
-    {"perspective", "perspective", "0",
+    {"square-turned-in-depth", "square-turned-in-depth", "0",
      {{80, 60, {0, 128, 0, 255}, 2},
       {80, 21, {0, 128, 0, 255}, 2},
       {30, 60, {255, 255, 255, 255}, 0},
