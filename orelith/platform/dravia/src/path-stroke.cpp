@@ -7,6 +7,8 @@
 #include "dr-guard.h"
 
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace dr {
 
@@ -170,11 +172,23 @@ void OutlineBuilder::push(DRPathElementType type, std::initializer_list<Vec> poi
     _elements.push_back(e);
 }
 
-bool valid_stroke(DRFloat width, DRLineCap cap, DRLineJoin join, DRFloat miter_limit)
+// A C caller may pass any number where a cap or join belongs: the value is read as the raw
+// integer it is, since loading a number outside the enumeration as the enumeration is undefined.
+template <class Enum>
+std::underlying_type_t<Enum> raw_value(const Enum &value)
 {
+    std::underlying_type_t<Enum> raw;
+    std::memcpy(&raw, &value, sizeof raw);
+    return raw;
+}
+
+bool valid_stroke(DRFloat width, const DRLineCap &cap, const DRLineJoin &join, DRFloat miter_limit)
+{
+    const auto c = raw_value(cap);
+    const auto j = raw_value(join);
     return std::isfinite(width) && width >= 0 && !std::isnan(miter_limit) &&
-           (cap == kDRLineCapButt || cap == kDRLineCapRound || cap == kDRLineCapSquare) &&
-           (join == kDRLineJoinMiter || join == kDRLineJoinRound || join == kDRLineJoinBevel);
+           (c == kDRLineCapButt || c == kDRLineCapRound || c == kDRLineCapSquare) &&
+           (j == kDRLineJoinMiter || j == kDRLineJoinRound || j == kDRLineJoinBevel);
 }
 
 } // namespace
