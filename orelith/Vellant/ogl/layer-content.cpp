@@ -11,7 +11,6 @@
 #include "ogl/layer-list.h"
 #include "ogl/layer-pattern.h"
 #include "ogl/primitive.h"
-#include "ogl/surface.h"
 #include "render/model/interpolator.h"
 #include "render/update/layer-node.h"
 #include "render/layers/layer.h"
@@ -48,14 +47,6 @@ FloatRect content_bounds_rect(const Layer *r)
 {
     const DRRect b = r->layer->get_bounds();
     return {float(b.origin.x), float(b.origin.y), float(b.size.width), float(b.size.height)};
-}
-
-void content_bind_target(Context *c)
-{
-    if (c->_bound_target != c->_target) {
-        c->set_target(c->_target);
-        c->_bound_target = c->_target;
-    }
 }
 
 // The clip without the region; renderer flag 0x10 keeps a single rectangle.
@@ -306,23 +297,18 @@ void render_border(Context *c, Layer *r)
     set_blending(c, false);
 }
 
-namespace {
-
-// The texture filter code of a layer's filter (nearest, linear, trilinear, lanczos).
-uint32_t content_filter_code(uint32_t layer_filter)
+uint32_t contents_filter_code(uint32_t layer_filter)
 {
     static const uint16_t kFilterCodes[4] = {kFilterCodeNearest, kFilterCodeLinear, kFilterCodeTrilinear,
                                              kFilterCodeLanczos};
     return kFilterCodes[layer_filter & 3];
 }
 
-// Binds x on unit 0 with the layer's filters and draws its quad with the current stage colour;
-// nothing when it cannot be bound.
-bool content_bind_and_draw(Context *c, Layer *r, Render::Texture *x, ContentsGeometry &geo)
+bool draw_contents_image(Context *c, Layer *r, Render::Texture *x, ContentsGeometry &geo)
 {
     float tc[4];
-    Image *image = c->bind_texture(0, x, geo.draw_flags, content_filter_code(r->layer->minification_filter()),
-                                   content_filter_code(r->layer->magnification_filter()),
+    Image *image = c->bind_texture(0, x, geo.draw_flags, contents_filter_code(r->layer->minification_filter()),
+                                   contents_filter_code(r->layer->magnification_filter()),
                                    r->layer->minification_filter_bias(), &geo, tc);
     if (image != nullptr) {
         set_color_combiner(c);
@@ -338,6 +324,8 @@ bool content_bind_and_draw(Context *c, Layer *r, Render::Texture *x, ContentsGeo
     }
     return image != nullptr;
 }
+
+namespace {
 
 // Opaque contents that could not be bound: the background skipped under them is drawn after all.
 void content_fill_under(Context *c, Layer *r, const IntRect &under)
@@ -396,11 +384,11 @@ bool content_draw_texture(Context *c, Layer *r, Render::Texture *x, bool *backgr
     set_blending(c, blend);
     if (opaque && ((c->_state->blend_mode & 15) == kBlendCopy || (c->_state->blend_mode & 15) == kBlendSourceOver))
         geo.draw_flags |= kDrawOpaque;
-    if (!draw_contents_tiles(c, x, &geo, content_filter_code(r->layer->minification_filter()),
-                             content_filter_code(r->layer->magnification_filter()),
+    if (!draw_contents_tiles(c, x, &geo, contents_filter_code(r->layer->minification_filter()),
+                             contents_filter_code(r->layer->magnification_filter()),
                              r->layer->minification_filter_bias())) {
         geo.draw_flags |= kDrawNotTiled;
-        if (!content_bind_and_draw(c, r, x, geo) && !inner.is_empty()) {
+        if (!draw_contents_image(c, r, x, geo) && !inner.is_empty()) {
             set_blending(c, false);
             content_fill_under(c, r, inner);
         }
@@ -420,91 +408,6 @@ bool content_draw_texture(Context *c, Layer *r, Render::Texture *x, bool *backgr
 }
 
 } // namespace
-
-void render_contents_interpolation(Context *c, Layer *r, Render::Interpolator *pair)
-{
-    const Gstate *g = c->_gstate;
-    Render::Texture *to = pair->to() != nullptr ? pair->to()->as_texture() : nullptr;
-    Render::Texture *from = pair->from() != nullptr ? pair->from()->as_texture() : nullptr;
-    const float t = std::isfinite(pair->factor()) ? std::min(1.0f, std::max(0.0f, pair->factor())) : 0.0f;
-    const uint32_t w = uint32_t(std::floor(t * 255 + 0.5f));
-    ContentsGeometry to_geo, from_geo;
-    const bool to_visible = to != nullptr && init_contents_geometry(to, &to_geo, r, g, c)->visible;
-    const bool from_visible = from != nullptr && init_contents_geometry(from, &from_geo, r, g, c)->visible;
-    if (r->layer->minification_filter() == Render::Layer::kFilterLanczos) {
-        if (to_visible)
-            to = prescale_contents(c, to, &to_geo);
-        if (from_visible)
-            from = prescale_contents(c, from, &from_geo);
-    }
-    const uint32_t color = layer_stage_color(g, 0xffffffff);
-    if (to_visible != from_visible) {
-        // One side alone, weighted by its share; under a gradient colour filter the gradient's
-        // colours take the weight, as they stand in for the stage colour.
-        const uint32_t share = to_visible ? w : 255 - w;
-        c->_state->color = scale_color(color, share);
-        Gstate weighted;
-        Gradient ramp;
-        Gstate *previous = nullptr;
-        if (g->gradient != nullptr) {
-            ramp = *g->gradient;
-            ramp.color0 = scale_color(ramp.color0, share);
-            ramp.color1 = scale_color(ramp.color1, share);
-            weighted = *g;
-            weighted.gradient = &ramp;
-            previous = set_gstate(c, &weighted);
-        }
-        set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
-        content_bind_and_draw(c, r, to_visible ? to : from, to_visible ? to_geo : from_geo);
-        set_blending(c, false);
-        if (previous != nullptr)
-            set_gstate(c, previous);
-        return;
-    }
-    if (!to_visible)
-        return;
-    // Both: T x w plus F x (255 - w) in a surface over the visible part of the union, then drawn
-    // with the layer's colour.
-    DRRect u = {{std::min(to_geo.dest_rect[0], from_geo.dest_rect[0]), std::min(to_geo.dest_rect[1], from_geo.dest_rect[1])},
-                {0, 0}};
-    u.size.width = std::max(to_geo.dest_rect[2], from_geo.dest_rect[2]) - u.origin.x;
-    u.size.height = std::max(to_geo.dest_rect[3], from_geo.dest_rect[3]) - u.origin.y;
-    IntRect rect;
-    rect.set_enclosing(u);
-    const bool meets = rect.intersect(shape_get_bounds(g->clip));
-    Surface *s = !meets || rect.is_empty() ? nullptr : c->new_surface(rect);
-    if (s == nullptr)
-        return;
-    s->count = 1;
-    push_target(c, s);
-    content_bind_target(c);
-    Gstate inner = *g;
-    inner.blend_mode = kBlendPlusL;
-    inner.modulation_color = 0xffffffff;
-    inner.shade = 255;
-    Gstate *previous = set_gstate(c, &inner);
-    c->_state->color = scale_color(0xffffffff, w);
-    set_blending(c, false);
-    content_bind_and_draw(c, r, to, to_geo);
-    c->_state->color = scale_color(0xffffffff, 255 - w);
-    set_blending(c, true);
-    content_bind_and_draw(c, r, from, from_geo);
-    set_blending(c, false);
-    pop_target(c);
-    set_gstate(c, previous);
-    c->_state->color = color;
-    set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
-    // The layer's colour treatment applies to the mix: a colour filter needs the modulating
-    // combiner even under a white colour.
-    const bool modulated = color != 0xffffffff || g->color_filter != nullptr || g->gradient != nullptr;
-    combine(c, modulated ? kCombinerModulate : kCombinerTexture, nullptr, s, nullptr, nullptr, 0);
-    set_blending(c, false);
-    if (c->_debug_flags & kDebugColorOffscreen) {
-        const FloatRect drawn = {float(rect.x), float(rect.y), float(rect.width), float(rect.height)};
-        layer_overlay(c, layer_quad_desc(&drawn, &TNTransform3DIdentity, true, 0, 0), kLayerOverlayOffscreen);
-    }
-    release_surface(c, s);
-}
 
 void render_content(Context *c, Layer *r)
 {

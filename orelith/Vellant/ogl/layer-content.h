@@ -61,8 +61,16 @@ uint32_t pixel_alignment(const TNTransform3D &m, const float rect[4], bool trans
 void render_content(Context *context, Layer *record);
 void render_background(Context *context, Layer *record);
 void render_border(Context *context, Layer *record);
-// Interpolated contents: the to side weighted by the factor over the from side.
+// Interpolated contents: the to side weighted by the factor over the from side. When both sides
+// cover the same pixels on the grid under a white colour, one pass with both textures bound;
+// otherwise a lone visible side at its share, or both mixed in an offscreen surface.
 void render_contents_interpolation(Context *context, Layer *record, Render::Interpolator *pair);
+// The texture filter code of a layer's filter value (nearest, linear, trilinear, lanczos).
+uint32_t contents_filter_code(uint32_t layer_filter);
+// Binds texture on unit 0 with the layer's filters and draws its quad (nine parts where geometry
+// says) with the current stage colour and combiner choice; false, nothing drawn, when it cannot
+// be bound.
+bool draw_contents_image(Context *context, Layer *record, Render::Texture *texture, ContentsGeometry &geometry);
 void fill_layer_rect(Context *context, Layer *record, uint32_t color, Render::Object *pattern);
 
 // The device rect the contents cover under gstate (both sides of interpolated contents), as the

@@ -348,6 +348,13 @@ uint32_t shape_nine_axis(float a, float b, float c0, float d0, float t0, float t
     return count - 1;
 }
 
+// Texcoords t of one unit spanning a0-a1 mapped onto another unit spanning b0-b1.
+void shape_follow_texcoords(const float *t, uint32_t count, float a0, float a1, float b0, float b1, float *out)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = a1 != a0 ? b0 + (b1 - b0) * (t[i] - a0) / (a1 - a0) : b0;
+}
+
 } // namespace
 
 void draw_image_grid_aa(Context *c, const QuadDesc &desc, const float texcoords[4], const float centre[4],
@@ -388,6 +395,31 @@ void draw_image_grid_aa(Context *c, const QuadDesc &desc, const float texcoords[
         shape_finish(c, {1});
     else
         c->_state->combiner = kCombinerColor;
+}
+
+void draw_image_pair(Context *c, const QuadDesc &desc, const float texcoords0[4], const float texcoords1[4],
+                     const float *centre, const float fractions[4])
+{
+    const FloatRect &r = *desc.rect;
+    if (!(r.width > 0 && r.height > 0))
+        return;
+    QuadDesc plain = desc;
+    plain.antialias = 0;
+    if (centre == nullptr) {
+        draw_quad(c, texcoords0, plain, texcoords1);
+        return;
+    }
+    const float whole[2] = {-1, 1};
+    const ShapeRange unused = shape_range(whole);   // edge texcoords, not drawn without antialiasing
+    float x[6], y[6], u0[6], v0[6], u1[6], v1[6], edge[6];
+    const uint32_t a = shape_nine_axis(r.x, r.x + r.width, centre[0], centre[2], texcoords0[0], texcoords0[2],
+                                       fractions[0], fractions[2], false, 1, unused, false, false, x, u0, edge);
+    const uint32_t b = shape_nine_axis(r.y, r.y + r.height, centre[1], centre[3], texcoords0[1], texcoords0[3],
+                                       fractions[1], fractions[3], false, 1, unused, false, false, y, v0, edge);
+    // Unit 1 covers the same image places: its texcoords follow unit 0's along each axis.
+    shape_follow_texcoords(u0, a + 1, texcoords0[0], texcoords0[2], texcoords1[0], texcoords1[2], u1);
+    shape_follow_texcoords(v0, b + 1, texcoords0[1], texcoords0[3], texcoords1[1], texcoords1[3], v1);
+    draw_grid(c, plain, a, b, x, y, u0, v0, u1, v1, 0);
 }
 
 } // namespace OGL

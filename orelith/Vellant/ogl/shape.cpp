@@ -248,7 +248,7 @@ void fill_rect_transformed(Context *c, const float rect[4], const IntRect &clip,
     shape_count_pixels(c, area / 2);
 }
 
-void draw_quad(Context *c, const float *texcoords, const QuadDesc &desc)
+void draw_quad(Context *c, const float *texcoords, const QuadDesc &desc, const float *texcoords1)
 {
     const FloatRect &r = *desc.rect;
     if (!(r.width > 0 && r.height > 0))
@@ -261,10 +261,12 @@ void draw_quad(Context *c, const float *texcoords, const QuadDesc &desc)
             v[i].x = rect[(i & 1) ? 2 : 0];
             v[i].y = rect[(i & 2) ? 3 : 1];
             v[i].w = 1;
-            if (texcoords != nullptr) {
-                v[i].uv[0][0] = texcoords[(i & 1) ? 2 : 0];
-                v[i].uv[0][1] = texcoords[(i & 2) ? 3 : 1];
-            }
+            const float *tex[2] = {texcoords, texcoords1};
+            for (int unit = 0; unit < 2; ++unit)
+                if (tex[unit] != nullptr) {
+                    v[i].uv[unit][0] = tex[unit][(i & 1) ? 2 : 0];
+                    v[i].uv[unit][1] = tex[unit][(i & 2) ? 3 : 1];
+                }
         }
         set_vertex_colors(c, 4, v, desc.transform);
         desc.vertex_callback(&desc, v, 4);
@@ -281,9 +283,9 @@ void draw_quad(Context *c, const float *texcoords, const QuadDesc &desc)
         IntRect clip;
         while (clip_next(&it, &clip)) {
             if (desc.translation_only)
-                fill_rect_aligned(rect, clip, *desc.transform, c, texcoords, nullptr);
+                fill_rect_aligned(rect, clip, *desc.transform, c, texcoords, texcoords1);
             else
-                fill_rect_transformed(c, rect, clip, *desc.transform, texcoords, nullptr);
+                fill_rect_transformed(c, rect, clip, *desc.transform, texcoords, texcoords1);
         }
         const float corner[4][2] = {{rect[0], rect[1]}, {rect[2], rect[1]}, {rect[2], rect[3]}, {rect[0], rect[3]}};
         for (int i = 0; i < 4; ++i) {

@@ -68,7 +68,9 @@ void fill_rect_aligned(const float rect[4], const IntRect &clip, const TNTransfo
                        const float *tex0, const float *tex1);
 void fill_rect_transformed(Context *c, const float rect[4], const IntRect &clip, const TNTransform3D &transform,
                            const float *tex0, const float *tex1);
-void draw_quad(Context *c, const float *texcoords, const QuadDesc &desc);
+// A plain quad under the combiner the caller set; texcoords (x0 y0 x1 y1) for unit 0 and, when
+// texcoords1 is given, unit 1, either may be null.
+void draw_quad(Context *c, const float *texcoords, const QuadDesc &desc, const float *texcoords1 = nullptr);
 // Clears the clip outside the quad of four transformed corners (unbounded blend modes).
 void clear_outside_quad(Context *c, const Vertex corner[4]);
 
@@ -89,6 +91,13 @@ void fill_rect_aa(Context *c, const QuadDesc &desc);
 void draw_image_rect_aa(Context *c, const QuadDesc &desc, const float texcoords[4]);
 void draw_image_grid_aa(Context *c, const QuadDesc &desc, const float texcoords[4], const float centre[4],
                         const float fractions[4]);
+// Two images bound on units 0 and 1, under the two-input combiner the caller set (the contents
+// cross-fade), with texcoords0 and texcoords1 at the corners: one quad, or nine parts when centre
+// (the centre rect before the transform) is given with its fractions of the image. No edge
+// antialiasing, which would need a third unit: the caller draws on the pixel grid. Leaves the
+// combiner as it found it.
+void draw_image_pair(Context *c, const QuadDesc &desc, const float texcoords0[4], const float texcoords1[4],
+                     const float *centre, const float fractions[4]);
 void fill_rounded_rect(Context *c, const QuadDesc &desc, float radius);
 void draw_image_rounded_rect(Context *c, const float texcoords[4], const QuadDesc &desc, float radius);
 void stroke_rect(Context *c, const QuadDesc &desc, float width);

@@ -165,6 +165,21 @@ const Case kCases[] = {
     {"contents-cross-fade-half-way", "contents-cross-fade", "0.5",
      {{80, 35, {128, 128, 0, 255}, 3},
       {80, 85, {0, 128, 128, 255}, 3}}},
+    // The same a quarter of the way: three quarters of the first image, a quarter of the green.
+    {"contents-cross-fade-a-quarter-way", "contents-cross-fade", "0.25",
+     {{80, 35, {191, 64, 0, 255}, 3},
+      {80, 85, {0, 64, 191, 255}, 3}}},
+    // A white layer (x 16-144, y 20-100) coloured by a multiplyGradient filter from red at its left
+    // edge to blue at its right: at pixel column x the fraction is (x + 0.5 - 16) / 128 of the way,
+    // red 255 x (1 - f), blue 255 x f, the same from top to bottom; the page beside it stays white.
+    {"gradient-from-red-to-blue", "gradient", "0",
+     {{16, 60, {254, 0, 1, 255}, 2},       // f = 0.004
+      {48, 60, {190, 0, 65, 255}, 2},      // f = 0.254
+      {80, 21, {127, 0, 128, 255}, 2},     // f = 0.504, top row
+      {80, 98, {127, 0, 128, 255}, 2},     // bottom row
+      {143, 60, {1, 0, 254, 255}, 2},      // f = 0.996
+      {15, 60, {255, 255, 255, 255}, 0},
+      {144, 60, {255, 255, 255, 255}, 0}}},
     // A 20 x 10 bar turned 90 degrees about its centre (20, 20) in a 40 x 40 layer that is scaled
     // by 2 about its own centre, placed at (40, 30): in the layer the bar spans x 15-25, y 10-30;
     // scaled, x 30-50 and y 10-50.

@@ -426,6 +426,56 @@ TEST(OglLayer, InterpolatedContentsCrossFade)
     Render::LayerNode::unref(n);
 }
 
+// Two sides on one quad under a white colour are faded in one pass with both textures bound; the
+// rest go through an offscreen mix, which TN_COLOR_OFFSCREEN tints. Each row is drawn without and
+// with that tint: unchanged means no surface was used. White (to) over a from side whose two middle
+// bytes are 0 (opaque in either byte order): two colour channels read 255 x t x grey, the third
+// 255 x grey.
+TEST(OglLayer, CrossFadeOfTwoSidesOnOneQuadTakesOnePass)
+{
+    struct Case {
+        const char *name;
+        float t;
+        uint32_t color;         // the node's colour, packed RGBA
+        uint32_t from_size;     // the from image's side (the layer is 8 x 8)
+        bool one_pass;
+    } cases[] = {
+        {"half way", 0.5f, 0xffffffff, 8, true},
+        {"a quarter of the way", 0.25f, 0xffffffff, 8, true},
+        {"three quarters of the way", 0.75f, 0xffffffff, 8, true},
+        {"at the start", 0, 0xffffffff, 8, true},
+        {"under a grey colour", 0.5f, 0x808080ff, 8, false},
+        {"sides of different sizes", 0.25f, 0xffffffff, 4, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Pixels white(8, 8, 0, 0xffffffff), from(k.from_size, k.from_size, 0, 0xff0000ff);
+        uint32_t drawn[2];
+        for (int tinted = 0; tinted < 2; ++tinted) {
+            LayerCanvas canvas(8, 8);
+            canvas.c->_debug_flags = tinted ? kDebugColorOffscreen : 0;
+            Render::LayerNode *n = layer_node(0, 0, 8, 8);
+            n->color = k.color;
+            Render::Object *pair = Render::Interpolator::create(from.image, white.image, k.t);
+            ASSERT_NE(pair, nullptr);
+            n->layer->set_contents(pair);
+            Render::Object::unref(pair);
+            canvas.draw(n);
+            drawn[tinted] = canvas.at(4, 4);
+            Render::LayerNode::unref(n);
+        }
+        const uint32_t p = drawn[0];
+        const double grey = (k.color >> 8 & 0xff) / 255.0;
+        EXPECT_EQ(p >> 24, 0xffu) << std::hex << p;
+        std::vector<int> v = {int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff)};
+        std::sort(v.begin(), v.end());
+        EXPECT_NEAR(v[0], int(std::lround(255 * k.t * grey)), 2) << std::hex << p;
+        EXPECT_NEAR(v[1], int(std::lround(255 * k.t * grey)), 2) << std::hex << p;
+        EXPECT_NEAR(v[2], int(std::lround(255 * grey)), 2) << std::hex << p;
+        EXPECT_EQ(drawn[1] == drawn[0], k.one_pass) << std::hex << drawn[0] << " tinted " << drawn[1];
+    }
+}
+
 // TN_COLOR_OPAQUE tints opaque fills green (0x00800080) and blended ones red (0x80000080), over what
 // was drawn.
 TEST(OglLayer, OpaqueDebugTint)
