@@ -2,6 +2,7 @@
 #include "x-log.h"
 #include "x-thread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <utility>
@@ -524,6 +525,41 @@ void swap_active_and_spare(x_alloc_cache *cache, unsigned size_class)
     cache->spare[size_class] = active;
 }
 
+// Objects move between a class's two magazines by halves rather than by swapping the magazines:
+// after a swap the active magazine is full (or empty) and one free (or allocation) later it is
+// at its other end again, so a thread whose allocations and frees alternate near that point
+// would take the slow path at every step. Half full, it is eight steps from either end.
+
+// The active magazine is empty: it takes the newer half of the spare's objects (at least one).
+// The shared empty magazine holds nothing and is swapped out instead.
+void take_half_of_spare(x_alloc_cache *cache, unsigned size_class)
+{
+    if (cache->capacity[size_class] == 0)
+        return swap_active_and_spare(cache, size_class);
+    x_magazine *spare = cache->spare[size_class];
+    const unsigned count = cache->count[size_class];
+    const unsigned moved = std::min<unsigned>(cache->capacity[size_class] - count, (spare->count + 1u) / 2u);
+    spare->count = static_cast<uint8_t>(spare->count - moved);
+    std::memcpy(cache->active[size_class]->rounds + count, spare->rounds + spare->count, moved * sizeof(void *));
+    cache->count[size_class] = static_cast<uint8_t>(count + moved);
+}
+
+// The active magazine is full: its older half goes to the spare, as much as the spare has room
+// for; the newer half, the blocks most likely still in the processor's cache, stays active.
+void give_half_to_spare(x_alloc_cache *cache, unsigned size_class)
+{
+    if (cache->capacity[size_class] == 0)
+        return swap_active_and_spare(cache, size_class);
+    x_magazine *spare = cache->spare[size_class];
+    void **rounds = cache->active[size_class]->rounds;
+    const unsigned count = cache->count[size_class];
+    const unsigned moved = std::min<unsigned>(spare->capacity - spare->count, count / 2u);
+    std::memcpy(spare->rounds + spare->count, rounds, moved * sizeof(void *));
+    std::memmove(rounds, rounds + moved, (count - moved) * sizeof(void *));
+    spare->count = static_cast<uint8_t>(spare->count + moved);
+    cache->count[size_class] = static_cast<uint8_t>(count - moved);
+}
+
 // Both magazines of the class are empty. Under the allocator lock, trades the spare for a full
 // magazine of the depot, or takes one object straight from the slabs when the depot has none
 // (and returns it; otherwise null).
@@ -588,9 +624,11 @@ void *x_alloc_refill(x_alloc_cache *cache, unsigned size_class)
         if (cache->count[size_class])
             return cache->active[size_class]->rounds[--cache->count[size_class]];
         if (cache->spare[size_class]->count)
-            swap_active_and_spare(cache, size_class);
+            take_half_of_spare(cache, size_class);
         else if (void *block = refill_from_depot(cache, size_class))
             return block;
+        else   // a full magazine came from the depot; the spare is empty
+            give_half_to_spare(cache, size_class);
     }
 }
 
@@ -604,10 +642,12 @@ void x_free_flush(x_alloc_cache *cache, unsigned size_class, void *block)
             return;
         }
         const x_magazine *spare = cache->spare[size_class];
-        if (spare->count != spare->capacity)
-            swap_active_and_spare(cache, size_class);
-        else
-            flush_to_depot(cache, size_class);
+        if (spare->count != spare->capacity) {
+            give_half_to_spare(cache, size_class);
+        } else {
+            flush_to_depot(cache, size_class);   // now the spare is the full one, the active empty
+            take_half_of_spare(cache, size_class);
+        }
     }
 }
 

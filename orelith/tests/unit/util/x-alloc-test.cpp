@@ -112,6 +112,30 @@ constexpr size_t kSlabMoveSize = 200;     // class 24
 constexpr size_t kCallocSize = 24;        // class 2
 constexpr size_t kOwnSlabSize = 120;      // class 14
 constexpr size_t kOwnMagazineSize = 136;  // class 16
+constexpr size_t kMoveSize = 40;          // class 4
+
+// Objects of the class in use outside the thread's own live blocks: in slabs' use counts but
+// neither parked in the depot nor held in a cache's magazines.
+int objects_unaccounted(size_t size)
+{
+    const x_alloc_class_statistics row = class_row(size);
+    return row.used - row.full - row.cache;
+}
+
+// Frees the last `frees` live blocks and then allocates `allocations` more, checking that no
+// block is handed out while it is still live.
+void free_then_allocate(std::vector<void *> &live, int frees, int allocations, size_t size)
+{
+    for (int i = 0; i < frees && !live.empty(); ++i) {
+        x_free(live.back(), size);
+        live.pop_back();
+    }
+    for (int i = 0; i < allocations; ++i) {
+        void *block = x_alloc(size);
+        ASSERT_EQ(std::find(live.begin(), live.end(), block), live.end()) << "handed out twice";
+        live.push_back(block);
+    }
+}
 
 } // namespace
 
@@ -291,6 +315,43 @@ TEST(XAlloc, ARefillTakesBackAMagazineTheThreadParkedBeforeOneOfAnotherThread)
         for (void *block : again)
             x_free(block, kOwnMagazineSize);
     });
+}
+
+TEST(XAlloc, BlocksMovingBetweenAThreadsMagazinesAreHandedOutOnceAndNeverLost)
+{
+    SKIP_WITHOUT_SLABS();
+    on_new_thread([] {
+        const int outside = objects_unaccounted(kMoveSize);
+        std::vector<void *> live;
+        free_then_allocate(live, 0, 80, kMoveSize);
+        // Runs that leave the thread's two magazines (16 objects each) empty, with one object,
+        // half full, full, one over (a magazine parked in the depot) and back through each,
+        // including the steps that alternate at the point where one magazine ends.
+        const struct {
+            int frees;
+            int allocations;
+        } steps[] = {{1, 0},  {0, 1},  {16, 0}, {1, 0}, {0, 1}, {1, 0}, {0, 2},  {15, 0}, {1, 0},
+                     {0, 1},  {1, 0},  {0, 32}, {33, 0}, {0, 1}, {1, 0}, {0, 17}, {40, 0}, {0, 40},
+                     {8, 8}, {24, 0}, {0, 24}};
+        for (const auto &step : steps) {
+            free_then_allocate(live, step.frees, step.allocations, kMoveSize);
+            ASSERT_EQ(objects_unaccounted(kMoveSize), outside + int(live.size()))
+                << step.frees << " frees, " << step.allocations << " allocations";
+        }
+        // A long walk of single frees and allocations crossing every boundary many times.
+        uint32_t state = 2024;
+        for (int i = 0; i < 20000; ++i) {
+            state = state * 1664525u + 1013904223u;
+            const bool release = (state >> 16) % 2 == 0 && !live.empty();
+            free_then_allocate(live, release ? 1 : 0, release ? 0 : 1, kMoveSize);
+            if (live.size() > 160)
+                free_then_allocate(live, 40, 0, kMoveSize);
+        }
+        EXPECT_EQ(objects_unaccounted(kMoveSize), outside + int(live.size()));
+        free_then_allocate(live, int(live.size()), 0, kMoveSize);
+    });
+    retire_aged_magazines();
+    EXPECT_EQ(class_row(kMoveSize).slabs, 0);
 }
 
 TEST(XAlloc, CallocClearsExactlyTheRequestedBytes)
