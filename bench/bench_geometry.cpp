@@ -1,5 +1,5 @@
 // Union, intersection and subtraction of integer regions (TN::Shape) beside pixman's pixman_region32
-// on the same inputs: two regions, each the union of 10, 100 or 1,000 rectangles, combined once per
+// on the same inputs: two regions, each the union of 10 to 1,000 rectangles, combined once per
 // iteration (the result made and freed). The operands either overlap (the second is the first's
 // rectangles each moved by half its size, so every rectangle meets its twin) or are disjoint (the
 // rectangles of both lie in the alternate cells of one grid, so their bands interleave but no pixel
@@ -135,10 +135,13 @@ template <Op op> void Pixman(benchmark::State &state)
     describe(state, in);
 }
 
+// Rectangles per operand, from the few of a typical damage region to the many of a large scene.
+const std::vector<int64_t> kCounts = {10, 30, 100, 300, 1000};
+
 // Arguments: rectangles per operand, layout.
 #define REGION_BENCHMARKS(op)                                                                        \
-    BENCHMARK_TEMPLATE(Shape, op)->ArgsProduct({{10, 100, 1000}, {kOverlapping, kDisjoint}});      \
-    BENCHMARK_TEMPLATE(Pixman, op)->ArgsProduct({{10, 100, 1000}, {kOverlapping, kDisjoint}});
+    BENCHMARK_TEMPLATE(Shape, op)->ArgsProduct({kCounts, {kOverlapping, kDisjoint}});             \
+    BENCHMARK_TEMPLATE(Pixman, op)->ArgsProduct({kCounts, {kOverlapping, kDisjoint}});
 
 REGION_BENCHMARKS(Op::Union)
 REGION_BENCHMARKS(Op::Intersect)
@@ -150,7 +153,7 @@ void print_ratios(const RatioReporter &reporter)
     std::printf("\nShape time per operation relative to pixman_region32 (below 1 = faster):\n");
     for (const char *op : {"Op::Union", "Op::Intersect", "Op::Subtract"})
         for (int layout : {kOverlapping, kDisjoint})
-            for (int count : {10, 100, 1000}) {
+            for (int64_t count : kCounts) {
                 auto find = [&](const char *library) {
                     return reporter.nanoseconds(std::string(library) + "<" + op + ">/" + std::to_string(count) +
                                                 "/" + std::to_string(layout));
@@ -158,7 +161,7 @@ void print_ratios(const RatioReporter &reporter)
                 const double ours = find("Shape"), pixman = find("Pixman");
                 if (ours > 0 && pixman > 0)
                     std::printf("  %-9s %-11s %4d rectangles: %9.0f ns against %9.0f ns, ratio %.2f\n", op + 4,
-                                layout == kOverlapping ? "overlapping" : "disjoint", count, ours, pixman,
+                                layout == kOverlapping ? "overlapping" : "disjoint", int(count), ours, pixman,
                                 ours / pixman);
             }
 }
