@@ -194,7 +194,10 @@ void DX9Context::draw_primitives(uint32_t type, uint32_t count, const uint16_t *
         set_target(_target);
         _bound_target = _target;
     }
-    flush_state();
+    // Indexed draws may address any of their vertices.
+    const bool opaque = indices != nullptr ? output_is_opaque(vertices, 0, vertex_count)
+                                           : output_is_opaque(vertices, first, count);
+    flush_state(opaque);
     IDirect3DDevice9 *d = device();
     const UINT triangles = count / 3;
     if (indices != nullptr)
@@ -216,11 +219,11 @@ void DX9Context::flush(bool present)
     d->BeginScene();
 }
 
-void DX9Context::flush_state()
+void DX9Context::flush_state(bool opaque_output)
 {
     flush_samplers();
     apply_shader();
-    flush_blending();
+    flush_blending(opaque_output);
     flush_scissor();
 }
 
@@ -263,11 +266,47 @@ void DX9Context::apply_shader()
     _device_state->combiner = uint8_t(key);
 }
 
-void DX9Context::flush_blending()
+// Whether source unit's alpha is 1 at every sample.
+bool DX9Context::source_is_opaque(uint32_t unit) const
+{
+    if (_state->color_transform[unit] != nullptr)
+        return false;
+    const uint8_t kind = _state->source_kind[unit];
+    if (kind == kSourceOpaque)
+        return true;
+    // Unit 0 samples sampler 0; a border-addressed texture reads transparent outside itself.
+    const auto *texture = static_cast<const DX9Texture *>(_state->sampler_texture[0]);
+    return unit == 0 && kind == kSourceTexel && texture != nullptr && texture->opaque &&
+           texture->address != D3DTADDRESS_BORDER;
+}
+
+// Whether the program of the current combiner writes alpha 1 for every pixel of a draw of these
+// vertices.
+bool DX9Context::output_is_opaque(const Vertex *vertices, uint32_t first, uint32_t count) const
+{
+    const uint32_t combiner = _state->combiner;
+    const bool uses_color = combiner == kCombinerColor || combiner == kCombinerNone || combiner == kCombinerModulate;
+    const bool uses_s0 = combiner == kCombinerTexture || combiner == kCombinerModulate;
+    if (!uses_color && !uses_s0)
+        return false;
+    if (uses_s0 && !source_is_opaque(0))
+        return false;
+    if (uses_color)
+        for (uint32_t v = first; v < first + count; ++v)
+            if ((vertices[v].color >> 24) != 0xff)
+                return false;
+    return true;
+}
+
+void DX9Context::flush_blending(bool opaque_output)
 {
     IDirect3DDevice9 *d = device();
-    const bool blending = (_state->flags & TextureStageState::kBlendingEnabled) != 0;
     const uint32_t mode = _state->blend_mode & 15;
+    DWORD wanted_source, wanted_destination;
+    dx9_blend_factors(mode, &wanted_source, &wanted_destination);
+    const bool source_over = wanted_source == D3DBLEND_ONE && wanted_destination == D3DBLEND_INVSRCALPHA;
+    const bool blending =
+        (_state->flags & TextureStageState::kBlendingEnabled) != 0 && !(source_over && opaque_output);
     if (blending && mode != (_device_state->blend_mode & 15)) {
         DWORD source, destination;
         dx9_blend_factors(mode, &source, &destination);

@@ -15,6 +15,11 @@
 // Every device state change is filtered against what was last applied: samplers by record, stamp
 // and texture, programs by key, blend factors by mode, the scissor by rectangle.
 //
+// A source-over draw whose program provably writes alpha 1 everywhere (vertex colours all opaque,
+// textures uploaded without a transparent texel and not border-addressed) is drawn with blending
+// off: the result is the same pixels, and blending is the dearest part of a draw on a software
+// rasteriser.
+//
 // Differences from a plain reading of the device model, kept on purpose:
 // - combiner 12 (no program) draws with the vertex-colour program, so the colour keeps its byte
 //   order and the current target's projection (the device's fixed pipeline would exchange red and
@@ -112,9 +117,11 @@ public:
     const float *current_offset() const { return _current_offset; }
 
 private:
-    void flush_state();
+    void flush_state(bool opaque_output);
     void flush_samplers();
-    void flush_blending();
+    void flush_blending(bool opaque_output);
+    bool source_is_opaque(uint32_t unit) const;
+    bool output_is_opaque(const Vertex *vertices, uint32_t first, uint32_t count) const;
     void flush_scissor();
     void apply_shader();
     void bind_edge_image(uint32_t image, uint32_t unit, float range[2]);

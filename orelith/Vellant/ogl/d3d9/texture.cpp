@@ -47,9 +47,37 @@ const DX9Format *dx9_format(uint32_t pixel_format)
     return pixel_format < count ? &dx9_texture::kFormats[pixel_format] : nullptr;
 }
 
+namespace dx9_texture {
+
+// Formats whose texels the device reads with alpha 1 whatever their bytes.
+bool reads_opaque(D3DFORMAT format)
+{
+    return format == D3DFMT_X8R8G8B8 || format == D3DFMT_X1R5G5B5 || format == D3DFMT_UYVY || format == D3DFMT_YUY2;
+}
+
+// Whether every A8R8G8B8 texel of the locked level has alpha 255.
+bool all_alpha_full(const D3DLOCKED_RECT &locked, uint32_t width, uint32_t height)
+{
+    for (uint32_t y = 0; y < height; ++y) {
+        const auto *row = static_cast<const uint8_t *>(locked.pBits) + ptrdiff_t(y) * locked.Pitch;
+        uint32_t all = 0xffffffffu;
+        for (uint32_t x = 0; x < width; ++x) {
+            uint32_t texel;
+            std::memcpy(&texel, row + size_t(x) * 4, 4);
+            all &= texel;
+        }
+        if ((all >> 24) != 0xff)
+            return false;
+    }
+    return true;
+}
+
+} // namespace dx9_texture
+
 bool dx9_upload_levels(IDirect3DDevice9 *device, DX9Texture *record, const DX9Format &format, uint32_t width,
                        uint32_t height, uint32_t level_count, const DX9Level *levels)
 {
+    record->opaque = false;
     if (width == 0 || height == 0 || level_count == 0)
         return false;
     if (record->texture == nullptr &&
@@ -58,6 +86,7 @@ bool dx9_upload_levels(IDirect3DDevice9 *device, DX9Texture *record, const DX9Fo
         record->texture = nullptr;
         return false;
     }
+    bool opaque = dx9_texture::reads_opaque(format.format) || format.format == D3DFMT_A8R8G8B8;
     for (uint32_t level = 0; level < level_count; ++level) {
         D3DLOCKED_RECT locked;
         if (FAILED(record->texture->LockRect(level, &locked, nullptr, 0)))
@@ -69,11 +98,14 @@ bool dx9_upload_levels(IDirect3DDevice9 *device, DX9Texture *record, const DX9Fo
         else
             DRBlt_copyBytes(size_t(row), size_t(height), levels[level].pixels, locked.pBits, levels[level].row_bytes,
                             locked.Pitch);
+        if (opaque && format.format == D3DFMT_A8R8G8B8)
+            opaque = dx9_texture::all_alpha_full(locked, width, height);
         record->texture->UnlockRect(level);
         width = std::max(1u, width >> 1);
         height = std::max(1u, height >> 1);
     }
     ++record->stamp;
+    record->opaque = opaque;
     return true;
 }
 

@@ -24,6 +24,7 @@ struct DX9Texture {
     float lod_bias = 0;
     uint32_t max_anisotropy = 1;
     uint16_t stamp = 0;                         // bumped whenever the filters change
+    bool opaque = false;                        // every texel as uploaded reads alpha 1
 };
 
 // How a pixel format (0-9) becomes a texture: its format, the byte swap of its rows (0, 16 or 32)
@@ -44,7 +45,8 @@ struct DX9Level {
 
 // Creates the record's texture on first upload (levels as given, managed pool) and copies each
 // level (sizes halving, not below 1) into it. Sizes are computed in 64 bits. False when the
-// texture cannot be made or a level cannot be locked.
+// texture cannot be made or a level cannot be locked. Notes in the record whether every texel of
+// every level reads alpha 1 (a format without alpha, or A8R8G8B8 texels all of alpha 255).
 bool dx9_upload_levels(IDirect3DDevice9 *device, DX9Texture *record, const DX9Format &format, uint32_t width,
                        uint32_t height, uint32_t level_count, const DX9Level *levels);
 

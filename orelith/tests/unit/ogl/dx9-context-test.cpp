@@ -64,8 +64,8 @@ struct Rig {
     {
         return std::find(device->calls.begin(), device->calls.end(), line) != device->calls.end();
     }
-    // One triangle with the current state.
-    void draw()
+    // One triangle with the current state, its vertices of the colour.
+    void draw(uint32_t color = 0xffffffff)
     {
         Vertex v[3] = {};
         const float corners[3][2] = {{0, 0}, {10, 0}, {0, 10}};
@@ -73,7 +73,7 @@ struct Rig {
             v[i].x = corners[i][0];
             v[i].y = corners[i][1];
             v[i].w = 1;
-            v[i].color = 0xffffffff;
+            v[i].color = color;
         }
         c->draw_primitives(kPrimitiveTriangles, 3, nullptr, v, 0, 3);
     }
@@ -410,6 +410,77 @@ TEST(DX9Context, BlendFactorsAndSamplersAreSetOncePerChange)
     rig.draw();
     EXPECT_EQ(rig.count("SetRenderState 27 0"), 1u);
     EXPECT_EQ(rig.count("SetTexture 0 null"), 1u);
+}
+
+// Blending is left off only where the program writes alpha 1 at every pixel, so that leaving it
+// off cannot change a pixel: opaque vertex colours, textures whose every texel reads alpha 1 as
+// uploaded (byte order after the swap), never a border-addressed texture, only source-over.
+TEST(DX9Context, SourceOverDrawsThatCannotShowTheDestinationAreDrawnWithoutBlending)
+{
+    enum Texels { kNoImage, kAllOpaque, kOneTranslucent, kOpaqueOnlyInTheWrongByte };
+    struct Row {
+        const char *name;
+        uint8_t combiner;
+        uint32_t color;
+        uint32_t format;    // of the image when there is one
+        Texels texels;
+        bool border;
+        uint32_t blend_mode;
+        bool blends;
+    };
+    const Row rows[] = {
+        {"opaque colours", kCombinerColor, 0xff102030, 0, kNoImage, false, kBlendSourceOver, false},
+        {"no program, opaque colours", kCombinerNone, 0xff102030, 0, kNoImage, false, kBlendSourceOver, false},
+        {"translucent colours", kCombinerColor, 0xfe102030, 0, kNoImage, false, kBlendSourceOver, true},
+        {"opaque BGRA image", kCombinerTexture, 0xffffffff, 1, kAllOpaque, false, kBlendSourceOver, false},
+        {"opaque ARGB image (swapped)", kCombinerTexture, 0xffffffff, 0, kAllOpaque, false, kBlendSourceOver, false},
+        {"ARGB image, 255 only where BGRA keeps alpha", kCombinerTexture, 0xffffffff, 0, kOpaqueOnlyInTheWrongByte,
+         false, kBlendSourceOver, true},
+        {"one translucent texel", kCombinerTexture, 0xffffffff, 1, kOneTranslucent, false, kBlendSourceOver, true},
+        {"XRGB image, any bytes", kCombinerTexture, 0xffffffff, 3, kOneTranslucent, false, kBlendSourceOver, false},
+        {"alpha-only image", kCombinerTexture, 0xffffffff, 8, kAllOpaque, false, kBlendSourceOver, true},
+        {"opaque image, border addressing", kCombinerTexture, 0xffffffff, 1, kAllOpaque, true, kBlendSourceOver, true},
+        {"opaque image x opaque colour", kCombinerModulate, 0xff808080, 1, kAllOpaque, false, kBlendSourceOver, false},
+        {"opaque image x translucent colour", kCombinerModulate, 0x80808080, 1, kAllOpaque, false, kBlendSourceOver,
+         true},
+        {"opaque image, alpha combiner", kCombinerAlpha, 0xffffffff, 1, kAllOpaque, false, kBlendSourceOver, true},
+        {"opaque colours, destination over", kCombinerColor, 0xff102030, 0, kNoImage, false, kBlendDestOver, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Rig rig;
+        rig.begin();
+        const uint32_t bpp = row.format == 8 ? 1 : 4;
+        TestImage image(row.format, 4, 4, bpp);
+        if (row.texels != kNoImage) {
+            // Alpha is byte 3 of a BGRA texel in memory and byte 0 of an ARGB one.
+            const size_t alpha = row.format == 0 ? 0 : 3;
+            for (size_t i = 0; i < image.bytes.size(); ++i) {
+                const size_t byte = bpp == 1 ? alpha : i % bpp;
+                if (bpp == 1 || byte == alpha)
+                    image.bytes[i] = row.texels == kOpaqueOnlyInTheWrongByte ? 0x7f : 0xff;
+                else if (row.texels == kOpaqueOnlyInTheWrongByte && byte == 3)
+                    image.bytes[i] = 0xff;
+            }
+            if (row.texels == kOneTranslucent)
+                image.bytes[bpp == 1 ? 5 : 4 * 5 + alpha] = 0xfe;
+            float texcoords[4];
+            auto *record =
+                static_cast<DX9Image *>(rig.c->bind_image(0, image.image, 0, 0x2601, 0x2601, 0, texcoords));
+            ASSERT_NE(record, nullptr);
+            if (row.border)
+                record->texture.address = D3DTADDRESS_BORDER;
+        }
+        rig.c->_state->combiner = row.combiner;
+        rig.c->_state->blend_mode = row.blend_mode;
+        rig.c->_state->flags |= TextureStageState::kBlendingEnabled;
+        rig.draw(row.color);
+        EXPECT_EQ(rig.count("SetRenderState 27 1"), row.blends ? 1u : 0u);
+        // A translucent draw after an opaque one blends again.
+        rig.c->_state->combiner = kCombinerColor;
+        rig.draw(0x80101010);
+        EXPECT_EQ(rig.count("SetRenderState 27 1"), 1u);
+    }
 }
 
 TEST(DX9Context, AFrameBeginsWithStaleStateAndEndsWithTheDeviceRestored)
