@@ -121,6 +121,9 @@ void Context::commit_layer(uint32_t id, Object *object, uint32_t changes)
     }
     if (!(changes & Layer::kChangeGeometryOnly) || (changes & (Layer::kChangeSublayers | Layer::kChangeMask)))
         handle->release_layer_node();
+    // Proxy contents are replaced by what they resolve to. A proxy would resolve through the
+    // object-id registry, which nothing fills, and no proxy carries an id to look up: the answer is
+    // always nothing, so the contents become null rather than a stand-in the renderer cannot draw.
     if (layer->contents() && layer->contents()->type() == kTypeProxy)
         layer->set_contents(nullptr);
     if (previous) {
