@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -165,6 +166,11 @@ const Case kCases[] = {
     {"contents-cross-fade-half-way", "contents-cross-fade", "0.5",
      {{80, 35, {128, 128, 0, 255}, 3},
       {80, 85, {0, 128, 128, 255}, 3}}},
+    // The same from an 8 x 8 image to a 16 x 16 one, which are not drawn on one quad: mixed through
+    // a surface, the same pixels.
+    {"contents-cross-fade-of-two-sizes-half-way", "contents-cross-fade-of-two-sizes", "0.5",
+     {{80, 35, {128, 128, 0, 255}, 3},
+      {80, 85, {0, 128, 128, 255}, 3}}},
     // The same a quarter of the way: three quarters of the first image, a quarter of the green.
     {"contents-cross-fade-a-quarter-way", "contents-cross-fade", "0.25",
      {{80, 35, {191, 64, 0, 255}, 3},
@@ -236,5 +242,42 @@ std::string case_name(const ::testing::TestParamInfo<Case> &info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, Reference, ::testing::ValuesIn(kCases), case_name);
+
+// Sets an environment variable for the tools this test runs, until it goes out of scope.
+struct ScopedEnvironment {
+    const char *name;
+    ScopedEnvironment(const char *n, const char *value) : name(n) { setenv(name, value, 1); }
+    ~ScopedEnvironment() { unsetenv(name); }
+};
+
+// Two sides on the same quad are faded in one pass, without an offscreen surface; images of two
+// sizes are mixed in one first. TN_COLOR_OFFSCREEN tints what went through a surface, so on both
+// back ends the tint shows over the second document only.
+TEST(ReferenceCrossFade, OnlyImagesOfTwoSizesAreMixedThroughASurface)
+{
+    const struct {
+        const char *document;
+        bool through_a_surface;
+    } rows[] = {{"contents-cross-fade", false}, {"contents-cross-fade-of-two-sizes", true}};
+    const ScopedEnvironment tint("TN_COLOR_OFFSCREEN", "1");
+    for (const auto &row : rows)
+        for (const char *backend : kBackends) {
+            SCOPED_TRACE(std::string(row.document) + " " + backend);
+            const std::string out = PngTool::scratch(std::string(row.document) + "-" + backend + ".png");
+            const PngTool::ToolRun run = PngTool::run_tool(
+                TNML_RENDER_PATH, {"--backend", backend, "--time", "0.5",
+                                   std::string(REFERENCE_DIR "/cases/") + row.document + ".tnml", out});
+            ASSERT_EQ(run.status, 0) << run.errors;
+            const PngTool::Picture got = PngTool::read_png(out);
+            unlink(out.c_str());
+            ASSERT_EQ(got.width, 160u);
+            ASSERT_EQ(got.height, 120u);
+            // Half way from red to green: (128, 128, 0) untinted.
+            const unsigned char *p = got.at(80, 35);
+            const bool untinted = std::abs(p[0] - 128) <= 3 && std::abs(p[1] - 128) <= 3 && p[2] <= 3;
+            EXPECT_EQ(untinted, !row.through_a_surface)
+                << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]) << ", " << int(p[3]);
+        }
+}
 
 } // namespace
