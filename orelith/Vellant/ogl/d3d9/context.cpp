@@ -4,6 +4,7 @@
 #include "ogl/d3d9/context.h"
 
 #include "ogl/d3d9/device-state.h"
+#include "ogl/d3d9/solid-rect.h"
 #include "ogl/backends.h"
 
 #include <algorithm>
@@ -200,13 +201,37 @@ void DX9Context::draw_primitives(uint32_t type, uint32_t count, const uint16_t *
     flush_state(opaque);
     IDirect3DDevice9 *d = device();
     const UINT triangles = count / 3;
-    if (indices != nullptr)
+    if (clear_instead(indices, vertices, first, count)) {
+        // drawn as a clear
+    } else if (indices != nullptr) {
         d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, vertex_count, triangles, indices + first, D3DFMT_INDEX16,
                                   vertices, dx9_context::kVertexStride);
-    else
+    } else {
         d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, triangles, vertices + first, dx9_context::kVertexStride);
+    }
     if (_bound_target != nullptr)
         _bound_target->flags &= ~Surface::kSurfaceCleared;
+}
+
+// Clears the pixels of an unblended draw of one colour that fills a rectangle; false when the
+// draw is not one.
+bool DX9Context::clear_instead(const uint16_t *indices, const Vertex *vertices, uint32_t first, uint32_t count)
+{
+    const uint8_t combiner = _state->combiner;
+    if ((_device_state->flags & TextureStageState::kBlendingEnabled) || _model_transform != nullptr ||
+        (combiner != kCombinerColor && combiner != kCombinerNone))
+        return false;
+    const uint32_t color = vertices[indices ? indices[first] : first].color;
+    for (uint32_t i = 0; i < count; ++i)
+        if (vertices[indices ? indices[first + i] : first + i].color != color)
+            return false;
+    D3DRECT rect;
+    if (!dx9_solid_rect(vertices, indices, first, count, *_current_matrix, _current_offset, *_current_viewport,
+                        &rect))
+        return false;
+    // The vertex colour holds red in its low byte; a clear colour holds blue there.
+    const D3DCOLOR clear_color = (color & 0xff00ff00u) | (color & 0xff) << 16 | (color >> 16 & 0xff);
+    return SUCCEEDED(device()->Clear(1, &rect, D3DCLEAR_TARGET, clear_color, 0, 0));
 }
 
 void DX9Context::flush(bool present)

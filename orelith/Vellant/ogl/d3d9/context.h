@@ -18,7 +18,8 @@
 // A source-over draw whose program provably writes alpha 1 everywhere (vertex colours all opaque,
 // textures uploaded without a transparent texel and not border-addressed) is drawn with blending
 // off: the result is the same pixels, and blending is the dearest part of a draw on a software
-// rasteriser.
+// rasteriser. An unblended draw of one vertex colour whose two triangles fill an axis-aligned
+// rectangle of whole pixels (a backdrop, an opaque fill) is a clear of that rectangle instead.
 //
 // Differences from a plain reading of the device model, kept on purpose:
 // - combiner 12 (no program) draws with the vertex-colour program, so the colour keeps its byte
@@ -122,6 +123,7 @@ private:
     void flush_blending(bool opaque_output);
     bool source_is_opaque(uint32_t unit) const;
     bool output_is_opaque(const Vertex *vertices, uint32_t first, uint32_t count) const;
+    bool clear_instead(const uint16_t *indices, const Vertex *vertices, uint32_t first, uint32_t count);
     void flush_scissor();
     void apply_shader();
     void bind_edge_image(uint32_t image, uint32_t unit, float range[2]);

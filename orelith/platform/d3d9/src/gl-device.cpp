@@ -804,26 +804,38 @@ HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9 *surface)
     return SetViewport(&viewport);
 }
 
-HRESULT Device::Clear(DWORD, const D3DRECT *, DWORD flags, D3DCOLOR color, float, DWORD)
+HRESULT Device::Clear(DWORD count, const D3DRECT *rects, DWORD flags, D3DCOLOR color, float, DWORD)
 {
     if (!(flags & D3DCLEAR_TARGET))
         return D3D_OK;
+    if (count != 0 && rects == nullptr)
+        return D3DERR_INVALIDCALL;
     make_current();
-    // The viewport, and the scissor when its test is on, bound the cleared pixels.
-    long left = long(_viewport.X), top = long(_viewport.Y);
-    long right = left + long(_viewport.Width), bottom = top + long(_viewport.Height);
-    if (_scissor_test) {
-        left = std::max(left, _scissor.left);
-        top = std::max(top, _scissor.top);
-        right = std::min(right, _scissor.right);
-        bottom = std::min(bottom, _scissor.bottom);
-    }
-    if (right <= left || bottom <= top)
-        return D3D_OK;
-    _gl.set_scissor(true, GLint(left), GLint(top), GLsizei(right - left), GLsizei(bottom - top));
     glClearColor(float((color >> 16) & 0xff) / 255, float((color >> 8) & 0xff) / 255, float(color & 0xff) / 255,
                  float(color >> 24) / 255);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // The viewport, and the scissor when its test is on, bound the cleared pixels; with rectangles,
+    // only the pixels inside them are cleared.
+    D3DRECT bound = {long(_viewport.X), long(_viewport.Y), long(_viewport.X) + long(_viewport.Width),
+                     long(_viewport.Y) + long(_viewport.Height)};
+    if (_scissor_test) {
+        bound.x1 = std::max(bound.x1, _scissor.left);
+        bound.y1 = std::max(bound.y1, _scissor.top);
+        bound.x2 = std::min(bound.x2, _scissor.right);
+        bound.y2 = std::min(bound.y2, _scissor.bottom);
+    }
+    for (DWORD i = 0; i < std::max<DWORD>(count, 1); ++i) {
+        D3DRECT r = bound;
+        if (count != 0) {
+            r.x1 = std::max(r.x1, rects[i].x1);
+            r.y1 = std::max(r.y1, rects[i].y1);
+            r.x2 = std::min(r.x2, rects[i].x2);
+            r.y2 = std::min(r.y2, rects[i].y2);
+        }
+        if (r.x2 <= r.x1 || r.y2 <= r.y1)
+            continue;
+        _gl.set_scissor(true, GLint(r.x1), GLint(r.y1), GLsizei(r.x2 - r.x1), GLsizei(r.y2 - r.y1));
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     return D3D_OK;
 }
 

@@ -233,9 +233,12 @@ public:
         _target = static_cast<Surface *>(surface);
         return log(_target == _back_buffer ? "SetRenderTarget back buffer" : "SetRenderTarget surface");
     }
-    HRESULT Clear(DWORD count, const D3DRECT *, DWORD flags, D3DCOLOR color, float, DWORD) override
+    HRESULT Clear(DWORD count, const D3DRECT *rects, DWORD flags, D3DCOLOR color, float, DWORD) override
     {
-        return log(format("Clear %u %u %08x", count, flags, color));
+        std::string line = format("Clear %u %u %08x", count, flags, color);
+        for (DWORD i = 0; rects != nullptr && i < count; ++i)
+            line += format(" %ld %ld %ld %ld", rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
+        return log(line);
     }
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void *, UINT stride) override
     {

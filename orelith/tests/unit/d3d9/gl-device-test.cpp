@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -154,6 +155,26 @@ TEST_F(GLDevice, ClearHonoursTheScissor)
     EXPECT_EQ(p[2 * kWidth + 4], 0x80102030u);
     EXPECT_EQ(p[1 * kWidth + 5], 0u);
     EXPECT_EQ(p[0 * kWidth + 2], 0u);
+}
+
+// Direct3D clears only the rectangles given, each within the viewport and the scissor.
+TEST_F(GLDevice, ClearWithRectanglesClearsExactlyTheirPixelsInsideTheScissor)
+{
+    const RECT scissor = {2, 0, 8, int(kHeight)};
+    _device->SetScissorRect(&scissor);
+    _device->SetRenderState(D3DRS_SCISSORTESTENABLE, 1);
+    const D3DRECT rects[] = {{1, 1, 4, 3}, {6, 2, 9, 5}, {20, 20, 40, 40}};
+    ASSERT_EQ(_device->Clear(3, rects, D3DCLEAR_TARGET, 0xff204060u, 0, 0), D3D_OK);
+    const std::vector<uint32_t> p = pixels();
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            bool inside = false;
+            for (const D3DRECT &r : rects)
+                inside |= long(x) >= std::max(r.x1, scissor.left) && long(x) < std::min(r.x2, scissor.right) &&
+                          long(y) >= r.y1 && long(y) < r.y2;
+            ASSERT_EQ(p[y * kWidth + x], inside ? 0xff204060u : 0u) << x << ", " << y;
+        }
+    EXPECT_EQ(_device->Clear(1, nullptr, D3DCLEAR_TARGET, 0, 0, 0), D3DERR_INVALIDCALL);
 }
 
 TEST_F(GLDevice, EveryProgramOfTheRendererCompilesAndLinks)

@@ -483,6 +483,79 @@ TEST(DX9Context, SourceOverDrawsThatCannotShowTheDestinationAreDrawnWithoutBlend
     }
 }
 
+// An unblended draw of one colour that fills an axis-aligned rectangle of whole pixels is a clear
+// of exactly those pixels; any other draw is drawn.
+TEST(DX9Context, UnblendedRectanglesOfOneColourAreClearsOfTheirPixels)
+{
+    struct Row {
+        const char *name;
+        float left, top, right, bottom;
+        bool other_diagonal;        // the second triangle leaves out a corner beside the first's
+        bool diamond;               // corners turned 45 degrees
+        bool indexed;
+        uint32_t color, second_color;
+        uint8_t combiner;
+        bool blending;
+        const char *expected;       // the Clear line, or null for a draw
+    };
+    const Row rows[] = {
+        {"whole pixels", 10, 20, 30, 50, false, false, false, 0xff0000ff, 0xff0000ff, kCombinerColor, false,
+         "Clear 1 1 ffff0000 10 20 30 50"},
+        {"indexed, no program, translucent colour", 10, 20, 30, 50, false, false, true, 0x80402010, 0x80402010,
+         kCombinerNone, false, "Clear 1 1 80102040 10 20 30 50"},
+        {"edges between pixel centres", 10.25f, 20.75f, 30.75f, 50.25f, false, false, false, 0xff00ff00,
+         0xff00ff00, kCombinerColor, false, "Clear 1 1 ff00ff00 10 21 31 50"},
+        {"an edge through pixel centres", 10.5f, 20, 30, 50, false, false, false, 0xff0000ff, 0xff0000ff,
+         kCombinerColor, false, nullptr},
+        {"triangles overlapping", 10, 20, 30, 50, true, false, false, 0xff0000ff, 0xff0000ff, kCombinerColor, false,
+         nullptr},
+        {"a diamond", 10, 20, 30, 50, false, true, false, 0xff0000ff, 0xff0000ff, kCombinerColor, false, nullptr},
+        {"two colours", 10, 20, 30, 50, false, false, false, 0xff0000ff, 0xff00ff00, kCombinerColor, false, nullptr},
+        {"blended", 10, 20, 30, 50, false, false, false, 0x80000080, 0x80000080, kCombinerColor, true, nullptr},
+        {"a texture", 10, 20, 30, 50, false, false, false, 0xff0000ff, 0xff0000ff, kCombinerTexture, false, nullptr},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Rig rig(good_caps(), kFeatureTopDown);
+        D3DXMATRIX projection;
+        D3DXMatrixOrthoOffCenterRH(&projection, 0, kFrame, kFrame, 0, -1, 1);
+        rig.device->SetTransform(D3DTS_PROJECTION, &projection);
+        rig.begin();
+        rig.c->_state->combiner = row.combiner;
+        rig.c->_state->blend_mode = kBlendSourceOver;
+        if (row.blending)
+            rig.c->_state->flags |= TextureStageState::kBlendingEnabled;
+        const float mid_x = (row.left + row.right) / 2, mid_y = (row.top + row.bottom) / 2;
+        const float corners[4][2] = {{row.left, row.top}, {row.right, row.top}, {row.right, row.bottom},
+                                     {row.left, row.bottom}};
+        const float diamond[4][2] = {{mid_x, row.top}, {row.right, mid_y}, {mid_x, row.bottom}, {row.left, mid_y}};
+        Vertex v[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            v[i].x = row.diamond ? diamond[i][0] : corners[i][0];
+            v[i].y = row.diamond ? diamond[i][1] : corners[i][1];
+            v[i].w = 1;
+            v[i].color = i == 2 ? row.second_color : row.color;
+        }
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3}, overlapping[6] = {0, 1, 2, 1, 2, 3};
+        const uint16_t *order = row.other_diagonal ? overlapping : indices;
+        if (row.indexed) {
+            rig.c->draw_primitives(kPrimitiveTriangles, 6, order, v, 0, 4);
+        } else {
+            Vertex listed[6];
+            for (int i = 0; i < 6; ++i)
+                listed[i] = v[order[i]];
+            rig.c->draw_primitives(kPrimitiveTriangles, 6, nullptr, listed, 0, 6);
+        }
+        if (row.expected) {
+            EXPECT_EQ(rig.device->calls_starting("Clear"), std::vector<std::string>{row.expected});
+            EXPECT_EQ(rig.count("Draw"), 0u);
+        } else {
+            EXPECT_EQ(rig.count("Clear"), 0u);
+            EXPECT_EQ(rig.count("Draw"), 1u);
+        }
+    }
+}
+
 TEST(DX9Context, AFrameBeginsWithStaleStateAndEndsWithTheDeviceRestored)
 {
     Rig rig;

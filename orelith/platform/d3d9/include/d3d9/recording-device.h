@@ -4,7 +4,8 @@
 // A device for tests: it draws nothing, reports the caps it is given, keeps textures in memory
 // (every level lockable, render targets included) and records each call as a line of text, e.g.
 // "SetRenderState 27 1", "SetScissorRect 0 90 10 100", "Clear 0 1 00000000", "CreateTexture 64 64 1 1 21 0",
-// "DrawPrimitiveUP 4 2 48". Shaders are accepted from D3DXCompileShader buffers.
+// "DrawPrimitiveUP 4 2 48" (a Clear with rectangles adds each: "Clear 1 1 ff204060 10 20 30 50").
+// Shaders are accepted from D3DXCompileShader buffers.
 //
 // Used on one thread.
 
