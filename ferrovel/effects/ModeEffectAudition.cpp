@@ -120,9 +120,10 @@ bool ModeEffect::prepareProcessedAudition()
     if (! isMovie)
         return loadAndWaitUntilOpen (wav);
 
+    // A movie that could not be made is a failed audition, never the source played in its place.
     const auto effect = temporaryFile ("efxmovie", ".mov");
-    movie->replaceSoundTrack (effect.getFullPathName(), clip.getFullPathName(), wav);
-    return loadAndWaitUntilOpen (effect.existsAsFile() ? effect : source);
+    return movie->replaceSoundTrack (effect.getFullPathName(), clip.getFullPathName(), wav)
+           && loadAndWaitUntilOpen (effect);
 }
 
 void ModeEffect::startAudition()

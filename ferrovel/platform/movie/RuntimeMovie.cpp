@@ -1,5 +1,6 @@
 #include "platform/movie/RuntimeMovie.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -60,9 +61,9 @@ AudioStreamBasicDescription describeSound (const AVCodecParameters* p)
     return d;
 }
 
-/** Movie time scale and duration: the QuickTime movie header when there is one; otherwise the
-    first sound stream's rate for sound files (sample-exact), else 600. */
-void measureMovie (MovieRecord& m, const MediaInput& input)
+/** Movie time scale and duration: the QuickTime movie header when there is one (true); otherwise
+    the first sound stream's rate for sound files (sample-exact), else 600. */
+bool measureMovie (MovieRecord& m, const MediaInput& input)
 {
     const AVFormatContext* f = input.context();
     MovieHeader header;
@@ -70,7 +71,7 @@ void measureMovie (MovieRecord& m, const MediaInput& input)
     {
         m.timeScale = header.timeScale;
         m.duration = header.duration;
-        return;
+        return true;
     }
 
     m.timeScale = 600;
@@ -90,9 +91,19 @@ void measureMovie (MovieRecord& m, const MediaInput& input)
         m.duration = av_rescale_q (sound->duration, sound->time_base, AVRational { 1, m.timeScale });
     else if (f->duration > 0)
         m.duration = av_rescale_q (f->duration, AV_TIME_BASE_Q, AVRational { 1, m.timeScale });
+    return false;
 }
 
-std::unique_ptr<TrackRecord> makeTrack (MovieRecord& m, const AVStream* st)
+/** Where the track ends in movie time. Edit lists are read as one offset, so the stream holds the
+    whole media: a saved range's pre-roll (the key frame before the range, AAC priming) starts
+    before 0 and is not part of the track's time. */
+TimeValue trackEnd (const AVStream& st, TimeScale movieScale)
+{
+    const int64_t start = st.start_time != AV_NOPTS_VALUE ? st.start_time : 0;
+    return std::max<TimeValue> (0, av_rescale_q (start + st.duration, st.time_base, AVRational { 1, movieScale }));
+}
+
+std::unique_ptr<TrackRecord> makeTrack (MovieRecord& m, const AVStream* st, bool hasMovieHeader)
 {
     auto t = std::make_unique<TrackRecord>();
     t->movie = &m;
@@ -109,7 +120,10 @@ std::unique_ptr<TrackRecord> makeTrack (MovieRecord& m, const AVStream* st)
     t->media.duration = streamDuration * st->time_base.num;
     if (st->nb_frames > 0)
         t->media.sampleCount = st->nb_frames;
-    t->duration = streamDuration > 0 ? av_rescale_q (streamDuration, st->time_base, AVRational { 1, m.timeScale }) : m.duration;
+    t->duration = streamDuration > 0 ? trackEnd (*st, m.timeScale) : m.duration;
+    // The movie header's duration is that of its longest track: rounding never makes one longer.
+    if (hasMovieHeader)
+        t->duration = std::min (t->duration, m.duration);
 
     SampleDescriptionRecord d;
     if (isVideo)
@@ -146,11 +160,11 @@ Status buildMovie (const MediaLocation& location, Movie& movie)
     auto m = std::make_unique<MovieRecord>();
     m->location = location;
     m->formatName = input.getFormatName();
-    measureMovie (*m, input);
+    const bool hasMovieHeader = measureMovie (*m, input);
 
     for (int index : input.getTrackStreams())
     {
-        auto track = makeTrack (*m, input.context()->streams[index]);
+        auto track = makeTrack (*m, input.context()->streams[index], hasMovieHeader);
         if (track->media.handlerType == Code::video && m->naturalBounds.right == 0)
         {
             m->naturalBounds.right = int16_t (std::min (track->width, 32767));

@@ -62,7 +62,9 @@ inline File sourceIn (const String& folderName, const String& name, const MovieF
                                                           + String (recipe.frames) + "_" + String (recipe.rampSeconds)
                                                           + "_" + String (recipe.audioSeconds) + String (recipe.audioCodec)
                                                           + "_b" + String (recipe.bFrames) + "_t" + String (recipe.movieTimeScale)
-                                                          + "_c" + String (recipe.channels) + "." + String (recipe.container),
+                                                          + "_c" + String (recipe.channels) + "_r" + String (recipe.frameRate.num)
+                                                          + "-" + String (recipe.frameRate.den) + "_g" + String (recipe.gop)
+                                                          + "_s" + String (recipe.sampleRate) + "." + String (recipe.container),
                                                       recipe);
     return SaveFlowTest::copyIntoMediaFolder (original, folderName, name);
 }
