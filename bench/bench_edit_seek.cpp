@@ -1,9 +1,12 @@
 // The edit mode's response to a position change: from a bar press, NextFrame or PrevFrame to the
 // frame at the new position drawn on screen, in a 1920x1080 H.264 movie with a key frame every
-// second, the positions spread through the frame groups. Prints the median and the worst case and
-// the memory of the decoded frames held for stepping. Beside it, the peer: FFmpeg alone, its
-// decoder kept open, seeking to the key frame before each position of the bar presses and decoding
-// on to the frame there. Opens a window: run under a display (xvfb-run -a).
+// second, the positions spread through the frame groups. The movie is what a handheld recorder
+// writes: 30 frames a second at an ordinary camera bit rate of 16 Mbit/s, no B-frames. Prints the
+// median and the worst case of the changes made at once after the last (bar presses and steps),
+// apart from them the steps made after the picture stood still, and the memory of the decoded
+// frames held for stepping. Beside it, the peer: FFmpeg alone, its decoder kept open, seeking to
+// the key frame before each position of the bar presses and decoding on to the frame there. Opens
+// a window: run under a display (xvfb-run -a).
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +33,9 @@ extern "C"
 
 namespace
 {
+// A consumer recorder's 1080p stream: about 67 KB a frame at 30 frames a second.
+constexpr int64_t recorderBitRate = 16'000'000;
+
 File benchFolder()
 {
     return File (BenchTemp::runFolder ("bench_edit_seek").path());
@@ -39,6 +45,7 @@ File movie1080()
 {
     auto r = WindowBench::hdRecipe (300);
     r.textured = true;
+    r.videoBitRate = recorderBitRate;
     return WindowBench::ensureMovie (benchFolder().getChildFile ("hd-groups.mov"), r, "the 1080p movie");
 }
 
@@ -69,12 +76,27 @@ struct EditWindow : WindowBench::ContentWindow<ModeEdit>
         return seconds;
     }
 
-    void noteCacheBytes()
+    std::shared_ptr<Movara::VideoPresenter> presenter()
     {
         if (auto* control = mode.getMovie().getControlView()->getControl())
             if (const auto object = control->getMovieObject())
-                if (const auto presenter = object->getPresenter())
-                    largestCache = std::max (largestCache, presenter->getFrameCacheBytes());
+                return object->getPresenter();
+        return nullptr;
+    }
+
+    void noteCacheBytes()
+    {
+        if (const auto p = presenter())
+            largestCache = std::max (largestCache, p->getFrameCacheBytes());
+    }
+
+    /** Lets the picture stand still until the presenter has nothing left to do. */
+    bool waitUntilSettled()
+    {
+        const auto p = presenter();
+        const bool settled = p != nullptr && waitUntil ([&p] { return p->isSettled(); });
+        noteCacheBytes();
+        return settled;
     }
 
     size_t largestCache = 0;
@@ -83,7 +105,7 @@ struct EditWindow : WindowBench::ContentWindow<ModeEdit>
 };
 
 EditWindow* editWindow = nullptr;
-std::vector<double> allTimes, peerTimes;
+std::vector<double> allTimes, peerTimes, barTimes, stepTimes, pausedStepTimes;
 
 /** Positions in 0.1 ms units spread through the frame groups of the first 9 s (never on a key frame). */
 uint32 spreadPosition (int i)
@@ -91,7 +113,7 @@ uint32 spreadPosition (int i)
     return uint32 ((i * 3719 + 1234) % 90000) + 10000 / 60;
 }
 
-void report (benchmark::State& state, double seconds)
+void report (benchmark::State& state, std::vector<double>& kind, double seconds)
 {
     if (seconds < 0)
     {
@@ -99,7 +121,9 @@ void report (benchmark::State& state, double seconds)
         return;
     }
     state.SetIterationTime (seconds);
-    allTimes.push_back (seconds);
+    if (&kind != &pausedStepTimes)
+        allTimes.push_back (seconds);
+    kind.push_back (seconds);
 }
 
 void barPress (benchmark::State& state)
@@ -109,7 +133,7 @@ void barPress (benchmark::State& state)
     for (auto _ : state)
     {
         const uint32 target = spreadPosition (i++);
-        report (state, editWindow->timeToNewFrame ([&]
+        report (state, barTimes, editWindow->timeToNewFrame ([&]
         {
             mode.getPositionBar().value = (int) target;
             mode.editSliderValueChanged (&mode.getPositionBar());
@@ -117,7 +141,9 @@ void barPress (benchmark::State& state)
     }
 }
 
-void frameStep (benchmark::State& state, ModeEdit::ButtonId id, double from)
+/** A step from a position through the frame groups; with a pause, the user looks at the picture
+    there until the player has nothing left to do before pressing the button. */
+void frameStep (benchmark::State& state, ModeEdit::ButtonId id, double from, bool pause)
 {
     auto& mode = editWindow->mode;
     int i = 0;
@@ -126,8 +152,11 @@ void frameStep (benchmark::State& state, ModeEdit::ButtonId id, double from)
         state.PauseTiming();
         const double start = from + (spreadPosition (i++) % 30000) / 10000.0;
         editWindow->timeToNewFrame ([&] { mode.getMovie().setPosition (start); });
+        if (pause && ! editWindow->waitUntilSettled())
+            state.SkipWithError ("the player did not settle");
         state.ResumeTiming();
-        report (state, editWindow->timeToNewFrame ([&] { mode.buttonClicked (&mode.getButton (id)); }));
+        report (state, pause ? pausedStepTimes : stepTimes,
+                editWindow->timeToNewFrame ([&] { mode.buttonClicked (&mode.getButton (id)); }));
     }
 }
 
@@ -179,13 +208,17 @@ void ffmpegSeekAndDecode (benchmark::State& state)
     avformat_close_input (&format);
 }
 
-void nextFrame (benchmark::State& state) { frameStep (state, ModeEdit::nextFrame, 0.0); }
-void prevFrame (benchmark::State& state) { frameStep (state, ModeEdit::prevFrame, 5.0); }
+void nextFrame (benchmark::State& state) { frameStep (state, ModeEdit::nextFrame, 0.0, false); }
+void prevFrame (benchmark::State& state) { frameStep (state, ModeEdit::prevFrame, 5.0, false); }
+void nextFrameAfterPause (benchmark::State& state) { frameStep (state, ModeEdit::nextFrame, 0.0, true); }
+void prevFrameAfterPause (benchmark::State& state) { frameStep (state, ModeEdit::prevFrame, 5.0, true); }
 } // namespace
 
 BENCHMARK (barPress)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (60);
 BENCHMARK (nextFrame)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (60);
 BENCHMARK (prevFrame)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (60);
+BENCHMARK (nextFrameAfterPause)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (60);
+BENCHMARK (prevFrameAfterPause)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (60);
 BENCHMARK (ffmpegSeekAndDecode)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (60);
 
 int main (int argc, char** argv)
@@ -209,10 +242,14 @@ int main (int argc, char** argv)
         if (times.empty())
             return;
         std::sort (times.begin(), times.end());
-        std::printf ("%s: median %.1f ms, worst %.1f ms (%zu changes)\n", what, times[times.size() / 2] * 1000.0,
+        std::printf ("%s: median %.1f ms, 95th percentile %.1f ms, worst %.1f ms (%zu changes)\n", what,
+                     times[times.size() / 2] * 1000.0, times[times.size() * 95 / 100] * 1000.0,
                      times.back() * 1000.0, times.size());
     };
     summary ("position change to new frame on screen", allTimes);
+    summary ("  of which bar presses", barTimes);
+    summary ("  of which NextFrame and PrevFrame", stepTimes);
+    summary ("  of which NextFrame and PrevFrame after the picture stood still", pausedStepTimes);
     summary ("FFmpeg alone, seek and decode to the frame", peerTimes);
 
     home.deleteRecursively();

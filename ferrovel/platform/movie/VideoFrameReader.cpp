@@ -142,7 +142,7 @@ bool VideoFrameReader::decodeNext()
     return true;
 }
 
-bool VideoFrameReader::selectInRun (double seconds)
+bool VideoFrameReader::findInRun (double seconds, size_t& index) const
 {
     if (run.empty() || run.front().time > seconds + tolerance)
         return false;
@@ -153,9 +153,28 @@ bool VideoFrameReader::selectInRun (double seconds)
     // run's last frame: more frames may follow.
     if (i + 1 == run.size() && seconds + tolerance >= run[i].time + run[i].duration)
         return false;
-    current = i;
+    index = i;
+    return true;
+}
+
+bool VideoFrameReader::holds (double seconds) const
+{
+    size_t index = 0;
+    return findInRun (std::max (0.0, seconds), index);
+}
+
+bool VideoFrameReader::selectInRun (double seconds)
+{
+    if (! findInRun (seconds, current))
+        return false;
     haveFrame = true;
     return true;
+}
+
+void VideoFrameReader::setCacheLimit (size_t bytes)
+{
+    cacheLimit = bytes;
+    trimRun();
 }
 
 bool VideoFrameReader::decodeUntil (double seconds)
@@ -168,6 +187,8 @@ bool VideoFrameReader::decodeUntil (double seconds)
             current = run.size() - 1;
             haveFrame = true;
         }
+        if (cancelled())
+            return false;
         if (! decodeIntoRun())
             return haveFrame;   // the stream ended (or broke off) before the time: its last frame stays
         if (run.size() == 1 && run.front().time > seconds + tolerance)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -43,6 +44,10 @@ public:
 
     /** See MediaInput::setInterruptFlag. */
     void setInterruptFlag (const std::atomic<bool>* flag) { input.setInterruptFlag (flag); }
+    /** While the flag (owned by the caller, may be null) is set, seekTo decodes no further frame and
+        returns false; the frames decoded until then stay in the run and remain exact. For work done
+        ahead of need, which a real request must not wait for. */
+    void setCancelFlag (const std::atomic<bool>* flag) { cancel = flag; }
 
     /** threads: decoder threads, 0 for as many as the machine has. */
     Status open (const MediaLocation& location, const std::string& formatName, int streamIndex, int threads = 0);
@@ -54,6 +59,9 @@ public:
     /** Makes the current frame the one shown at the given time (the last frame that starts at or
         before it, or the first frame). False when no frame can be decoded. */
     bool seekTo (double seconds);
+
+    /** True when the run holds the frame shown at the time: seekTo would decode nothing. */
+    bool holds (double seconds) const;
 
     bool hasFrame() const { return haveFrame; }
     double getFrameTime() const { return haveFrame ? run[current].time : 0.0; }
@@ -67,8 +75,8 @@ public:
     int getWidth() const;
     int getHeight() const;
 
-    /** The run's memory bound in bytes; a smaller bound drops old frames at the next decode. */
-    void setCacheLimit (size_t bytes) { cacheLimit = bytes; }
+    /** The run's memory bound in bytes; a smaller bound drops old frames at once. */
+    void setCacheLimit (size_t bytes);
     /** The bytes of picture memory the run holds now. */
     size_t getCacheBytes() const { return cacheBytes; }
     /** Frames decoded since open: what a move cost. */
@@ -85,7 +93,9 @@ private:
     bool receiveFrame();
     bool decodeIntoRun();
     bool decodeUntil (double seconds);
+    bool findInRun (double seconds, size_t& index) const;
     bool selectInRun (double seconds);
+    bool cancelled() const { return cancel != nullptr && cancel->load(); }
     bool keyFrameBetween (double after, double seconds) const;
     void clearRun();
     void trimRun();
@@ -106,6 +116,7 @@ private:
     size_t current = 0;
     size_t cacheBytes = 0, cacheLimit = defaultCacheBytes;
     int64_t framesDecoded = 0;
+    const std::atomic<bool>* cancel = nullptr;
     bool haveFrame = false, drained = false, endOfInput = false, decoderFinished = false;
 };
 } // namespace Movara

@@ -1,6 +1,7 @@
 #include "platform/movie/VideoPresenter.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Movara
 {
@@ -11,6 +12,8 @@ namespace
 // worker, so an idle movie costs no wake-ups.
 constexpr double endOfFramesWait = 0.25;
 constexpr double untilWoken = -1.0;
+// Seconds a picture stands still before the frames a step either side are decoded.
+constexpr double stillBeforeSteps = 0.1;
 }
 
 VideoPresenter::VideoPresenter (std::shared_ptr<PlaybackClock> c, const TrackSource& s, int width, int height)
@@ -75,6 +78,8 @@ void VideoPresenter::stopWaitingForPicture()
 
 void VideoPresenter::setHeld (bool value)
 {
+    if (value)
+        changeArrived = true;   // the steps' decoding gives way at once
     if (held.exchange (value) && ! value)
         clockChanged();
 }
@@ -86,22 +91,27 @@ void VideoPresenter::setPlayEveryFrame (bool value)
 
 void VideoPresenter::clockChanged()
 {
+    changeArrived = true;
     {
         std::lock_guard<std::mutex> g (wakeLock);
         woken = true;
+        settled = false;
     }
     wake.notify_all();
 }
 
-bool VideoPresenter::waitForChange (uint64_t generation, double seconds)
+bool VideoPresenter::waitForChange (uint64_t generation, double seconds, bool settle)
 {
     const uint64_t targetBefore = target;
     std::unique_lock<std::mutex> g (wakeLock);
+    // Settled only while no change waits: whoever made one never sees the state from before it.
+    settled = settle && ! woken;
     if (seconds < 0)
         wake.wait (g, [this] { return woken; });
     else
         wake.wait_for (g, std::chrono::duration<double> (std::min (seconds, endOfFramesWait)), [this] { return woken; });
     woken = false;
+    settled = false;
     return quit || target != targetBefore || currentClock()->getGeneration() != generation;
 }
 
@@ -125,8 +135,8 @@ void VideoPresenter::publish()
 {
     readerShown = true;
     pending = false;
-    shownStart = reader.getFrameTime();
-    frameCacheBytes = reader.getCacheBytes();
+    shownStart = reader->getFrameTime();
+    noteReaders();
 
     int w = outputWidth, h = outputHeight;
     if (w <= 0 || h <= 0)
@@ -134,7 +144,7 @@ void VideoPresenter::publish()
         w = naturalWidth;
         h = naturalHeight;
     }
-    if (! reader.convert (w, h, scratch))
+    if (! reader->convert (w, h, scratch))
         return;
 
     std::function<void()> callback;
@@ -150,13 +160,13 @@ void VideoPresenter::publish()
 
 void VideoPresenter::followClock (double sourceTime, bool atClockEnd, bool sizeChanged, bool targetChanged)
 {
-    const double readerStart = reader.getFrameTime(), readerEnd = readerStart + reader.getFrameDuration();
-    const bool inReaderFrame = reader.hasFrame() && sourceTime >= readerStart && sourceTime < readerEnd;
+    const double readerStart = reader->getFrameTime(), readerEnd = readerStart + reader->getFrameDuration();
+    const bool inReaderFrame = reader->hasFrame() && sourceTime >= readerStart && sourceTime < readerEnd;
     // Another source always needs a seek; so does a drained decoder for any frame but its last (a
     // stream that broke off before the end may read on after a seek).
     if (! targetChanged)
     {
-        const bool lastShown = atEndOfFrames && atClockEnd && reader.hasFrame() && sourceTime >= readerStart;
+        const bool lastShown = atEndOfFrames && atClockEnd && reader->hasFrame() && sourceTime >= readerStart;
         if (readerShown && (inReaderFrame || lastShown))
         {
             // The frame shown is the one at the time; the decoder stays primed.
@@ -173,16 +183,103 @@ void VideoPresenter::followClock (double sourceTime, bool atClockEnd, bool sizeC
             return;      // still the frame shown; the one decoded ahead waits for its time
     }
     pending = readerShown = false;
-    atEndOfFrames = ! reader.seekTo (sourceTime);
+    if (targetChanged)
+        for (auto& r : stepReaders)
+        {
+            retiredFramesDecoded += r != nullptr ? r->getFramesDecoded() : 0;
+            r.reset();   // their frames belong to the former source
+        }
+    else
+        takeOverStepReader (sourceTime);
+    atEndOfFrames = ! reader->seekTo (sourceTime);
     if (! atEndOfFrames)
         publish();
+}
+
+void VideoPresenter::noteReaders()
+{
+    size_t bytes = reader->getCacheBytes();
+    int64_t decoded = retiredFramesDecoded + reader->getFramesDecoded();
+    for (const auto& r : stepReaders)
+        if (r != nullptr)
+        {
+            bytes += r->getCacheBytes();
+            decoded += r->getFramesDecoded();
+        }
+    frameCacheBytes = bytes;
+    framesDecoded = decoded;
+}
+
+bool VideoPresenter::takeOverStepReader (double sourceTime)
+{
+    if (reader->holds (sourceTime))
+        return false;
+    for (auto& r : stepReaders)
+        if (r != nullptr && r->holds (sourceTime))
+        {
+            // The step's reader becomes the one shown from; the former keeps its frames for a way back.
+            std::swap (reader, r);
+            reader->setCancelFlag (nullptr);
+            reader->setCacheLimit (VideoFrameReader::defaultCacheBytes);
+            r->setCancelFlag (&changeArrived);
+            r->setCacheLimit (stepCacheBytes);
+            return true;
+        }
+    return false;
+}
+
+VideoFrameReader* VideoPresenter::stepReaderFor (double otherTime)
+{
+    for (auto& r : stepReaders)
+    {
+        if (r != nullptr && r->holds (otherTime))
+            continue;   // it holds the other step's frame
+        if (r == nullptr)
+        {
+            if (stepReadersFailed)
+                return nullptr;
+            r = std::make_unique<VideoFrameReader>();
+            r->setInterruptFlag (&quit);
+            r->setCancelFlag (&changeArrived);
+            r->setCacheLimit (stepCacheBytes);
+            if (r->open (source.location, source.formatName, source.streamIndex) != noErr)
+            {
+                stepReadersFailed = true;
+                r.reset();
+                return nullptr;
+            }
+        }
+        return r.get();
+    }
+    return nullptr;
+}
+
+void VideoPresenter::prepareSteps (double sourceTime)
+{
+    const auto clock = currentClock();
+    const double end = offset + double (clock->getDuration()) / clock->getTimeScale();
+    const double steps[] = { sourceTime + stepSeconds, std::max (offset.load(), sourceTime - stepSeconds) };
+    for (int i = 0; i < 2 && ! changeArrived; ++i)
+    {
+        const double time = steps[i], other = steps[1 - i];
+        if (time >= end || reader->holds (time))
+            continue;
+        bool ready = false;
+        for (const auto& r : stepReaders)
+            ready = ready || (r != nullptr && r->holds (time));
+        if (ready)
+            continue;
+        if (auto* r = stepReaderFor (other))
+            r->seekTo (time);   // stops early when a change arrives; what it decoded stays exact
+    }
+    noteReaders();
 }
 
 bool VideoPresenter::decodeAhead()
 {
     if (pending)
         return true;
-    if (atEndOfFrames || ! reader.decodeNext())
+    if (atEndOfFrames || ! reader->decodeNext())
     {
         atEndOfFrames = true;
         return false;
@@ -195,16 +292,20 @@ bool VideoPresenter::decodeAhead()
 
 void VideoPresenter::run()
 {
-    reader.setInterruptFlag (&quit);
-    if (reader.open (source.location, source.formatName, source.streamIndex) != noErr)
+    reader->setInterruptFlag (&quit);
+    if (reader->open (source.location, source.formatName, source.streamIndex) != noErr)
     {
         stopWaitingForPicture();   // nothing to show: the clock runs without pictures
         return;
     }
-    auto frameTime = [this] { return reader.getFrameTime() - offset; };
+    auto frameTime = [this] { return reader->getFrameTime() - offset; };
 
     uint64_t shownGeneration = 0, shownTarget = ~uint64_t (0);
     int shownWidth = -1, shownHeight = -1;
+    // The steps either side are decoded after a move while the clock stands still (not after the
+    // first picture: a movie only looked at needs none).
+    bool shownOnce = false, stepsWanted = false;
+    double stillTime = 0;
 
     while (! quit)
     {
@@ -213,6 +314,7 @@ void VideoPresenter::run()
             waitForChange (currentClock()->getGeneration(), untilWoken);   // letting go wakes it
             continue;
         }
+        changeArrived = false;   // before the state is read: any later change cancels the steps' work
         const uint64_t targetNow = target;
         const auto clock = currentClock();
         const uint64_t generation = clock->getGeneration();
@@ -228,7 +330,10 @@ void VideoPresenter::run()
             shownTarget = targetNow;
             shownWidth = width;
             shownHeight = height;
-            followClock (clock->getSeconds() + offset, clock->getTime() >= clock->getDuration(), sizeChanged, targetChanged);
+            stillTime = clock->getSeconds() + offset;
+            followClock (stillTime, clock->getTime() >= clock->getDuration(), sizeChanged, targetChanged);
+            stepsWanted = shownOnce && ! running && ! atEndOfFrames;
+            shownOnce = true;
             // A start runs once the next frame is decoded, so the first frames are not late.
             if (running)
             {
@@ -240,7 +345,15 @@ void VideoPresenter::run()
 
         if (! running || atEndOfFrames)
         {
-            waitForChange (generation, running ? endOfFramesWait : untilWoken);
+            if (std::exchange (stepsWanted, false) && ! running)
+            {
+                // Only once the picture has stood still a moment: changes in quick succession (a
+                // drag of the bar, fast clicks) do not pay for work each next one would cancel.
+                if (! waitForChange (generation, stillBeforeSteps))
+                    prepareSteps (stillTime);
+                continue;   // a change that came meanwhile is followed now
+            }
+            waitForChange (generation, running ? endOfFramesWait : untilWoken, ! running);
             continue;
         }
 
@@ -254,7 +367,7 @@ void VideoPresenter::run()
         if (changed || quit)
             continue;
 
-        const bool late = clock->getSeconds() >= frameTime() + reader.getFrameDuration();
+        const bool late = clock->getSeconds() >= frameTime() + reader->getFrameDuration();
         if (! late || everyFrame)
             publish();
         else

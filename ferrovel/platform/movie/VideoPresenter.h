@@ -18,6 +18,13 @@ namespace Movara
     still it shows the frame at the clock's time. Touches no toolkit component: the viewer is told of
     a new frame through a callback that may run on the presenter's thread.
 
+    When the picture has stood still for a tenth of a second after a move, the presenter decodes in
+    the background the frames one step (a second) either side of it, where the edit mode's frame
+    buttons land, into readers of their own; a move to such a frame then takes it over without
+    decoding. Any change of the clock, size, hold or source cancels that work at once (within one
+    frame's decoding); once those frames are ready it does nothing more until the next change. Memory: the run of the reader shown from
+    (VideoFrameReader::defaultCacheBytes) and at most stepCacheBytes for each of the two others.
+
     While it decodes, the clock waits for the picture: a start runs once the first frame after the
     start position is decoded, so playback begins on time. A change of the clock that leaves the
     frame shown right (play, stop, a jump inside the shown frame) costs no seek and publishes
@@ -26,6 +33,11 @@ namespace Movara
 class VideoPresenter
 {
 public:
+    /** How far either side of a still picture frames are decoded ahead: the frame buttons' step. */
+    static constexpr double stepSeconds = 1.0;
+    /** The memory bound of each reader holding a step's frames (a few 1920x1080 frames). */
+    static constexpr size_t stepCacheBytes = size_t (16) << 20;
+
     /** The clock's time 0 is the source's start. */
     VideoPresenter (std::shared_ptr<PlaybackClock> clock, const TrackSource& source, int naturalWidth, int naturalHeight);
     ~VideoPresenter();
@@ -48,16 +60,25 @@ public:
     bool takeFrame (uint64_t& serial, Picture& out) const;
     uint64_t getFrameSerial() const;
     /** The memory the decoded frames held for stepping and jumping took when the last picture was
-        published, in bytes (see VideoFrameReader). */
+        published or the frames of the steps were ready, in bytes (see VideoFrameReader). */
     size_t getFrameCacheBytes() const { return frameCacheBytes; }
+    /** True while the worker waits with nothing left to do for the picture standing still (the
+        frames of the steps either side decoded, or not wanted); false while it works. */
+    bool isSettled() const { return settled; }
+    /** Frames decoded since the presenter started, by every reader: what the moves cost. */
+    int64_t getFramesDecoded() const { return framesDecoded; }
 
 private:
     void run();
-    bool waitForChange (uint64_t generation, double seconds);
+    bool waitForChange (uint64_t generation, double seconds, bool settle = false);
     void publish();
     void followClock (double sourceTime, bool atClockEnd, bool sizeChanged, bool targetChanged);
     bool decodeAhead();
     void stopWaitingForPicture();
+    bool takeOverStepReader (double sourceTime);
+    void prepareSteps (double sourceTime);
+    VideoFrameReader* stepReaderFor (double otherTime);
+    void noteReaders();
 
     std::shared_ptr<PlaybackClock> currentClock() const;
 
@@ -71,6 +92,9 @@ private:
     std::atomic<int> outputWidth { 0 }, outputHeight { 0 };
     std::atomic<bool> everyFrame { true }, quit { false }, held { false };
     std::atomic<size_t> frameCacheBytes { 0 };
+    std::atomic<int64_t> framesDecoded { 0 };
+    std::atomic<bool> settled { false };
+    std::atomic<bool> changeArrived { false };   // cancels the steps' decoding
 
     mutable std::mutex wakeLock;
     std::condition_variable wake;
@@ -81,7 +105,12 @@ private:
     uint64_t serial = 0;
     std::function<void()> onFrame;
 
-    VideoFrameReader reader;
+    // The reader shown from, and two holding the frames a step either side (opened on first use;
+    // a reader taken over for a step trades places with the one shown from).
+    std::unique_ptr<VideoFrameReader> reader = std::make_unique<VideoFrameReader>();
+    std::unique_ptr<VideoFrameReader> stepReaders[2];
+    bool stepReadersFailed = false;
+    int64_t retiredFramesDecoded = 0;
     Picture scratch;
 
     // The worker's view of the reader (touched by the worker only): the reader's frame is either the

@@ -7,6 +7,7 @@
 #include "unit/MovieFixtures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -269,4 +270,111 @@ TEST (VideoPresenter, PlaybackPublishesEachFrameOnceInOrder)
         for (size_t i = 1; i < played.size(); ++i)
             EXPECT_LT (played[i - 1], played[i]) << "publication " << i;
     }
+}
+
+namespace
+{
+constexpr int stepTestFrames = 150;   // 5 s at 30 frames per second, a key frame every 30
+
+/** A movie with each frame's number drawn in as bars (frame i starts at i / 30 s; the frame reader's
+    test checks such a movie against FFmpeg's own decoding). */
+TrackSource numberedStepMovie()
+{
+    static const File folder = FerrovelTest::TestEnvironment::get().makeScratchFolder ("video-presenter-steps");
+    MovieFixtures::Recipe recipe;
+    recipe.videoCodec = "libx264";
+    recipe.width = 192;
+    recipe.height = 108;
+    recipe.frameRate = { 30, 1 };
+    recipe.frames = stepTestFrames;
+    recipe.gop = 30;
+    recipe.numbered = true;
+    TrackSource source;
+    source.location.path = FerrovelTest::movieFixture (folder, "numbered-steps.mov", recipe).getFullPathName().toStdString();
+    source.formatName = "mov";
+    source.streamIndex = 0;
+    return source;
+}
+
+/** The frame FFmpeg shows at the time in that movie: the last starting at or before it. */
+int numberedFrameAt (double seconds)
+{
+    return std::clamp (int (std::floor (seconds * 30.0 + 1e-6)), 0, stepTestFrames - 1);
+}
+} // namespace
+
+TEST (VideoPresenter, StepsEitherSideOfAStillPictureAreDecodedAheadAndShowTheirExactFrames)
+{
+    auto clock = std::make_shared<PlaybackClock> (600, stepTestFrames * presenterTestUnitsPerFrame);
+    struct Published
+    {
+        int number;
+        int64_t decodedBefore;   // frames decoded by the presenter when it published this one
+    };
+    std::mutex lock;
+    std::vector<Published> published;   // outlives the presenter, whose thread fills it
+    VideoPresenter presenter (clock, numberedStepMovie(), 192, 108);
+    presenter.setFrameCallback ([&]
+    {
+        Picture picture;
+        uint64_t known = 0;
+        presenter.takeFrame (known, picture);
+        const uint8_t* middle = picture.pixels.data() + size_t (picture.height / 2) * size_t (picture.width) * 4;
+        std::lock_guard<std::mutex> g (lock);
+        published.push_back ({ MovieFixtures::numberInPicture (middle + 1, picture.width, 4), presenter.getFramesDecoded() });
+    });
+    const auto publishedCount = [&] { std::lock_guard<std::mutex> g (lock); return published.size(); };
+    const auto waitUntil = [] (auto condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        while (! condition() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return condition();
+    };
+    ASSERT_TRUE (waitUntil ([&] { return publishedCount() > 0; }));
+
+    // Each move, whether the picture stood still until the presenter settled before it, and whether
+    // it must come without decoding (a step's frame decoded ahead, or the way back to one held).
+    const struct
+    {
+        const char* move;
+        double seconds;
+        bool settleFirst, nothingDecoded;
+    } moves[] = {
+        { "jump into the second group", 1.52, true, false },
+        { "step on", 2.52, true, true },
+        { "step back to the frames shown before", 1.52, true, true },
+        { "step back again", 0.52, true, true },
+        { "jump far ahead", 3.91, true, false },
+        { "step on near the end", 4.91, true, true },
+        { "jump while the steps are being decoded", 2.07, false, false },
+        { "jump at once again", 0.95, false, false },
+        { "step back to the start", 0.0, true, true },
+        { "step on from the start", 1.0, true, true },
+    };
+    for (const auto& m : moves)
+    {
+        SCOPED_TRACE (m.move);
+        if (m.settleFirst)
+            ASSERT_TRUE (waitUntil ([&] { return presenter.isSettled(); }));
+        const int64_t decodedBefore = presenter.getFramesDecoded();
+        const size_t before = publishedCount();
+        clock->setTime (int64_t (m.seconds * 600.0 + 0.5));
+        presenter.clockChanged();
+        ASSERT_TRUE (waitUntil ([&] { return publishedCount() > before; }));
+
+        std::lock_guard<std::mutex> g (lock);
+        EXPECT_EQ (numberedFrameAt (m.seconds), published[before].number);
+        if (m.nothingDecoded)
+            EXPECT_EQ (decodedBefore, published[before].decodedBefore);
+    }
+
+    // Once settled the memory stays within its bound and nothing more is decoded.
+    ASSERT_TRUE (waitUntil ([&] { return presenter.isSettled(); }));
+    EXPECT_LE (presenter.getFrameCacheBytes(), VideoFrameReader::defaultCacheBytes + 2 * VideoPresenter::stepCacheBytes);
+    const int64_t settledCount = presenter.getFramesDecoded();
+    const size_t before = publishedCount();
+    presenter.setOutputSize (96, 54);   // a change that needs no new frame
+    ASSERT_TRUE (waitUntil ([&] { return publishedCount() > before && presenter.isSettled(); }));
+    EXPECT_EQ (settledCount, presenter.getFramesDecoded());
 }
