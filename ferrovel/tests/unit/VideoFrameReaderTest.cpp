@@ -5,6 +5,7 @@
 #include "support/TestEnvironment.h"
 #include "unit/MovieFixtures.h"
 
+#include <atomic>
 #include <vector>
 
 extern "C"
@@ -183,4 +184,37 @@ TEST (VideoFrameReader, TheHeldFramesStayWithinTheirBound)
     ASSERT_TRUE (reader.seekTo (2.9));
     EXPECT_LE (reader.getCacheBytes(), oneFrame * 5);
     EXPECT_EQ (87, numberShown (reader));
+}
+
+TEST (VideoFrameReader, ACancelledMoveDecodesNothingAndTheNextShowsTheExactFrame)
+{
+    const std::string path = readerTestMovie().getFullPathName().toStdString();
+    const auto reference = decodeWithFFmpeg (path);
+    ASSERT_EQ (size_t (readerTestFrames), reference.size());
+
+    VideoFrameReader reader;
+    MediaLocation location;
+    location.path = path;
+    ASSERT_EQ (noErr, reader.open (location, "mov", 0));
+    std::atomic<bool> cancel { true };
+    reader.setCancelFlag (&cancel);
+
+    EXPECT_FALSE (reader.seekTo (1.52));
+    EXPECT_EQ (0, reader.getFramesDecoded());
+    EXPECT_FALSE (reader.holds (1.52));
+
+    cancel = false;
+    ASSERT_TRUE (reader.seekTo (1.52));
+    const size_t expected = referenceAt (reference, 1.52);
+    EXPECT_DOUBLE_EQ (reference[expected].time, reader.getFrameTime());
+    EXPECT_EQ (reference[expected].number, numberShown (reader));
+
+    // The run from the key frame holds what it decoded, and only that.
+    const struct
+    {
+        double seconds;
+        bool held;
+    } times[] = { { 1.0, true }, { 1.30, true }, { 1.52, true }, { 0.99, false }, { 2.5, false } };
+    for (const auto& t : times)
+        EXPECT_EQ (t.held, reader.holds (t.seconds)) << t.seconds;
 }
