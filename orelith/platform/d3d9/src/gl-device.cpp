@@ -98,8 +98,10 @@ public:
 
 class Texture final : public RefCounted<IDirect3DTexture9> {
 public:
+    // How the texels are stored: as the format says, or (back buffer) B, G, R, A.
+    enum class Storage { kFormat, kDirect3DOrder };
     Texture(Device *device, const FormatInfo *format, uint32_t width, uint32_t height, uint32_t levels,
-            bool render_target);
+            bool render_target, Storage storage = Storage::kFormat);
     ~Texture() override;
 
     DWORD GetLevelCount() override { return _levels; }
@@ -394,8 +396,13 @@ Surface::~Surface()
         texture->Release();
 }
 
+// The back buffer's texels are stored B, G, R, A, Direct3D's own order: the unsized GL_RGBA with
+// BGRA bytes makes Mesa choose that layout, which its software rasteriser draws into on its 8-bit
+// path, 3-4 times cheaper than the float path it takes for the R, G, B, A layout of GL_RGBA8.
+// Offscreen targets keep GL_RGBA8: they are drawn in several passes (blurs, masks) whose
+// sums must not lose the 8-bit path's truncation at each pass.
 Texture::Texture(Device *device, const FormatInfo *format, uint32_t width, uint32_t height, uint32_t levels,
-                 bool render_target)
+                 bool render_target, Storage storage)
     : device(device), _format(format), _width(width), _height(height), _levels(levels),
       _render_target(render_target)
 {
@@ -404,7 +411,8 @@ Texture::Texture(Device *device, const FormatInfo *format, uint32_t width, uint3
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, format->swizzle);
     for (uint32_t l = 0; l < levels; ++l)
-        glTexImage2D(GL_TEXTURE_2D, GLint(l), GLint(format->internal), GLsizei(level_width(l)),
+        glTexImage2D(GL_TEXTURE_2D, GLint(l), storage == Storage::kDirect3DOrder ? GL_RGBA : GLint(format->internal),
+                     GLsizei(level_width(l)),
                      GLsizei(level_height(l)), 0, format->upload_format, format->upload_type, nullptr);
     if (!render_target)
         _copies.resize(levels);
@@ -574,7 +582,8 @@ bool Device::start(EGLDisplay display, uint32_t width, uint32_t height, std::str
     if (!_fixed_vertex || !_fixed_pixel)
         return false;
 
-    _back_texture = new Texture(this, format_info(D3DFMT_A8R8G8B8), width, height, 1, true);
+    _back_texture = new Texture(this, format_info(D3DFMT_A8R8G8B8), width, height, 1, true,
+                                Texture::Storage::kDirect3DOrder);
     _back_buffer = new Surface(_back_texture, 0, 0, width, height);
     _back_texture = nullptr;    // the surface holds the only reference
     _target = _back_buffer;
