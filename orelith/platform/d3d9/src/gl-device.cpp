@@ -98,7 +98,8 @@ public:
 
 class Texture final : public RefCounted<IDirect3DTexture9> {
 public:
-    // How the texels are stored: as the format says, or (back buffer) B, G, R, A.
+    // How the texels are stored: as the format says, or B, G, R, A (the back buffer, managed
+    // textures of formats uploaded as BGRA bytes).
     enum class Storage { kFormat, kDirect3DOrder };
     Texture(Device *device, const FormatInfo *format, uint32_t width, uint32_t height, uint32_t levels,
             bool render_target, Storage storage = Storage::kFormat);
@@ -396,11 +397,12 @@ Surface::~Surface()
         texture->Release();
 }
 
-// The back buffer's texels are stored B, G, R, A, Direct3D's own order: the unsized GL_RGBA with
-// BGRA bytes makes Mesa choose that layout, which its software rasteriser draws into on its 8-bit
-// path, 3-4 times cheaper than the float path it takes for the R, G, B, A layout of GL_RGBA8.
-// Offscreen targets keep GL_RGBA8: they are drawn in several passes (blurs, masks) whose
-// sums must not lose the 8-bit path's truncation at each pass.
+// The back buffer's and the managed 32-bit textures' texels are stored B, G, R, A, Direct3D's own
+// order: the unsized GL_RGBA with BGRA bytes makes Mesa choose that layout, for which llvmpipe
+// rasterises rectangles whole and samples on its 8-bit path (a blended fill or an image draw
+// costs a half to a third of what it costs with GL_RGBA8's R, G, B, A layout). Offscreen targets
+// keep GL_RGBA8: they are drawn in several passes (blurs, masks) whose sums must not take the
+// 8-bit path's truncation at each pass.
 Texture::Texture(Device *device, const FormatInfo *format, uint32_t width, uint32_t height, uint32_t levels,
                  bool render_target, Storage storage)
     : device(device), _format(format), _width(width), _height(height), _levels(levels),
@@ -785,7 +787,11 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
         ++full;
     levels = levels == 0 ? full : std::min(levels, full);
     make_current();
-    *texture = new Texture(this, info, width, height, levels, render_target);
+    const bool bgra_bytes = info->internal == GL_RGBA8 && info->upload_format == GL_BGRA &&
+                            info->upload_type == GL_UNSIGNED_BYTE;
+    *texture = new Texture(this, info, width, height, levels, render_target,
+                           !render_target && bgra_bytes ? Texture::Storage::kDirect3DOrder
+                                                        : Texture::Storage::kFormat);
     return glGetError() == GL_NO_ERROR ? D3D_OK : (static_cast<Texture *>(*texture)->Release(), *texture = nullptr,
                                                    D3DERR_OUTOFVIDEOMEMORY);
 }
