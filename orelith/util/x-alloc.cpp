@@ -10,7 +10,7 @@
 namespace {
 
 // The bootstrap cache's one magazine: count and capacity 0, no object, never changed.
-x_magazine bootstrap_magazine = {&bootstrap_magazine, &bootstrap_magazine, 0, 0, 0, 0, {}};
+x_magazine bootstrap_magazine = {0, 0, 0, {}};
 
 template <size_t... I>
 constexpr x_alloc_cache make_bootstrap_cache(std::index_sequence<I...>)
@@ -59,11 +59,23 @@ static_assert(class_capacity(0) == 509 && class_capacity(1) == 254 && class_capa
                   class_capacity(24) == 20,
               "slab capacities");
 
+struct x_depot_entry {
+    x_magazine *magazine;
+    uintptr_t parked_by;   // address of the cache that put it here
+};
+
+// Magazines in the order they were parked, the oldest first. The entries lie side by side, so
+// that a thread looking among the last few for one it parked itself reads one or two cache lines
+// rather than the records of magazines other threads have just written. A list never holds more
+// than the limit: parking in a full list frees its oldest magazine, which the next trim would free.
+struct x_depot_list {
+    int32_t count;
+    x_depot_entry entries[X_DEPOT_LIST_LIMIT];
+};
+
 struct x_depot {
-    x_magazine full;      // list head
-    int32_t full_count;
-    x_magazine empty;     // list head
-    int32_t empty_count;
+    x_depot_list full;
+    x_depot_list empty;
     x_slab slabs;         // list head: full slabs at the front
 };
 
@@ -317,23 +329,32 @@ void x_magazine_free(x_allocator *allocator, unsigned size_class, x_magazine *ma
     x_slab_free(allocator, magazine_class, magazine);
 }
 
-void trim_list(x_allocator *allocator, uint32_t now, x_magazine *head, int32_t *count, unsigned size_class)
+// Allocator lock held. Frees the list's `dropped` oldest magazines.
+void depot_drop_oldest(x_allocator *allocator, x_depot_list *list, int dropped, unsigned size_class)
 {
-    while (head->next != head) {
-        x_magazine *oldest = head->next;
-        if (*count < X_DEPOT_LIST_LIMIT && age_of(now, oldest->stamp) < allocator->age_limit)
-            break;
-        list_unlink(oldest);
-        --*count;
-        x_magazine_free(allocator, size_class, oldest);
-    }
+    for (int i = 0; i < dropped; ++i)
+        x_magazine_free(allocator, size_class, list->entries[i].magazine);
+    list->count -= dropped;
+    std::memmove(list->entries, list->entries + dropped, size_t(list->count) * sizeof(x_depot_entry));
+}
+
+// Allocator lock held. Frees the oldest magazines while the list is at its limit or the oldest
+// is a second old.
+void trim_list(x_allocator *allocator, uint32_t now, x_depot_list *list, unsigned size_class)
+{
+    int dropped = 0;
+    while (dropped < list->count &&
+           (list->count - dropped >= X_DEPOT_LIST_LIMIT ||
+            age_of(now, list->entries[dropped].magazine->stamp) >= allocator->age_limit))
+        ++dropped;
+    depot_drop_oldest(allocator, list, dropped, size_class);
 }
 
 // Allocator lock held.
 void x_depot_trim(x_allocator *allocator, uint32_t now, x_depot *depot, unsigned size_class)
 {
-    trim_list(allocator, now, &depot->full, &depot->full_count, size_class);
-    trim_list(allocator, now, &depot->empty, &depot->empty_count, size_class);
+    trim_list(allocator, now, &depot->full, size_class);
+    trim_list(allocator, now, &depot->empty, size_class);
 }
 
 // Allocator lock held; now is a stamp of the current epoch.
@@ -346,14 +367,6 @@ void trim_depots(x_allocator *allocator, uint32_t now)
         x_depot_trim(allocator, now, &allocator->depots[c], c);
     allocator->depot_trim_epoch = allocator->epoch;
     allocator->depot_over_limit = false;
-}
-
-// Allocator lock held.
-void depot_append(x_allocator *allocator, x_magazine *head, int32_t *count, x_magazine *magazine)
-{
-    list_append(head, magazine);
-    if (++*count >= X_DEPOT_LIST_LIMIT)
-        allocator->depot_over_limit = true;
 }
 
 // Allocator lock held; now is a stamp of the current epoch.
@@ -411,12 +424,8 @@ x_allocator *x_allocator_create()
     allocator->slot_a = x_thread_slot_new(x_alloc_cache_dispose);
     allocator->slot_b = x_thread_slot_new(x_alloc_cache_dispose);
     list_init(&allocator->caches);
-    for (x_depot &depot : allocator->depots) {
-        list_init(&depot.full);
-        list_init(&depot.empty);
+    for (x_depot &depot : allocator->depots)
         list_init(&depot.slabs);
-    }
-    list_init(&allocator->shared_empty);
     allocator->depot_trim_epoch = never;
 
     const double ticks_per_millisecond = clock_ticks_per_millisecond;
@@ -493,28 +502,33 @@ namespace {
 
 // Allocator lock held. Takes the magazine of a depot list that the taker parked itself, among the
 // last few, else the last one: a thread then gets back its own blocks rather than another
-// thread's, whose neighbours in their slabs belong to that other thread.
-x_magazine *depot_take(x_magazine *head, int32_t *count, const x_alloc_cache *taker)
+// thread's, whose neighbours in their slabs belong to that other thread. The list is not empty.
+x_magazine *depot_take(x_depot_list *list, const x_alloc_cache *taker)
 {
     constexpr int search = 8;
     const uintptr_t own = reinterpret_cast<uintptr_t>(taker);
-    x_magazine *magazine = head->prev;
-    for (int i = 0; i < search && magazine != head; ++i, magazine = magazine->prev)
-        if (magazine->parked_by == own)
+    const int last = list->count - 1;
+    int pick = last;
+    for (int i = last; i >= 0 && i > last - search; --i)
+        if (list->entries[i].parked_by == own) {
+            pick = i;
             break;
-    if (magazine == head || magazine->parked_by != own)
-        magazine = head->prev;
-    list_unlink(magazine);
-    --*count;
+        }
+    x_magazine *magazine = list->entries[pick].magazine;
+    std::memmove(list->entries + pick, list->entries + pick + 1, size_t(last - pick) * sizeof(x_depot_entry));
+    list->count = last;
     return magazine;
 }
 
 // Allocator lock held.
-void depot_park(x_allocator *allocator, x_magazine *head, int32_t *count, x_magazine *magazine,
-                const x_alloc_cache *parker)
+void depot_park(x_allocator *allocator, x_depot_list *list, x_magazine *magazine, const x_alloc_cache *parker,
+                unsigned size_class)
 {
-    magazine->parked_by = reinterpret_cast<uintptr_t>(parker);
-    depot_append(allocator, head, count, magazine);
+    if (list->count == X_DEPOT_LIST_LIMIT)
+        depot_drop_oldest(allocator, list, 1, size_class);
+    list->entries[list->count++] = x_depot_entry{magazine, reinterpret_cast<uintptr_t>(parker)};
+    if (list->count >= X_DEPOT_LIST_LIMIT)
+        allocator->depot_over_limit = true;
 }
 
 void swap_active_and_spare(x_alloc_cache *cache, unsigned size_class)
@@ -568,15 +582,15 @@ __attribute__((noinline)) void *refill_from_depot(x_alloc_cache *cache, unsigned
     x_allocator *allocator = cache->allocator;
     AllocatorLockGuard guard(&allocator->lock);
     x_depot *depot = &allocator->depots[size_class];
-    if (depot->full_count == 0)
+    if (depot->full.count == 0)
         return x_slab_alloc(allocator, size_class, cache);
-    x_magazine *full = depot_take(&depot->full, &depot->full_count, cache);
+    x_magazine *full = depot_take(&depot->full, cache);
     const uint32_t now = x_allocator_timestamp(allocator);
     full->stamp = now;
     x_magazine *spare = cache->spare[size_class];
     if (spare != &allocator->shared_empty) {
         spare->stamp = now;
-        depot_park(allocator, &depot->empty, &depot->empty_count, spare, cache);
+        depot_park(allocator, &depot->empty, spare, cache, size_class);
     }
     magazine_unload(cache, size_class);
     cache->spare[size_class] = cache->active[size_class];
@@ -592,21 +606,19 @@ __attribute__((noinline)) void flush_to_depot(x_alloc_cache *cache, unsigned siz
     AllocatorLockGuard guard(&allocator->lock);
     x_depot *depot = &allocator->depots[size_class];
     x_magazine *empty;
-    if (depot->empty_count) {
-        empty = depot_take(&depot->empty, &depot->empty_count, cache);
+    if (depot->empty.count) {
+        empty = depot_take(&depot->empty, cache);
     } else {
         empty = static_cast<x_magazine *>(x_slab_alloc(allocator, magazine_class, cache));
-        empty->next = empty->prev = empty;
         empty->count = 0;
         empty->capacity = X_MAGAZINE_CAPACITY;
-        empty->parked_by = 0;
     }
     const uint32_t now = x_allocator_timestamp(allocator);
     empty->stamp = now;
     x_magazine *spare = cache->spare[size_class];
     if (spare != &allocator->shared_empty) {
         spare->stamp = now;
-        depot_park(allocator, &depot->full, &depot->full_count, spare, cache);
+        depot_park(allocator, &depot->full, spare, cache, size_class);
     }
     magazine_unload(cache, size_class);
     cache->spare[size_class] = cache->active[size_class];
@@ -747,7 +759,7 @@ void x_allocator_get_statistics(x_allocator *allocator, x_alloc_class_statistics
             row.used += slab->in_use;
             row.free += int(class_capacity(c)) - slab->in_use;
         }
-        row.full = depot.full_count * X_MAGAZINE_CAPACITY;
+        row.full = depot.full.count * X_MAGAZINE_CAPACITY;
         for (const x_alloc_cache *cache = allocator->caches.next; cache != &allocator->caches;
              cache = cache->next)
             row.cache += cache->count[c] + cache->spare[c]->count;

@@ -26,13 +26,12 @@ struct x_slab;
 // A magazine holds its objects in an array rather than chaining them through their first words:
 // the allocator then never reads or writes a block's memory, so a block handed from one thread to
 // another, or sharing a cache line with another thread's blocks, costs no miss in the allocator.
+// It is not linked into the depot either (the depot keeps its own arrays of magazines), so a
+// thread reads another thread's magazine only when it takes it.
 struct x_magazine {
-    x_magazine *next;
-    x_magazine *prev;
     uint8_t count;
     uint8_t capacity;
     uint32_t stamp;
-    uintptr_t parked_by;                 // address of the cache that last put it in the depot
     void *rounds[X_MAGAZINE_CAPACITY];   // last in, first out
 };
 
