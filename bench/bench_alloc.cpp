@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -184,20 +185,49 @@ ALLOC_BENCHMARKS(Batch)
 ALLOC_BENCHMARKS(Ring)
 ALLOC_BENCHMARKS(Handoff)
 
+// Also keeps each run's CPU time per iteration: on a machine with more runnable threads than cores
+// the wall time (the benchmarks' own measure) mostly counts the time a thread waited for a core.
+class AllocRatioReporter : public RatioReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        RatioReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!run.error_occurred && (median || run.run_type == Run::RT_Iteration))
+                _cpu[run.run_name.str()] = run.GetAdjustedCPUTime();
+        }
+    }
+
+    // CPU time per iteration of the named run, or 0 where it did not run or failed.
+    double cpu_time(const std::string &run_name) const
+    {
+        auto it = _cpu.find(run_name);
+        return it == _cpu.end() ? 0.0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> _cpu;
+};
+
 // Prints x_alloc's time per operation relative to its peers, from the runs the reporter kept.
-void print_ratios(const RatioReporter &reporter)
+void print_ratios(const AllocRatioReporter &reporter)
 {
-    std::printf("\nx_alloc time per operation relative to its peers (below 1 = faster):\n");
+    std::printf("\nx_alloc wall time per operation relative to its peers (below 1 = faster), and its CPU time\n"
+                "relative to mimalloc's:\n");
     for (const char *pattern : {"Batch", "Ring", "Handoff"})
         for (int threads : {1, 4}) {
-            auto find = [&](const char *allocator) {
-                return reporter.nanoseconds(std::string(pattern) + "<" + allocator + ">/real_time/threads:" +
-                                            std::to_string(threads));
+            auto name = [&](const char *allocator) {
+                return std::string(pattern) + "<" + allocator + ">/real_time/threads:" + std::to_string(threads);
             };
-            const double ours = find("XAlloc"), glibc = find("Glibc"), mimalloc = find("Mimalloc");
-            if (ours > 0 && glibc > 0 && mimalloc > 0)
-                std::printf("  %-7s %d thread%s: %.2f ns per op; vs glibc %.2f, vs mimalloc %.2f\n", pattern,
-                            threads, threads == 1 ? " " : "s", ours, ours / glibc, ours / mimalloc);
+            const double ours = reporter.nanoseconds(name("XAlloc")), glibc = reporter.nanoseconds(name("Glibc")),
+                         mimalloc = reporter.nanoseconds(name("Mimalloc"));
+            const double ours_cpu = reporter.cpu_time(name("XAlloc")),
+                         mimalloc_cpu = reporter.cpu_time(name("Mimalloc"));
+            if (ours > 0 && glibc > 0 && mimalloc > 0 && mimalloc_cpu > 0)
+                std::printf("  %-7s %d thread%s: %.2f ns per op; vs glibc %.2f, vs mimalloc %.2f (CPU time %.2f)\n",
+                            pattern, threads, threads == 1 ? " " : "s", ours, ours / glibc, ours / mimalloc,
+                            ours_cpu / mimalloc_cpu);
         }
 }
 
@@ -213,7 +243,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "glibc's malloc cannot be found\n");
         return 1;
     }
-    RatioReporter reporter;
+    AllocRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     print_ratios(reporter);
     benchmark::Shutdown();
