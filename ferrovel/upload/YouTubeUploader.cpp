@@ -414,13 +414,24 @@ bool YouTubeUploader::getCategories (String& document, const String& languageId)
     return CategoryFetch::fetchNow (document, languageId);
 }
 
-bool YouTubeUploader::serviceAnswers()
+namespace
 {
-    String document;
-    return getInstance()->getCategories (document, LocalizeManager::getInstance()->getLanguage());
-}
+/** The service answers when its category document comes whole within the time limit. */
+struct CategoryDocumentCheck final : public PendingServiceCheck
+{
+    explicit CategoryDocumentCheck (std::function<void (bool)> report)
+        : fetch (LocalizeManager::getInstance()->getLanguage(),
+                 [report = std::move (report)] (bool fetched, const String&) { report (fetched); })
+    {
+    }
+
+    CategoryFetch fetch;
+};
+} // namespace
 
 void YouTubeUploader::connectToModes()
 {
-    ModeBase::setVideoServiceCheck (&YouTubeUploader::serviceAnswers);
+    ModeBase::setVideoServiceCheck ([] (std::function<void (bool)> report) -> std::unique_ptr<PendingServiceCheck> {
+        return std::make_unique<CategoryDocumentCheck> (std::move (report));
+    });
 }

@@ -71,11 +71,10 @@ public:
     int getMaxDuration() const { return UploadLimits::maxDurationSeconds; }
     int64 getMaxFileSize() const { return UploadLimits::maxFileSize; }
 
-    /** Whether the service answers: fetches the category document in the user's language. */
-    static bool serviceAnswers();
-
-    /** Hands serviceAnswers to the modes (ModeBase::setVideoServiceCheck), which cannot reach this
-        folder themselves. Called once at start, by the application and by the test programs. */
+    /** Hands the modes (ModeBase::setVideoServiceCheck), which cannot reach this folder themselves,
+        their check of the service: the category document in the user's language, fetched on a
+        thread of its own (CategoryFetch). Called once at start, by the application and by the test
+        programs. */
     static void connectToModes();
 
     String getAccount() const { return account; }

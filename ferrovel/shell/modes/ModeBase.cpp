@@ -16,10 +16,10 @@ String modeBaseMessage (const String& path)
     return LocalizeManager::getInstance()->getMessage (path);
 }
 
-std::function<bool()>& videoServiceCheck()
+VideoServiceCheck::Starter& videoServiceCheck()
 {
-    static std::function<bool()> check;
-    return check;
+    static VideoServiceCheck::Starter startCheck;
+    return startCheck;
 }
 } // namespace
 
@@ -61,16 +61,17 @@ void ModeBase::setLastSavedFile (const File& file)
 
 bool ModeBase::checkInternetConnection()
 {
-    if (const auto& serviceAnswers = videoServiceCheck(); serviceAnswers != nullptr && serviceAnswers())
-        return true;
+    const auto outcome = VideoServiceCheck::waitForAnswer (videoServiceCheck());
 
-    runModalDialog (modeBaseMessage ("Other/Dialog/ErrConnectInternet"), "", "ERROR", okBox, nullptr, false);
-    return false;
+    if (outcome == VideoServiceCheck::Outcome::noAnswer)
+        runModalDialog (modeBaseMessage ("Other/Dialog/ErrConnectInternet"), "", "ERROR", okBox, nullptr, false);
+
+    return outcome == VideoServiceCheck::Outcome::answered;
 }
 
-void ModeBase::setVideoServiceCheck (std::function<bool()> serviceAnswers)
+void ModeBase::setVideoServiceCheck (VideoServiceCheck::Starter startCheck)
 {
-    videoServiceCheck() = std::move (serviceAnswers);
+    videoServiceCheck() = std::move (startCheck);
 }
 
 int ModeBase::getUploadDurationLimit()

@@ -6,8 +6,7 @@
 // carried out by ModeRequests) and the version dialog. Start with RequestListener and ModeBase.
 
 #include "shell/modes/RequestListener.h"
-
-#include <functional>
+#include "shell/modes/VideoServiceCheck.h"
 
 /** Base of the five modes that the work area shows one at a time. A mode loads its content when it
     becomes visible and stops its work when it is hidden; it talks to the rest of the program only
@@ -43,12 +42,15 @@ public:
     static void selectLastSavedFile();
     static void setLastSavedFile (const File& file);
 
-    /** Whether the video service answers; shows a message box when it does not. */
+    /** Whether the video service answers. The check runs off the message thread while a waiting
+        panel with Cancel shows (VideoServiceCheck::waitForAnswer); the windows keep painting. When
+        the service does not answer a message box says so; after Cancel there is no box. False in
+        both cases: the caller stays where it is. Message thread; runs modal loops. */
     static bool checkInternetConnection();
 
     /** Hands in how checkInternetConnection asks the video service (upload/ knows it, above the
         modes); set once at start, before any mode is shown. Until then no service answers. */
-    static void setVideoServiceCheck (std::function<bool()> serviceAnswers);
+    static void setVideoServiceCheck (VideoServiceCheck::Starter startCheck);
     static int getUploadDurationLimit();
     static int64 getUploadSizeLimit();
 

@@ -1,6 +1,7 @@
 #include "gui/DialogTestSupport.h"
 #include "gui/MovieTestScreen.h"
 #include "gui/PeerMouse.h"
+#include "gui/ProgressPanels.h"
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/modes/ModeType.h"
@@ -184,18 +185,21 @@ struct UploadOnScreen
     FerrovelTest::TestWindow screen;
 };
 
-/** The message boxes shown while it lives, answered at once. */
+/** The message boxes shown while it lives, answered at once, and how many came up while a
+    progress panel was still showing. */
 struct RecordedBoxes
 {
     RecordedBoxes()
     {
         setModalDialogResponder ([this] (const String& message, const String& title, ModalDialogType) {
             shown.add (title + ": " + message);
+            overAPanel += FerrovelTest::isAProgressPanelShowing() ? 1 : 0;
             return 1;
         });
     }
     ~RecordedBoxes() { setModalDialogResponder (nullptr); }
     StringArray shown;
+    int overAPanel = 0;
 };
 } // namespace
 
@@ -279,6 +283,7 @@ TEST (ModeUpload, FailedUploadsKeepTheLoginPageAndShowTheirBox)
         u.click (u.login().getNextButton());
 
         EXPECT_EQ (c.box.isEmpty() ? StringArray() : StringArray (c.box), boxes.shown) << c.name;
+        EXPECT_EQ (0, boxes.overAPanel) << c.name;
         EXPECT_EQ ((int) ModeType::uploadLogin, ApplicationState::getCurrentMode()) << c.name;
         EXPECT_EQ (&u.login(), u.mode.getCurrentPage()) << c.name;
         EXPECT_EQ (String ("me@example.test"), u.login().getAccount()) << c.name;
