@@ -55,6 +55,7 @@ void finalize_layer(OBTypeRef object)
     OBRelease(layer->pending_animations);
     OBRelease(layer->pending_key);
     OBRelease(layer->pending_animation);
+    layer->marked_below.free();
 }
 
 } // namespace

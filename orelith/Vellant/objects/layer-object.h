@@ -12,6 +12,7 @@
 // sublayer array once or is its mask, and is never its own ancestor.
 
 #include "objects/attribute-list.h"
+#include "render/model/noted-list.h"
 
 #include <Orelith/TNXLayer.h>
 #include <Dravia/DRColor.h>
@@ -56,6 +57,9 @@ struct TNXLayer {
     uint8_t flags_b;
     uint8_t flags_c;
     uint32_t id;                                // the layer's name in the render model
+    // The sublayers (and the mask) marked as needing a commit since this layer's last commit,
+    // so that the commit visits them and not every sublayer; overflowed when it does not know.
+    TN::NotedList<TNXLayer> marked_below;
 };
 
 namespace TN {
@@ -122,8 +126,13 @@ enum : uint32_t {
 };
 
 // Marks the layer as needing a commit, and its ancestors as having a descendant that does,
-// stopping at the first ancestor already marked so.
+// stopping at the first ancestor already marked so. Each layer newly marked is noted with its
+// superlayer (marked_below).
 void layer_mark_needs_commit(TNXLayer *layer);
+// The marks of a layer that has just been marked as needing a commit carried up: the layer is
+// noted with its superlayer, and every ancestor up to the first already marked as having a
+// descendant that needs one is marked so (and noted with its own superlayer when newly marked).
+void layer_mark_ancestors_for_commit(TNXLayer *layer);
 // ORs the change bits into the layer's change word and marks it.
 void layer_mark_changed(TNXLayer *layer, uint32_t changes);
 
@@ -153,7 +162,9 @@ void layer_color_space_changed(TNXLayer *layer, DRColorSpaceRef space);
 // Converts one changed layer with its change word into the render model; the flush provides it.
 typedef void (*LayerConverter)(TNXLayer *layer, uint32_t changes, void *context);
 // Converts every layer that needs a commit, sublayers and then the mask before their layer, and
-// clears the marks: the change word becomes 0 and the layer counts as committed.
+// clears the marks: the change word becomes 0 and the layer counts as committed. Below a layer it
+// visits the sublayers its marked_below list names (in the order they were marked), or every
+// sublayer in array order when the list overflowed.
 void layer_commit_pass(TNXLayer *layer, LayerConverter convert, void *context);
 
 } // namespace TN

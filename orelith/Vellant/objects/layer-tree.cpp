@@ -113,8 +113,11 @@ void layer_set_context(TNXLayer *layer, TNXContext *context)
         below(layer_at(layer->sublayers, i));
     if (layer->mask)
         below(layer->mask);
-    if (count || layer->mask)
+    if (count || layer->mask) {
+        // The whole tree below is marked at once, without notes: the commit looks at every sublayer.
         layer->flags_b |= kLayerDescendantNeedsCommit;
+        layer->marked_below.overflow();
+    }
     if (context && (layer->pending_animations || layer->pending_animation))
         context_add_pending_animations(context, layer);
 }
@@ -127,8 +130,7 @@ bool layer_attach(TNXLayer *layer, TNXLayer *superlayer)
     layer->superlayer = superlayer;
     layer_set_context(layer, superlayer->context);
     if (layer->flags_b & kLayerNeedsCommit)
-        mark_upwards(superlayer, &TNXLayer::flags_b, kLayerNeedsCommit | kLayerDescendantNeedsCommit,
-                     kLayerDescendantNeedsCommit);
+        layer_mark_ancestors_for_commit(layer);
     if (layer->flags_c & (kLayerNeedsDisplay | kLayerDescendantNeedsDisplay))
         mark_upwards(superlayer, &TNXLayer::flags_c, kLayerDescendantNeedsDisplay, kLayerDescendantNeedsDisplay);
     if (layer->flags_c & (kLayerNeedsLayout | kLayerDescendantNeedsLayout))
@@ -139,6 +141,8 @@ bool layer_attach(TNXLayer *layer, TNXLayer *superlayer)
 void layer_detach(TNXLayer *layer)
 {
     layer_set_context(layer, nullptr);
+    if (TNXLayer *superlayer = layer->superlayer)
+        superlayer->marked_below.forget(layer);
     layer->superlayer = nullptr;
     OBRelease(layer);
 }

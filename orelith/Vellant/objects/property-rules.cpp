@@ -36,9 +36,20 @@ void layer_mark_needs_commit(TNXLayer *layer)
     if (layer->flags_b & kLayerNeedsCommit)
         return;
     layer->flags_b |= kLayerNeedsCommit;
-    for (TNXLayer *ancestor = layer->superlayer; ancestor; ancestor = ancestor->superlayer) {
+    layer_mark_ancestors_for_commit(layer);
+}
+
+void layer_mark_ancestors_for_commit(TNXLayer *layer)
+{
+    // A layer that was marked before is already noted with its superlayer.
+    bool newly_marked = true;
+    for (TNXLayer *below = layer, *ancestor = layer->superlayer; ancestor;
+         below = ancestor, ancestor = ancestor->superlayer) {
+        if (newly_marked)
+            ancestor->marked_below.note(below);
         if (ancestor->flags_b & kLayerDescendantNeedsCommit)
             break;
+        newly_marked = !(ancestor->flags_b & kLayerNeedsCommit);
         ancestor->flags_b |= kLayerNeedsCommit | kLayerDescendantNeedsCommit;
     }
 }

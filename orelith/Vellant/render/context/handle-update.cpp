@@ -42,7 +42,16 @@ void Handle::mark_changed(uint32_t changes, Layer *)
         v |= kMarkTreeBits;
     if (changes & kMarkAppearance)
         v |= kMarkAppearanceBits;
-    _flag_word |= v;
+    add_flag_word(v);
+}
+
+void Handle::forget_with_parent()
+{
+    if (!_layer_node || _layer_node->layer != _layer)
+        return;
+    _parent->_due_below.forget(this);
+    _noted_due = false;
+    Object::unref(this);
 }
 
 void Handle::begin_bounds(uint32_t seed)
@@ -52,6 +61,8 @@ void Handle::begin_bounds(uint32_t seed)
     _bounds_seed = seed;
     _saved_flag_word = _flag_word;
     _flag_word &= kWalkBeginBoundsMask;
+    if (_noted_due && !(_flag_word & kHandleWalkDue))
+        forget_with_parent();
     _bounds = kIntRectZero;
     set_shape(shape_empty());
 }

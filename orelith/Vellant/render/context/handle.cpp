@@ -13,6 +13,21 @@ namespace Render {
 
 namespace {
 
+// Match-move links of every handle of the process (each counted once, from its source's side).
+std::atomic<int32_t> follow_link_count{0};
+
+int32_t list_length(const x_list *list)
+{
+    int32_t length = 0;
+    for (; list; list = list->next)
+        ++length;
+    return length;
+}
+
+} // namespace
+
+namespace {
+
 // Guards every handle's context pointer.
 x_spin_lock_t handle_lock;
 
@@ -50,6 +65,10 @@ Handle::Handle() : _shape(shape_empty())
 
 Handle::~Handle()
 {
+    forget_replaced_below();
+    _replaced_below.free();
+    forget_due_below();
+    follow_link_count.fetch_sub(list_length(_followers) + list_length(_sources), std::memory_order_relaxed);
     if (_layer)
         Object::unref(_layer);
     for (x_list *node = _animations; node; node = node->next)
@@ -71,8 +90,74 @@ void Handle::set_layer(Layer *layer)
 {
     Layer *previous = _layer;
     _layer = layer;
-    if (previous && previous != layer)
+    if (previous == layer)
+        return;
+    if (previous)
         Object::unref(previous);
+    if (!_parent)
+        return;
+    if (_parent->_replaced_below.note(this))
+        Object::ref(this);
+    if (!_noted_due)
+        _parent->note_due_below(this);
+}
+
+
+int32_t Handle::follow_links()
+{
+    return follow_link_count.load(std::memory_order_relaxed);
+}
+
+void Handle::set_parent(Handle *parent, uint32_t index)
+{
+    if (_noted_due && _parent != parent) {
+        // Noted with the parent it leaves: the new one must hear of its due bits.
+        _parent->_due_below.forget(this);
+        _noted_due = false;
+        Object::unref(this);
+    }
+    _parent = parent;
+    _index_in_parent = index;
+    note_with_parent_when_due();
+}
+
+void Handle::note_due_below(Handle *below)
+{
+    if (_due_below.note(below)) {
+        Object::ref(below);
+        below->_noted_due = true;
+    }
+}
+
+uint32_t Handle::take_due_below(Handle **out, uint32_t capacity)
+{
+    uint32_t taken = 0;
+    for (uint32_t i = 0; i < _due_below.count(); ++i) {
+        Handle *below = _due_below.at(i);
+        below->_noted_due = false;
+        if (taken < capacity)
+            out[taken++] = below;
+        else
+            Object::unref(below);
+    }
+    _due_below.clear();
+    return taken;
+}
+
+void Handle::forget_due_below()
+{
+    for (uint32_t i = 0; i < _due_below.count(); ++i) {
+        _due_below.at(i)->_noted_due = false;
+        Object::unref(_due_below.at(i));
+    }
+    _due_below.free();
+}
+
+void Handle::forget_replaced_below()
+{
+    for (uint32_t i = 0; i < _replaced_below.count(); ++i)
+        Object::unref(_replaced_below.at(i));
+    _replaced_below.clear();
 }
 
 void Handle::set_context(Context *context)
@@ -138,7 +223,7 @@ void Handle::add_animation(Animation *animation)
             *link = node->next;
             x_free(node, sizeof(x_list));
             discard_animation(other);
-            _flag_word |= kHandleListChanged;
+            add_flag_word(kHandleListChanged);
         }
     }
     if (!added)
@@ -150,7 +235,7 @@ void Handle::add_animation(Animation *animation)
     while (*link && !begins_after(animation_of(*link), begin, sequence))
         link = &(*link)->next;
     *link = x_list_prepend(*link, Object::ref(animation));
-    _flag_word |= kHandleListChanged;
+    add_flag_word(kHandleListChanged);
     animation->did_add(this);
 }
 
@@ -166,7 +251,7 @@ void Handle::remove_animation(KeyPath key)
         Animation *animation = animation_of(node);
         x_free(node, sizeof(x_list));
         discard_animation(animation);
-        _flag_word |= kHandleListChanged;
+        add_flag_word(kHandleListChanged);
     }
 }
 
@@ -177,7 +262,7 @@ void Handle::remove_all_animations()
         Animation *animation = animation_of(node);
         x_free(node, sizeof(x_list));
         discard_animation(animation);
-        _flag_word |= kHandleListChanged;
+        add_flag_word(kHandleListChanged);
     }
 }
 
@@ -244,12 +329,15 @@ void Handle::add_follower(Handle *follower)
 {
     _followers = x_list_prepend(_followers, follower);
     follower->_sources = x_list_prepend(follower->_sources, this);
+    follow_link_count.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Handle::remove_follower(Handle *follower)
 {
+    const int32_t before = list_length(_followers);
     _followers = x_list_remove(_followers, follower);
     follower->_sources = x_list_remove(follower->_sources, this);
+    follow_link_count.fetch_sub(before - list_length(_followers), std::memory_order_relaxed);
 }
 
 } // namespace Render

@@ -4,6 +4,7 @@
 #include "geometry/int-rect.h"
 #include "geometry/shape.h"
 #include "render/model/key-path.h"
+#include "render/model/noted-list.h"
 #include "render/model/object.h"
 #include "x-list.h"
 
@@ -41,11 +42,20 @@ public:
     Handle();
 
     Layer *layer() const { return _layer; }
-    // Stores the layer, taking over the caller's reference, and releases the previous one.
+    // Stores the layer, taking over the caller's reference, and releases the previous one; a new
+    // layer is noted with the parent (replaced_below).
     void set_layer(Layer *layer);
 
+    enum : uint32_t { kNotASublayer = UINT32_MAX };
     Handle *parent() const { return _parent; }
-    void set_parent(Handle *parent) { _parent = parent; }
+    // The handle of the layer whose sublayers (at index) or mask (kNotASublayer) this layer is.
+    void set_parent(Handle *parent, uint32_t index);
+    uint32_t index_in_parent() const { return _index_in_parent; }
+    // The sublayer handles whose layer was replaced since this handle's layer was last committed
+    // (one reference each): the next commit of this layer renews only their slots. set_layer notes
+    // a handle with its parent; forget_replaced_below empties the list.
+    const NotedList<Handle> &replaced_below() const { return _replaced_below; }
+    void forget_replaced_below();
 
     // The owning context, set by the context that made the handle; cleared by invalidate.
     void set_context(Context *context);
@@ -86,8 +96,32 @@ public:
     Shape *shape() const { return _shape; }
     void set_shape(Shape *shape);
     uint32_t flag_word() const { return _flag_word; }
-    void set_flag_word(uint32_t flags) { _flag_word = flags; }
-    void add_flag_word(uint32_t flags) { _flag_word |= flags; }
+    void set_flag_word(uint32_t flags)
+    {
+        _flag_word = flags;
+        if (_flag_word & kHandleWalkDue)
+            note_with_parent_when_due();
+        else if (_noted_due)
+            forget_with_parent();
+    }
+    void add_flag_word(uint32_t flags)
+    {
+        _flag_word |= flags;
+        note_with_parent_when_due();
+    }
+    // Bits of the flag word with which the walk must visit the layer when it visits its parent's
+    // children: anything to evaluate, damage, or report to the parent.
+    static constexpr uint32_t kHandleWalkDue = 0x1033fff;
+    // The sublayer handles the walk must visit when it next updates this layer's children (one
+    // reference each): those whose layer was replaced or whose flag word gained a due bit since.
+    // Every sublayer not listed has nothing to update, unless the list overflowed.
+    const NotedList<Handle> &due_below() const { return _due_below; }
+    // Hands the list's entries over to the caller, who takes over their references; the list is
+    // empty (not overflowed) afterwards and the handles may be noted again.
+    uint32_t take_due_below(Handle **out, uint32_t capacity);
+    // Process-wide number of match-move links between handles: while there is any, a walk of one
+    // layer may reach its siblings' handles.
+    static int32_t follow_links();
     uint32_t bounds_seed() const { return _bounds_seed; }
     void set_bounds_seed(uint32_t seed) { _bounds_seed = seed; }
     uint32_t saved_flag_word() const { return _saved_flag_word; }
@@ -110,12 +144,26 @@ public:
 private:
     ~Handle() override;
 
+    void note_with_parent_when_due()
+    {
+        if ((_flag_word & kHandleWalkDue) && _parent && !_noted_due)
+            _parent->note_due_below(this);
+    }
+    void note_due_below(Handle *below);
+    // Leaves the parent's due list once nothing is due and the node shows the committed layer.
+    void forget_with_parent();
+    void forget_due_below();
+
     // Runs will_remove, drops a transition snapshot and releases the animation.
     void discard_animation(Animation *animation);
 
     Layer *_layer;
     Context *_context;           // no reference
     Handle *_parent;             // no reference
+    uint32_t _index_in_parent;
+    NotedList<Handle> _replaced_below;
+    NotedList<Handle> _due_below;
+    bool _noted_due;             // in the parent's due list
     x_list *_animations;         // one reference each, in begin-time order
     x_list *_followers;          // no references
     x_list *_sources;            // no references

@@ -29,14 +29,26 @@ Handle *handle_of(const Layer *layer)
     return layer ? layer->handle() : nullptr;
 }
 
-// Every layer of the array (sublayers of a committed layer) gets parent as its handle's parent.
+// Every layer of the array (sublayers of a committed layer) gets parent as its handle's parent,
+// with its index.
 void set_parents(const Array *sublayers, Handle *parent)
 {
     if (!sublayers)
         return;
+    for (uint32_t i = 0; i < sublayers->count(); ++i)
+        if (Handle *handle = handle_of(static_cast<Layer *>(sublayers->get(i))))
+            handle->set_parent(parent, i);
+}
+
+// The layers of the array lose parent as their handle's parent; a layer that moved to another
+// layer committed earlier in the same flush keeps its new parent.
+void clear_parents(const Array *sublayers, const Handle *parent)
+{
+    if (!sublayers)
+        return;
     for (Object *element : *sublayers)
-        if (Handle *handle = handle_of(static_cast<Layer *>(element)))
-            handle->set_parent(parent);
+        if (Handle *handle = handle_of(static_cast<Layer *>(element)); handle && handle->parent() == parent)
+            handle->set_parent(nullptr, Handle::kNotASublayer);
 }
 
 } // namespace
@@ -110,14 +122,14 @@ void Context::commit_layer(uint32_t id, Object *object, uint32_t changes)
     if (layer->has_flags(Layer::kLayerUnresolvedIds))
         resolve_ids(this, layer);
     if (changes & Layer::kChangeSublayers) {
-        set_parents(previous ? previous->sublayers() : nullptr, nullptr);
+        clear_parents(previous ? previous->sublayers() : nullptr, handle);
         set_parents(layer->sublayers(), handle);
     }
     if (changes & Layer::kChangeMask) {
-        if (Handle *mask = handle_of(previous ? previous->mask() : nullptr))
-            mask->set_parent(nullptr);
+        if (Handle *mask = handle_of(previous ? previous->mask() : nullptr); mask && mask->parent() == handle)
+            mask->set_parent(nullptr, Handle::kNotASublayer);
         if (Handle *mask = handle_of(layer->mask()))
-            mask->set_parent(handle);
+            mask->set_parent(handle, Handle::kNotASublayer);
     }
     if (!(changes & Layer::kChangeGeometryOnly) || (changes & (Layer::kChangeSublayers | Layer::kChangeMask)))
         handle->release_layer_node();
@@ -128,6 +140,7 @@ void Context::commit_layer(uint32_t id, Object *object, uint32_t changes)
         layer->set_contents(nullptr);
     if (previous) {
         layer->copy_unchanged_properties(previous, changes);
+        handle->forget_replaced_below();
         if (!(handle->flag_word() & Handle::kHandleAnimationsChanged))
             layer->set_animations(previous->animations());
     }

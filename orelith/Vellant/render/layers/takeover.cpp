@@ -32,6 +32,32 @@ bool is_current(const Layer *layer)
     return !layer || current_layer(layer) == layer;
 }
 
+// The previous array with the slots of the replaced sublayers renewed, when the handle's list
+// names every one of them and each still has a layer; null when the whole array must be looked at.
+Array *renew_replaced(Array *sublayers, const Handle *handle)
+{
+    const NotedList<Handle> &replaced = handle->replaced_below();
+    if (replaced.overflowed())
+        return nullptr;
+    uint32_t indices[NotedList<Handle>::kCapacity];
+    Object *layers[NotedList<Handle>::kCapacity];
+    uint32_t changes = 0;
+    for (uint32_t i = 0; i < replaced.count(); ++i) {
+        const Handle *below = replaced.at(i);
+        const uint32_t index = below->index_in_parent();
+        if (index == Handle::kNotASublayer)
+            continue;   // the mask
+        const Layer *was = index < sublayers->count() ? layer_at(sublayers, index) : nullptr;
+        if (!was || was->handle() != below || !below->layer())
+            return nullptr;
+        indices[changes] = index;
+        layers[changes++] = below->layer();
+    }
+    if (changes == 0)
+        return static_cast<Array *>(Object::ref(sublayers));
+    return Array::new_patched(sublayers, changes, indices, layers);
+}
+
 } // namespace
 
 void Layer::copy_unchanged_properties(const Layer *previous, uint32_t changes)
@@ -57,15 +83,25 @@ void Layer::copy_unchanged_properties(const Layer *previous, uint32_t changes)
         take_over_ext(*previous->_ext, changes);
 }
 
+
 // The sublayers, each replaced by the layer its handle holds now; an array whose layers all are
-// current is shared, and layers whose handle holds none are dropped. The layers ahead of the first
-// stale one are current, so they are copied without asking their handles again: each sublayer's
-// handle is read once, whatever the number of siblings of a changed layer.
+// current is shared, and layers whose handle holds none are dropped. The handle notes which
+// sublayers were replaced since the previous commit: only their slots are renewed, without
+// visiting the siblings. Otherwise (too many, or one lost its layer) the array is looked at
+// whole: the layers ahead of the first stale one are current, so they are copied without asking
+// their handles again.
 void Layer::take_over_sublayers(const Layer *previous)
 {
     Array *sublayers = previous->_sublayers;
     if (!sublayers)
         return;
+    if (const Handle *handle = previous->handle()) {
+        if (Array *renewed = renew_replaced(sublayers, handle)) {
+            set_sublayers(renewed);
+            Object::unref(renewed);
+            return;
+        }
+    }
     const uint32_t count = sublayers->count();
     uint32_t first_stale = 0;
     while (first_stale < count && is_current(layer_at(sublayers, first_stale)))

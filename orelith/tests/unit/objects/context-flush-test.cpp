@@ -213,6 +213,102 @@ TEST_F(Flush, AParentPicksUpARecommittedChild)
     EXPECT_EQ(render()->root_layer(), parent);
 }
 
+// Every committed layer's sublayers and mask are the layers committed now for its model's
+// sublayers and mask, all the way down.
+void expect_committed_tree_matches(Render::Context *render, const TNXLayer *layer, const char *round)
+{
+    const auto *committed = static_cast<Layer *>(render->lookup_object(layer->id, Render::kTypeLayer));
+    ASSERT_NE(committed, nullptr) << round;
+    const OBIndex count = layer->sublayers ? OBArrayGetCount(layer->sublayers) : 0;
+    const Render::Array *sublayers = committed->sublayers();
+    ASSERT_EQ(sublayers ? OBIndex(sublayers->count()) : 0, count) << round;
+    for (OBIndex i = 0; i < count; ++i) {
+        const auto *below = static_cast<const TNXLayer *>(OBArrayGetValueAtIndex(layer->sublayers, i));
+        EXPECT_EQ(sublayers->get(uint32_t(i)), render->lookup_object(below->id, Render::kTypeLayer))
+            << round << ", sublayer " << i;
+        expect_committed_tree_matches(render, below, round);
+    }
+    if (layer->mask)
+        EXPECT_EQ(committed->mask(), render->lookup_object(layer->mask->id, Render::kTypeLayer)) << round;
+}
+
+TEST_F(Flush, ChangesAmongManySiblingsReachTheCommittedTreeRoundAfterRound)
+{
+    const int32_t arrays = Render::live_object_counts[Render::kTypeArray].load();
+    const int32_t layers = Render::live_object_counts[Render::kTypeLayer].load();
+    constexpr int kGroups = 40, kLeaves = 3;
+    std::vector<TNXLayer *> groups, leaves;
+    for (int g = 0; g < kGroups; ++g) {
+        TNXLayer *group = TNXLayerCreate(nullptr);
+        TNXLayerSetBounds(group, DRRectMake(0, 0, 40, 40));
+        for (int i = 0; i < kLeaves; ++i) {
+            TNXLayer *leaf = TNXLayerCreate(nullptr);
+            TNXLayerSetBounds(leaf, DRRectMake(0, 0, 4, 4));
+            TNXLayerInsertSublayer(group, leaf, uint32_t(i));
+            leaves.push_back(leaf);
+            OBRelease(leaf);
+        }
+        TNXLayerInsertSublayer(root, group, uint32_t(g));
+        groups.push_back(group);
+        OBRelease(group);
+    }
+    TNXContextFlush(context);
+    expect_committed_tree_matches(render(), root, "first commit");
+
+    auto move = [](TNXLayer *layer, float x) { TNXLayerSetPosition(layer, DRPointMake(x, 0)); };
+    struct Round {
+        const char *name;
+        std::function<void(float)> change;
+    };
+    const Round rounds[] = {
+        {"one group", [&](float x) { move(groups[7], x); }},
+        {"the same group again", [&](float x) { move(groups[7], x); }},
+        {"one leaf", [&](float x) { move(leaves[50], x); }},
+        {"two leaves of one group and the group", [&](float x) {
+             move(leaves[3], x);
+             move(leaves[5], x);
+             move(groups[1], x);
+         }},
+        {"more groups than the notes hold", [&](float x) {
+             for (int g = 0; g < 30; ++g)
+                 move(groups[size_t(g)], x);
+         }},
+        {"a leaf moved to another group and changed", [&](float x) {
+             TNXLayer *leaf = leaves[10];
+             OBRetain(leaf);
+             TNXLayerRemoveFromSuperlayer(leaf);
+             TNXLayerInsertSublayer(groups[20], leaf, 1);
+             OBRelease(leaf);
+             move(leaf, x);
+         }},
+        {"a group removed, one changed", [&](float x) {
+             TNXLayerRemoveFromSuperlayer(groups[39]);
+             move(groups[2], x);
+         }},
+        {"a mask set on a group and a sibling changed", [&](float x) {
+             TNXLayer *mask = TNXLayerCreate(nullptr);
+             TNXLayerSetBounds(mask, DRRectMake(0, 0, 8, 8));
+             TNXLayerSetMask(groups[4], mask);
+             OBRelease(mask);
+             move(groups[5], x);
+         }},
+        {"the mask changed", [&](float x) { move(TNXLayerGetMask(groups[4]), x); }},
+        {"one leaf after all that", [&](float x) { move(leaves[0], x); }},
+    };
+    float x = 1;
+    for (const Round &round : rounds) {
+        round.change(x += 1);
+        TNXContextFlush(context);
+        expect_committed_tree_matches(render(), root, round.name);
+    }
+    EXPECT_EQ(committed(leaves[0])->position().x, x);
+
+    TNXContextInvalidate(context);
+    EXPECT_EQ(Render::live_object_counts[Render::kTypeArray].load(), arrays) << "every array was released";
+    EXPECT_EQ(Render::live_object_counts[Render::kTypeLayer].load(), layers - 1)
+        << "every layer was released, the root's first one (committed before the count) too";
+}
+
 TEST_F(Flush, ALayerPutBackBeforeTheFlushKeepsItsHandle)
 {
     TNXLayer *child = add_child();
