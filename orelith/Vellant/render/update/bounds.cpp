@@ -549,6 +549,7 @@ void Update::update_children_bounds(WalkContext &walk, BoundsMapper &m, LayerNod
         if (!child->parent) {
             LayerNode::unlink(child);
             LayerNode::unref(child);
+            node->flags &= ~LayerNode::kChildrenAsSublayers;
         }
         if (acc.opaque && shape_word_count(acc.opaque) > kBoundsOpaqueMaxWords) {
             shape_release(acc.opaque);

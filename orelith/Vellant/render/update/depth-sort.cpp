@@ -423,6 +423,7 @@ void sort_depth(LayerNode *node)
         if (child->flags & LayerNode::kEmptyPolygon) {
             LayerNode::unlink(child);
             LayerNode::unref(child);
+            node->flags &= ~LayerNode::kChildrenAsSublayers;
             continue;
         }
         ++count;
@@ -434,6 +435,7 @@ void sort_depth(LayerNode *node)
     }
     if (count < 2 || (ordered && !overlap))
         return;
+    node->flags &= ~LayerNode::kChildrenAsSublayers;   // reordered, perhaps split
 
     RadixPair stack_pairs[2 * kDepthSortStackPairs];
     RadixPair *pairs = stack_pairs;

@@ -130,7 +130,7 @@ void LayerNode::release(LayerNode *node)
 LayerNode *LayerNode::copy(const LayerNode *node)
 {
     LayerNode *c = new_node();
-    c->flags = node->flags;
+    c->flags = node->flags & ~kChildrenAsSublayers;   // the copy's children are copies
     c->layer = static_cast<Layer *>(retained(node->layer));
     c->transition_record = retained(node->transition_record);
     c->parent = node->parent;

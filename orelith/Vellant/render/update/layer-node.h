@@ -55,6 +55,10 @@ struct LayerNode : NodeLinks {
         kMirrored = 0x40,         // the mirrored copy of a reflection
         kDisableGroupOpacity = 0x80,
         kDisableEdgeAA = 0x100,
+        // The children are the cached nodes of the layer's sublayers, one each in sublayer order,
+        // as the walk linked them (with children_link_flags); whatever reorders or drops a child
+        // clears it. Lets the walk update only the children whose layers have something to do.
+        kChildrenAsSublayers = 0x200,
     };
     enum : uint32_t {
         kHitDrawnOnly = 0x1,      // hit only where the layer draws something
@@ -81,6 +85,7 @@ struct LayerNode : NodeLinks {
     uint32_t color;               // packed RGBA; 0xffffffff is none
     float reflection_offset;
     void *sort_record;            // the depth sort's polygon of the node, only while it sorts
+    uint32_t children_link_flags; // kDisableGroupOpacity and kDisableEdgeAA the children were linked with
 
     // The node's polygon in the parent's space: the bounds corners through the transform (or moved by
     // the translation), clipped in front of the eye and by the clip planes, divided by w. The count of

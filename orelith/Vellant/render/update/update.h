@@ -17,6 +17,7 @@
 namespace TN {
 namespace Render {
 
+class Array;
 class Context;
 class Handle;
 class Layer;
@@ -111,9 +112,14 @@ private:
     void update_layer(WalkContext &walk, LayerNode *node, Layer *layer, WalkLevel &level, uint32_t inherited);
     void update_layer_now(WalkContext &walk, LayerNode *node, Layer *layer, WalkLevel &level, uint32_t inherited);
     void update_sublayers(WalkContext &walk, WalkLevel &level);
-    void update_sublayer(WalkContext &walk, WalkLevel &level, Layer *layer);
+    // The children of a node anew from its layer's sublayers, or, when the node's children still
+    // stand for them, only those the handle's due list names (render/update/walk-due.cpp).
+    void update_children(WalkContext &walk, WalkLevel &child, Handle *handle, bool owner, const Array *shown);
+    bool update_due_children(WalkContext &walk, WalkLevel &child, Handle *handle, const Array *shown);
+    // One sublayer; its node is linked after at (null: at the front end of the parent's children).
+    void update_sublayer(WalkContext &walk, WalkLevel &level, Layer *layer, NodeLinks *at = nullptr);
     LayerNode *node_for_layer(WalkLevel &level, Layer *layer);
-    void link_child(WalkContext &walk, LayerNode *node, LayerNode *parent);
+    void link_child(WalkContext &walk, LayerNode *node, WalkLevel &level, NodeLinks *at);
     // The node shows layer (retained); the layer it showed goes to the release list.
     void set_node_layer(LayerNode *node, Layer *layer);
     void finish_layer(WalkContext &walk, Handle *handle, WalkLevel &level, uint32_t new_flags);

@@ -91,17 +91,21 @@ bool layer_walk_draws_as_group(const Layer *layer)
     return false;
 }
 
+} // namespace
+
 void layer_walk_empty_children(LayerNode *node)
 {
     while (LayerNode *child = node->first_child()) {
         LayerNode::unlink(child);
         LayerNode::unref(child);
     }
-    LayerNode::unref(node->mask_node);
-    node->mask_node = nullptr;
 }
 
-} // namespace
+uint32_t layer_walk_link_flags(const LayerNode *parent, const Context *context)
+{
+    const uint32_t inherited = LayerNode::kDisableGroupOpacity | LayerNode::kDisableEdgeAA;
+    return (parent->flags & inherited) | (context->option_flags() & inherited);
+}
 
 void Update::set_node_layer(LayerNode *node, Layer *layer)
 {
@@ -135,24 +139,34 @@ LayerNode *Update::node_for_layer(WalkLevel &level, Layer *layer)
     return node;
 }
 
-void Update::link_child(WalkContext &walk, LayerNode *node, LayerNode *parent)
+void Update::link_child(WalkContext &walk, LayerNode *node, WalkLevel &level, NodeLinks *at)
 {
+    LayerNode *parent = level.parent;
     if (!node->parent) {
+        level.children_broken = true;
         LayerNode::unref(node);
         return;
     }
     const uint32_t inherited = LayerNode::kDisableGroupOpacity | LayerNode::kDisableEdgeAA;
-    node->flags = (node->flags & ~inherited) | (parent->flags & inherited) |
-                  (walk.context->option_flags() & inherited);
+    node->flags = (node->flags & ~inherited) | layer_walk_link_flags(parent, walk.context);
+    if (!at)
+        at = parent->children.prev;
     if (!node->layer->has_flags(Layer::kLayerTransformLayer)) {
-        parent->append_child(node);
+        if (!node->handle || node->handle->layer_node() != node)
+            level.children_broken = true;
+        node->parent = parent;
+        LayerNode::link_after(at, node);
         return;
     }
     // A transform layer is flattened: its sublayers, already composed with its transform, become
     // the parent's children in its place; the node waits on the walk's list for its bounds.
+    level.children_broken = true;
+    node->flags &= ~LayerNode::kChildrenAsSublayers;
     while (LayerNode *child = node->first_child()) {
         LayerNode::unlink(child);
-        parent->append_child(child);
+        child->parent = parent;
+        LayerNode::link_after(at, child);
+        at = child;
     }
     LayerNode::link_after(walk.transform_layers.prev, node);
 }
@@ -174,7 +188,8 @@ void Update::update_sublayers(WalkContext &walk, WalkLevel &level)
     walk.context = walked;
 }
 
-void Update::update_sublayer(WalkContext &walk, WalkLevel &level, Layer *layer)
+// at is only given where the level does not reflect (one node per sublayer).
+void Update::update_sublayer(WalkContext &walk, WalkLevel &level, Layer *layer, NodeLinks *at)
 {
     if ((level.reflection_bits & kLayerWalkReflects) && !(level.reflection_bits & kLayerWalkMirroring)) {
         ++level.instancing_depth;
@@ -187,7 +202,7 @@ void Update::update_sublayer(WalkContext &walk, WalkLevel &level, Layer *layer)
     node->parent = level.parent;
     update_layer(walk, node, layer, level, level.passed_bits & kWalkVisibleChanged);
     const bool visible = node->parent != nullptr;
-    link_child(walk, node, level.parent);
+    link_child(walk, node, level, at);
     if (visible && !level.filtered_child && layer_walk_draws_as_group(layer))
         level.filtered_child = true;
 }
@@ -204,6 +219,8 @@ void Update::update_layer_now(WalkContext &walk, LayerNode *node, Layer *layer, 
     Handle *handle = layer->handle();
     if (!handle)
         return;
+    // The layer the node showed and its sublayers stay alive until the update's end.
+    const Layer *shown = node->layer;
     uint32_t bits = inherited | (handle->layer() == layer ? handle->flag_word() : kWalkBoundsStale);
     const bool transform_layer = layer->has_flags(Layer::kLayerTransformLayer);
     if (!transform_layer && node->layer == layer && !(bits & kWalkRevisitMask)) {
@@ -322,9 +339,13 @@ void Update::update_layer_now(WalkContext &walk, LayerNode *node, Layer *layer, 
         hosted->lock_mutex();
         child.hosted = hosted;
     }
-    layer_walk_empty_children(node);
-    if (node->layer->sublayers() || hosted)
-        update_sublayers(walk, child);
+    LayerNode::unref(node->mask_node);
+    node->mask_node = nullptr;
+    // The handle's due list belongs to the node that stands for the committed layer in the tree:
+    // its cached node, or the root node of the walk.
+    const bool owner = handle->layer() == layer && level.instancing_depth == 0 &&
+                       (handle->layer_node() == node || (!level.parent && !node->handle));
+    update_children(walk, child, handle, owner, shown ? shown->sublayers() : nullptr);
     if (Layer *mask = node->layer->mask()) {
         LayerNode *mask_node = node_for_layer(child, mask);
         mask_node->parent = node;

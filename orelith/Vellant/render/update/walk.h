@@ -59,6 +59,7 @@ struct WalkLevel {
     uint32_t reflection_color;
     float reflection_plane[4];
     uint8_t reflection_bits; // 0x1 reflection filter, 0x2 building reflected copies, 0x4 clips
+    bool children_broken;    // a child was dropped, flattened or is not its handle's cached node
 };
 
 struct BoundsAccumulation;
@@ -131,6 +132,12 @@ void bounds_dispose_chain(BoundsMapper &mapper, BoundsAdjuster *stop);
 struct BoundsAdjusterStorage {
     alignas(16) unsigned char bytes[256];
 };
+
+// Drops every child of the node.
+void layer_walk_empty_children(LayerNode *node);
+// The node flags (kDisableGroupOpacity, kDisableEdgeAA) a child takes from its parent and the
+// walked context.
+uint32_t layer_walk_link_flags(const LayerNode *parent, const Context *context);
 
 // The layer a transition record shows beside its node (a transition object's snapshot of the old
 // layer), or null for other records.

@@ -153,8 +153,8 @@ TEST(RenderUpdateWalk, UnchangedSubtreeIsNotVisited)
 }
 
 // One leaf moves in a tree of 100 groups of 100 leaves (10,101 layers): the walk evaluates that
-// leaf and its two ancestors, passes over the siblings along that path without evaluating them,
-// and never enters an unchanged group. A count, not a time.
+// leaf and its two ancestors and never enters an unchanged group; right after the tree was built it
+// passes over the siblings along that path, later moves do not even reach them. A count, not a time.
 TEST(RenderUpdateWalk, OneMovedLayerInALargeTreeCostsItsPathNotTheTree)
 {
     constexpr uint32_t kGroups = 100, kLeaves = 100, kRoot = 1, kFirstGroup = 2, kFirstLeaf = 1000;
@@ -198,6 +198,21 @@ TEST(RenderUpdateWalk, OneMovedLayerInALargeTreeCostsItsPathNotTheTree)
     EXPECT_FALSE(tree.update(1, nullptr, &reached).is_empty());
     EXPECT_EQ(evaluated, 3);
     EXPECT_EQ(reached, 1 + kGroups + kLeaves);
+
+    // Once every layer has been passed over since its last change, the next moves reach only
+    // their path: the siblings along it are not visited at all, in the group and in the root. These
+    // commits carry the bit a flush adds for a layer in a context, with which the nodes are kept.
+    const uint32_t in_context = Layer::kChangeGeometryOnly;
+    for (uint32_t moved : {9u, 7u, 99u}) {
+        evaluated = 0;
+        tree.commit(leaf_id(50, moved), leaf(moved, 3), 0x8 | in_context);
+        tree.commit(kFirstGroup + 50, group(50), in_context);
+        tree.commit(kRoot, counted(tree.layer(0, 0, 400, 400, false, groups)), in_context);
+        reached = 0;
+        EXPECT_FALSE(tree.update(2 + moved, nullptr, &reached).is_empty()) << "leaf " << moved;
+        EXPECT_EQ(evaluated, 3) << "leaf " << moved;
+        EXPECT_EQ(reached, 3u) << "leaf " << moved;
+    }
 }
 
 TEST(RenderUpdateWalk, RunningAnimationAsksForFramesAndDamagesItsArea)
