@@ -80,9 +80,13 @@ void ThreadCopyVid::run()
     using namespace ThreadCopyVidCodes;
     progress = 1.0f;
 
-    for (auto* source : sources)
+    for (int i = 0; i < sources.size(); ++i)
     {
-        if (const int failure = handle (*source); failure != running)
+        // The next recording is read from the card while this one is flushed.
+        if (i + 1 < sources.size() && DeviceLayer::isOnRemovableDrive (*sources[i + 1]))
+            FileTransfer::readAhead (*sources[i + 1]);
+
+        if (const int failure = handle (*sources[i]); failure != running)
         {
             result = failure;
             return;

@@ -42,6 +42,9 @@ void ThumCopyThread::run()
     for (int i = 0; i < count && ! cancelRequested; ++i)
     {
         ++started;
+        // The next file is read while this one is flushed.
+        if (i + 1 < count)
+            FileTransfer::readAhead (*sources[i + 1]);
         if (! copyOne (*sources[i], *destinations[i]))
             ++failed;
     }

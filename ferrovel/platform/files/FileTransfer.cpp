@@ -221,6 +221,17 @@ RenameOutcome renamePathWithoutReplacing (const char* from, const char* to)
 
 namespace FileTransfer
 {
+void readAhead (const File& file)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+
+    if (fd < 0)
+        return;
+
+    ::posix_fadvise (fd, 0, 0, POSIX_FADV_WILLNEED);
+    ::close (fd);
+}
+
 bool copyFileExclusive (const File& source, const File& destination, const ChunkProgress& progress)
 {
     using namespace FileTransferSystem;

@@ -23,6 +23,12 @@ using ChunkProgress = std::function<bool (int64 copiedBytes)>;
     call blocks until the whole file is copied. */
 bool copyFileExclusive (const File& source, const File& destination, const ChunkProgress& progress = {});
 
+/** Has the system start reading the file in the background, so that a copy of several files
+    reads the next one while the current one is flushed to the disk (the disk then reads and writes
+    at once, as it does for a copy left to the cache). Does nothing when the file cannot be opened.
+    Any thread; does not wait for the reading. */
+void readAhead (const File& file);
+
 /** Whether the file is the temporary of a copy under way or of one that ended part-way. */
 bool isCopyTemporary (const File& file);
 
