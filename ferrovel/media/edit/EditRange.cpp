@@ -1,5 +1,8 @@
 #include "media/edit/EditRange.h"
 
+#include <cwchar>
+#include <iterator>
+
 namespace EditRange
 {
 namespace
@@ -114,6 +117,12 @@ bool formatIsSafe (const String& format)
 String formatHms (const String& format, int ms)
 {
     const String& safe = formatIsSafe (format) ? format : String (fallbackTimeFormat);
-    return String::formatted (safe, ms / 3600000, (ms / 60000) % 60, (ms / 1000) % 60);
+
+    // The toolkit's String::formatted reads its format byte by byte as Latin-1, which turns the
+    // Japanese message file's texts into noise; the wide printf takes every character as it stands.
+    wchar_t text[512];
+    const int length = std::swprintf (text, std::size (text), safe.toWideCharPointer(),
+                                      ms / 3600000, (ms / 60000) % 60, (ms / 1000) % 60);
+    return length >= 0 ? String (text) : String();
 }
 } // namespace EditRange

@@ -80,9 +80,20 @@ TEST (EditRange, TimeTexts)
     EXPECT_EQ (String ("01:02:05"), barTooltipText (37250000));
     EXPECT_EQ (String ("00:00:00"), barTooltipText (9999));
 
-    EXPECT_EQ (String ("1:02:05"), formatHms ("%d:%02d:%02d", 3725000));
-    EXPECT_EQ (String ("Length 0:00:59"), formatHms ("Length %d:%02d:%02d", 59999));
-    EXPECT_EQ (String ("100% 0:01"), formatHms ("100%% %d:%02d", 60000));
+    struct Text { String format; int milliseconds; String expected; };
+    const Text texts[] = {
+        { "%d:%02d:%02d", 3725000, "1:02:05" },
+        { "Length %d:%02d:%02d", 59999, "Length 0:00:59" },
+        { "100%% %d:%02d", 60000, "100% 0:01" },
+        // The Japanese message file's texts keep their characters.
+        { CharPointer_UTF8 ("\xe9\x95\xb7\xe3\x81\x95 %d:%02d:%02d"), 5000,
+          CharPointer_UTF8 ("\xe9\x95\xb7\xe3\x81\x95 0:00:05") },
+        { CharPointer_UTF8 ("%d\xe6\x99\x82\xe9\x96\x93%02d\xe5\x88\x86"), 3725000,
+          CharPointer_UTF8 ("1\xe6\x99\x82\xe9\x96\x93" "02\xe5\x88\x86") },
+    };
+
+    for (const auto& t : texts)
+        EXPECT_EQ (t.expected, formatHms (t.format, t.milliseconds)) << t.format;
 
     struct Case { const char* format; bool safe; };
     const Case formats[] = {
