@@ -146,8 +146,8 @@ TEST(OglContext, RenderingErrorIsPrinted)
 
 TEST(OglContext, CollectWithTheSameUpdateWorksOnce)
 {
+    int destroyed = 0; // outlives the renderer, whose end destroys the records that count here
     Renderer r;
-    int destroyed = 0;
     r.c->destroyed_records = &destroyed;
     Render::Update *u = Render::Update::begin(nullptr, 0, 0, nullptr, 0, &kBounds);
     Render::Image *image = small_image();
@@ -172,8 +172,8 @@ TEST(OglContext, CollectWithTheSameUpdateWorksOnce)
 
 TEST(OglContext, RecordInUseStaysQueuedUntilAHigherReferenceSeed)
 {
+    int destroyed = 0; // outlives the renderer, whose end destroys the records that count here
     Renderer r;
-    int destroyed = 0;
     r.c->destroyed_records = &destroyed;
     Render::Update *u = Render::Update::begin(nullptr, 0, 0, nullptr, 0, &kBounds);
     Render::Image *image = small_image();
@@ -196,8 +196,8 @@ TEST(OglContext, RecordInUseStaysQueuedUntilAHigherReferenceSeed)
 
 TEST(OglContext, StaleRecordOfASharedImageIsRetiredNotDestroyed)
 {
+    int destroyed = 0; // outlives the renderer, whose end destroys the records that count here
     Renderer r;
-    int destroyed = 0;
     r.c->destroyed_records = &destroyed;
     auto *block = new RenderTest::TestObject(Render::kTypeShmem);
     block->init_flags(0x8);
@@ -216,8 +216,8 @@ TEST(OglContext, StaleRecordOfASharedImageIsRetiredNotDestroyed)
 
 TEST(OglContext, ObserversRunOnTheThreadThatFinalizes)
 {
+    int destroyed = 0; // outlives the renderer, whose end destroys the records that count here
     Renderer r;
-    int destroyed = 0;
     r.c->destroyed_records = &destroyed;
     std::vector<Render::Image *> images;
     for (int i = 0; i < 64; ++i) {
