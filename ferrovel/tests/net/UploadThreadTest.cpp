@@ -228,9 +228,14 @@ TEST_F (UploadThreadFixture, CancelDuringTheMovieCleansUpOnceAndFails)
         YouTubeUploadThread thread (&page);
         thread.startThread();
 
-        // The server holds the body back: chunks go until the connection's buffers are full.
-        while (thread.getProgress() <= 0.0f)
+        // The server holds the body back: chunks go until the connection's buffers are full. A
+        // thread that never sends fails the test, after a bound far beyond a loaded machine's.
+        const auto end = Time::getMillisecondCounter() + 120000u;
+        while (thread.getProgress() <= 0.0f && Time::getMillisecondCounter() < end)
             Thread::sleep (2);
+        if (thread.getProgress() <= 0.0f)
+            gate.release(); // lets the server's handler and the thread end
+        ASSERT_GT (thread.getProgress(), 0.0f) << "the upload sent nothing";
 
         thread.cancel();
         for (int poll = 0; poll < 20; ++poll)
