@@ -3,16 +3,17 @@ set(MARKUP_TEST_HOME ${CMAKE_CURRENT_BINARY_DIR}/markup-test-home)
 file(MAKE_DIRECTORY ${MARKUP_TEST_HOME}/tmp)
 foreach(test orelith-tnml-parser-test orelith-markup-syntax-test orelith-markup-types-test
              orelith-markup-threads-test)
-    if(TARGET ${test})
+    if(TEST ${test})
         set_tests_properties(${test} PROPERTIES
             ENVIRONMENT "HOME=${MARKUP_TEST_HOME};TMPDIR=${MARKUP_TEST_HOME}/tmp")
     endif()
 endforeach()
 
 # The types test writes its PNG fixture with libpng.
-if(TARGET orelith-markup-types-test)
+orelith_test_program(orelith-markup-types-test program)
+if(program)
     pkg_check_modules(MARKUP_TEST_PNG REQUIRED IMPORTED_TARGET libpng)
-    target_link_libraries(orelith-markup-types-test PRIVATE PkgConfig::MARKUP_TEST_PNG)
+    target_link_libraries(${program} PRIVATE PkgConfig::MARKUP_TEST_PNG)
 endif()
 
 # The C host of the markup loader also makes base objects itself.
@@ -21,13 +22,14 @@ if(TARGET orelith-host-tnml-parser)
 endif()
 
 # The render tool runs as a child program of its test.
-if(TARGET orelith-tnml-render-tool-test AND TARGET tnml-render)
-    add_dependencies(orelith-tnml-render-tool-test tnml-render)
-    target_compile_definitions(orelith-tnml-render-tool-test PRIVATE
+orelith_test_program(orelith-tnml-render-tool-test program)
+if(program AND TARGET tnml-render)
+    add_dependencies(${program} tnml-render)
+    target_compile_definitions(${program} PRIVATE
         TNML_RENDER_PATH="$<TARGET_FILE:tnml-render>"
         TNML_EXAMPLES="${CMAKE_CURRENT_SOURCE_DIR}/../tools/examples")
     pkg_check_modules(TNML_TOOL_TEST_PNG REQUIRED IMPORTED_TARGET libpng)
-    target_link_libraries(orelith-tnml-render-tool-test PRIVATE PkgConfig::TNML_TOOL_TEST_PNG)
+    target_link_libraries(${program} PRIVATE PkgConfig::TNML_TOOL_TEST_PNG)
     set_tests_properties(orelith-tnml-render-tool-test PROPERTIES LABELS "process;orelith"
         ENVIRONMENT "HOME=${MARKUP_TEST_HOME};TMPDIR=${MARKUP_TEST_HOME}/tmp")
 endif()
