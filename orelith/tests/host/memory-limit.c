@@ -10,6 +10,15 @@
 #include <stdint.h>
 #include <sys/resource.h>
 
+/* AddressSanitizer, as gcc and clang each announce it. */
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 static const void *values[1];
 static const uint8_t bytes[16];
 static const int32_t words[3] = {INT32_MIN, 2, INT32_MAX};
@@ -47,7 +56,7 @@ static void beyond_the_limit(void)
 int main(void)
 {
     beyond_any_container();
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(UNDER_ADDRESS_SANITIZER)
     /* AddressSanitizer reserves terabytes of address space for itself, and reports an allocation it
        cannot make instead of failing it: only the plain build runs under a limit. */
     beyond_the_limit();
