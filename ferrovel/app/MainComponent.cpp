@@ -82,6 +82,10 @@ void MainComponent::createDataFolders()
                         getThumbnailFolderPath(), getThumbnailMediaFolderPath(), getThumbnailRecorderFolderPath() })
         File (path).createDirectory();
 
+    // The folder tree and the destination dialogs offer the desktop as a place to save and copy
+    // into; a Linux home need not have that folder, and every write there would fail.
+    File::getSpecialLocation (File::userDesktopDirectory).createDirectory();
+
     // The temporary folder holds pieces of the user's movies: readable by the user alone.
     createPrivateFolder (File (getTempFolderPath (false)));
 }

@@ -79,6 +79,14 @@ TEST_F (MainComponentTest, FirstStartMakesTheFoldersAndOpensTheMediaFolder)
             << mode->getName();
 }
 
+TEST_F (MainComponentTest, TheDesktopOfferedAsADestinationExists)
+{
+    const auto desktop = File::getSpecialLocation (File::userDesktopDirectory);
+    ASSERT_TRUE (desktop.deleteRecursively());
+    open();
+    EXPECT_TRUE (desktop.isDirectory()) << desktop.getFullPathName();
+}
+
 TEST_F (MainComponentTest, FirstMediaSubFolderIsCurrent)
 {
     mediaFolder().getChildFile ("zoo").createDirectory();
