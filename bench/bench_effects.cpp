@@ -6,6 +6,7 @@
 
 #include "effects/DownSampling.h"
 #include "effects/EffectChain.h"
+#include "effects/JVSTEffect.h"
 #include "effects/Normalizer.h"
 
 #include <JuceHeader.h>
@@ -18,6 +19,7 @@
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -124,6 +126,39 @@ void runChain (benchmark::State& state, int reverb, int mastering, int normalize
     reportAudio (state);
 }
 
+/** One library's effect alone on 10 s of the test sound in memory, in the chain's blocks: the DSP
+    without the files, per stage (the chain's time apart from reading, writing and its host). */
+void runStage (benchmark::State& state, const char* library)
+{
+    constexpr int block = 1000, seconds = 10;
+    JVSTEffect effect (juce::File (FV_BENCH_RESOURCES).getChildFile (library).getFullPathName(), block, rate);
+    if (! effect.hasEffect())
+    {
+        state.SkipWithError ("the library did not load");
+        return;
+    }
+    std::vector<double> left ((size_t) (rate * seconds)), right (left.size()), outLeft (left.size()), outRight (left.size());
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        const double t = (double) i / rate;
+        left[i] = 0.5 * std::sin (2.0 * M_PI * 110.0 * t) * (0.5 + 0.5 * std::sin (2.0 * M_PI * 2.0 * t));
+        right[i] = 0.5 * std::sin (2.0 * M_PI * 440.0 * t);
+    }
+    for (auto _ : state)
+        for (size_t done = 0; done < left.size(); done += block)
+        {
+            double* in[] = { left.data() + done, right.data() + done };
+            double* out[] = { outLeft.data() + done, outRight.data() + done };
+            effect.process (block, in, out);
+        }
+    state.counters["realtime_x"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_Stage_HallReverb (benchmark::State& state) { runStage (state, "EFX3.so"); }
+void BM_Stage_Compressor (benchmark::State& state) { runStage (state, "EFX2.so"); }
+void BM_Stage_Crossover (benchmark::State& state) { runStage (state, "EFX4.so"); }
+void BM_Stage_Limiter (benchmark::State& state) { runStage (state, "EFX5.so"); }
+
 void BM_EffectChain (benchmark::State& state) { runChain (state, 2, 1, 1); }   // hall, compression, -1 dB
 void BM_ChainReverb (benchmark::State& state) { runChain (state, 2, 0, 0); }   // the hall alone
 void BM_ChainCompression (benchmark::State& state) { runChain (state, 0, 1, 0); }   // three bands and the limiter
@@ -195,6 +230,10 @@ void BM_Sox_Rate (benchmark::State& state)
     reportAudio (state);
 }
 
+BENCHMARK (BM_Stage_HallReverb)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (BM_Stage_Compressor)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (BM_Stage_Crossover)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (BM_Stage_Limiter)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (BM_EffectChain)->Unit (benchmark::kSecond)->Iterations (2)->UseRealTime();
 BENCHMARK (BM_Sox_ReverbCompandNorm)->Unit (benchmark::kSecond)->Iterations (2)->UseRealTime();
 BENCHMARK (BM_ChainReverb)->Unit (benchmark::kSecond)->Iterations (2)->UseRealTime();
