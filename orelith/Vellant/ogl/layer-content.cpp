@@ -256,10 +256,12 @@ void fill_layer_rect(Context *c, Layer *r, uint32_t color, Render::Object *patte
     const bool opaque = (c->_state->color >> 24) == 0xff && (mode == kBlendCopy || mode == kBlendSourceOver) &&
                         !off_grid && !radius;
     set_blending(c, !opaque);
+    const float corner = radius ? r->layer->corner_radius() : 0;
     QuadDesc d = layer_quad_desc(&bounds, g->transform, g->translation_only, align, r->edge_mask);
+    d.edge_mask = soft_edges(c, d, corner);
     if (opaque)
         d.antialias |= QuadDesc::kInteriorNoBlend;
-    fill_rounded_rect(c, d, radius ? r->layer->corner_radius() : 0);
+    fill_rounded_rect(c, d, corner);
     set_blending(c, false);
 
     const uint32_t debug = c->_debug_flags;
@@ -314,6 +316,7 @@ bool draw_contents_image(Context *c, Layer *r, Render::Texture *x, ContentsGeome
         set_color_combiner(c);
         const FloatRect src = {0, 0, geo.source_size[0], geo.source_size[1]};
         QuadDesc d = layer_quad_desc(&src, &geo.transform, geo.translation_only, geo.draw_flags, geo.edge_mask);
+        d.edge_mask = soft_edges(c, d, 0);
         if (geo.draw_flags & kDrawOpaque)
             d.antialias |= QuadDesc::kInteriorNoBlend;
         if (geo.nine_part)

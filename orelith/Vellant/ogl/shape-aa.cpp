@@ -27,6 +27,15 @@ bool shape_wants_antialias(const QuadDesc &desc)
     return desc.edge_mask != 0 && (desc.antialias & QuadDesc::kAntialias) != 0;
 }
 
+// Edge insets with the sides of no ramp trimmed, where vertex colours do not follow the lines.
+void shape_ring_lines(Context *c, const QuadDesc &desc, float x[4], float y[4], float *area)
+{
+    edge_insets(desc, x, y, area);
+    const bool gradient = c->_gstate != nullptr && c->_gstate->gradient != nullptr;
+    if (!gradient && desc.vertex_callback == nullptr)
+        trim_hard_sides(desc.edge_mask, x, y);
+}
+
 // Edge texcoords of four lines of one axis: start or end on the masked outer lines, middle elsewhere.
 void shape_edge_texcoords(const ShapeRange &r, bool min_edge, bool max_edge, float t[4])
 {
@@ -111,7 +120,7 @@ void fill_rect_aa(Context *c, const QuadDesc &desc)
         set_color_combiner(c);
         if (c->can_draw_combiner()) {
             float x[4], y[4], area, u[4], v[4];
-            edge_insets(desc, x, y, &area);
+            shape_ring_lines(c, desc, x, y, &area);
             const ShapeRange e = shape_range(range);
             shape_edge_texcoords(e, desc.edge_mask & QuadDesc::kEdgeMinX, desc.edge_mask & QuadDesc::kEdgeMaxX, u);
             shape_edge_texcoords(e, desc.edge_mask & QuadDesc::kEdgeMinY, desc.edge_mask & QuadDesc::kEdgeMaxY, v);
@@ -136,7 +145,7 @@ void draw_image_rect_aa(Context *c, const QuadDesc &desc, const float texcoords[
         c->_state->combiner = kCombinerMask;
         if (c->can_draw_combiner()) {
             float x[4], y[4], area, u0[4], v0[4], u1[4], v1[4];
-            edge_insets(desc, x, y, &area);
+            shape_ring_lines(c, desc, x, y, &area);
             shape_interpolate(x, texcoords[0], texcoords[2], u0);
             shape_interpolate(y, texcoords[1], texcoords[3], v0);
             const ShapeRange e = shape_range(range);

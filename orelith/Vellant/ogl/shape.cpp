@@ -153,6 +153,58 @@ void edge_insets(const QuadDesc &desc, float x[4], float y[4], float *area)
         *area = r.width * r.height / (pw * ph);
 }
 
+uint32_t whole_pixel_edges(const QuadDesc &desc, float radius)
+{
+    if (radius >= 1 || desc.vertex_callback != nullptr)
+        return 0;
+    const TNTransform3D &m = *desc.transform;
+    float sx = 1, sy = 1;
+    if (!desc.translation_only) {
+        const bool axis_aligned = m.m12 == 0 && m.m14 == 0 && m.m21 == 0 && m.m24 == 0 && m.m44 == 1;
+        if (!axis_aligned || m.m11 == 0 || m.m22 == 0)
+            return 0;
+        sx = m.m11;
+        sy = m.m22;
+    }
+    // The same arithmetic as the vertex transform, so that the test sees the coordinate drawn.
+    const auto whole = [](float layer, float scale, float offset) {
+        const float v = layer * scale + offset;
+        return std::isfinite(v) && v == std::nearbyint(v);
+    };
+    const FloatRect &r = *desc.rect;
+    const struct {
+        uint32_t edge;
+        bool whole;
+    } edges[4] = {{QuadDesc::kEdgeMinX, whole(r.x, sx, m.m41)},
+                  {QuadDesc::kEdgeMaxX, whole(r.x + r.width, sx, m.m41)},
+                  {QuadDesc::kEdgeMinY, whole(r.y, sy, m.m42)},
+                  {QuadDesc::kEdgeMaxY, whole(r.y + r.height, sy, m.m42)}};
+    uint32_t mask = 0;
+    for (const auto &e : edges)
+        mask |= e.whole ? e.edge : 0;
+    return mask;
+}
+
+uint32_t soft_edges(Context *c, const QuadDesc &desc, float radius)
+{
+    const bool blended = (c->_state->flags & TextureStageState::kBlendingEnabled) != 0;
+    if (!blended || blend_is_unbounded(c) || shape_gradient(c) != nullptr)
+        return desc.edge_mask;
+    return desc.edge_mask & ~whole_pixel_edges(desc, radius);
+}
+
+void trim_hard_sides(uint32_t mask, float x[4], float y[4])
+{
+    if (!(mask & QuadDesc::kEdgeMinX))
+        x[1] = x[0];
+    if (!(mask & QuadDesc::kEdgeMaxX))
+        x[2] = x[3];
+    if (!(mask & QuadDesc::kEdgeMinY))
+        y[1] = y[0];
+    if (!(mask & QuadDesc::kEdgeMaxY))
+        y[2] = y[3];
+}
+
 void collapse_span(float p[4], float (*t)[4], uint32_t units)
 {
     if (!(p[2] < p[1]))

@@ -59,6 +59,21 @@ void set_color_combiner(Context *c);
 // Edge insets: grid lines x, x + i, x + w - i, x + w (and y) with i = min(2 pixels, size / 2), and
 // the area in device pixels.
 void edge_insets(const QuadDesc &desc, float x[4], float y[4], float *area);
+// The edges of desc's rectangle that land exactly on whole pixels of the target, as kEdge* bits:
+// only under a translation or an axis-aligned scale (no rotation, no projection), no vertex
+// callback, and radius below 1 (a rounded corner's ramp needs every edge's ring). The ramp of
+// such an edge is one pixel wide and centred on it, so its ring gives coverage 255 inside the
+// edge and 0 outside: the edge may leave the mask without changing a pixel.
+uint32_t whole_pixel_edges(const QuadDesc &desc, float radius);
+// desc's edge mask without its whole-pixel edges where leaving them out changes no pixel: drawn
+// with blending on, in a mode that leaves a pixel of no coverage alone, and not under a gradient
+// (whose vertex colours follow the grid's lines). Unblended, a ring writes the pixels just
+// outside its edges (coverage 0), so every edge stays.
+uint32_t soft_edges(Context *c, const QuadDesc &desc, float radius);
+// Moves the inner lines of the sides whose edges are not in mask onto their outer lines: those
+// sides' ring cells cover at 255, so the interior draws them instead. Not under a gradient, whose
+// vertex colours follow the lines.
+void trim_hard_sides(uint32_t mask, float x[4], float y[4]);
 // When the inner lines cross (p[2] < p[1]) both move to their middle and the texcoords t[unit][4] of
 // the given units follow.
 void collapse_span(float p[4], float (*t)[4], uint32_t units);

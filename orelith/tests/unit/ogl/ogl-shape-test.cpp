@@ -435,3 +435,104 @@ TEST(OglShape, GradientColoursOfAQuad)
     EXPECT_EQ(v[0].color, 0xff0c0c0cu);
     EXPECT_EQ(v[1].color, 0xffffffffu);
 }
+
+// Which edges land on whole pixels: those leave the mask, every other edge keeps its ring.
+TEST(OglShape, WholePixelEdges)
+{
+    constexpr uint32_t kX = QuadDesc::kEdgeMinX | QuadDesc::kEdgeMaxX, kY = QuadDesc::kEdgeMinY | QuadDesc::kEdgeMaxY;
+    const TNTransform3D shift = TNTransform3DMakeTranslation(10, 20.5f, 0);
+    const TNTransform3D twice = TNTransform3DMakeScale(2, 2, 1);
+    const TNTransform3D half_again = TNTransform3DMakeScale(1.5f, 1, 1);
+    const TNTransform3D turned = TNTransform3DMakeRotation(0.3f, 0, 0, 1);
+    const TNTransform3D quarter = TNTransform3DMakeRotation(float(M_PI / 2), 0, 0, 1);
+    TNTransform3D projected = TNTransform3DIdentity;
+    projected.m34 = -0.002f;
+    projected.m24 = 0.001f;
+    struct Case {
+        const char *name;
+        FloatRect rect;
+        const TNTransform3D *transform;     // null: a translation by the identity
+        float radius;
+        uint32_t whole;
+    } cases[] = {
+        {"whole-pixel edges", {3, 4, 20, 10}, nullptr, 0, kX | kY},
+        {"half-pixel edges", {3.5f, 4.5f, 20, 10}, nullptr, 0, 0},
+        {"half-pixel x only", {3.5f, 4, 20, 10}, nullptr, 0, kY},
+        {"half-pixel width", {3, 4, 20.5f, 10}, nullptr, 0, QuadDesc::kEdgeMinX | kY},
+        {"translated onto half pixels in y", {3, 4, 20, 10}, &shift, 0, kX},
+        {"scaled onto whole pixels", {1.5f, 2, 20.5f, 10}, &twice, 0, kX | kY},
+        {"scaled off whole pixels", {1, 2, 3, 10}, &half_again, 0, QuadDesc::kEdgeMaxX | kY},
+        {"rotated", {3, 4, 20, 10}, &turned, 0, 0},
+        {"turned a quarter", {3, 4, 20, 10}, &quarter, 0, 0},
+        {"projected", {3, 4, 20, 10}, &projected, 0, 0},
+        {"rounded corners", {3, 4, 20, 10}, nullptr, 4, 0},
+        {"radius below a pixel", {3, 4, 20, 10}, nullptr, 0.5f, kX | kY},
+    };
+    for (const Case &k : cases) {
+        QuadDesc d = desc_of(&k.rect);
+        if (k.transform != nullptr) {
+            d.transform = k.transform;
+            d.translation_only = 0;
+        }
+        EXPECT_EQ(whole_pixel_edges(d, k.radius), k.whole) << k.name;
+    }
+    const FloatRect r = {3, 4, 20, 10};
+    QuadDesc called = desc_of(&r);
+    called.vertex_callback = [](const QuadDesc *, Vertex *, uint32_t) {};
+    EXPECT_EQ(whole_pixel_edges(called, 0), 0u) << "a vertex callback may move the vertices";
+}
+
+// The rings of whole-pixel edges add nothing: an antialiased rectangle drawn with them left out of
+// the mask (its ring trimmed to the other edges, or not drawn at all) leaves exactly the pixels of
+// the full ring, over a patterned background. Unblended, every edge is kept.
+TEST(SWShapes, WholePixelEdgesLeaveTheRingsPixels)
+{
+    struct Case {
+        const char *name;
+        FloatRect rect;
+        float scale;
+        uint32_t color;     // state colour, vertex byte order
+        bool blended;
+        uint32_t kept;      // the edges soft_edges keeps
+    } cases[] = {
+        {"whole pixels, opaque", {7, 6, 50, 30}, 1, 0xff3080c0, true, 0},
+        {"whole pixels, translucent", {7, 6, 50, 31}, 1, 0x80402010, true, 0},
+        {"half-pixel x", {7.5f, 6, 50, 30}, 1, 0x90906030, true, 3},
+        {"half-pixel width and height", {7, 6, 50.5f, 30.5f}, 1, 0xc0c0c0c0, true, 10},
+        {"narrow, whole pixels", {10, 10, 3, 2}, 1, 0xffffffff, true, 0},
+        {"scaled by two", {3.5f, 2, 20.5f, 12.25f}, 2, 0xa0a0a0a0, true, 8},
+        {"unblended: the ring writes outside its edges", {5, 4.5f, 60, 40}, 1, 0xff2050a0, false, 15},
+    };
+    const int w = 100, h = 72;
+    for (const Case &k : cases) {
+        const TNTransform3D scale = TNTransform3DMakeScale(k.scale, k.scale, 1);
+        SWTest::Canvas full(w, h), trimmed(w, h);
+        for (SWTest::Canvas *canvas : {&full, &trimmed}) {
+            for (size_t i = 0; i < canvas->pixels.size(); ++i) {
+                const uint32_t a = uint32_t(i * 37 % 256);
+                canvas->pixels[i] = a << 24 | (a * (i % 7) / 7) << 16 | (a * (i % 5) / 5) << 8 | (a * (i % 3) / 3);
+            }
+            TextureStageState *state = canvas->c->_state;
+            state->blend_mode = kBlendSourceOver;
+            state->color = k.color;
+            if (k.blended)
+                state->flags |= TextureStageState::kBlendingEnabled;
+            QuadDesc desc = desc_of(&k.rect);
+            if (k.scale != 1) {
+                desc.transform = &scale;
+                desc.translation_only = 0;
+            }
+            if (canvas == &trimmed) {
+                desc.edge_mask = soft_edges(canvas->c, desc, 0);
+                EXPECT_EQ(desc.edge_mask, k.kept) << k.name;
+            }
+            fill_rect_aa(canvas->c, desc);
+        }
+        int differing = 0;
+        for (size_t i = 0; i < full.pixels.size(); ++i)
+            if (full.pixels[i] != trimmed.pixels[i] && differing++ < 3)
+                ADD_FAILURE() << k.name << ": pixel (" << i % w << ", " << i / w << ") " << std::hex
+                              << full.pixels[i] << " against " << trimmed.pixels[i];
+        EXPECT_EQ(differing, 0) << k.name;
+    }
+}
