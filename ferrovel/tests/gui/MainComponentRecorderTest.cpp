@@ -17,6 +17,10 @@ class MainComponentRecorderTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A sub-folder of the media folder would be opened before the media folder itself: those
+        // that other cases of this process left there go.
+        File (getMediaFolderPath()).deleteRecursively();
+
         const auto usb = FerrovelTest::FakeDeviceTree::usbDevicePath ("2-3");
         const auto scsi = usb + "/2-3:1.0/host7/target7:0:0/7:0:0:0";
         tree.addUsbDevice ("2-3", "2e4b", "0c53", "0120");
