@@ -215,6 +215,8 @@ void AreaFolderCtl::treeViewItemSelected (FVTreeViewItem* item)
     if (folder == ApplicationState::getCurrentFolder() && ApplicationState::getCurrentMode() == ModeType::thumbnail)
         return;
 
+    ++selectionRequests;
+
     if (requestListener->requestChangeCurrentFolder (folder))
         return;
 
@@ -369,9 +371,12 @@ void AreaFolderCtl::removeRecorderRoot()
 
     if (auto* first = dynamic_cast<FVTreeViewItem*> (tree->getItemOnRow (0)))
     {
+        const auto asked = selectionRequests;
         first->setSelected (true, true);
 
-        if (requestListener != nullptr)
+        // The selection has usually asked already; asking again would put a question the user has
+        // just answered (a refused save prompt) straight back on screen.
+        if (requestListener != nullptr && selectionRequests == asked)
             requestListener->requestChangeCurrentFolder (File (first->getPath()));
     }
 

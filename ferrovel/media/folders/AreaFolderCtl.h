@@ -135,6 +135,9 @@ private:
     FVTreeViewItem* previousItem = nullptr;
     FVTreeViewItem* renameItem = nullptr;
     bool ignoreNextSelection = false;
+    // Folder changes the selection rule has asked for: a caller that selects and then asks itself
+    // asks only when the selection did not, so a refusal is never asked again at once.
+    int selectionRequests = 0;
     OwnedArray<File> draggedFiles;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AreaFolderCtl)

@@ -209,11 +209,13 @@ TEST_F (AreaFolderCtlTest, ARefusalAfterTheRecorderWentAwayReselectsNothingGone)
 
     requests.refuse = true;
     attach (false);
+    const int asked = requests.asked.size();
     area->postFolderMessage (AreaFolderCtl::removeRecorderMessage);
     handlePostedMessages();
 
     EXPECT_EQ (StringArray ({ "Desktop", "PC" }), topLevelTypes());
     EXPECT_EQ (nullptr, area->getCurrentItem());
+    EXPECT_EQ (asked + 1, requests.asked.size()) << "a refused change is asked for once";
 }
 
 TEST_F (AreaFolderCtlTest, ClosingTheCurrentFoldersAncestorSelectsIt)
