@@ -40,6 +40,21 @@ struct Recipe
     bool numbered = false;           // the frame number drawn in as bars (see numberBars), not only as brightness
 };
 
+/** A small H.264 movie of numbered pictures at 30 frames per second, a key frame every 30: the
+    movie the frame-exactness tests decode beside FFmpeg. */
+inline Recipe numberedSteps (int frames)
+{
+    Recipe recipe;
+    recipe.videoCodec = "libx264";
+    recipe.width = 192;
+    recipe.height = 108;
+    recipe.frameRate = { 30, 1 };
+    recipe.frames = frames;
+    recipe.gop = 30;
+    recipe.numbered = true;
+    return recipe;
+}
+
 /** A numbered picture: the frame number in binary as this many vertical bars across the whole
     picture, most significant first, white for a 1 and black for a 0. */
 constexpr int numberBars = 12;

@@ -23,14 +23,7 @@ constexpr int readerTestFrames = 100;   // 3.33 s at 30 frames per second, a key
 File readerTestMovie()
 {
     static const File folder = FerrovelTest::TestEnvironment::get().makeScratchFolder ("video-frame-reader");
-    MovieFixtures::Recipe recipe;
-    recipe.videoCodec = "libx264";
-    recipe.width = 192;
-    recipe.height = 108;
-    recipe.frameRate = { 30, 1 };
-    recipe.frames = readerTestFrames;
-    recipe.gop = 30;
-    recipe.numbered = true;
+    const MovieFixtures::Recipe recipe = MovieFixtures::numberedSteps (readerTestFrames);
     return FerrovelTest::movieFixture (folder, "numbered.mov", recipe);
 }
 

@@ -281,14 +281,7 @@ constexpr int stepTestFrames = 150;   // 5 s at 30 frames per second, a key fram
 TrackSource numberedStepMovie()
 {
     static const File folder = FerrovelTest::TestEnvironment::get().makeScratchFolder ("video-presenter-steps");
-    MovieFixtures::Recipe recipe;
-    recipe.videoCodec = "libx264";
-    recipe.width = 192;
-    recipe.height = 108;
-    recipe.frameRate = { 30, 1 };
-    recipe.frames = stepTestFrames;
-    recipe.gop = 30;
-    recipe.numbered = true;
+    const MovieFixtures::Recipe recipe = MovieFixtures::numberedSteps (stepTestFrames);
     TrackSource source;
     source.location.path = FerrovelTest::movieFixture (folder, "numbered-steps.mov", recipe).getFullPathName().toStdString();
     source.formatName = "mov";
