@@ -35,16 +35,7 @@ bool first_frame(TNXLayerRef root, std::vector<uint32_t> &pixels)
     TNXContextFlush(context);
     TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, nullptr, kTNRenderFeatureTopDown);
     TNRenderSoftwareSetDestination(renderer, pixels.data(), kSide * 4, 32, nullptr, 0, 0, 0, kSide, kSide);
-    const DRRect bounds = {{0, 0}, {kSide, kSide}};
-    TNRenderUpdateRef update =
-        TNRenderUpdateBegin(nullptr, 0, TNXContextGetLastCommitTime(context), nullptr, 0, &bounds);
-    TNRenderContextRef rc = TNXContextGetRenderContext(context);
-    TNRenderContextLock(rc);
-    TNRenderUpdateAddContext(update, rc);
-    TNRenderContextUnlock(rc);
-    TNRenderUpdateSetRect(update, &bounds);
-    TNRenderOGLRender(renderer, update);
-    TNRenderUpdateFinish(update);
+    DeepTree::render_frame(renderer, context);
     TNRenderOGLDestroy(renderer);
     TNXContextSetLayer(context, nullptr);
     TNXContextInvalidate(context);

@@ -31,16 +31,7 @@ using DeepTree::run_on_thread;
 void render(TNRenderOGLRef renderer, TNXContextRef context)
 {
     static uint8_t buffer[64 * 1024];
-    const DRRect bounds = {{0, 0}, {kSide, kSide}};
-    TNRenderUpdateRef update =
-        TNRenderUpdateBegin(buffer, sizeof buffer, TNXContextGetLastCommitTime(context), nullptr, 0, &bounds);
-    TNRenderContextRef rc = TNXContextGetRenderContext(context);
-    TNRenderContextLock(rc);
-    TNRenderUpdateAddContext(update, rc);
-    TNRenderContextUnlock(rc);
-    TNRenderUpdateSetRect(update, &bounds);
-    TNRenderOGLRender(renderer, update);
-    TNRenderUpdateFinish(update);
+    DeepTree::render_frame(renderer, context, buffer, sizeof buffer);
 }
 
 // Pixels of both back ends, 32-bit words, rows top-down: software first, then Direct3D 9 (empty

@@ -6,6 +6,10 @@
 
 #include <Dravia/DRColor.h>
 #include <Obrion/OBBase.h>
+#include <Orelith/TNRenderContext.h>
+#include <Orelith/TNRenderOGL.h>
+#include <Orelith/TNRenderUpdate.h>
+#include <Orelith/TNXContext.h>
 #include <Orelith/TNXLayer.h>
 #include <Orelith/TNXLayerAppearance.h>
 
@@ -67,6 +71,22 @@ inline TNXLayerRef chain(int depth)
     TNXLayerInsertSublayer(root, below, 0);
     OBRelease(below);
     return root;
+}
+
+// One frame of the context's last commit, the whole kSide x kSide frame, drawn by the renderer
+// (whose destination the caller has set). The update keeps its records in `buffer` when given.
+inline void render_frame(TNRenderOGLRef renderer, TNXContextRef context, void *buffer = nullptr, size_t size = 0)
+{
+    const DRRect bounds = {{0, 0}, {kSide, kSide}};
+    TNRenderUpdateRef update =
+        TNRenderUpdateBegin(buffer, size, TNXContextGetLastCommitTime(context), nullptr, 0, &bounds);
+    TNRenderContextRef rc = TNXContextGetRenderContext(context);
+    TNRenderContextLock(rc);
+    TNRenderUpdateAddContext(update, rc);
+    TNRenderContextUnlock(rc);
+    TNRenderUpdateSetRect(update, &bounds);
+    TNRenderOGLRender(renderer, update);
+    TNRenderUpdateFinish(update);
 }
 
 } // namespace DeepTree
