@@ -140,11 +140,7 @@ TEST (EditedMovieEffects, ARangeSavedByTheEditModeIsAuditionedAndSavedWithEffect
         EXPECT_TRUE (user.messages.isEmpty()) << user.messages.joinIntoString ("; ");
         const auto saved = target.getChildFile (trimmed.getFileName());
         ASSERT_TRUE (saved.existsAsFile());
-        const auto before = inspectMovie (trimmed), after = inspectMovie (saved);
-        EXPECT_EQ (after.pictures, before.pictures);
-        EXPECT_NEAR (after.seconds, before.seconds, 0.001);
-        EXPECT_EQ (after.firstLuma, before.firstLuma);
-        EXPECT_EQ (after.lastLuma, before.lastLuma);
+        expectSamePictures (saved, trimmed);
         const auto dry = soundOf (trimmed), wet = soundOf (saved);
         ASSERT_FALSE (wet.empty());
         EXPECT_NEAR ((double) wet.size(), (double) dry.size(), f.sampleRate * 0.001);

@@ -111,6 +111,7 @@ inline double meanLevel (const std::vector<float>& s, double from, double to)
 }
 
 using SaveFlowTest::inspectMovie;
+using SaveFlowTest::expectSamePictures;
 using SaveFlowTest::MovieFacts;
 using ScriptedUser = SaveFlowTest::ScriptedUser<ModeEffect>;
 

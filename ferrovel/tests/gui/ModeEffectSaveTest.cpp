@@ -55,11 +55,7 @@ TEST (ModeEffectSave, AMovieSaveKeepsEveryPictureAndTheDurationWithTheProcessedS
     ASSERT_TRUE (saved.existsAsFile());
     EXPECT_EQ (screen.lastSaved(), saved);
 
-    const auto original = inspectMovie (source), result = inspectMovie (saved);
-    EXPECT_EQ (result.pictures, original.pictures);
-    EXPECT_NEAR (result.seconds, original.seconds, 0.001);
-    EXPECT_EQ (result.firstLuma, original.firstLuma);
-    EXPECT_EQ (result.lastLuma, original.lastLuma);
+    expectSamePictures (saved, source);
     const auto before = soundOf (source), after = soundOf (saved);
     ASSERT_EQ (after.size(), before.size());
     EXPECT_NE (after, before);

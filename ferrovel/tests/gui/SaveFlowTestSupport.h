@@ -113,4 +113,15 @@ inline MovieFacts inspectMovie (const File& file)
     disposeMovie (movie);
     return f;
 }
+
+/** The pictures of a movie whose sound alone was processed are those of its source: as many, as
+    long, the same first and last. */
+inline void expectSamePictures (const File& processed, const File& source)
+{
+    const auto result = inspectMovie (processed), original = inspectMovie (source);
+    EXPECT_EQ (result.pictures, original.pictures);
+    EXPECT_NEAR (result.seconds, original.seconds, 0.001);
+    EXPECT_EQ (result.firstLuma, original.firstLuma);
+    EXPECT_EQ (result.lastLuma, original.lastLuma);
+}
 } // namespace SaveFlowTest
