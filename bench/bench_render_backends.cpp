@@ -5,6 +5,9 @@
 // thread's CPU time would leave out. The device frame includes reading the back buffer back, which
 // waits for the drawing to finish; the read-back alone is measured beside it. After the timed
 // frames the device's last frame is compared pixel for pixel with the software back end's.
+// Each back end draws one untimed frame first: llvmpipe compiles a fragment shader variant the first
+// time a state combination is drawn, and both back ends fill their image and texture caches then;
+// the timed frames are the steady ones an animation repeats.
 
 #include "d3d9/gl-device.h"
 #include "d3d9/pixel-projection.h"
@@ -163,6 +166,7 @@ void BM_SoftwareBackEndFrame(benchmark::State &state)
 {
     Scene scene;
     SoftwareFrame frame;
+    scene.render(frame.renderer);
     for (auto _ : state) {
         scene.render(frame.renderer);
         benchmark::DoNotOptimize(frame.pixels.data());
@@ -191,6 +195,8 @@ void BM_Direct3D9BackEndFrame(benchmark::State &state)
         return;
     std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
     TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderDX9Callbacks, device, kTNRenderFeatureTopDown);
+    scene.render(renderer);
+    TN::D3D9::read_gl_device_pixels(device, pixels.data(), size_t(kWidth) * 4);
     for (auto _ : state) {
         scene.render(renderer);
         TN::D3D9::read_gl_device_pixels(device, pixels.data(), size_t(kWidth) * 4);
