@@ -7,7 +7,9 @@
 // frames the device's last frame is compared pixel for pixel with the software back end's.
 // Each back end draws one untimed frame first: llvmpipe compiles a fragment shader variant the first
 // time a state combination is drawn, and both back ends fill their image and texture caches then;
-// the timed frames are the steady ones an animation repeats.
+// the timed frames are the steady ones an animation repeats. Beside the wall time each run reports
+// the process's CPU time per frame over all its threads (`cpu_ms_all_threads`): on a shared machine
+// the wall time counts waiting for a core, while the CPU time is the work each back end asks for.
 
 #include "d3d9/gl-device.h"
 #include "d3d9/pixel-projection.h"
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <cstdlib>
 #include <cstdio>
 #include <string>
@@ -143,6 +146,24 @@ struct SoftwareFrame {
     ~SoftwareFrame() { TNRenderOGLDestroy(renderer); }
 };
 
+// Process CPU time (all threads: llvmpipe rasterises on its own) in milliseconds.
+double process_cpu_ms()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Times the frames the loop draws: wall time through the state, all threads' CPU as a counter.
+template <typename DrawFrame> void time_frames(benchmark::State &state, DrawFrame draw_frame)
+{
+    const double start = process_cpu_ms();
+    for (auto _ : state)
+        draw_frame();
+    state.counters["cpu_ms_all_threads"] = (process_cpu_ms() - start) / double(state.iterations());
+    state.SetItemsProcessed(state.iterations());
+}
+
 // How the device's frame differs from the software frame: pixels with any channel apart, pixels
 // more than 2 apart in some channel (antialiased edges, rounded corners), the largest distance.
 void compare_frames(benchmark::State &state, const std::vector<uint32_t> &device, const std::vector<uint32_t> &software)
@@ -167,11 +188,10 @@ void BM_SoftwareBackEndFrame(benchmark::State &state)
     Scene scene;
     SoftwareFrame frame;
     scene.render(frame.renderer);
-    for (auto _ : state) {
+    time_frames(state, [&] {
         scene.render(frame.renderer);
         benchmark::DoNotOptimize(frame.pixels.data());
-    }
-    state.SetItemsProcessed(state.iterations());
+    });
 }
 BENCHMARK(BM_SoftwareBackEndFrame)->Unit(benchmark::kMillisecond)->Iterations(kFrames)->UseRealTime();
 
@@ -197,12 +217,11 @@ void BM_Direct3D9BackEndFrame(benchmark::State &state)
     TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderDX9Callbacks, device, kTNRenderFeatureTopDown);
     scene.render(renderer);
     TN::D3D9::read_gl_device_pixels(device, pixels.data(), size_t(kWidth) * 4);
-    for (auto _ : state) {
+    time_frames(state, [&] {
         scene.render(renderer);
         TN::D3D9::read_gl_device_pixels(device, pixels.data(), size_t(kWidth) * 4);
         benchmark::DoNotOptimize(pixels.data());
-    }
-    state.SetItemsProcessed(state.iterations());
+    });
     SoftwareFrame software;
     scene.render(software.renderer);
     compare_frames(state, pixels, software.pixels);
@@ -238,10 +257,17 @@ int main(int argc, char **argv)
     const double sw = reporter.nanoseconds("BM_SoftwareBackEndFrame/iterations:100/real_time");
     const double d3d9 = reporter.nanoseconds("BM_Direct3D9BackEndFrame/iterations:100/real_time");
     const double read = reporter.nanoseconds("BM_Direct3D9ReadBack/iterations:100/real_time");
+    const double sw_cpu = reporter.counter("BM_SoftwareBackEndFrame/iterations:100/real_time", "cpu_ms_all_threads");
+    const double d3d9_cpu =
+        reporter.counter("BM_Direct3D9BackEndFrame/iterations:100/real_time", "cpu_ms_all_threads");
     if (sw > 0 && d3d9 > 0)
         std::printf("\n100-layer 1080p frame: Direct3D 9 back end %.2f ms (read-back %.2f ms of it), software back end "
                     "%.2f ms, ratio %.2f (wall time over %d frames)\n",
                     d3d9 / 1e6, read / 1e6, sw / 1e6, d3d9 / sw, kFrames);
+    if (sw_cpu > 0 && d3d9_cpu > 0)
+        std::printf("CPU time per frame, all threads: Direct3D 9 back end %.2f ms, software back end %.2f ms, ratio "
+                    "%.2f\n",
+                    d3d9_cpu, sw_cpu, d3d9_cpu / sw_cpu);
     benchmark::Shutdown();
     return 0;
 }

@@ -21,6 +21,8 @@ public:
             auto items = run.counters.find("items_per_second");
             if (items != run.counters.end() && items->second.value > 0)
                 _nanoseconds[run.run_name.str()] = 1e9 / items->second.value;
+            for (const auto &counter : run.counters)
+                _counters[run.run_name.str() + "#" + counter.first] = counter.second.value;
         }
     }
 
@@ -31,6 +33,14 @@ public:
         return it == _nanoseconds.end() ? 0.0 : it->second;
     }
 
+    // The named counter of the named run (its median with repetitions), or 0.
+    double counter(const std::string &run_name, const std::string &counter_name) const
+    {
+        auto it = _counters.find(run_name + "#" + counter_name);
+        return it == _counters.end() ? 0.0 : it->second;
+    }
+
 private:
     std::map<std::string, double> _nanoseconds;
+    std::map<std::string, double> _counters;
 };
