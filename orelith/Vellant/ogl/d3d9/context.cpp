@@ -213,8 +213,10 @@ void DX9Context::draw_primitives(uint32_t type, uint32_t count, const uint16_t *
         _bound_target->flags &= ~Surface::kSurfaceCleared;
 }
 
-// Clears the pixels of an unblended draw of one colour that fills a rectangle; false when the
-// draw is not one.
+// Clears the pixels of an unblended draw of one colour that fills the whole viewport; false when
+// the draw is not one. A rectangle inside the viewport is drawn: a clear of part of a target is a
+// draw of its own on the GL device (the driver draws it with a state of its own, set and restored
+// around it), dearer than the draw it would replace, while a whole target is filled directly.
 bool DX9Context::clear_instead(const uint16_t *indices, const Vertex *vertices, uint32_t first, uint32_t count)
 {
     const uint8_t combiner = _state->combiner;
@@ -228,6 +230,10 @@ bool DX9Context::clear_instead(const uint16_t *indices, const Vertex *vertices, 
     D3DRECT rect;
     if (!dx9_solid_rect(vertices, indices, first, count, *_current_matrix, _current_offset, *_current_viewport,
                         &rect))
+        return false;
+    const D3DVIEWPORT9 &viewport = *_current_viewport;
+    if (rect.x1 > long(viewport.X) || rect.y1 > long(viewport.Y) || rect.x2 < long(viewport.X + viewport.Width) ||
+        rect.y2 < long(viewport.Y + viewport.Height))
         return false;
     // The vertex colour holds red in its low byte; a clear colour holds blue there.
     const D3DCOLOR clear_color = (color & 0xff00ff00u) | (color & 0xff) << 16 | (color >> 16 & 0xff);

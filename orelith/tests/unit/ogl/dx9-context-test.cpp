@@ -483,8 +483,9 @@ TEST(DX9Context, SourceOverDrawsThatCannotShowTheDestinationAreDrawnWithoutBlend
     }
 }
 
-// An unblended draw of one colour that fills an axis-aligned rectangle of whole pixels is a clear
-// of exactly those pixels; any other draw is drawn.
+// An unblended draw of one colour that fills the whole viewport (100 x 100) as an axis-aligned
+// rectangle of whole pixels is a clear of exactly those pixels; any other draw is drawn, a
+// rectangle inside the viewport among them.
 TEST(DX9Context, UnblendedRectanglesOfOneColourAreClearsOfTheirPixels)
 {
     struct Row {
@@ -499,20 +500,24 @@ TEST(DX9Context, UnblendedRectanglesOfOneColourAreClearsOfTheirPixels)
         const char *expected;       // the Clear line, or null for a draw
     };
     const Row rows[] = {
-        {"whole pixels", 10, 20, 30, 50, false, false, false, 0xff0000ff, 0xff0000ff, kCombinerColor, false,
-         "Clear 1 1 ffff0000 10 20 30 50"},
-        {"indexed, no program, translucent colour", 10, 20, 30, 50, false, false, true, 0x80402010, 0x80402010,
-         kCombinerNone, false, "Clear 1 1 80102040 10 20 30 50"},
-        {"edges between pixel centres", 10.25f, 20.75f, 30.75f, 50.25f, false, false, false, 0xff00ff00,
-         0xff00ff00, kCombinerColor, false, "Clear 1 1 ff00ff00 10 21 31 50"},
-        {"an edge through pixel centres", 10.5f, 20, 30, 50, false, false, false, 0xff0000ff, 0xff0000ff,
-         kCombinerColor, false, nullptr},
-        {"triangles overlapping", 10, 20, 30, 50, true, false, false, 0xff0000ff, 0xff0000ff, kCombinerColor, false,
+        {"whole pixels", 0, 0, 100, 100, false, false, false, 0xff0000ff, 0xff0000ff, kCombinerColor, false,
+         "Clear 1 1 ffff0000 0 0 100 100"},
+        {"indexed, no program, translucent colour", 0, 0, 100, 100, false, false, true, 0x80402010, 0x80402010,
+         kCombinerNone, false, "Clear 1 1 80102040 0 0 100 100"},
+        {"edges between pixel centres", -0.25f, 0.25f, 100.25f, 99.75f, false, false, false, 0xff00ff00, 0xff00ff00,
+         kCombinerColor, false, "Clear 1 1 ff00ff00 0 0 100 100"},
+        {"inside the viewport", 10, 20, 30, 50, false, false, false, 0xff0000ff, 0xff0000ff, kCombinerColor, false,
          nullptr},
-        {"a diamond", 10, 20, 30, 50, false, true, false, 0xff0000ff, 0xff0000ff, kCombinerColor, false, nullptr},
-        {"two colours", 10, 20, 30, 50, false, false, false, 0xff0000ff, 0xff00ff00, kCombinerColor, false, nullptr},
-        {"blended", 10, 20, 30, 50, false, false, false, 0x80000080, 0x80000080, kCombinerColor, true, nullptr},
-        {"a texture", 10, 20, 30, 50, false, false, false, 0xff0000ff, 0xff0000ff, kCombinerTexture, false, nullptr},
+        {"one row short of the viewport", 0, 0, 100, 99, false, false, false, 0xff0000ff, 0xff0000ff, kCombinerColor,
+         false, nullptr},
+        {"an edge through pixel centres", 0.5f, 0, 100, 100, false, false, false, 0xff0000ff, 0xff0000ff,
+         kCombinerColor, false, nullptr},
+        {"triangles overlapping", 0, 0, 100, 100, true, false, false, 0xff0000ff, 0xff0000ff, kCombinerColor, false,
+         nullptr},
+        {"a diamond", -50, -50, 150, 150, false, true, false, 0xff0000ff, 0xff0000ff, kCombinerColor, false, nullptr},
+        {"two colours", 0, 0, 100, 100, false, false, false, 0xff0000ff, 0xff00ff00, kCombinerColor, false, nullptr},
+        {"blended", 0, 0, 100, 100, false, false, false, 0x80000080, 0x80000080, kCombinerColor, true, nullptr},
+        {"a texture", 0, 0, 100, 100, false, false, false, 0xff0000ff, 0xff0000ff, kCombinerTexture, false, nullptr},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
