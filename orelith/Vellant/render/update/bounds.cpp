@@ -285,7 +285,7 @@ bool Update::update_bounds_now(WalkContext &walk, BoundsMapper &pm, LayerNode *n
             new_area_damage(walk, handle, pm, bits);
         if (bits & kBoundsUnhandled)
             bits |= kWalkDescendantStale;
-        sort_depth(node);
+        _children_depth_sorted += sort_depth(node);
         if (result_out)
             *result_out |= bits & kWalkBoundsResult;
         return false;
@@ -545,6 +545,7 @@ void Update::update_children_bounds(WalkContext &walk, BoundsMapper &m, LayerNod
     for (NodeLinks *l = node->children.prev; l != &node->children;) {
         LayerNode *child = LayerNode::of(l);
         l = l->prev;
+        ++_children_bounded;
         update_bounds(walk, m, child, (m.bits & kWalkVisibleChanged) | extra, acc, &m.result);
         if (!child->parent) {
             LayerNode::unlink(child);
@@ -576,7 +577,7 @@ void Update::update_children_bounds(WalkContext &walk, BoundsMapper &m, LayerNod
             }
         }
     }
-    sort_depth(node);
+    _children_depth_sorted += sort_depth(node);
 }
 
 void Update::fix_transform_layers(WalkContext &walk)

@@ -403,22 +403,58 @@ private:
 
 } // namespace
 
-void sort_depth(LayerNode *node)
+bool children_keep_depth_order(LayerNode *node, LayerNode *const *changed, uint32_t count)
+{
+    if (!(node->flags & LayerNode::kChildrenDepthOrdered))
+        return false;
+    const Layer *layer = node->layer;
+    if (layer && layer->existing_ext() && !layer->sorts_sublayers())
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        LayerNode *child = changed[i];
+        if (!LayerNode::is_linked(child) || child->parent != node)
+            return false;
+        child->update_depth_range();
+        if (child->flags & LayerNode::kEmptyPolygon)
+            return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const LayerNode *child = changed[i];
+        // The same tests as the sort's first pass, with the neighbours behind and in front.
+        if (child->prev != &node->children) {
+            const LayerNode *behind = LayerNode::of(child->prev);
+            if (behind->depth_min > child->depth_min || child->depth_min < behind->depth_max)
+                return false;
+        }
+        if (child->next != &node->children) {
+            const LayerNode *front = LayerNode::of(child->next);
+            if (child->depth_min > front->depth_min || front->depth_min < child->depth_max)
+                return false;
+        }
+    }
+    return true;
+}
+
+uint32_t sort_depth(LayerNode *node)
 {
     if (!node || !(node->flags & LayerNode::kSortChildren))
-        return;
+        return 0;
     node->flags &= ~LayerNode::kSortChildren;
     const Layer *layer = node->layer;
     if ((layer && layer->existing_ext() && !layer->sorts_sublayers()) || !node->first_child())
-        return;
+        return 0;
+    if (node->flags & LayerNode::kChildrenDepthOrdered)
+        return 0;
 
     // Stale ranges, empty children dropped, order and overlap noted.
     size_t count = 0;
+    uint32_t examined = 0;
     bool ordered = true, overlap = false;
     LayerNode *front = nullptr;
     for (NodeLinks *l = node->children.prev; l != &node->children;) {
         LayerNode *child = LayerNode::of(l);
         l = l->prev;
+        ++examined;
         child->update_depth_range();
         if (child->flags & LayerNode::kEmptyPolygon) {
             LayerNode::unlink(child);
@@ -433,8 +469,10 @@ void sort_depth(LayerNode *node)
         }
         front = child;
     }
-    if (count < 2 || (ordered && !overlap))
-        return;
+    if (count < 2 || (ordered && !overlap)) {
+        node->flags |= LayerNode::kChildrenDepthOrdered;
+        return examined;
+    }
     node->flags &= ~LayerNode::kChildrenAsSublayers;   // reordered, perhaps split
 
     RadixPair stack_pairs[2 * kDepthSortStackPairs];
@@ -442,7 +480,7 @@ void sort_depth(LayerNode *node)
     if (count > kDepthSortStackPairs) {
         pairs = static_cast<RadixPair *>(std::malloc(2 * count * sizeof(RadixPair)));
         if (!pairs)
-            return;   // no room to sort: the children keep their order
+            return examined;   // no room to sort: the children keep their order
     }
     size_t i = 0;
     for (NodeLinks *l = node->children.next; l != &node->children; l = l->next, ++i)
@@ -460,6 +498,7 @@ void sort_depth(LayerNode *node)
     if (pairs != stack_pairs)
         std::free(pairs);
     sorter.run();
+    return examined;
 }
 
 } // namespace Render

@@ -130,7 +130,7 @@ void LayerNode::release(LayerNode *node)
 LayerNode *LayerNode::copy(const LayerNode *node)
 {
     LayerNode *c = new_node();
-    c->flags = node->flags & ~kChildrenAsSublayers;   // the copy's children are copies
+    c->flags = node->flags & ~(kChildrenAsSublayers | kChildrenDepthOrdered);   // the copy's children are copies
     c->layer = static_cast<Layer *>(retained(node->layer));
     c->transition_record = retained(node->transition_record);
     c->parent = node->parent;
@@ -202,6 +202,7 @@ LayerNode *LayerNode::last_child() const
 
 void LayerNode::append_child(LayerNode *child)
 {
+    flags &= ~kChildrenDepthOrdered;
     child->parent = this;
     link_after(children.prev, child);
 }

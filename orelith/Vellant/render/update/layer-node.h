@@ -59,6 +59,10 @@ struct LayerNode : NodeLinks {
         // as the walk linked them (with children_link_flags); whatever reorders or drops a child
         // clears it. Lets the walk update only the children whose layers have something to do.
         kChildrenAsSublayers = 0x200,
+        // The last depth sort found the children in depth order without overlap, every range
+        // current; kept while only children whose ranges were checked against their neighbours
+        // changed, so the next sort has nothing to do.
+        kChildrenDepthOrdered = 0x400,
     };
     enum : uint32_t {
         kHitDrawnOnly = 0x1,      // hit only where the layer draws something
@@ -148,8 +152,13 @@ struct LayerNode : NodeLinks {
 uint32_t multiply_color(uint32_t a, uint32_t b);
 
 // Orders the children of a node with kSortChildren back to front by depth, splitting children that
-// intersect; the flag is cleared. A layer whose sortsSublayers is clear keeps its order.
-void sort_depth(LayerNode *node);
+// intersect; the flag is cleared. A layer whose sortsSublayers is clear keeps its order. The number
+// of children whose depth range was looked at (0 when the children were known to be in order).
+uint32_t sort_depth(LayerNode *node);
+// True when the node's children are still in depth order without overlap after only the changed
+// children (linked, not the node's whole list) changed: each one's range is brought up to date and
+// checked against its neighbours. Otherwise false, and the next sort looks at every child.
+bool children_keep_depth_order(LayerNode *node, LayerNode *const *changed, uint32_t count);
 
 // Live nodes; tests only.
 int32_t layer_node_live_count();

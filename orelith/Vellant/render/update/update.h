@@ -80,6 +80,10 @@ public:
     void set_result_flags(uint32_t flags) { _result_flags = flags; }
     // Layers the layer-tree walk of this update reached, unchanged ones passed over included.
     uint32_t layers_reached() const { return _layers_reached; }
+    // Children the bounds pass of this update took one at a time (updated or passed over), and
+    // children whose depth range the depth sorts of this update looked at.
+    uint32_t children_bounded() const { return _children_bounded; }
+    uint32_t children_depth_sorted() const { return _children_depth_sorted; }
     x_arena *arena() const { return _arena; }
     // The root nodes to draw, front-most context first.
     const NodeLinks &root_nodes() const { return _root_nodes; }
@@ -148,6 +152,8 @@ private:
     uint32_t _reference_seed = 0;
     uint32_t _result_flags = 0;
     uint32_t _layers_reached = 0;
+    uint32_t _children_bounded = 0;
+    uint32_t _children_depth_sorted = 0;
     ReleaseCell *_release_list = nullptr;
 };
 

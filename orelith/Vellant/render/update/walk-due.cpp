@@ -59,6 +59,7 @@ void Update::update_children(WalkContext &walk, WalkLevel &child, Handle *handle
         for (uint32_t i = 0; i < count; ++i)
             Object::unref(taken[i]);
     }
+    node->flags &= ~LayerNode::kChildrenDepthOrdered;
     layer_walk_empty_children(node);
     if (node->layer->sublayers() || child.hosted)
         update_sublayers(walk, child);
@@ -108,17 +109,21 @@ bool Update::update_due_children(WalkContext &walk, WalkLevel &child, Handle *ha
 
     Handle *taken[NotedList<Handle>::kCapacity];
     const uint32_t taken_count = handle->take_due_below(taken, NotedList<Handle>::kCapacity);
+    LayerNode *updated[NotedList<Handle>::kCapacity];
     for (uint32_t i = 0; i < count; ++i) {
         LayerNode *below = children[i].node;
         NodeLinks *at = below->prev;
         LayerNode::unlink(below);
         LayerNode::unref(below);
         update_sublayer(walk, child, children[i].layer, at);
+        updated[i] = below;   // the handle's cached node, updated in place (or dropped)
     }
     for (uint32_t i = 0; i < taken_count; ++i)
         Object::unref(taken[i]);
     if (child.children_broken || child.filtered_child)
         node->flags &= ~LayerNode::kChildrenAsSublayers;
+    if (!(node->flags & LayerNode::kChildrenAsSublayers) || !children_keep_depth_order(node, updated, count))
+        node->flags &= ~LayerNode::kChildrenDepthOrdered;
     return true;
 }
 

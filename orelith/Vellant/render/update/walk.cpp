@@ -368,7 +368,7 @@ void Update::update_layer_now(WalkContext &walk, LayerNode *node, Layer *layer, 
     if (!transform_layer && node->first_child()) {
         node->flags |= LayerNode::kSortChildren;
         if (child.filtered_child)
-            sort_depth(node);
+            _children_depth_sorted += sort_depth(node);
     }
     if ((level.reflection_bits & kLayerWalkReflects) && (level.reflection_bits & kLayerWalkReflectionClips)) {
         const float sign = (level.reflection_bits & kLayerWalkMirroring) ? -1.0f : 1.0f;

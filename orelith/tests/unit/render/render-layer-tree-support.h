@@ -58,9 +58,14 @@ struct LayerTree {
     }
     TN::Render::Handle *handle(uint32_t id) { return context->handle_for_id(id, false); }
 
-    // One update at time t: the damage's bounds, the next time and the number of layers the
-    // layer-tree walk reached.
-    TN::IntRect update(double t, double *next = nullptr, uint32_t *reached = nullptr)
+    // What one update's walks went through: layers the layer-tree walk reached, children the bounds
+    // pass took one at a time, children whose depth range a depth sort looked at.
+    struct Counts {
+        uint32_t reached = 0, bounded = 0, depth_sorted = 0;
+    };
+
+    // One update at time t: the damage's bounds, the next time and the update's counts.
+    TN::IntRect update(double t, double *next = nullptr, Counts *counts = nullptr)
     {
         using namespace TN;
         using namespace TN::Render;
@@ -71,8 +76,8 @@ struct LayerTree {
         const IntRect damage = shape_get_bounds(u->update_shape());
         if (next)
             *next = u->next_time();
-        if (reached)
-            *reached = u->layers_reached();
+        if (counts)
+            *counts = Counts{u->layers_reached(), u->children_bounded(), u->children_depth_sorted()};
         Update::finish(u);
         return damage;
     }

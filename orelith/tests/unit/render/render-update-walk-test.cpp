@@ -154,7 +154,8 @@ TEST(RenderUpdateWalk, UnchangedSubtreeIsNotVisited)
 
 // One leaf moves in a tree of 100 groups of 100 leaves (10,101 layers): the walk evaluates that
 // leaf and its two ancestors and never enters an unchanged group; right after the tree was built it
-// passes over the siblings along that path, later moves do not even reach them. A count, not a time.
+// passes over the siblings along that path, later moves do not even reach them, and the depth sorts
+// of the group and the root, whose children stay in order, look at none of them. Counts, not times.
 TEST(RenderUpdateWalk, OneMovedLayerInALargeTreeCostsItsPathNotTheTree)
 {
     constexpr uint32_t kGroups = 100, kLeaves = 100, kRoot = 1, kFirstGroup = 2, kFirstLeaf = 1000;
@@ -194,10 +195,10 @@ TEST(RenderUpdateWalk, OneMovedLayerInALargeTreeCostsItsPathNotTheTree)
     tree.commit(leaf_id(50, 7), leaf(7, 2), 0x8);
     tree.commit(kFirstGroup + 50, group(50), 0);
     tree.commit(kRoot, counted(tree.layer(0, 0, 400, 400, false, groups)), 0);
-    uint32_t reached = 0;
-    EXPECT_FALSE(tree.update(1, nullptr, &reached).is_empty());
+    Tree::Counts counts;
+    EXPECT_FALSE(tree.update(1, nullptr, &counts).is_empty());
     EXPECT_EQ(evaluated, 3);
-    EXPECT_EQ(reached, 1 + kGroups + kLeaves);
+    EXPECT_EQ(counts.reached, 1 + kGroups + kLeaves);
 
     // Once every layer has been passed over since its last change, the next moves reach only
     // their path: the siblings along it are not visited at all, in the group and in the root. These
@@ -208,10 +209,73 @@ TEST(RenderUpdateWalk, OneMovedLayerInALargeTreeCostsItsPathNotTheTree)
         tree.commit(leaf_id(50, moved), leaf(moved, 3), 0x8 | in_context);
         tree.commit(kFirstGroup + 50, group(50), in_context);
         tree.commit(kRoot, counted(tree.layer(0, 0, 400, 400, false, groups)), in_context);
-        reached = 0;
-        EXPECT_FALSE(tree.update(2 + moved, nullptr, &reached).is_empty()) << "leaf " << moved;
+        counts = {};
+        EXPECT_FALSE(tree.update(2 + moved, nullptr, &counts).is_empty()) << "leaf " << moved;
         EXPECT_EQ(evaluated, 3) << "leaf " << moved;
-        EXPECT_EQ(reached, 3u) << "leaf " << moved;
+        EXPECT_EQ(counts.reached, 3u) << "leaf " << moved;
+        EXPECT_EQ(counts.depth_sorted, 0u) << "leaf " << moved;
+    }
+}
+
+// Five overlapping siblings at depths 0, 10, 20, 30 and 40 in sublayer order; the middle one gets a
+// new depth and is committed as a flush commits it once the tree has settled. While the order holds
+// (meeting a neighbour's depth keeps it) the depth sort has nothing to look at; when the new depth
+// passes a neighbour's the children are sorted again, all of them, and come out back to front.
+TEST(RenderUpdateWalk, DepthSortLooksAgainOnlyWhenAMovedChildLeavesTheOrder)
+{
+    const struct {
+        const char *name;
+        float z;
+        std::vector<uint32_t> order;   // ids back to front
+        uint32_t depth_sorted;
+    } cases[] = {
+        {"still between its neighbours", 15, {10, 11, 12, 13, 14}, 0},
+        {"on its neighbour's depth", 30, {10, 11, 12, 13, 14}, 0},
+        {"past the one in front", 35, {10, 11, 13, 12, 14}, 5},
+        {"behind every other", -5, {12, 10, 11, 13, 14}, 5},
+    };
+    const uint32_t in_context = Layer::kChangeGeometryOnly;
+    const std::vector<uint32_t> ids = {10, 11, 12, 13, 14};
+    for (const auto &c : cases) {
+        Tree tree;
+        auto child = [&](uint32_t id, float z) {
+            Layer *layer = tree.layer(float(id) * 4, 100, 100, 100, true);
+            layer->set_z_position(z);
+            return layer;
+        };
+        for (uint32_t id : ids)
+            tree.commit(id, child(id, float(id - 10) * 10));
+        tree.commit(1, tree.layer(0, 0, 400, 400, false, ids));
+        tree.set_root(1);
+        tree.update(0);
+        for (double t : {1.0, 2.0}) {   // the second time through the due path: settled
+            tree.commit(12, child(12, 20), 0x8 | in_context);
+            tree.commit(1, tree.layer(0, 0, 400, 400, false, ids), in_context);
+            tree.update(t);
+        }
+
+        tree.commit(12, child(12, c.z), 0x8 | in_context);
+        tree.commit(1, tree.layer(0, 0, 400, 400, false, ids), in_context);
+        Tree::Counts counts;
+        tree.update(3, nullptr, &counts);
+        EXPECT_EQ(counts.reached, 2u) << c.name;
+        EXPECT_EQ(counts.depth_sorted, c.depth_sorted) << c.name;
+        const LayerNode *root = tree.context->root_node();
+        auto order = [&] {
+            std::vector<uint32_t> out;
+            for (const NodeLinks *l = root->children.next; l != &root->children; l = l->next)
+                for (uint32_t id : ids)
+                    if (static_cast<const LayerNode *>(l)->layer == tree.handle(id)->layer())
+                        out.push_back(id);
+            return out;
+        };
+        EXPECT_EQ(order(), c.order) << c.name;
+
+        // The next move starts from what this one left, sorted or not.
+        tree.commit(12, child(12, c.z), 0x8 | in_context);
+        tree.commit(1, tree.layer(0, 0, 400, 400, false, ids), in_context);
+        tree.update(4);
+        EXPECT_EQ(order(), c.order) << c.name << ", moved again";
     }
 }
 
