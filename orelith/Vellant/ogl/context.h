@@ -236,6 +236,10 @@ public:
     uint32_t _effective_flags = 0;
     uint32_t _debug_flags = 0;
     double _drawn_pixels = 0;
+    // Draws flushed so far, and the count right after the last edge-and-interior shape whose
+    // interior came last (see draw_grid_passes).
+    uint64_t _draw_serial = 0;
+    uint64_t _interior_serial = UINT64_MAX;
     uint32_t _uploaded_bytes = 0;
     uint32_t _collected_seed = 0;
     const TNTransform3D *_pending_transform = nullptr;

@@ -213,6 +213,7 @@ void reserve_quads(Context *c, uint32_t n)
 void flush_primitives(Context *c)
 {
     const ClipPlane *planes = c->_gstate != nullptr ? c->_gstate->clip_planes : nullptr;
+    ++c->_draw_serial;
     if (c->_indices != nullptr) {
         if (c->_index_count != 0)
             c->draw_clipped_primitives(c->_primitive_type, c->_index_count, c->_indices, c->_vertices, 0,

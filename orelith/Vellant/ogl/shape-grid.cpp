@@ -102,6 +102,27 @@ void shape_grid_swap(Vertex *v, uint32_t count, int axis)
         std::swap(v[i].uv[0][axis], v[i].uv[1][axis]);
 }
 
+// The interior cells with the state they are drawn in (no edge image, possibly unblended), the
+// shape's state restored after them.
+void shape_grid_draw_interior(Context *c, uint32_t pass_flags, const QuadDesc &desc, const Vertex *vertices,
+                              const uint16_t *list, uint32_t m, uint32_t vertex_count)
+{
+    TextureStageState *state = c->_state;
+    const uint8_t combiner = state->combiner, flags = state->flags;
+    uint8_t kinds[3];
+    std::memcpy(kinds, state->source_kind, 3);
+    if (pass_flags & kPassInteriorColor)
+        set_color_combiner(c);
+    else if (pass_flags & kPassInteriorVertexColor)
+        state->combiner = kCombinerColor;
+    if (desc.antialias & QuadDesc::kInteriorNoBlend)
+        state->flags &= ~TextureStageState::kBlendingEnabled;
+    shape_grid_draw(c, vertices, vertex_count, list, m);
+    state->combiner = combiner;
+    state->flags = flags;
+    std::memcpy(state->source_kind, kinds, 3);
+}
+
 } // namespace
 
 void draw_grid_passes(Context *c, uint32_t pass_flags, const QuadDesc &desc, const Vertex *vertices,
@@ -122,21 +143,19 @@ void draw_grid_passes(Context *c, uint32_t pass_flags, const QuadDesc &desc, con
             shape_grid_draw(c, vertices, vertex_count, list, n);
             continue;
         }
+        // The edge cells and the interior cells share their lines and cover no pixel twice, so
+        // either may go first. When the draw just before was another shape's interior, this
+        // interior follows it in the same state and the edge cells come last, ready for the next
+        // shape's edge cells: neighbouring shapes alternate the order and the device changes
+        // state half as often.
+        if (c->_interior_serial == c->_draw_serial) {
+            shape_grid_draw_interior(c, pass_flags, desc, vertices, list + (n - m), m, vertex_count);
+            shape_grid_draw(c, vertices, vertex_count, list, n - m);
+            continue;
+        }
         shape_grid_draw(c, vertices, vertex_count, list, n - m);
-        TextureStageState *state = c->_state;
-        const uint8_t combiner = state->combiner, flags = state->flags;
-        uint8_t kinds[3];
-        std::memcpy(kinds, state->source_kind, 3);
-        if (pass_flags & kPassInteriorColor)
-            set_color_combiner(c);
-        else if (pass_flags & kPassInteriorVertexColor)
-            state->combiner = kCombinerColor;
-        if (desc.antialias & QuadDesc::kInteriorNoBlend)
-            state->flags &= ~TextureStageState::kBlendingEnabled;
-        shape_grid_draw(c, vertices, vertex_count, list + (n - m), m);
-        state->combiner = combiner;
-        state->flags = flags;
-        std::memcpy(state->source_kind, kinds, 3);
+        shape_grid_draw_interior(c, pass_flags, desc, vertices, list + (n - m), m, vertex_count);
+        c->_interior_serial = c->_draw_serial;
     }
 }
 
