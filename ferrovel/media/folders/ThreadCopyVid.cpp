@@ -47,7 +47,7 @@ bool ThreadCopyVid::isFinished()
     return result.load() != ThreadCopyVidCodes::running;
 }
 
-int ThreadCopyVid::handle (const File& source)
+int ThreadCopyVid::handle (const File& source, FileTransfer::BackgroundNaming& naming)
 {
     using namespace ThreadCopyVidCodes;
 
@@ -56,6 +56,15 @@ int ThreadCopyVid::handle (const File& source)
 
     String path;
     makeUniqueDestinationPath (source, destination.getFullPathName(), path, source.getFileExtension());
+
+    // The file before is not under its name yet: one of the same name waits for it, then numbers.
+    if (path.isNotEmpty() && File (path) == naming.getDestination())
+    {
+        if (! naming.wait())
+            return copyFailed;
+
+        makeUniqueDestinationPath (source, destination.getFullPathName(), path, source.getFileExtension());
+    }
 
     if (path.isEmpty())
         return noDestinationName;
@@ -66,7 +75,19 @@ int ThreadCopyVid::handle (const File& source)
         return copyFailed;
 
     if (DeviceLayer::isOnRemovableDrive (source))
-        return FileTransfer::copyFileExclusive (source, target) ? running : copyFailed;
+    {
+        // Copied while the file before is flushed; named only when that one made it.
+        auto copy = FileTransfer::copyToTemporary (source, target);
+
+        if (! naming.wait() || copy == nullptr)
+            return copyFailed;
+
+        naming = FileTransfer::BackgroundNaming (std::move (copy));
+        return running;
+    }
+
+    if (! naming.wait())
+        return copyFailed;
 
     if (FileTransfer::moveFileNoReplace (source, target) == FileTransfer::MoveResult::failed)
         return moveFailed;
@@ -79,6 +100,7 @@ void ThreadCopyVid::run()
 {
     using namespace ThreadCopyVidCodes;
     progress = 1.0f;
+    FileTransfer::BackgroundNaming naming;   // the copy before, flushed and named while the next is copied
 
     for (int i = 0; i < sources.size(); ++i)
     {
@@ -86,14 +108,15 @@ void ThreadCopyVid::run()
         if (i + 1 < sources.size() && DeviceLayer::isOnRemovableDrive (*sources[i + 1]))
             FileTransfer::readAhead (*sources[i + 1]);
 
-        if (const int failure = handle (*sources[i]); failure != running)
+        if (const int failure = handle (*sources[i], naming); failure != running)
         {
-            result = failure;
+            // The file before comes first: its failure is the one to report.
+            result = naming.wait() ? failure : copyFailed;
             return;
         }
     }
 
-    result = cancelFlag.load() ? doneCancelled : done;
+    result = ! naming.wait() ? copyFailed : cancelFlag.load() ? doneCancelled : done;
 }
 
 int copyFilesToFolder (const OwnedArray<File>& sources, const File& destination)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files/FileTransfer.h"
 #include "shell/dialogs/FVProgressWindowListener.h"
 
 #include <JuceHeader.h>
@@ -8,7 +9,8 @@
 
 /** The worker behind a thumbnail drop on a folder: copies the recordings that lie on a removable
     drive (the recorder) into the destination folder and moves all others there, in list order,
-    stopping at the first file that fails. Never replaces a file: every destination gets a free
+    stopping at the first file that fails. A copy's flush and rename run while the next file is
+    copied; a file is named only once its bytes are on the disk and the file before it made it. Never replaces a file: every destination gets a free
     "~(n)" name and is created exclusively; a move renames without replacing. The result code:
         0 still running, 1 all done, 2 all done with the cancel flag set,
         3 a copy failed, a source lies in the destination folder already, or the destination is on
@@ -35,8 +37,9 @@ public:
     bool hasMovedFiles() const { return movedFiles.load(); }
 
 private:
-    /** Handles one source; its failure code, or 0. */
-    int handle (const File& source);
+    /** Handles one source; its failure code, or 0. A copy is left naming in naming (the flush and
+        rename of the copy before it are waited for first); a move waits for it before it renames. */
+    int handle (const File& source, FileTransfer::BackgroundNaming& naming);
 
     const OwnedArray<File>& sources;
     const File destination;

@@ -8,7 +8,7 @@
 
 ThumCopyThread::ThumCopyThread (const OwnedArray<File>& sourceFiles, const OwnedArray<File>& destinationFiles)
     : Thread ("ThumCopyThread"), sources (sourceFiles), destinations (destinationFiles),
-      copyFunction (&ThumCopyThread::copyWithoutReplacing)
+      copyFunction ([] (const File& s, const File& d) { return FileTransfer::copyToTemporary (s, d); })
 {
 }
 
@@ -27,27 +27,44 @@ bool ThumCopyThread::copyWithoutReplacing (const File& source, const File& desti
     return FileTransfer::copyFileExclusive (source, destination);
 }
 
-bool ThumCopyThread::copyOne (const File& source, const File& destination)
+void ThumCopyThread::reportFailure (int index)
 {
-    if (copyFunction (source, destination))
-        return true;
-
-    writeErrorLog ("ThumCopyThread::run() : ERROR copy " + source.getFullPathName() + " -> " + destination.getFullPathName());
-    return false;
+    ++failed;
+    writeErrorLog ("ThumCopyThread::run() : ERROR copy " + sources[index]->getFullPathName() + " -> "
+                   + destinations[index]->getFullPathName());
 }
 
 void ThumCopyThread::run()
 {
     const int count = jmin (sources.size(), destinations.size());
+    FileTransfer::BackgroundNaming naming;   // the file before, flushed and named while this one is copied
+    int namingIndex = -1;
+
     for (int i = 0; i < count && ! cancelRequested; ++i)
     {
         ++started;
         // The next file is read while this one is flushed.
         if (i + 1 < count)
             FileTransfer::readAhead (*sources[i + 1]);
-        if (! copyOne (*sources[i], *destinations[i]))
-            ++failed;
+
+        const File& source = *sources[i];
+        const File& destination = *destinations[i];
+        auto copy = source == destination ? nullptr : copyFunction (source, destination);
+        const bool copied = copy != nullptr || (source == destination && source.existsAsFile());
+
+        if (! naming.wait())
+            reportFailure (namingIndex);
+
+        if (! copied)
+            reportFailure (i);
+
+        naming = FileTransfer::BackgroundNaming (std::move (copy));
+        namingIndex = i;
     }
+
+    if (! naming.wait())
+        reportFailure (namingIndex);
+
     finished = true;
 }
 

@@ -5,13 +5,16 @@
 #include <atomic>
 #include <functional>
 
+#include "platform/files/FileTransfer.h"
 #include "shell/dialogs/FVProgressWindowListener.h"
 
 /** Copies the thumbnail page's selected files to their destinations on its own thread while the
     progress window watches it (the window's listener). Destination i belongs to source i; both
     arrays are the caller's and must outlive the thread. A copy never replaces an existing file
     (a destination equal to its source counts as copied, untouched) and leaves nothing behind when
-    it fails; each failure is written to the error log with both paths and counted.
+    it fails; each failure is written to the error log with both paths and counted. A file's flush
+    and rename run while the next file is copied; a file is named only once its bytes are on the
+    disk, and its failure is counted before the next file's.
 
     Threads: run on the thread; the listener calls on the message thread. Counters and flags are
     atomic. cancel only asks: the run stops before the next file and the window waits for
@@ -38,8 +41,9 @@ public:
     int getStartedCount() const { return started; }
     int getFailedCount() const { return failed; }
 
-    /** Copies one file; true when the destination holds the source's bytes. */
-    using CopyFunction = std::function<bool (const File& source, const File& destination)>;
+    /** Copies one file's bytes into its temporary (FileTransfer::copyToTemporary); null when that
+        failed. The thread names each file on a second thread while it copies the next. */
+    using CopyFunction = std::function<std::unique_ptr<FileTransfer::UnnamedCopy> (const File& source, const File& destination)>;
     /** Replaces the copy of one file (tests; set before the thread starts). */
     void setCopyFunction (CopyFunction function) { copyFunction = std::move (function); }
 
@@ -54,7 +58,8 @@ public:
     static int runCopy (const OwnedArray<File>& sources, const OwnedArray<File>& destinations);
 
 private:
-    bool copyOne (const File& source, const File& destination);
+    /** Counts and logs the failed copy of file index. */
+    void reportFailure (int index);
 
     const OwnedArray<File>& sources;
     const OwnedArray<File>& destinations;

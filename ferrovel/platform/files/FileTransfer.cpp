@@ -8,6 +8,7 @@
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace FileTransferSystem
@@ -147,41 +148,6 @@ int createTemporary (const std::string& folder, mode_t mode, std::string& path)
     return -1;
 }
 
-bool copyOpened (int in, const struct stat& status, const File& destination, const FileTransfer::ChunkProgress& progress)
-{
-    const auto folder = destination.getParentDirectory();
-    FileTransfer::removeAbandonedCopies (folder);
-
-    const std::string finalPath = destination.getFullPathName().toStdString();
-    struct stat existing {};
-
-    if (::lstat (finalPath.c_str(), &existing) == 0)
-        return false;   // never replaced: no need to copy a byte
-
-    std::string temporary;
-    Descriptor out (createTemporary (folder.getFullPathName().toStdString(), status.st_mode & 0666, temporary));
-
-    if (out.fd < 0)
-        return false;
-
-    bool ok = copyContents (in, out.fd, progress);
-
-    if (ok)
-    {
-        const struct timespec times[2] = { status.st_atim, status.st_mtim };
-        ::futimens (out.fd, times);
-        // On the disk before it has its name: a crash after the rename finds the whole file.
-        ok = ::fdatasync (out.fd) == 0;
-    }
-
-    ok = ok && renamePathWithoutReplacing (temporary.c_str(), finalPath.c_str()) == RenameOutcome::renamed;
-
-    if (! ok)
-        ::unlink (temporary.c_str());
-
-    return ok;
-}
-
 /** Renames from to to unless something lies at to. */
 RenameOutcome renamePathWithoutReplacing (const char* from, const char* to)
 {
@@ -232,16 +198,109 @@ void readAhead (const File& file)
     ::close (fd);
 }
 
-bool copyFileExclusive (const File& source, const File& destination, const ChunkProgress& progress)
+UnnamedCopy::UnnamedCopy (int descriptor, std::string temporaryPath, const File& destinationFile, const struct timespec times[2])
+    : fd (descriptor), temporary (std::move (temporaryPath)), destination (destinationFile), sourceTimes { times[0], times[1] }
+{
+}
+
+UnnamedCopy::~UnnamedCopy()
+{
+    if (! named)
+        ::unlink (temporary.c_str());
+
+    ::close (fd);   // only now: the lock held the temporary against other copies' clean-up
+}
+
+bool UnnamedCopy::name()
+{
+    using namespace FileTransferSystem;
+    ::futimens (fd, sourceTimes);
+
+    // On the disk before it has its name: a crash after the rename finds the whole file.
+    named = ::fdatasync (fd) == 0
+            && renamePathWithoutReplacing (temporary.c_str(), destination.getFullPathName().toRawUTF8()) == RenameOutcome::renamed;
+
+    if (! named)
+        ::unlink (temporary.c_str());
+
+    return named;
+}
+
+std::unique_ptr<UnnamedCopy> copyToTemporary (const File& source, const File& destination, const ChunkProgress& progress)
 {
     using namespace FileTransferSystem;
     Descriptor in (::open (source.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
 
     if (in.fd < 0 || ::fstat (in.fd, &status) != 0 || ! S_ISREG (status.st_mode))
-        return false;
+        return {};
 
-    return copyOpened (in.fd, status, destination, progress);
+    const auto folder = destination.getParentDirectory();
+    removeAbandonedCopies (folder);
+    struct stat existing {};
+
+    if (::lstat (destination.getFullPathName().toRawUTF8(), &existing) == 0)
+        return {};   // never replaced: no need to copy a byte
+
+    std::string temporary;
+    const int out = createTemporary (folder.getFullPathName().toStdString(), status.st_mode & 0666, temporary);
+
+    if (out < 0)
+        return {};
+
+    const struct timespec times[2] = { status.st_atim, status.st_mtim };
+    std::unique_ptr<UnnamedCopy> copy (new UnnamedCopy (out, std::move (temporary), destination, times));
+
+    if (! copyContents (in.fd, out, progress))
+        return {};   // the copy's destructor removes the temporary
+
+    return copy;
+}
+
+BackgroundNaming::BackgroundNaming (std::unique_ptr<UnnamedCopy> copy)
+    : destination (copy != nullptr ? copy->getDestination() : File()), done (copy == nullptr)
+{
+    if (copy != nullptr)
+        outcome = std::async (std::launch::async, [c = std::move (copy)] { return c->name(); });
+}
+
+BackgroundNaming::BackgroundNaming (BackgroundNaming&& other) noexcept
+{
+    *this = std::move (other);
+}
+
+BackgroundNaming& BackgroundNaming::operator= (BackgroundNaming&& other)
+{
+    wait();
+    outcome = std::move (other.outcome);
+    destination = other.destination;
+    done = std::exchange (other.done, true);
+    named = std::exchange (other.named, true);
+    other.destination = File();
+    return *this;
+}
+
+BackgroundNaming::~BackgroundNaming()
+{
+    wait();
+}
+
+bool BackgroundNaming::wait()
+{
+    if (! done)
+    {
+        named = outcome.get();
+        done = true;
+        destination = File();
+    }
+
+    return named;
+}
+
+bool copyFileExclusive (const File& source, const File& destination, const ChunkProgress& progress)
+{
+    const auto copy = copyToTemporary (source, destination, progress);
+    return copy != nullptr && copy->name();
 }
 
 bool isCopyTemporary (const File& file)

@@ -6,6 +6,9 @@
 #include <JuceHeader.h>
 
 #include <functional>
+#include <future>
+#include <memory>
+#include <string>
 
 namespace FileTransfer
 {
@@ -22,6 +25,68 @@ using ChunkProgress = std::function<bool (int64 copiedBytes)>;
     temporary left by a killed copy is removed by the next copy into that folder. Any thread; one
     call blocks until the whole file is copied. */
 bool copyFileExclusive (const File& source, const File& destination, const ChunkProgress& progress = {});
+
+/** A copy whose bytes all lie in its temporary beside the destination, neither flushed nor named
+    yet (the first half of copyFileExclusive). The temporary stays locked while this object lives, so
+    no other copy takes it for abandoned; destroying it unnamed removes the temporary. One thread
+    at a time. */
+class UnnamedCopy
+{
+public:
+    ~UnnamedCopy();
+
+    /** Keeps the source's times, flushes the bytes to the disk and only then renames the
+        temporary to the destination, never replacing what lies there. True when the file now lies
+        under the destination's name; otherwise the temporary is removed. Blocks; call it once. */
+    bool name();
+
+    const File& getDestination() const { return destination; }
+
+private:
+    friend std::unique_ptr<UnnamedCopy> copyToTemporary (const File&, const File&, const ChunkProgress&);
+    UnnamedCopy (int descriptor, std::string temporaryPath, const File& destination, const struct timespec times[2]);
+
+    int fd;
+    std::string temporary;
+    const File destination;
+    struct timespec sourceTimes[2];
+    bool named = false;
+
+    JUCE_DECLARE_NON_COPYABLE (UnnamedCopy)
+};
+
+/** Copies the bytes of the regular file source into a new temporary beside destination (see
+    copyFileExclusive); null, and nothing left behind, when that fails, is stopped, or something
+    lies at destination already. */
+std::unique_ptr<UnnamedCopy> copyToTemporary (const File& source, const File& destination, const ChunkProgress& progress = {});
+
+/** The naming of an UnnamedCopy (its flush and rename) under way on a thread of its own, so that a
+    worker copying several files copies the next one meanwhile. A default one, or one given no copy,
+    has nothing under way and counts as done. wait() and the destructor block until the naming has
+    ended. One owning thread. */
+class BackgroundNaming
+{
+public:
+    BackgroundNaming() = default;
+    explicit BackgroundNaming (std::unique_ptr<UnnamedCopy> copy);
+    BackgroundNaming (BackgroundNaming&& other) noexcept;
+    /** Waits for this one's naming first. */
+    BackgroundNaming& operator= (BackgroundNaming&& other);
+    ~BackgroundNaming();
+
+    /** Waits for the naming: true when the file lies under its name (or nothing was under way),
+        false when it failed (its temporary is then gone). Asked again, gives the same answer. */
+    bool wait();
+
+    /** The destination of the naming under way; a default File when there is none. */
+    File getDestination() const { return destination; }
+
+private:
+    std::future<bool> outcome;
+    File destination;
+    bool done = true;
+    bool named = true;
+};
 
 /** Has the system start reading the file in the background, so that a copy of several files
     reads the next one while the current one is flushed to the disk (the disk then reads and writes

@@ -44,13 +44,22 @@ struct CopyJob
                 holding.signal();
                 release.wait (-1);
             }
-            return ThumCopyThread::copyWithoutReplacing (s, d);
+            return FileTransfer::copyToTemporary (s, d);
         });
     }
 
     OwnedArray<File> sources, destinations;
     WaitableEvent holding, release;
 };
+
+Array<File> copyTemporaries (const File& folder)
+{
+    Array<File> found;
+    for (auto& f : folder.findChildFiles (File::findFiles, false, "*"))
+        if (FileTransfer::isCopyTemporary (f))
+            found.add (f);
+    return found;
+}
 
 String copyErrorLogText() { return File (getSettingFolderPath()).getChildFile ("ErrlogFerrovel.log").loadFileAsString(); }
 } // namespace
@@ -223,5 +232,57 @@ TEST (ThumCopyThread, ACopyKilledMidWayLeavesNothingUnderItsNameAndTheNextCopyCl
         ASSERT_EQ (1, after.size());
         EXPECT_EQ (target, after[0]);
         EXPECT_TRUE (bytesOf (target) == sourceBytes);
+    }
+}
+
+TEST (ThumCopyThread, AFileWhoseNamingFailsWhileTheNextIsCopyingIsReportedAndLeavesNothingUnderItsName)
+{
+    const File folder = copyScratch ("CopyNamingFails");
+    // The name of file failing is taken after its bytes are written (another program saved there
+    // meanwhile), so its rename, which runs while the next file copies, must refuse.
+    const struct { std::initializer_list<int64> sizes; int failing; } cases[] = {
+        { { 3000000, 2000000 }, 0 },
+        { { 1000, 3000000, 2000000 }, 1 },
+        { { 1000, 2000, 3000000 }, 2 },   // the last: its naming is waited for at the end
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.failing);
+        for (auto& f : folder.findChildFiles (File::findFiles, false))
+            f.deleteFile();
+        CopyJob job (folder, c.sizes);
+        ThumCopyThread thread (job.sources, job.destinations);
+        bool failingSettledWhileNextCopied = false;
+
+        thread.setCopyFunction ([&] (const File& s, const File& d) {
+            int index = 0;
+            while (*job.sources[index] != s)
+                ++index;
+            if (index == c.failing + 1)
+            {
+                // The failing file's naming ends (its temporary goes) while this copy is under way.
+                for (int polls = 0; polls < 6000 && ! copyTemporaries (folder).isEmpty(); ++polls)
+                    Thread::sleep (10);
+                failingSettledWhileNextCopied = copyTemporaries (folder).isEmpty() && thread.getFailedCount() == 0;
+            }
+            auto copy = FileTransfer::copyToTemporary (s, d);
+            if (index == c.failing)
+                EXPECT_TRUE (d.replaceWithText ("saved meanwhile"));
+            return copy;
+        });
+        thread.startThread();
+        thread.stopThread (-1);
+
+        if (c.failing + 1 < (int) c.sizes.size())
+            EXPECT_TRUE (failingSettledWhileNextCopied);
+        EXPECT_EQ (1, thread.getFailedCount());
+        EXPECT_TRUE (copyErrorLogText().contains ("ThumCopyThread::run() : ERROR copy " + job.sources[c.failing]->getFullPathName()
+                                                  + " -> " + job.destinations[c.failing]->getFullPathName()));
+        EXPECT_EQ (String ("saved meanwhile"), job.destinations[c.failing]->loadFileAsString());
+        for (int i = 0; i < job.sources.size(); ++i)
+            if (i != c.failing)
+                EXPECT_EQ (job.sources[i]->getSize(), job.destinations[i]->getSize()) << i;
+        EXPECT_TRUE (copyTemporaries (folder).isEmpty());
     }
 }
