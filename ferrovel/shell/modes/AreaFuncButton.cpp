@@ -201,14 +201,17 @@ void AreaFuncButton::buttonClicked (Button* button)
     else if (button == uploadButton.get())
         mode = ModeType::upload;
 
+    // The click toggled its button on: until the change is accepted (a mode may first ask or
+    // refuse with a message box), the marks stay those of the stored mode.
+    currentModeChanged();
+
     if (mode == ModeType::none)
         return;
 
     if (requestListener != nullptr)
         requestListener->requestChangeCurrentMode_fromAreaFuncButton (mode);
 
-    // The marks come from the stored mode again, which also undoes the click's own toggle when
-    // the change was refused.
+    // The marks follow the stored mode: the new one when the change was accepted.
     currentModeChanged();
 }
 

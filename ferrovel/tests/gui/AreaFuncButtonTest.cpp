@@ -25,13 +25,27 @@ public:
     void requestChangeCurrentMode_fromAreaFuncButton (int mode) override
     {
         requests.add (mode);
+        if (bar != nullptr)
+            marksWhileAsked.add (litButtons (*bar));
 
         if (! refuse)
             ApplicationState::setCurrentMode (mode);
     }
 
+    /** The names of the mode buttons toggled on, in the bar's order. */
+    static String litButtons (AreaFuncButton& b)
+    {
+        StringArray lit;
+        for (auto* button : { b.getViewButton(), b.getEditButton(), b.getEffectButton(), b.getUploadButton() })
+            if (button->getToggleState())
+                lit.add (button->getName());
+        return lit.joinIntoString (" ");
+    }
+
     Array<int> requests;
     bool refuse = false;
+    AreaFuncButton* bar = nullptr;   // when set, the marks are recorded at each request
+    StringArray marksWhileAsked;
 };
 
 /** The state of one mode button: "e" enabled, "t" toggled on, "-" neither. */
@@ -306,4 +320,38 @@ TEST_F (AreaFuncButtonTest, TheHelpMenuTogglesTheStartUpChecksAndOpensHelpAndVer
     choice = 4;
     bar.showHelpMenu();
     EXPECT_EQ (StringArray ("Version Information|2"), dialogs);
+}
+
+TEST_F (AreaFuncButtonTest, TheNewModesButtonLightsOnlyOnceTheChangeIsAccepted)
+{
+    folder.getChildFile ("clip.mov").create();
+    // While the mode change is asked for (an upload check's error box may show meanwhile), only the
+    // current mode's button is lit; afterwards the accepted mode's, or the old one's after a refusal.
+    const struct { int from; const char* clicked; bool refuse; const char* after; } cases[] = {
+        { ModeType::effect, "Upload", true, "Effect" },
+        { ModeType::effect, "Upload", false, "Upload" },
+        { ModeType::thumbnail, "Edit", true, "View" },
+        { ModeType::edit, "Effect", false, "Effect" },
+        { ModeType::upload, "View", true, "Upload" },
+    };
+    openWindow();
+    requests.bar = &bar;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (String (c.clicked) + " from " + String (c.from));
+        ApplicationState::setCurrentFileName ("clip.mov");
+        ApplicationState::setCurrentMode (c.from);
+        bar.currentModeChanged();
+        const auto before = RecordingRequests::litButtons (bar);
+        requests.marksWhileAsked.clear();
+        requests.refuse = c.refuse;
+
+        for (auto* button : { bar.getViewButton(), bar.getEditButton(), bar.getEffectButton(), bar.getUploadButton() })
+            if (button->getName() == c.clicked)
+                clickThroughPeer (*button);
+
+        EXPECT_EQ (StringArray (before), requests.marksWhileAsked);
+        EXPECT_EQ (String (c.after), RecordingRequests::litButtons (bar));
+    }
 }
