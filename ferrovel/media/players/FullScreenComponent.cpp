@@ -17,11 +17,24 @@ constexpr int fullScreenStrip = 20;     // the controls' strip at the bottom
 constexpr int fullScreenPopupHeight = 120;
 } // namespace
 
+/** Looks often, for a short while, whether the resumed picture has been drawn. */
+class FullScreenComponent::PictureWait : public Timer
+{
+public:
+    explicit PictureWait (FullScreenComponent& c) : owner (c) {}
+    void timerCallback() override { waitedMs += getTimerInterval(); owner.showPlayerWhenPictured(); }
+    int waitedMs = 0;
+
+private:
+    FullScreenComponent& owner;
+};
+
 FullScreenComponent::FullScreenComponent()
     : player (std::make_unique<MovaraComponent>()),
       movieHost (std::make_unique<Component>()),
       clickCatcher (std::make_unique<MovieClickComponent>()),
-      volumePopup (std::make_unique<PopupSlider>())
+      volumePopup (std::make_unique<PopupSlider>()),
+      pictureWait (std::make_unique<PictureWait> (*this))
 {
     setName ("FullScreenComponent");
     setWantsKeyboardFocus (true);
@@ -61,6 +74,7 @@ FullScreenComponent::FullScreenComponent()
 FullScreenComponent::~FullScreenComponent()
 {
     stopTimer();
+    pictureWait->stopTimer();
     volumeWindow->close();
     player->closeMovie();
     movieHost->removeAllChildren();
@@ -101,6 +115,7 @@ void FullScreenComponent::setState (FullScreenState newState)
 
     positionBar->value = barValueFor (state.position, state.duration);
     startTimer (timerMs);
+    pictureWait->stopTimer();
     player->setVisible (false);
     positionBar->repaint();
     playing = state.playing;
@@ -183,11 +198,50 @@ void FullScreenComponent::loadMovie()
     player->clearMovieOption();
     layOutMovie();
     player->setPosition (state.position);
-    player->setVisible (true);
+    // Hidden until the picture at the position is drawn: the load has drawn the first frame.
+    player->setVisible (false);
     PlayerControls::applyStoredVolume (*player, muteButton->getToggleState());
     if (state.playing)
         player->play();
     startTimer (timerMs);
+    pictureWait->waitedMs = 0;
+    pictureWait->startTimer (pictureCheckMs);
+    showPlayerWhenPictured();
+}
+
+bool FullScreenComponent::isPictureAtPosition() const
+{
+    int width = 0, height = 0;
+    player->getMovieNormalSize (width, height);
+    const auto* view = player->getControlView();
+    if (view == nullptr || width <= 0 || height <= 0)
+        return true;   // sound alone: no picture to wait for
+
+    // The frame holding the position starts at most one frame before it.
+    const double rate = player->getFrameRate();
+    const double frame = rate > 0.0 ? 1.0 / rate : 0.1;
+    const double shown = view->getShownFrameTime();
+    return shown >= 0.0 && shown >= state.position - frame - 0.001;
+}
+
+void FullScreenComponent::showPlayerWhenPictured()
+{
+    if (! player->isMovieOpen())
+    {
+        pictureWait->stopTimer();
+        return;
+    }
+
+    if (! isPictureAtPosition() && pictureWait->waitedMs < pictureWaitBoundMs)
+        return;
+
+    pictureWait->stopTimer();
+    player->setVisible (true);
+}
+
+bool FullScreenComponent::isWaitingForPicture() const
+{
+    return pictureWait->isTimerRunning();
 }
 
 void FullScreenComponent::updateVolumePopup()

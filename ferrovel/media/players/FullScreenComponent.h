@@ -16,7 +16,8 @@ class VolumePopupWindow;
     window but a 20-pixel strip at the bottom with the start button, the position bar (SliderEx,
     0..1024), the mute button with its volume pop-up and the end button. setState hands a state
     in; the 100 ms timer's next tick loads the movie and resumes at the state's position and play
-    state. The end button and a click on the movie ask the listener to end full screen. A file that
+    state. The player shows only once its picture at that position has been drawn (a load draws
+    the movie's first frame first), or after pictureWaitBoundMs without one. The end button and a click on the movie ask the listener to end full screen. A file that
     cannot be opened leaves the player empty (an error-log line names it) and the state unchanged.
     Message thread only. */
 class FullScreenComponent : public Component,
@@ -44,6 +45,8 @@ public:
 
     static constexpr int timerMs = 100;
     static constexpr int endLockSpanMs = 1000;
+    static constexpr int pictureCheckMs = 10;
+    static constexpr int pictureWaitBoundMs = 2000;
 
     void buttonClicked (Button* button) override;
     void sliderExValueChanged (SliderEx* slider) override;
@@ -66,9 +69,14 @@ public:
     MovieClickComponent& getClickCatcher() const { return *clickCatcher; }
     bool isVolumePopupShown() const;
     bool isPlayingFlagSet() const { return playing; }
+    /** Whether the loaded movie's player waits, hidden, for its picture at the resumed position. */
+    bool isWaitingForPicture() const;
 
 private:
     void loadMovie();
+    /** Shows the player once the picture at the state's position is drawn (or the wait ran out). */
+    void showPlayerWhenPictured();
+    bool isPictureAtPosition() const;
     void updateVolumePopup();
     void layOutMovie();
     /** Bar value for the position: trunc (position / duration x 1024), 0 without a duration. */
@@ -81,6 +89,8 @@ private:
     std::unique_ptr<DrawableButton> startButton, endButton, muteButton;
     std::unique_ptr<PopupSlider> volumePopup;
     std::unique_ptr<VolumePopupWindow> volumeWindow;
+    class PictureWait;
+    std::unique_ptr<PictureWait> pictureWait;
     FullScreenState state;
     FullScreenListener* listener = nullptr;
     std::unique_ptr<SliderEx> positionBar;

@@ -21,7 +21,7 @@ void ControlView::resized()
     control->setViewSize (getWidth(), getHeight());
 }
 
-void ControlView::handleAsyncUpdate()
+std::shared_ptr<VideoPresenter> ControlView::currentPresenter() const
 {
     MovieObject::Ptr object;
     try
@@ -32,17 +32,29 @@ void ControlView::handleAsyncUpdate()
     {
     }
 
-    const auto presenter = object != nullptr ? object->getPresenter() : nullptr;
+    return object != nullptr ? object->getPresenter() : nullptr;
+}
+
+double ControlView::getShownFrameTime() const
+{
+    return shownPresenter != nullptr && shownPresenter == currentPresenter().get() ? shownTime : -1.0;
+}
+
+void ControlView::handleAsyncUpdate()
+{
+    const auto presenter = currentPresenter();
     if (presenter.get() != shownPresenter)
     {
         shownPresenter = presenter.get();
         shownSerial = 0;
+        shownTime = -1.0;
         frame = Image();
     }
     if (presenter != nullptr && presenter->takeFrame (shownSerial, scratch))
     {
         if (! frame.isValid() || frame.getWidth() != scratch.width || frame.getHeight() != scratch.height)
             frame = Image (Image::ARGB, scratch.width, scratch.height, false);
+        shownTime = scratch.time;
         Image::BitmapData pixels (frame, Image::BitmapData::writeOnly);
         for (int y = 0; y < scratch.height; ++y)
             memcpy (pixels.getLinePointer (y), scratch.pixels.data() + size_t (y) * size_t (scratch.width) * 4,

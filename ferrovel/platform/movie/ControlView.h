@@ -6,6 +6,8 @@
 
 namespace Movara
 {
+class VideoPresenter;
+
 /** The control as it appears on screen: a child component that draws the movie's current frame
     (scaled to its bounds when the sizing option is 1) and black where there is no picture.
     Frames arrive from the presenter's thread and are drawn on the message thread. */
@@ -22,14 +24,19 @@ public:
 
     /** The serial of the frame last drawn, for tests that wait for pictures. */
     uint64_t getShownFrameSerial() const { return shownSerial; }
+    /** Where the frame drawn starts in the movie's time, in seconds; -1 before any frame of the
+        movie now loaded (a frame of the movie before does not count). Message thread. */
+    double getShownFrameTime() const;
 
 private:
     void handleAsyncUpdate() override;
+    std::shared_ptr<VideoPresenter> currentPresenter() const;
 
     MovieControl::Ptr control;
     Image frame;
     Picture scratch;
     uint64_t shownSerial = 0;
+    double shownTime = -1.0;
     const void* shownPresenter = nullptr;
 };
 } // namespace Movara

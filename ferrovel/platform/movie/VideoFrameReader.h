@@ -20,6 +20,7 @@ struct Picture
 {
     int width = 0, height = 0;
     std::vector<uint8_t> pixels;
+    double time = -1.0;   // where the frame starts in the movie's time, in seconds; -1 when not known
 };
 
 /** Decodes one picture stream in presentation order and converts frames to BGRA of any size.

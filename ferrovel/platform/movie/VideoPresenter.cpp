@@ -146,6 +146,7 @@ void VideoPresenter::publish()
     }
     if (! reader->convert (w, h, scratch))
         return;
+    scratch.time = shownStart - offset;
 
     std::function<void()> callback;
     {

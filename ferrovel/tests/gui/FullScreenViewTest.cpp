@@ -9,6 +9,22 @@ Rectangle<int> displayArea()
     return Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
 }
 
+/** 6 s of 192 x 108 H.264 at 30 frames per second with AAC sound, each picture's number drawn in. */
+File numberedSixSecondMovie()
+{
+    auto r = MovieFixtures::numberedSteps (180);
+    r.audioCodec = "aac";
+    return FerrovelTest::movieFixture (fixtureFolder(), "six-numbered.mov", r);
+}
+
+/** The number drawn in the picture the control view shows now, as the screen gets it. */
+int numberTheViewShows (Component& view)
+{
+    const auto shot = view.createComponentSnapshot (view.getLocalBounds());
+    const Image::BitmapData pixels (shot, Image::BitmapData::readOnly);
+    return MovieFixtures::numberInPicture (pixels.getLinePointer (shot.getHeight() / 2) + 1, shot.getWidth(), pixels.pixelStride);
+}
+
 /** The full-screen window made on its own, with a listener that records the ends. */
 struct WindowOnScreen
 {
@@ -260,4 +276,51 @@ TEST (FullScreenWnd, QuittingInFullScreenLeavesKioskModeFirst)
     ASSERT_NE (nullptr, Desktop::getInstance().getKioskModeComponent());
     s.reset();
     EXPECT_EQ (nullptr, Desktop::getInstance().getKioskModeComponent());
+}
+
+TEST (FullScreenWnd, EnteredFromAPlayingMovieItsFirstPictureIsTheOneAtThePosition)
+{
+    ViewOnScreen s (numberedSixSecondMovie());
+    ASSERT_TRUE (s.showAndLoad());
+    auto& player = s.view.getPlayer();
+    player.setPosition (2.0);
+    ASSERT_TRUE (waitFor ([&player] { return player.isPlaying() && player.getPosition() >= 2.0; }));
+
+    FerrovelTest::clickThroughPeer (s.view.getFullScreenButton());
+    auto* wnd = s.view.getFullScreenWnd();
+    ASSERT_NE (nullptr, wnd);
+    auto& content = wnd->getFullScreenComponent();
+    auto& fullPlayer = content.getPlayer();
+
+    // Watched between every few messages: the first picture the player shows, never the load's frame 0.
+    int first = -1;
+    ASSERT_TRUE (waitFor ([&] {
+        auto* view = fullPlayer.getControlView();
+        if (! fullPlayer.isShowing() || view == nullptr || view->getShownFrameSerial() == 0)
+            return false;
+        first = numberTheViewShows (*view);
+        return true;
+    }));
+    EXPECT_GE (first, 2 * 30 - 1);
+    EXPECT_LE (first, 6 * 30);
+    EXPECT_FALSE (content.isWaitingForPicture());
+    EXPECT_TRUE (fullPlayer.isPlaying());
+
+    // Leaving and entering again (the control view is kept) shows no picture of the time before.
+    s.passEndLock();
+    wnd->fullScreenEndRequested();
+    ASSERT_TRUE (waitFor ([&s] { return s.view.getPlayer().isPlaying(); }));
+    s.passFullScreenLock();
+    player.setPosition (3.5);
+    ASSERT_TRUE (waitFor ([&player] { return player.isPlaying() && player.getPosition() >= 3.5; }));
+    FerrovelTest::clickThroughPeer (s.view.getFullScreenButton());
+    int second = -1;
+    ASSERT_TRUE (waitFor ([&] {
+        auto* view = fullPlayer.getControlView();
+        if (! fullPlayer.isShowing() || view == nullptr || view->getShownFrameSerial() == 0)
+            return false;
+        second = numberTheViewShows (*view);
+        return true;
+    }));
+    EXPECT_GE (second, 105 - 1);
 }
