@@ -3,13 +3,17 @@
 #include "effects/JVSTEffect.h"
 #include "effects/MonoSteCtl.h"
 #include "effects/ParseDecimalText.h"
+#include "efx/Dsp.h"
+#include "efx/ReverbVoicings.h"
 #include "shell/settings/AppFolders.h"
 #include "shell/l10n/JXMLDocument.h"
 #include "shell/l10n/XmlPath.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -401,4 +405,174 @@ TEST (EfxLibraries, MixerLevelsAndPans)
     const double a = std::pow (10.0, -6.0 / 20.0);
     EXPECT_NEAR (out.left[3], a * 0.4 + 0.2, 1.0e-12);
     EXPECT_NEAR (out.right[3], a * 0.4, 1.0e-12);
+}
+
+namespace
+{
+/** The reverb of the libraries written the plain way: each channel one sample at a time through
+    its own delay lines, stage after stage. The libraries run the same arithmetic block-wise with
+    both channels side by side; their output must be this one's. */
+class PlainReverb
+{
+public:
+    struct Settings
+    {
+        double rate, decaySeconds, preDelayMs, tone, mixPercent;
+    };
+
+    PlainReverb (const ReverbVoicing& v, const Settings& s) : voicing (v)
+    {
+        auto samples = [&] (double ms) { return efx::samplesFor (ms, s.rate); };
+        const double damping = std::fmin (0.9, std::fmax (0.0, v.dampingBase - s.tone * 0.03));
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& ch = channels[(size_t) c];
+            const double spread = c == 0 ? 0.0 : v.stereoSpreadMs;
+            double latest = 0.0;
+            for (auto& r : v.early)
+            {
+                ch.taps.push_back (samples (r.ms + spread * 0.5));
+                ch.gains.push_back (r.gain);
+                latest = std::fmax (latest, r.ms + spread * 0.5);
+            }
+            ch.preDelay.resize (samples (201.0));
+            ch.diffused.resize (samples (latest + 1.0));
+            ch.diffusers.resize (v.diffuserMs.size());
+            for (size_t i = 0; i < v.diffuserMs.size(); ++i)
+            {
+                ch.diffusers[i].resize (samples (v.diffuserMs[i] + spread * 0.25));
+                ch.diffusers[i].setGain (v.diffuserGain);
+            }
+            ch.combs.resize (v.combMs.size());
+            for (size_t i = 0; i < v.combMs.size(); ++i)
+            {
+                const int length = samples (v.combMs[i] + spread);
+                ch.combs[i].resize (length);
+                ch.combs[i].set (std::pow (10.0, -3.0 * length / (s.rate * s.decaySeconds)), damping);
+            }
+            ch.allpasses.resize (v.allpassMs.size());
+            for (size_t i = 0; i < v.allpassMs.size(); ++i)
+            {
+                ch.allpasses[i].resize (samples (v.allpassMs[i] + spread * 0.5));
+                ch.allpasses[i].setGain (0.5);
+            }
+        }
+        preDelay = samples (s.preDelayMs);
+        mix = s.mixPercent / 100.0;
+        tilt = s.tone / 20.0;
+    }
+
+    void process (double& left, double& right)
+    {
+        const double mono = 0.5 * (left + right);
+        const double lateGain = voicing.wetGain / (double) voicing.combMs.size();
+        const double wetL = channels[0].process (mono, preDelay, tilt, lateGain);
+        const double wetR = channels[1].process (mono, preDelay, tilt, lateGain);
+        left = efx::dryWetMix (left, wetL, mix);
+        right = efx::dryWetMix (right, wetR, mix);
+    }
+
+private:
+    struct Channel
+    {
+        efx::DelayLine preDelay, diffused;
+        std::vector<int> taps;
+        std::vector<double> gains;
+        std::vector<efx::Allpass> diffusers, allpasses;
+        std::vector<efx::DampedComb> combs;
+        double toneState = 0.0;
+
+        double process (double input, int delay, double tilt, double lateGain)
+        {
+            preDelay.write (input);
+            double x = preDelay.read (delay);
+            for (auto& d : diffusers)
+                x = d.process (x);
+            diffused.write (x);
+            double early = 0.0;
+            for (size_t i = 0; i < taps.size(); ++i)
+                early += gains[i] * diffused.read (taps[i]);
+            double sum = 0.0;
+            for (auto& comb : combs)
+                sum += comb.process (x);
+            for (auto& a : allpasses)
+                sum = a.process (sum);
+            sum = sum * lateGain + early;
+            toneState += 0.2 * (sum - toneState);
+            return sum + tilt * (sum - toneState) - tilt * 0.5 * toneState;
+        }
+    };
+
+    ReverbVoicing voicing;
+    std::array<Channel, 2> channels;
+    int preDelay = 1;
+    double mix = 0.0, tilt = 0.0;
+};
+
+/** A burst of noise, different on each side, a tone, then silence for the tail. */
+Signal testSound (double rate, double seconds)
+{
+    Signal s ((int) (seconds * rate));
+    juce::Random random (55);
+    for (int i = 0; i < s.size(); ++i)
+    {
+        const double t = i / rate;
+        const double noise = t < 0.3 ? 0.8 * (random.nextDouble() * 2.0 - 1.0) : 0.0;
+        const double tone = t < 1.5 ? 0.3 * std::sin (2.0 * M_PI * 330.0 * t) : 0.0;
+        s.left[(size_t) i] = noise + tone;
+        s.right[(size_t) i] = (t < 0.3 ? 0.6 * (random.nextDouble() * 2.0 - 1.0) : 0.0) + 0.5 * tone;
+    }
+    return s;
+}
+} // namespace
+
+TEST (EfxLibraries, ReverbBlockLoopsGiveTheSampleAtATimeResult)
+{
+    // Lines shorter than a block (the room and plate at 8 kHz), blocks of one sample and of odd
+    // sizes, the shortest and the longest pre-delay, both ends of the tone control.
+    struct Case
+    {
+        const char* library;
+        std::function<ReverbVoicing()> voicing;
+        PlainReverb::Settings settings;
+        int block;
+    };
+    const Case cases[] = {
+        { "EFX3", hallVoicing, { 44100.0, 2.5, 30.0, 3.0, 40.0 }, 2000 },
+        { "EFX3", hallVoicing, { 48000.0, 10.0, 200.0, -10.0, 100.0 }, 777 },
+        { "EFX7", plateVoicing, { 48000.0, 1.2, 0.0, -4.0, 100.0 }, 333 },
+        { "EFX7", plateVoicing, { 8000.0, 0.4, 5.0, 10.0, 60.0 }, 2000 },
+        { "EFX8", roomVoicing, { 8000.0, 0.5, 200.0, 10.0, 70.0 }, 1 },
+        { "EFX8", roomVoicing, { 22050.0, 3.0, 12.0, 0.0, 30.0 }, 256 },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto& s = c.settings;
+        JVSTEffect effect (library (c.library), c.block, s.rate);
+        ASSERT_TRUE (effect.hasEffect()) << c.library;
+        effect.setParameter (0, 1.0);
+        const float targets[] = { 0.0f, (float) s.decaySeconds, (float) s.preDelayMs, (float) s.tone, (float) s.mixPercent };
+        for (int p = 1; p < 5; ++p)
+            effect.setParameter (p, effect.findValueForFloat (p, targets[p]));
+
+        Signal blockwise = testSound (s.rate, 3.0), plain = blockwise;
+        for (int start = 0; start < blockwise.size(); start += c.block)
+        {
+            double* io[] = { blockwise.left.data() + start, blockwise.right.data() + start };
+            effect.process (juce::jmin (c.block, blockwise.size() - start), io, io);
+        }
+        PlainReverb reference (c.voicing(), s);
+        for (int i = 0; i < plain.size(); ++i)
+            reference.process (plain.left[(size_t) i], plain.right[(size_t) i]);
+
+        // The same operations in the same order: equal but for the last bits at most.
+        double worst = 0.0;
+        for (int i = 0; i < plain.size(); ++i)
+            worst = std::fmax (worst, std::fmax (std::fabs (blockwise.left[(size_t) i] - plain.left[(size_t) i]),
+                                                 std::fabs (blockwise.right[(size_t) i] - plain.right[(size_t) i])));
+        EXPECT_LE (worst, 1.0e-12) << c.library << " at " << s.rate << " Hz, blocks of " << c.block;
+        const int tail = (int) (1.6 * s.rate);
+        EXPECT_GT (energy (plain.left, tail, plain.size()), 1.0e-6) << c.library;   // a tail was compared
+    }
 }
