@@ -109,37 +109,43 @@ private:
     double gain = 0.5;
 };
 
-/** A second-order section, transposed direct form II. */
-class Biquad
+/** The coefficients of a second-order section (Butterworth-style low- and high-pass, a0 = 1). */
+struct BiquadCoefficients
 {
-public:
-    void setLowPass (double frequency, double sampleRate, double q) { design (frequency, sampleRate, q, false); }
-    void setHighPass (double frequency, double sampleRate, double q) { design (frequency, sampleRate, q, true); }
-    void reset() { z1 = z2 = 0.0; }
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
 
-    double process (double x)
-    {
-        const double y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
-        z2 = b2 * x - a2 * y;
-        return y;
-    }
+    static BiquadCoefficients lowPass (double frequency, double sampleRate, double q) { return design (frequency, sampleRate, q, false); }
+    static BiquadCoefficients highPass (double frequency, double sampleRate, double q) { return design (frequency, sampleRate, q, true); }
 
 private:
-    void design (double frequency, double sampleRate, double q, bool high)
+    static BiquadCoefficients design (double frequency, double sampleRate, double q, bool high)
     {
         const double w0 = 2.0 * pi * frequency / sampleRate;
         const double c = std::cos (w0), alpha = std::sin (w0) / (2.0 * q);
         const double a0 = 1.0 + alpha;
         const double side = high ? (1.0 + c) / 2.0 : (1.0 - c) / 2.0;
-        b0 = side / a0;
-        b1 = (high ? -(1.0 + c) : (1.0 - c)) / a0;
-        b2 = side / a0;
-        a1 = -2.0 * c / a0;
-        a2 = (1.0 - alpha) / a0;
+        return { side / a0, (high ? -(1.0 + c) : (1.0 - c)) / a0, side / a0, -2.0 * c / a0, (1.0 - alpha) / a0 };
+    }
+};
+
+/** A second-order section, transposed direct form II, one sample at a time. */
+class Biquad
+{
+public:
+    void set (const BiquadCoefficients& coefficients) { k = coefficients; }
+    void reset() { z1 = z2 = 0.0; }
+
+    double process (double x)
+    {
+        const double y = k.b0 * x + z1;
+        z1 = k.b1 * x - k.a1 * y + z2;
+        z2 = k.b2 * x - k.a2 * y;
+        return y;
     }
 
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0, z1 = 0.0, z2 = 0.0;
+private:
+    BiquadCoefficients k;
+    double z1 = 0.0, z2 = 0.0;
 };
 
 /** One-pole smoothing coefficient for a time constant in milliseconds. */

@@ -576,3 +576,117 @@ TEST (EfxLibraries, ReverbBlockLoopsGiveTheSampleAtATimeResult)
         EXPECT_GT (energy (plain.left, tail, plain.size()), 1.0e-6) << c.library;   // a tail was compared
     }
 }
+
+namespace
+{
+/** The gain computer written the plain way: the envelope, then the C library's exp and log, one
+    frame at a time. */
+struct PlainGainComputer
+{
+    double threshold, logThreshold, slope, attack, release, makeUp, envelope = 0.0;
+
+    PlainGainComputer (double thresholdDb, double ratio, double attackCoefficient, double releaseCoefficient, double makeUpGain)
+        : threshold (std::pow (10.0, thresholdDb / 20.0)), logThreshold (std::log (threshold)),
+          slope (ratio > 1.0 ? 1.0 - 1.0 / ratio : 0.0), attack (attackCoefficient), release (releaseCoefficient),
+          makeUp (makeUpGain)
+    {
+    }
+
+    void process (double left, double right, double& outLeft, double& outRight)
+    {
+        const double peak = std::fmax (std::fabs (left), std::fabs (right));
+        const double c = peak > envelope ? attack : release;
+        envelope = c * envelope + (1.0 - c) * peak;
+        const double gain = (envelope <= threshold || slope == 0.0 ? 1.0 : std::exp (-slope * (std::log (envelope) - logThreshold))) * makeUp;
+        outLeft = left * gain;
+        outRight = right * gain;
+    }
+};
+
+/** The crossover written the plain way: four transposed direct form II sections, one sample at a time. */
+struct PlainCrossover
+{
+    efx::Biquad high1, high2, low1, low2;
+
+    PlainCrossover (double frequency, double rate)
+    {
+        const auto h = efx::BiquadCoefficients::highPass (frequency, rate, std::sqrt (0.5));
+        const auto l = efx::BiquadCoefficients::lowPass (frequency, rate, std::sqrt (0.5));
+        high1.set (h);
+        high2.set (h);
+        low1.set (l);
+        low2.set (l);
+    }
+
+    void process (double x, double, double& high, double& low)
+    {
+        high = high2.process (high1.process (x));
+        low = low2.process (low1.process (x));
+    }
+};
+} // namespace
+
+TEST (EfxLibraries, DynamicsAndCrossoverBlockLoopsGiveThePlainResult)
+{
+    // The gain computers' exp and log are within an ulp of the C library's; the crossover adds
+    // its terms in another order than the plain sections (direct form I): the outputs agree to
+    // far below the 24-bit step (6e-8) either way.
+    using Plain = std::function<void (double, double, double&, double&)>;
+    struct Case
+    {
+        const char* library;
+        double rate;
+        std::vector<std::pair<float, bool>> parameters;   // display value, searched as an integer
+        std::function<Plain()> plain;
+        double tolerance;
+    };
+    auto gainComputer = [] (auto... args) { return [=] { auto g = std::make_shared<PlainGainComputer> (args...); return Plain ([g] (double l, double r, double& a, double& b) { g->process (l, r, a, b); }); }; };
+    auto crossover = [] (double frequency, double rate) { return [=] { auto c = std::make_shared<PlainCrossover> (frequency, rate); return Plain ([c] (double l, double r, double& a, double& b) { c->process (l, r, a, b); }); }; };
+    const Case cases[] = {
+        { "EFX2", 44100.0, { { -20.0f, true }, { 4.0f, true }, { 5.0f, false }, { 200.0f, true } },
+          gainComputer (-20.0, 4.0, efx::timeCoefficient (5.0, 44100.0), efx::timeCoefficient (200.0, 44100.0), 1.0), 1.0e-12 },
+        { "EFX2", 48000.0, { { -60.0f, true }, { 20.0f, true }, { 0.1f, false }, { 10.0f, true } },
+          gainComputer (-60.0, 20.0, efx::timeCoefficient (0.1, 48000.0), efx::timeCoefficient (10.0, 48000.0), 1.0), 1.0e-12 },
+        { "EFX2", 48000.0, { { -10.0f, true }, { 2.0f, true }, { 10.0f, false }, { 100.0f, true } },
+          gainComputer (-10.0, 2.0, efx::timeCoefficient (10.0, 48000.0), efx::timeCoefficient (100.0, 48000.0), 1.0), 1.0e-12 },
+        { "EFX5", 44100.0, { { -6.0f, true }, { 100.0f, true }, { 3.5f, false } },
+          gainComputer (-6.0, 100.0, 0.0, efx::timeCoefficient (50.0, 44100.0), std::pow (10.0, 3.5 / 20.0)), 1.0e-12 },
+        { "EFX5", 48000.0, { { -30.0f, true }, { 8.0f, true }, { -20.0f, false } },
+          gainComputer (-30.0, 8.0, 0.0, efx::timeCoefficient (50.0, 48000.0), std::pow (10.0, -20.0 / 20.0)), 1.0e-12 },
+        { "EFX4", 48000.0, { { 20.0f, true } }, crossover (20.0, 48000.0), 1.0e-9 },
+        { "EFX4", 44100.0, { { 250.0f, true } }, crossover (250.0, 44100.0), 1.0e-9 },
+        { "EFX4", 44100.0, { { 10000.0f, true } }, crossover (10000.0, 44100.0), 1.0e-9 },
+    };
+
+    for (auto& c : cases)
+    {
+        JVSTEffect effect (library (c.library), 2000, c.rate);
+        ASSERT_TRUE (effect.hasEffect()) << c.library;
+        effect.setParameter (0, 1.0);
+        for (size_t p = 0; p < c.parameters.size(); ++p)
+        {
+            const auto [value, integer] = c.parameters[p];
+            const int index = (int) p + 1;
+            effect.setParameter (index, integer ? effect.findValueForInt (index, (int) value) : effect.findValueForFloat (index, value));
+        }
+
+        // Loud enough to be turned down, with an odd last block.
+        Signal in = testSound (c.rate, 2.4999), out (in.size());
+        for (auto* channel : { &in.left, &in.right })
+            for (auto& x : *channel)
+                x *= 1.8;
+        run (effect, in, &out);
+
+        auto plain = c.plain();
+        double worst = 0.0, changed = 0.0;
+        for (int i = 0; i < in.size(); ++i)
+        {
+            double a = 0.0, b = 0.0;
+            plain (in.left[(size_t) i], in.right[(size_t) i], a, b);
+            worst = std::fmax (worst, std::fmax (std::fabs (out.left[(size_t) i] - a), std::fabs (out.right[(size_t) i] - b)));
+            changed = std::fmax (changed, std::fabs (a - in.left[(size_t) i]));
+        }
+        EXPECT_LE (worst, c.tolerance) << c.library << " at " << c.rate << " Hz";
+        EXPECT_GT (changed, 0.01) << c.library;   // the stage did something to compare
+    }
+}
