@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -88,6 +89,34 @@ juce::File freshCopy()
     return work;
 }
 
+/** Processor seconds used so far by this process (who) or by its finished children. */
+double cpuSeconds (int who)
+{
+    rusage usage {};
+    getrusage (who, &usage);
+    return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
+           + 1.0e-6 * (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+/** Processor time beside the wall-clock time: on a shared machine the wall clock measures the
+    load as much as the work, the processor time the work (ours in this process, sox's in its
+    child process). */
+class CpuClock
+{
+public:
+    explicit CpuClock (int whoToMeasure) : who (whoToMeasure) {}
+    void start() { begun = cpuSeconds (who); }
+    void stop() { total += cpuSeconds (who) - begun; }
+    void report (benchmark::State& state) const
+    {
+        state.counters["cpu_s"] = benchmark::Counter (total, benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    int who;
+    double begun = 0.0, total = 0.0;
+};
+
 bool runSox (const juce::StringArray& effects)
 {
     juce::StringArray args { "sox", source().getFullPathName(), folder().getChildFile ("sox.wav").getFullPathName() };
@@ -97,6 +126,23 @@ bool runSox (const juce::StringArray& effects)
         return false;
     process.waitForProcessToFinish (-1);
     return process.getExitCode() == 0;
+}
+
+void reportAudio (benchmark::State& state);
+
+/** sox doing the given effects on the source, its processor time beside. */
+void runSox (benchmark::State& state, const juce::StringArray& effects)
+{
+    CpuClock cpu (RUSAGE_CHILDREN);
+    for (auto _ : state)
+    {
+        cpu.start();
+        if (! runSox (effects))
+            state.SkipWithError ("sox is not available");
+        cpu.stop();
+    }
+    cpu.report (state);
+    reportAudio (state);
 }
 
 void reportAudio (benchmark::State& state)
@@ -115,14 +161,18 @@ void runChain (benchmark::State& state, int reverb, int mastering, int normalize
     selection.mastering = mastering;
     selection.normalize = normalize;
 
+    CpuClock cpu (RUSAGE_SELF);
     for (auto _ : state)
     {
         state.PauseTiming();
         auto work = freshCopy();
         state.ResumeTiming();
+        cpu.start();
         if (! chain.run (work.getFullPathName(), false, selection))
             state.SkipWithError ("the chain failed");
+        cpu.stop();
     }
+    cpu.report (state);
     reportAudio (state);
 }
 
@@ -163,72 +213,50 @@ void BM_EffectChain (benchmark::State& state) { runChain (state, 2, 1, 1); }   /
 void BM_ChainReverb (benchmark::State& state) { runChain (state, 2, 0, 0); }   // the hall alone
 void BM_ChainCompression (benchmark::State& state) { runChain (state, 0, 1, 0); }   // three bands and the limiter
 
-void BM_Sox_Reverb (benchmark::State& state)
-{
-    for (auto _ : state)
-        if (! runSox ({ "reverb", "50", "50", "100", "100", "20" }))
-            state.SkipWithError ("sox is not available");
-    reportAudio (state);
-}
+void BM_Sox_Reverb (benchmark::State& state) { runSox (state, { "reverb", "50", "50", "100", "100", "20" }); }
 
-void BM_Sox_Compand (benchmark::State& state)
-{
-    for (auto _ : state)
-        if (! runSox ({ "compand", "0.02,0.2", "-60,-60,-30,-20,-20,-15,0,-10", "-3" }))
-            state.SkipWithError ("sox is not available");
-    reportAudio (state);
-}
+void BM_Sox_Compand (benchmark::State& state) { runSox (state, { "compand", "0.02,0.2", "-60,-60,-30,-20,-20,-15,0,-10", "-3" }); }
 
-void BM_Sox_ReverbCompandNorm (benchmark::State& state)
-{
-    for (auto _ : state)
-        if (! runSox ({ "reverb", "50", "50", "100", "compand", "0.02,0.2", "-60,-60,-30,-20,-20,-15,0,-10", "-3", "norm", "-1" }))
-            state.SkipWithError ("sox is not available");
-    reportAudio (state);
-}
+void BM_Sox_ReverbCompandNorm (benchmark::State& state) { runSox (state, { "reverb", "50", "50", "100", "compand", "0.02,0.2", "-60,-60,-30,-20,-20,-15,0,-10", "-3", "norm", "-1" }); }
 
 void BM_Normalizer (benchmark::State& state)
 {
+    CpuClock cpu (RUSAGE_SELF);
     for (auto _ : state)
     {
         state.PauseTiming();
         auto work = freshCopy();
         state.ResumeTiming();
+        cpu.start();
         Normalizer normalizer (work.getFullPathName());
         if (! normalizer.analyse() || ! normalizer.apply (normalizer.gainForLevel (-1)))
             state.SkipWithError ("normalising failed");
+        cpu.stop();
     }
+    cpu.report (state);
     reportAudio (state);
 }
 
-void BM_Sox_Norm (benchmark::State& state)
-{
-    for (auto _ : state)
-        if (! runSox ({ "norm", "-1" }))
-            state.SkipWithError ("sox is not available");
-    reportAudio (state);
-}
+void BM_Sox_Norm (benchmark::State& state) { runSox (state, { "norm", "-1" }); }
 
 void BM_DownSampling (benchmark::State& state)
 {
+    CpuClock cpu (RUSAGE_SELF);
     for (auto _ : state)
     {
         state.PauseTiming();
         auto work = freshCopy();
         state.ResumeTiming();
+        cpu.start();
         if (! DownSampling (work.getFullPathName(), 44100).run())
             state.SkipWithError ("down-sampling failed");
+        cpu.stop();
     }
+    cpu.report (state);
     reportAudio (state);
 }
 
-void BM_Sox_Rate (benchmark::State& state)
-{
-    for (auto _ : state)
-        if (! runSox ({ "rate", "44100" }))
-            state.SkipWithError ("sox is not available");
-    reportAudio (state);
-}
+void BM_Sox_Rate (benchmark::State& state) { runSox (state, { "rate", "44100" }); }
 
 BENCHMARK (BM_Stage_HallReverb)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (BM_Stage_Compressor)->Unit (benchmark::kMillisecond)->Iterations (5);
@@ -257,7 +285,12 @@ public:
             {
                 const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
                 if (median || run.run_type == Run::RT_Iteration)
-                    times[run.run_name.function_name][median ? 1 : 0] = run.GetAdjustedRealTime();
+                {
+                    auto& m = measures[run.run_name.function_name][median ? 1 : 0];
+                    m.wall = run.GetAdjustedRealTime();
+                    const auto cpu = run.counters.find ("cpu_s");
+                    m.cpu = cpu != run.counters.end() ? cpu->second.value : 0.0;
+                }
             }
         ConsoleReporter::ReportRuns (runs);
     }
@@ -272,21 +305,27 @@ public:
         for (auto& pair : pairs)
         {
             auto ours = find (pair[0]), peer = find (pair[1]);
-            if (ours > 0 && peer > 0)
-                std::printf ("%s / %s time ratio: %.3f\n", pair[0], pair[1], ours / peer);
+            if (ours.wall > 0 && peer.wall > 0)
+                std::printf ("%s / %s time ratio: %.3f, processor time ratio: %.3f (%.3f s / %.3f s)\n", pair[0], pair[1],
+                             ours.wall / peer.wall, peer.cpu > 0 ? ours.cpu / peer.cpu : 0.0, ours.cpu, peer.cpu);
         }
     }
 
 private:
-    double find (const std::string& name) const
+    struct Measure
     {
-        const auto found = times.find (name);
-        if (found == times.end())
-            return 0.0;
-        return found->second[1] > 0 ? found->second[1] : found->second[0];
+        double wall = 0.0, cpu = 0.0;
+    };
+
+    Measure find (const std::string& name) const
+    {
+        const auto found = measures.find (name);
+        if (found == measures.end())
+            return {};
+        return found->second[1].wall > 0 ? found->second[1] : found->second[0];
     }
 
-    std::map<std::string, std::array<double, 2>> times;   // the last repetition's time, the median
+    std::map<std::string, std::array<Measure, 2>> measures;   // the last repetition's, the median
 };
 } // namespace
 
