@@ -65,7 +65,9 @@ private:
     int position = 0;
 };
 
-/** A feedback comb with a one-pole low-pass in its loop (the decay of a reverb). */
+/** A feedback comb with a one-pole low-pass in its loop (the decay of a reverb), one sample at a
+    time. The reverbs run the same arithmetic block-wise with both channels side by side
+    (Reverb.cpp); this plain form and the all-pass below are what their test compares them with. */
 class DampedComb
 {
 public:
@@ -128,7 +130,8 @@ private:
     }
 };
 
-/** A second-order section, transposed direct form II, one sample at a time. */
+/** A second-order section, transposed direct form II, one sample at a time (the crossover's
+    plain form, which its test compares it with). */
 class Biquad
 {
 public:
