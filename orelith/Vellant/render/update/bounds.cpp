@@ -14,6 +14,7 @@
 #include "render/layers/subclass.h"
 #include "render/layers/layer.h"
 #include "render/images/texture.h"
+#include "render/update/children-summary.h"
 #include "render/update/walk.h"
 #include "render/model/vector.h"
 #include "x-assert.h"
@@ -60,6 +61,42 @@ bool bounds_draws_as_group(const Layer *layer)
     }
     LayerSubclass *kind = layer->subclass();
     return !(kind && kind->preserves_depth()) && bounds_has_background_filter(layer);
+}
+
+// Noting the layer's filters in its parent's mapper could change something.
+bool bounds_notes_filters(const Layer *layer)
+{
+    const Filter *filter = layer->compositing_filter();
+    if (filter && filter->has_flags(Filter::kFilterEnabled))
+        return true;
+    LayerSubclass *kind = layer->subclass();
+    return !(kind && kind->preserves_depth()) && bounds_has_background_filter(layer);
+}
+
+// A child the walk did not update that adds to its parent's accumulation only its handle's bounds,
+// its flag word's result bits and its opaque shape: it takes the unchanged path (nothing stale)
+// showing its committed layer, has no damage to report and no filters to note.
+bool bounds_child_stands_still(const LayerNode *child, uint32_t seed)
+{
+    const Layer *layer = child->layer;
+    const Handle *handle = layer ? layer->handle() : nullptr;
+    return handle && handle->layer() == layer && handle->bounds_seed() != seed &&
+           !(handle->flag_word() & (kWalkBoundsStale | kWalkOldArea | kWalkNewArea)) && !bounds_notes_filters(layer);
+}
+
+// The summary of node's children for this update's bounds pass: the walk's note when it updated
+// only some children, all still linked, and nothing forces every child to be bounded again; null
+// (and the summary forgotten) otherwise.
+ChildrenSummary *bounds_children_summary(LayerNode *node, uint32_t seed, uint32_t bits)
+{
+    ChildrenSummary *summary = children_summary_walked(node, seed);
+    bool usable = summary && (node->flags & LayerNode::kChildrenAsSublayers) && !(bits & kWalkVisibleChanged);
+    for (uint32_t i = 0; usable && i < summary->walked_count; ++i)
+        usable = LayerNode::is_linked(summary->walked[i]) && summary->walked[i]->parent == node;
+    if (usable)
+        return summary;
+    children_summary_forget(node);
+    return nullptr;
 }
 
 IntRect bounds_enclosing(const DRRect &r)
@@ -542,21 +579,57 @@ void Update::update_children_bounds(WalkContext &walk, BoundsMapper &m, LayerNod
 {
     BoundsAdjuster *const before = m.chain;
     uint32_t extra = 0;
-    for (NodeLinks *l = node->children.prev; l != &node->children;) {
-        LayerNode *child = LayerNode::of(l);
-        l = l->prev;
-        ++_children_bounded;
-        update_bounds(walk, m, child, (m.bits & kWalkVisibleChanged) | extra, acc, &m.result);
-        if (!child->parent) {
-            LayerNode::unlink(child);
-            LayerNode::unref(child);
-            node->flags &= ~LayerNode::kChildrenAsSublayers;
+    ChildrenSummary *summary = bounds_children_summary(node, _seed, m.bits);
+    const bool tracked = acc.opaque != nullptr;   // an empty shape when tracked
+    const ChildrenSummary::Opaque start = tracked ? ChildrenSummary::kOpaqueEnded : ChildrenSummary::kOpaqueOff;
+    if (summary && summary->valid && (summary->opaque == ChildrenSummary::kOpaqueAny || summary->opaque == start)) {
+        // Only the children the walk updated, front-most first as below; every other one adds
+        // what it added when the summary was made. Its bounds and bits unite in any order; its
+        // opaque area was none, or not tracked, or ended tracking ahead of the updated ones just
+        // as it does here, so the opaque shape and its size limit come out as they would.
+        if (summary->opaque == ChildrenSummary::kOpaqueEnded)
+            end_opaque_tracking(m, acc, extra);
+        for (uint32_t i = summary->walked_count; i-- > 0;)
+            bound_child(walk, m, node, summary->walked[i], acc, extra);
+        acc.rect.unite(summary->rect);
+        m.result |= summary->result;
+    } else {
+        // Every child; with the walk's note at hand, the summary of those it did not update is
+        // made on the way, valid when each of them stands still.
+        IntRect still_rect = kIntRectZero;
+        uint32_t still_result = 0;
+        bool exact = summary != nullptr, opaque_seen = false, ended_in_front = false;
+        uint32_t walked = summary ? summary->walked_count : 0;   // not yet met, from the front
+        for (NodeLinks *l = node->children.prev; l != &node->children;) {
+            LayerNode *child = LayerNode::of(l);
+            l = l->prev;
+            const bool walked_child = exact && walked > 0 && summary->walked[walked - 1] == child;
+            if (walked_child)
+                --walked;
+            // Ahead of every walked child, and not one itself.
+            const bool in_front = summary && walked == summary->walked_count;
+            if (exact && !walked_child) {
+                if (bounds_child_stands_still(child, _seed)) {
+                    Handle *handle = child->layer->handle();
+                    still_rect.unite(handle->bounds());
+                    still_result |= handle->flag_word() & kWalkBoundsResult;
+                    if (child->opaque_shape && !shape_is_empty(child->opaque_shape)) {
+                        opaque_seen = true;
+                        if (acc.opaque && !in_front)
+                            exact = false;   // tracked behind a walked child: depends on it
+                    }
+                } else {
+                    exact = false;
+                }
+            }
+            bound_child(walk, m, node, child, acc, extra);
+            ended_in_front = ended_in_front || (in_front && tracked && !acc.opaque);
         }
-        if (acc.opaque && shape_word_count(acc.opaque) > kBoundsOpaqueMaxWords) {
-            shape_release(acc.opaque);
-            acc.opaque = nullptr;
-            extra = kWalkNoOpaqueTracking;
-            m.result |= kWalkNoOpaqueTracking;
+        if (summary) {
+            summary->valid = exact && walked == 0 && (!tracked || !opaque_seen || ended_in_front);
+            summary->opaque = !opaque_seen ? ChildrenSummary::kOpaqueAny : start;
+            summary->rect = still_rect;
+            summary->result = still_result;
         }
     }
     bounds_dispose_chain(m, before);
@@ -578,6 +651,30 @@ void Update::update_children_bounds(WalkContext &walk, BoundsMapper &m, LayerNod
         }
     }
     _children_depth_sorted += sort_depth(node);
+    if (!(node->flags & LayerNode::kChildrenAsSublayers))
+        children_summary_forget(node);   // a child was dropped, or the sort reordered them
+}
+
+void Update::bound_child(WalkContext &walk, BoundsMapper &m, LayerNode *node, LayerNode *child,
+                         BoundsAccumulation &acc, uint32_t &extra)
+{
+    ++_children_bounded;
+    update_bounds(walk, m, child, (m.bits & kWalkVisibleChanged) | extra, acc, &m.result);
+    if (!child->parent) {
+        LayerNode::unlink(child);
+        LayerNode::unref(child);
+        node->flags &= ~LayerNode::kChildrenAsSublayers;
+    }
+    if (acc.opaque && shape_word_count(acc.opaque) > kBoundsOpaqueMaxWords)
+        end_opaque_tracking(m, acc, extra);
+}
+
+void Update::end_opaque_tracking(BoundsMapper &m, BoundsAccumulation &acc, uint32_t &extra)
+{
+    shape_release(acc.opaque);
+    acc.opaque = nullptr;
+    extra = kWalkNoOpaqueTracking;
+    m.result |= kWalkNoOpaqueTracking;
 }
 
 void Update::fix_transform_layers(WalkContext &walk)

@@ -2,6 +2,8 @@
 
 #include "render/update/layer-node.h"
 
+#include "render/update/children-summary.h"
+
 #include "render/context/handle.h"
 #include "render/layers/layer.h"
 #include "x-alloc.h"
@@ -118,6 +120,7 @@ void LayerNode::release(LayerNode *node)
         if (n->handle && n->handle->layer_node() == n)
             n->handle->set_layer_node(nullptr);
         x_free_chain(n->clip_planes, sizeof(ClipPlane), 0);
+        children_summary_free(n->children_summary);
         n->next = freed;
         freed = n;
         ++freed_count;

@@ -15,6 +15,7 @@ namespace Render {
 class Handle;
 class Layer;
 class Object;
+struct ChildrenSummary;
 struct LayerNode;
 struct WalkLevel;
 
@@ -39,7 +40,8 @@ struct ClipPlane {
 // counted so that a renderer can keep drawing one update's nodes while the next update rebuilds.
 //
 // Ownership: a node owns its layer and transition record references, one reference on each child,
-// its mask and transition nodes, its transform blocks, shapes and clip planes. The parent and
+// its mask and transition nodes, its transform blocks, shapes, clip planes and children summary
+// (a copy starts without one). The parent and
 // handle links are not owned. A handle caching a node holds one reference on it.
 //
 // Threads: the count changes atomically, so any thread may drop a reference; everything else is
@@ -90,6 +92,7 @@ struct LayerNode : NodeLinks {
     float reflection_offset;
     void *sort_record;            // the depth sort's polygon of the node, only while it sorts
     uint32_t children_link_flags; // kDisableGroupOpacity and kDisableEdgeAA the children were linked with
+    ChildrenSummary *children_summary; // what the walk and the bounds pass keep of the children; may be null
 
     // The node's polygon in the parent's space: the bounds corners through the transform (or moved by
     // the translation), clipped in front of the eye and by the clip planes, divided by w. The count of

@@ -134,6 +134,12 @@ private:
                            BoundsAccumulation &acc, uint32_t *result);
     void update_children_bounds(WalkContext &walk, BoundsMapper &mapper, LayerNode *node,
                                 BoundsAccumulation &acc, const IntRect &own_rect);
+    // One child of node into the accumulation; extra carries kWalkNoOpaqueTracking once the
+    // opaque shape grew too large.
+    void bound_child(WalkContext &walk, BoundsMapper &mapper, LayerNode *node, LayerNode *child,
+                     BoundsAccumulation &acc, uint32_t &extra);
+    // The children's opaque shape grew too large: it is no longer tracked for the rest of them.
+    void end_opaque_tracking(BoundsMapper &mapper, BoundsAccumulation &acc, uint32_t &extra);
     // Notes the layer's compositing and background filters in its parent's mapper; true when
     // background filters pushed adjusters there.
     bool note_filters(BoundsMapper &parent, Layer *layer, bool drop_opaque, Shape **opaque);

@@ -11,6 +11,7 @@
 #include "render/context/handle.h"
 #include "render/layers/layer.h"
 #include "render/model/array.h"
+#include "render/update/children-summary.h"
 #include "render/update/walk.h"
 
 namespace TN {
@@ -60,6 +61,7 @@ void Update::update_children(WalkContext &walk, WalkLevel &child, Handle *handle
             Object::unref(taken[i]);
     }
     node->flags &= ~LayerNode::kChildrenDepthOrdered;
+    children_summary_forget(node);
     layer_walk_empty_children(node);
     if (node->layer->sublayers() || child.hosted)
         update_sublayers(walk, child);
@@ -122,8 +124,14 @@ bool Update::update_due_children(WalkContext &walk, WalkLevel &child, Handle *ha
         Object::unref(taken[i]);
     if (child.children_broken || child.filtered_child)
         node->flags &= ~LayerNode::kChildrenAsSublayers;
-    if (!(node->flags & LayerNode::kChildrenAsSublayers) || !children_keep_depth_order(node, updated, count))
+    if (!(node->flags & LayerNode::kChildrenAsSublayers)) {
         node->flags &= ~LayerNode::kChildrenDepthOrdered;
+        children_summary_forget(node);
+        return true;
+    }
+    if (!children_keep_depth_order(node, updated, count))
+        node->flags &= ~LayerNode::kChildrenDepthOrdered;
+    children_summary_note_walked(node, _seed, updated, count);
     return true;
 }
 

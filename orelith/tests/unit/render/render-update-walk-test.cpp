@@ -215,6 +215,39 @@ TEST(RenderUpdateWalk, OneMovedLayerInALargeTreeCostsItsPathNotTheTree)
         EXPECT_EQ(counts.reached, 3u) << "leaf " << moved;
         EXPECT_EQ(counts.depth_sorted, 0u) << "leaf " << moved;
     }
+
+    // One leaf dragged again and again: the root bounds only the group, adding what it found of
+    // the 99 other groups the time before. In the group, the opaque leaves behind the front-most
+    // one add to an opaque shape that depends on it, so all its 100 leaves are bounded each time;
+    // a leaf further back sits behind enough opaque leaves in front to end the opaque shape, so
+    // from its second move on only that leaf is bounded. The damage is always the leaf's old and
+    // new area, the root's bounds those of every leaf.
+    const struct {
+        uint32_t leaf;
+        float shift;
+        IntRect damage, root_bounds;
+        uint32_t bounded;
+    } drags[] = {
+        {99, 4, {395, 168, 5, 4}, {0, 0, 400, 316}, 1 + kLeaves},
+        {99, 1, {393, 168, 7, 4}, {0, 0, 397, 316}, 1 + kLeaves},
+        {99, 2, {393, 168, 5, 4}, {0, 0, 398, 316}, 1 + kLeaves},
+        {7, 4, {59, 160, 5, 4}, {0, 0, 398, 316}, 1 + kLeaves},   // another leaf: summed up anew
+        {7, 1, {57, 160, 7, 4}, {0, 0, 398, 316}, 2},
+        {7, 2, {57, 160, 5, 4}, {0, 0, 398, 316}, 2},
+    };
+    double t = 10;
+    for (const auto &d : drags) {
+        evaluated = 0;
+        tree.commit(leaf_id(50, d.leaf), leaf(d.leaf, d.shift), 0x8 | in_context);
+        tree.commit(kFirstGroup + 50, group(50), in_context);
+        tree.commit(kRoot, counted(tree.layer(0, 0, 400, 400, false, groups)), in_context);
+        counts = {};
+        EXPECT_EQ(tree.update(t++, nullptr, &counts), d.damage) << "leaf " << d.leaf << " shift " << d.shift;
+        EXPECT_EQ(tree.handle(kRoot)->bounds(), d.root_bounds) << "leaf " << d.leaf << " shift " << d.shift;
+        EXPECT_EQ(evaluated, 3) << "leaf " << d.leaf << " shift " << d.shift;
+        EXPECT_EQ(counts.bounded, d.bounded) << "leaf " << d.leaf << " shift " << d.shift;
+        EXPECT_EQ(counts.depth_sorted, 0u) << "leaf " << d.leaf << " shift " << d.shift;
+    }
 }
 
 // Five overlapping siblings at depths 0, 10, 20, 30 and 40 in sublayer order; the middle one gets a
