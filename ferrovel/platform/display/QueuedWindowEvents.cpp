@@ -5,6 +5,8 @@
 
 #include "platform/display/QueuedWindowEvents.h"
 
+#include <algorithm>
+
 namespace juce
 {
 // The toolkit's hidden window of its own: events sent to it wake the toolkit's reader and are
@@ -15,6 +17,7 @@ extern ::Window juce_messageWindowHandle;
 namespace
 {
 constexpr int lookIntervalMs = 50;
+constexpr int windowCheckIntervalMs = 1000;   // while windows' refreshes carry the looks
 
 ::Display* displayOrNull()
 {
@@ -31,6 +34,15 @@ QueuedWindowEvents::QueuedWindowEvents()
 QueuedWindowEvents::~QueuedWindowEvents()
 {
     stopTimer();
+    forgetWindows();
+}
+
+void QueuedWindowEvents::forgetWindows()
+{
+    for (auto* peer : followed)
+        if (juce::ComponentPeer::isValidPeer (peer))
+            peer->removeVBlankListener (this);
+    followed.clear();
 }
 
 bool QueuedWindowEvents::areWaiting()
@@ -69,5 +81,48 @@ bool QueuedWindowEvents::wakeIfWaiting()
 
 void QueuedWindowEvents::timerCallback()
 {
+    ++timerWakeUps;
+    // Refreshes that stopped coming (a window replaced by another at the same address) are
+    // followed afresh.
+    if (! followed.empty() && juce::Time::getMillisecondCounter() - lastLookMs > (juce::uint32) windowCheckIntervalMs)
+        forgetWindows();
+    followWindows();
+    if (followed.empty())
+    {
+        ++looks;
+        wakeIfWaiting();
+    }
+}
+
+void QueuedWindowEvents::onVBlank()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    if (now - lastLookMs < (juce::uint32) lookIntervalMs)
+        return;
+    lastLookMs = now;
+    followWindows();
+    ++looks;
     wakeIfWaiting();
+}
+
+void QueuedWindowEvents::followWindows()
+{
+    // A window's refresh ends with the window: one that is gone is only forgotten.
+    followed.erase (std::remove_if (followed.begin(), followed.end(),
+                                    [] (auto* peer) { return ! juce::ComponentPeer::isValidPeer (peer); }),
+                    followed.end());
+
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+    {
+        auto* peer = juce::ComponentPeer::getPeer (i);
+        if (std::find (followed.begin(), followed.end(), peer) == followed.end())
+        {
+            peer->addVBlankListener (this);
+            followed.push_back (peer);
+        }
+    }
+
+    const int interval = followed.empty() ? lookIntervalMs : windowCheckIntervalMs;
+    if (getTimerInterval() != interval)
+        startTimer (interval);
 }
