@@ -10,6 +10,7 @@
 #include "shell/widgets/LayoutResizerBar.h"
 #include "shell/modes/ModeType.h"
 #include "app/PlayComponent.h"
+#include "app/RestingTooltips.h"
 #include "shell/settings/PrivateFolder.h"
 #include "shell/recorder/RecorderChange.h"
 #include "shell/recorder/RecorderDetection.h"
@@ -61,8 +62,8 @@ MainComponent::MainComponent()
 
     setSize (getRememberedSize().getWidth(), getRememberedSize().getHeight());
 
-    // A child of this component, in front of the others.
-    tooltipWindow = std::make_unique<TooltipWindow> (this, 750);
+    // A child of this component, in front of the others, while the pointer is in use.
+    tooltips = std::make_unique<RestingTooltips> (*this, 750);
 
     areaFolderCtl->setRequestListener (this);
     areaWork->setRequestListener (this);

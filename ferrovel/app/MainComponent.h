@@ -10,6 +10,7 @@ class AreaFuncButton;
 class BlackComponent;
 class PlayComponent;
 class DevConnection;
+class RestingTooltips;
 
 /** The content of the main window: lays out the function bar, the folder tree and the work area,
     owns the dimmer and the player overlay, watches for the recorder, and carries out every request
@@ -88,7 +89,7 @@ private:
     std::unique_ptr<AreaFuncButton> areaFuncButton;
     std::unique_ptr<BlackComponent> blackComponent;
     std::unique_ptr<StretchableLayoutResizerBar> resizerBar;
-    std::unique_ptr<TooltipWindow> tooltipWindow;
+    std::unique_ptr<RestingTooltips> tooltips;
     std::unique_ptr<PlayComponent> playComponent;
     std::unique_ptr<ModeRequests> modeRequests;
 

@@ -44,6 +44,7 @@ struct FolderTreeView : public TreeView
 } // namespace AreaFolderCtlParts
 
 AreaFolderCtl::AreaFolderCtl()
+    : pointerWatch (*this, [this] { wakeHoverLook(); })
 {
     using namespace AreaFolderCtlParts;
     setName ("AreaFolderCtl");
@@ -284,6 +285,14 @@ void AreaFolderCtl::timerCallback()
         functionButton->setVisible (mouseInside);
         repaint();
     }
+    if (pointerWatch.pointerHasRested())
+        stopTimer();
+}
+
+void AreaFolderCtl::wakeHoverLook()
+{
+    if (! isTimerRunning())
+        startTimer (AreaFolderCtlParts::timerIntervalMs);
 }
 
 void AreaFolderCtl::postFolderMessage (int type)

@@ -6,6 +6,7 @@
 #include "shell/modes/AreaBase.h"
 #include "shell/widgets/FVTextEditor.h"
 #include "shell/widgets/FVTreeViewItem.h"
+#include "shell/widgets/PointerRestWatch.h"
 
 /** The folder panel: a titled tree with the recorder's recordings folder (while a recorder is
     attached), the desktop and the media folder with all its sub-folders. Selecting an entry asks the
@@ -16,6 +17,9 @@
 
     The main component posts the recorder messages (postFolderMessage: 0 the recorder went away,
     1 one was attached); they carry only their type and find the "Recorder" entry when handled.
+    The "Function" button's 50 ms look at the pointer runs only from the pointer's moves over the
+    panel (also dragging thumbnails, or the panel's own moves) until it sees the pointer at rest.
+
     Item pointers kept by the panel (current, previous, drop target, the item being renamed) are
     forgotten whenever their item leaves the tree. Message thread only. */
 class AreaFolderCtl : public AreaBase,
@@ -96,8 +100,13 @@ public:
     using FolderDeleter = std::function<bool (const File& folder)>;
     static void setFolderDeleter (FolderDeleter deleter);
 
+    /** Whether the look at the pointer runs now (it sleeps while the pointer rests). */
+    bool isHoverLookRunning() const { return isTimerRunning(); }
+
 private:
     void timerCallback() override;
+    /** Starts the look at the pointer unless it runs (pointer moves, drags of thumbnails over the panel). */
+    void wakeHoverLook();
     void handleMessage (const Message& message) override;
 
     FVTreeViewItem* makeItem (XmlElement* element);
@@ -139,6 +148,7 @@ private:
     // asks only when the selection did not, so a refusal is never asked again at once.
     int selectionRequests = 0;
     OwnedArray<File> draggedFiles;
+    PointerRestWatch pointerWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AreaFolderCtl)
 };

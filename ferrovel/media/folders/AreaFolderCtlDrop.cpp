@@ -61,6 +61,7 @@ void AreaFolderCtl::updateDraggedTileCursor (const SourceDetails& details, bool 
 
 void AreaFolderCtl::itemDragEnter (const SourceDetails& details)
 {
+    wakeHoverLook();   // the drag's source holds the pointer: no moves reach the panel
     forgetItemsNotInTree();
     auto* target = findDropTargetAt (details.localPosition.y);
     const bool changed = target != dropTarget;
@@ -73,6 +74,7 @@ void AreaFolderCtl::itemDragEnter (const SourceDetails& details)
 
 void AreaFolderCtl::itemDragMove (const SourceDetails& details)
 {
+    wakeHoverLook();
     auto* target = findDropTargetAt (details.localPosition.y);
 
     if (target == dropTarget)
@@ -85,6 +87,7 @@ void AreaFolderCtl::itemDragMove (const SourceDetails& details)
 
 void AreaFolderCtl::itemDragExit (const SourceDetails& details)
 {
+    wakeHoverLook();
     updateDraggedTileCursor (details, true);
     dropTarget = nullptr;
     repaint();

@@ -249,6 +249,21 @@ void ModeEnlargeView::timerCallback()
         closeButton->setVisible (mouseInside);
         repaint();
     }
+
+    if (! hasPlaybackToFollow() && pointerWatch.pointerHasRested())
+        stopTimer();
+}
+
+bool ModeEnlargeView::hasPlaybackToFollow() const
+{
+    const bool loadToCome = isVisible() && ! player->isMovieOpen() && ! loadFailed;
+    return playing || player->isPlaying() || fullScreenLocked || isVolumePopupShown() || loadToCome;
+}
+
+void ModeEnlargeView::followAgain()
+{
+    if (isVisible() && ! isTimerRunning())
+        startTimer (playTimerMs);
 }
 
 void ModeEnlargeView::loadCurrentFile()
@@ -333,6 +348,7 @@ void ModeEnlargeView::buttonClicked (Button* button)
     if (button == startButton.get())
     {
         PlayerControls::startClicked (*player, *startButton, playing);
+        followAgain();
     }
     else if (button == muteButton.get())
     {
@@ -368,6 +384,7 @@ void ModeEnlargeView::editSliderReleased (EditSlider*)
 {
     if (playing && player->isMovieOpen())
         player->play();
+    followAgain();
 }
 
 void ModeEnlargeView::sliderValueChanged (Slider* slider)
@@ -411,6 +428,7 @@ void ModeEnlargeView::enterFullScreen()
 
     fullScreenWnd->start (state);
     Desktop::getInstance().setKioskModeComponent (fullScreenWnd.get(), false);
+    followAgain();   // the lock counts down on the tick
 }
 
 void ModeEnlargeView::fullScreenEnded (FullScreenState state)
@@ -428,6 +446,7 @@ void ModeEnlargeView::fullScreenEnded (FullScreenState state)
     else
         player->stop();
     playing = state.playing;
+    followAgain();
 }
 
 //==============================================================================

@@ -14,6 +14,7 @@
 #include "media/players/PlayTime.h"
 #include "shell/modes/ModeBase.h"
 #include "shell/widgets/MovieClickComponent.h"
+#include "shell/widgets/PointerRestWatch.h"
 
 class Anime;
 class FullScreenWnd;
@@ -25,8 +26,11 @@ class VolumePopupWindow;
     position bar (0..1024), the played and total time, a mute button with a volume pop-up, a button
     (and a click on the movie) that switches to full screen, and a close button that only the
     player overlay's instance acts on. Shown, it loads the current file on the first tick of a
-    200 ms timer (the load animation turns meanwhile) and plays it, then follows it every 100 ms;
-    hidden, it closes the movie. Sound files (".mp3", ".wav", ".m4a") play under the sound picture
+    200 ms timer (the load animation turns meanwhile) and plays it, then follows it every 100 ms
+    while there is something to follow: a movie playing (or paused by a drag of the bar), the
+    full-screen lock, the volume pop-up, a load to come or the pointer moving over the view. A
+    stopped movie under a resting pointer leaves the timer asleep until the pointer moves or a
+    button starts the movie again; hidden, it closes the movie. Sound files (".mp3", ".wav", ".m4a") play under the sound picture
     and cannot go full screen. A file that cannot be opened stops the animation, writes an
     error-log line naming it and leaves the view without a movie (start, seek and full screen do
     nothing) until it is shown again. Message thread only. */
@@ -109,6 +113,8 @@ public:
     bool isPlayingFlagSet() const { return playing; }
     bool showsMovie() const { return movieShown; }
     bool isFullScreenLocked() const { return fullScreenLocked; }
+    /** Whether the 100 ms tick runs now (it sleeps while nothing it follows can change). */
+    bool isFollowing() const { return isTimerRunning(); }
 
 private:
     void createButtons();
@@ -120,6 +126,10 @@ private:
     Rectangle<int> volumePopupArea() const;
     void layOutMovie();
     void leaveKioskMode();
+    /** Whether the tick has more than the pointer to follow (see the class comment). */
+    bool hasPlaybackToFollow() const;
+    /** Starts the 100 ms tick again when the shown view's tick sleeps. */
+    void followAgain();
 
     std::unique_ptr<DrawableButton> startButton, muteButton, fullScreenButton, closeButton;
     std::unique_ptr<EditSlider> positionBar;
@@ -142,6 +152,7 @@ private:
     int fullScreenLockMs = 0;
     double knownDuration = 0.0;
     bool loadFailed = false;
+    PointerRestWatch pointerWatch { *this, [this] { followAgain(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModeEnlargeView)
 };

@@ -193,11 +193,14 @@ void ModeThumbnail::scrollBarMoved (ScrollBar*, double newRangeStart)
 void ModeThumbnail::timerCallback()
 {
     const bool inside = isShowing() && getLocalBounds().contains (getMouseXYRelative());
-    if (inside == sliderSpace->isVisible())
-        return;
-    sliderSpace->setVisible (inside);
-    menuButton->setVisible (inside);
-    repaint();
+    if (inside != sliderSpace->isVisible())
+    {
+        sliderSpace->setVisible (inside);
+        menuButton->setVisible (inside);
+        repaint();
+    }
+    if (pointerWatch.pointerHasRested())
+        stopTimer();
 }
 
 void ModeThumbnail::thumbnailFileSelected (const String& fileName)

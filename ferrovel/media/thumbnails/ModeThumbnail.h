@@ -13,6 +13,7 @@
 #include "media/thumbnails/ThumbnailField.h"
 #include "shell/modes/ModeBase.h"
 #include "shell/widgets/FVLookAndFeel.h"
+#include "shell/widgets/PointerRestWatch.h"
 
 class MovaraComponent;
 
@@ -20,7 +21,9 @@ class MovaraComponent;
     thumbnail field and its scroll bar. Turns the field's events into requests to the main component,
     runs the tile menu and Delete, and checks before a mode change that the current file can be used
     there (making its cache picture before an upload). Shown again after every folder change, which
-    reloads the field; hidden, it stops the cache worker. Message thread only. */
+    reloads the field; hidden, it stops the cache worker. The 50 ms hover look runs only from the
+    pointer's moves over the page (or the page's own moves) until it sees the pointer at rest.
+    Message thread only. */
 class ModeThumbnail : public ModeBase,
                       private Button::Listener,
                       private ThumbnailFieldListener,
@@ -68,6 +71,9 @@ public:
     static constexpr int wheelStep = 60;
     static constexpr int hoverIntervalMs = 50;
 
+    /** Whether the hover look runs now (it sleeps while the pointer rests). */
+    bool isHoverLookRunning() const { return isTimerRunning(); }
+
 private:
     void buttonClicked (Button*) override;
     void sliderValueChanged (Slider*) override;
@@ -96,6 +102,7 @@ private:
     std::unique_ptr<ThumbnailField> field;
     std::unique_ptr<ScrollBarEx> scrollBar;
     std::unique_ptr<MovaraComponent> probe;
+    PointerRestWatch pointerWatch { *this, [this] { if (! isTimerRunning()) startTimer (hoverIntervalMs); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModeThumbnail)
 };

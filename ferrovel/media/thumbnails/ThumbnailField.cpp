@@ -456,6 +456,15 @@ void ThumbnailField::jpegReady (int fileIndex, bool ok)
 
 void ThumbnailField::timerCallback()
 {
+    bool anyLoading = false;
     for (auto* tile : tiles)
+    {
         tile->advanceAnimation();
+        anyLoading = anyLoading || tile->isLoading();
+    }
+
+    // Only loading tiles show the frames: once every picture has come, the repaints of an idle
+    // page would show nothing new. The next folder load starts the timer again.
+    if (! anyLoading)
+        stopTimer();
 }

@@ -15,7 +15,8 @@ class MovaraComponent;
     for the recorder's "DCIM" folder itself), lays them out by the slider's tile scale, keeps the
     selection (mouse, rubber band, keys), builds the drag picture, runs the cache worker and shows
     each picture as the worker reports it. Message thread, except jpegReady (worker thread under
-    the message-manager lock). clear() stops the worker before any tile goes. */
+    the message-manager lock). clear() stops the worker before any tile goes. The loading
+    animation's 300 ms timer runs from each folder load until no tile is loading any more. */
 class ThumbnailField : public Component,
                        public JPEGManageListener,
                        public FvThumbnailSuiteListener,
@@ -28,6 +29,8 @@ public:
     ~ThumbnailField() override;
 
     void setListener (ThumbnailFieldListener* l) { listener = l; }
+    /** Whether the loading animation's timer runs. */
+    bool isAnimating() const { return isTimerRunning(); }
     void loadFolder();
     void clear();
     void setTileScale (Slider* slider);

@@ -1,8 +1,15 @@
 // What the program costs once a movie has played: the threads the movie brought along sleep until
-// something changes, so an idle window does not wake them at all. Wake-ups are counted (the
-// context switches of the threads, as the kernel counts them), not timed.
+// something changes, and so do the timers that follow the pointer and the player, so an idle
+// window does not wake them at all. Wake-ups are counted (the context switches of the threads, as
+// the kernel counts them, and the ticks of the timers), not timed.
 
+#include "app/RestingTooltips.h"
+#include "gui/FolderPanelTestSupport.h"
 #include "gui/PlayerTestSupport.h"
+#include "gui/ThumbnailPageWindow.h"
+#include "media/folders/AreaFolderCtl.h"
+#include "platform/display/QueuedWindowEvents.h"
+#include "shell/widgets/PointerRestWatch.h"
 
 #include <map>
 #include <set>
@@ -46,6 +53,72 @@ int64 wakeUpsWhileIdle (const std::set<String>& threads, int milliseconds)
             total += after.at (tid) - before.at (tid);
     return total;
 }
+
+void runMessageLoop (int milliseconds)
+{
+    const auto end = Time::getMillisecondCounter() + (uint32) milliseconds;
+    while (Time::getMillisecondCounter() < end)
+        MessageManager::getInstance()->runDispatchLoopUntil ((int) (end - Time::getMillisecondCounter()));
+}
+
+/** The ticks of every pointer-following timer while the message loop runs for the given time. */
+int64 pointerTicksWhileIdle (int milliseconds)
+{
+    const auto before = PointerRestWatch::getTicksSeen();
+    runMessageLoop (milliseconds);
+    return PointerRestWatch::getTicksSeen() - before;
+}
+
+/** A component on the screen whose timer follows the pointer: what its hover shows while the
+    pointer is over it, and whether its timers run (the thumbnail page's also while its tiles
+    load). */
+struct PointerFollower
+{
+    std::shared_ptr<void> keep;   // the window and what it shows
+    Component* target = nullptr;
+    std::function<bool()> hoverShown, ticking;
+};
+
+PointerFollower thumbnailPage()
+{
+    // Within the media folder, so that the cache worker makes the pictures and the tiles end loading.
+    const auto folder = File (getMediaFolderPath()).getChildFile ("Idle");
+    folder.createDirectory();
+    if (! folder.getChildFile ("six.mov").existsAsFile())
+        sixSecondMovie().copyFileTo (folder.getChildFile ("six.mov"));
+    auto shown = std::make_shared<FerrovelTest::ThumbnailPageWindow> (folder);
+    auto& page = shown->page;
+    return { shown, &page, [&page] { return page.getSliderSpace().isVisible() && page.getMenuButton().isVisible(); },
+             [&page] { return page.isHoverLookRunning() || page.getField().isAnimating(); } };
+}
+
+PointerFollower folderPanel()
+{
+    struct Panel
+    {
+        FerrovelTest::FolderRequests requests;
+        AreaFolderCtl area;
+        std::unique_ptr<TestWindow> window;
+    };
+    auto panel = std::make_shared<Panel>();
+    auto& area = panel->area;
+    area.setRequestListener (&panel->requests);
+    panel->window = std::make_unique<TestWindow> (area, 240, 420);
+    return { panel, &area, [&area] { return area.getFunctionButton().isVisible(); },
+             [&area] { return area.isHoverLookRunning(); } };
+}
+
+PointerFollower enlargedViewAfterPlayback()
+{
+    auto shown = std::make_shared<ViewOnScreen> (sixSecondMovie());
+    auto& view = shown->view;
+    if (! shown->showAndLoad())
+        return {};
+    view.getPlayer().setPosition (view.getPlayer().getMovieDuration() - 0.2);
+    if (! waitFor ([&view] { return ! view.isPlayingFlagSet() && ! view.getPlayer().isPlaying(); }))
+        return {};
+    return { shown, &view, [&view] { return view.getCloseButton().isVisible(); }, [&view] { return view.isFollowing(); } };
+}
 } // namespace
 
 TEST (IdleAfterPlayback, TheMoviesThreadsSleepOnceItHasPlayedToItsEnd)
@@ -77,4 +150,89 @@ TEST (IdleAfterPlayback, TheMoviesThreadsSleepOnceItHasPlayedToItsEnd)
     // Played again, they wake: the count sees them.
     player.play();
     EXPECT_GT (wakeUpsWhileIdle (movieThreads, 500), 2);
+}
+
+TEST (IdleAfterPlayback, TimersThatFollowThePointerSleepWhileItRests)
+{
+    const std::pair<const char*, std::function<PointerFollower()>> cases[] = {
+        { "thumbnail page", thumbnailPage },
+        { "folder panel", folderPanel },
+        { "enlarged view after playback", enlargedViewAfterPlayback },
+    };
+
+    for (const auto& [name, make] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto shown = make();
+        ASSERT_NE (nullptr, shown.target);
+        PeerMouse mouse (*shown.target);
+
+        // Over it, the hover shows; resting there, the timer stops and nothing ticks.
+        mouse.move ({ 100, 100 });
+        EXPECT_TRUE (waitFor (shown.hoverShown));
+        EXPECT_TRUE (waitFor ([&] { return ! shown.ticking(); }));
+        EXPECT_EQ (0, pointerTicksWhileIdle (1500));
+        EXPECT_TRUE (shown.hoverShown());
+
+        // A move wakes it at once.
+        mouse.move ({ 120, 110 });
+        EXPECT_TRUE (shown.ticking());
+
+        // Outside, the hover goes and the timer sleeps again.
+        mouse.move ({ 1400, 1000 });
+        EXPECT_TRUE (waitFor ([&] { return ! shown.hoverShown(); }));
+        EXPECT_TRUE (waitFor ([&] { return ! shown.ticking(); }));
+        EXPECT_EQ (0, pointerTicksWhileIdle (1500));
+        EXPECT_FALSE (shown.hoverShown());
+    }
+}
+
+TEST (IdleAfterPlayback, TheLookForQueuedWindowEventsRidesOnTheWindowsRefresh)
+{
+    Component content;
+    TestWindow window (content, 300, 200);
+    QueuedWindowEvents queued;
+
+    // The looks go on while a window is shown...
+    const int looks = queued.getLooks();
+    EXPECT_TRUE (waitFor ([&] { return queued.getLooks() > looks + 2; }));
+
+    // ...while its own timer only checks once a second that the window still lives (it woke 20
+    // times a second when it did the looks itself).
+    const int wakeUps = queued.getTimerWakeUps();
+    runMessageLoop (2000);
+    EXPECT_LE (queued.getTimerWakeUps() - wakeUps, 3);
+
+    // Without a window it looks on its own.
+    window.window.removeFromDesktop();
+    const int looksAlone = queued.getLooks();
+    EXPECT_TRUE (waitFor ([&] { return queued.getLooks() > looksAlone + 2; }));
+}
+
+TEST (IdleAfterPlayback, TheTooltipWindowGoesWhileThePointerRestsAndComesBackWithAMove)
+{
+    Component content;
+    TextButton button ("Button");
+    button.setTooltip ("A tip");
+    content.addAndMakeVisible (button);
+    button.setBounds (20, 20, 100, 30);
+    TestWindow window (content, 300, 200);
+    RestingTooltips tooltips (content, 200);
+    ASSERT_NE (nullptr, tooltips.getWindow());
+    PeerMouse mouse (content);
+
+    // Resting over the button, the tip shows and its window stays while it is shown.
+    mouse.move ({ 60, 35 });
+    EXPECT_TRUE (waitFor ([&] { return tooltips.getWindow() != nullptr && tooltips.getWindow()->isVisible(); }));
+    EXPECT_EQ (String ("A tip"), tooltips.getWindow()->getTipFor (button));
+
+    // Away from the button the tip goes, and resting there the window goes too: nothing ticks.
+    mouse.move ({ 200, 150 });
+    EXPECT_TRUE (waitFor ([&] { return tooltips.getWindow() == nullptr; }));
+    EXPECT_EQ (0, pointerTicksWhileIdle (2 * RestingTooltips::restCheckMs));
+
+    // A move makes a new window at once, which shows the tip again.
+    mouse.move ({ 60, 35 });
+    ASSERT_NE (nullptr, tooltips.getWindow());
+    EXPECT_TRUE (waitFor ([&] { return tooltips.getWindow() != nullptr && tooltips.getWindow()->isVisible(); }));
 }
