@@ -22,7 +22,7 @@ using RenderTest::StderrCapture;
 
 namespace {
 
-void settle(TNXLayer *layer)
+void settle_appearance(TNXLayer *layer)
 {
     layer->changes = 0;
     layer->flags_b &= uint8_t(~(kLayerNeedsCommit | kLayerDescendantNeedsCommit));
@@ -55,7 +55,7 @@ TEST(LayerAtoms, EveryConstantNamesItsProperty)
         EXPECT_STREQ(static_atom_name(a.atom), a.name);
 }
 
-struct SetterCase {
+struct AppearanceSetterCase {
     const char *name;
     std::function<void(TNXLayerRef)> set;
     uint32_t change;
@@ -71,7 +71,7 @@ DRColorRef red()
 TEST(LayerAppearance, EverySetterMarksItsGroup)
 {
     const DRRect half = {{0, 0}, {0.5f, 0.5f}};
-    const SetterCase setters[] = {
+    const AppearanceSetterCase setters[] = {
         {"contents", [](TNXLayerRef l) { TNXLayerSetContents(l, red()); }, kLayerChangeContents, 0},
         {"contentsRect", [&](TNXLayerRef l) { TNXLayerSetContentsRect(l, half); }, kLayerChangeContentsRect,
          kLayerHasContentsRect},
@@ -108,13 +108,13 @@ TEST(LayerAppearance, EverySetterMarksItsGroup)
         {"backgroundFilters", [](TNXLayerRef l) { TNXLayerSetBackgroundFilters(l, nullptr); },
          kLayerChangeBackgroundFilters, 0},
     };
-    for (const SetterCase &c : setters) {
+    for (const AppearanceSetterCase &c : setters) {
         SCOPED_TRACE(c.name);
         TNXLayerRef parent = TNXLayerCreate(nullptr);
         TNXLayerRef layer = TNXLayerCreate(nullptr);
         TNXLayerInsertSublayer(parent, layer, 0);
-        settle(parent);
-        settle(layer);
+        settle_appearance(parent);
+        settle_appearance(layer);
         c.set(layer);
         EXPECT_EQ(layer->changes, c.change);
         EXPECT_EQ(layer->flags_b & ~(kLayerNeedsCommit | kLayerDescendantNeedsCommit), c.has_flag_b);
@@ -128,7 +128,7 @@ TEST(LayerAppearance, EverySetterMarksItsGroup)
 TEST(LayerAppearance, FixedPropertiesIgnoreTheValueHeldAndHintsMarkNothing)
 {
     TNXLayerRef layer = TNXLayerCreate(nullptr);
-    settle(layer);
+    settle_appearance(layer);
     TNXLayerSetHidden(layer, false);
     TNXLayerSetOpacity(layer, 1);
     TNXLayerSetDoubleSided(layer, true);
@@ -149,7 +149,7 @@ TEST(LayerAppearance, SettingTheSameContentsClearsNeedsDisplayOnly)
 {
     TNXLayerRef layer = TNXLayerCreate(nullptr);
     TNXLayerSetContents(layer, red());
-    settle(layer);
+    settle_appearance(layer);
     TNXLayerSetNeedsDisplay(layer, nullptr);
     ASSERT_TRUE(layer->flags_c & kLayerNeedsDisplay);
     TNXLayerSetContents(layer, red());
@@ -184,7 +184,7 @@ TEST(LayerDisplay, WithoutAStoreTheContentsGo)
         TNXLayerSetBounds(layer, DRRect{{0, 0}, {size[0], size[1]}});
         TNXLayerSetContents(layer, red());
         TNXLayerSetNeedsDisplay(layer, nullptr);
-        settle(layer);
+        settle_appearance(layer);
         TNXLayerDisplay(layer);
         EXPECT_EQ(TNXLayerGetContents(layer), nullptr);
         EXPECT_EQ(layer->changes, kLayerChangeContents);
@@ -226,7 +226,7 @@ TEST(LayerDisplay, AColourSpaceChangeConvertsImageContentsAgain)
     TNXLayerSetContents(child, image);
     TNXLayerSetContents(plain, red());   // not an image
     for (TNXLayerRef layer : {root, child, plain})
-        settle(layer);
+        settle_appearance(layer);
     layer_color_space_changed(root, rgb);
     EXPECT_EQ(child->changes, kLayerChangeContents);
     EXPECT_TRUE(root->flags_b & kLayerDescendantNeedsCommit);

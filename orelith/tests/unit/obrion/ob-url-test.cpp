@@ -19,7 +19,7 @@ OBURLRef url(const char* text, OBURLRef base = nullptr)
     return OBURLCreateWithBytes(nullptr, reinterpret_cast<const uint8_t*>(text), static_cast<OBIndex>(std::strlen(text)), kOBStringEncodingUTF8, base);
 }
 
-std::string text_of(OBURLRef u)
+std::string url_text_of(OBURLRef u)
 {
     const char* bytes = OBStringGetCStringPtr(OBURLGetString(u), kOBStringEncodingUTF8);
     return bytes ? bytes : "<null>";
@@ -94,7 +94,7 @@ TEST(ObURL, ResolvesReferencesAgainstABase)
         auto base = own(url(c.base));
         auto resolved = own(url(c.reference, base));
         SCOPED_TRACE(std::string(c.base) + " + " + c.reference);
-        EXPECT_EQ(text_of(resolved), c.expected);
+        EXPECT_EQ(url_text_of(resolved), c.expected);
     }
 }
 
@@ -131,7 +131,7 @@ TEST(ObURL, DeletingTheLastPathComponent)
         auto source = own(url(c.url));
         auto parent = own(OBURLCreateCopyDeletingLastPathComponent(nullptr, source));
         SCOPED_TRACE(c.url);
-        EXPECT_EQ(text_of(parent), c.expected);
+        EXPECT_EQ(url_text_of(parent), c.expected);
     }
     EXPECT_EQ(OBURLCreateCopyDeletingLastPathComponent(nullptr, nullptr), nullptr);
 }

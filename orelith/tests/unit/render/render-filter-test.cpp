@@ -25,7 +25,7 @@ TNAtom atom(const char *name)
     return TNInternAtomWithCString(name);
 }
 
-std::string shown(Object *object)
+std::string shown_filter(Object *object)
 {
     StderrCapture capture;
     TNRenderShow(object);
@@ -91,7 +91,7 @@ TEST(RenderFilter, WithoutParameters)
     filter->set_values(radius, 1, two);
     EXPECT_EQ(filter->count(), 0u) << "keys are never added";
     EXPECT_EQ(filter->float_value(atom("inputRadius"), 7), 7);
-    EXPECT_EQ(shown(filter), "(filter gaussianBlur)\n");
+    EXPECT_EQ(shown_filter(filter), "(filter gaussianBlur)\n");
     Object::unref(filter);
     EXPECT_EQ(TN::Render::live_object_counts[TN::Render::kTypeFilter].load(), filters);
 }
@@ -219,7 +219,7 @@ TEST(RenderFilter, CopiesShareValues)
     Object::unref(filter);
     OBRelease(name);
     EXPECT_EQ(second->float_value(atom("inputRadius"), 0), 4);
-    EXPECT_EQ(shown(second), "(filter gaussianBlur\n  (inputRadius (vector 4)))\n");
+    EXPECT_EQ(shown_filter(second), "(filter gaussianBlur\n  (inputRadius (vector 4)))\n");
     Object::unref(second);
     Object::unref(copied);
     EXPECT_EQ(Object::ref_count(radius), 1u);
@@ -249,7 +249,7 @@ TEST(RenderFilter, ShowAndVisit)
     auto *visited = new Visited;
     Filter *filter = make("multiplyColor", {"inputColor", "inputAmount", "inputObject"},
                           {floats({1, 0, 0, 1}), nullptr, visited});
-    EXPECT_EQ(shown(filter), "(filter multiplyColor\n"
+    EXPECT_EQ(shown_filter(filter), "(filter multiplyColor\n"
                              "  (inputColor (vector 1 0 0 1))\n"
                              "  (inputAmount ())\n"
                              "  (inputObject (timing)))\n");
@@ -261,7 +261,7 @@ TEST(RenderFilter, ShowAndVisit)
     const TNAtom keys[1] = {316};
     Object *values[1] = {nullptr};
     Filter *nameless = new Filter(316, nullptr, 1, keys, values, false);
-    EXPECT_EQ(shown(nameless), "(filter \n  ( ()))\n");
+    EXPECT_EQ(shown_filter(nameless), "(filter \n  ( ()))\n");
     Object::unref(nameless);
     Object::unref(filter);
 }

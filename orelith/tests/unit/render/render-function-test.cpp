@@ -21,14 +21,14 @@ using TN::Render::Object;
 
 namespace {
 
-std::string shown(Object *object)
+std::string shown_function(Object *object)
 {
     StderrCapture capture;
     TNRenderShow(object);
     return capture.text();
 }
 
-int32_t live(uint32_t type)
+int32_t live_count(uint32_t type)
 {
     return TN::Render::live_object_counts[type].load();
 }
@@ -61,7 +61,7 @@ TEST(RenderNamedFunction, EveryNumberAgainstTheTransformMakers)
         {9, "translateY", 1, {6}, TNTransform3DMakeTranslation(0, 6, 0)},
         {10, "translateZ", 1, {7}, TNTransform3DMakeTranslation(0, 0, 7)},
     };
-    const int32_t functions = live(TN::Render::kTypeFunction);
+    const int32_t functions = live_count(TN::Render::kTypeFunction);
     for (const auto &c : cases) {
         NamedFunction *function = new NamedFunction(c.number);
         EXPECT_EQ(function->type(), 11u);
@@ -72,10 +72,10 @@ TEST(RenderNamedFunction, EveryNumberAgainstTheTransformMakers)
         float out[16];
         ASSERT_TRUE(function->apply(1, c.in, 0, out, 0)) << c.name;
         expect_transform(out, c.expected, c.name);
-        EXPECT_EQ(shown(function), std::string("(function ") + c.name + ")\n");
+        EXPECT_EQ(shown_function(function), std::string("(function ") + c.name + ")\n");
         Object::unref(function);
     }
-    EXPECT_EQ(live(TN::Render::kTypeFunction), functions);
+    EXPECT_EQ(live_count(TN::Render::kTypeFunction), functions);
 
     // "translate" of (1, 2, 3): the identity with entries 12, 13 and 14 set.
     NamedFunction *translate = new NamedFunction(TN::Render::kFunctionTranslate);
@@ -145,7 +145,7 @@ TEST(RenderNamedFunction, ThreadsRacingForOneNumberGetOneObject)
 {
     // No other test asks for this number, so the threads race for its first making.
     const int32_t number = TN::Render::kFunctionScale;
-    const int32_t before = live(TN::Render::kTypeFunction);
+    const int32_t before = live_count(TN::Render::kTypeFunction);
     constexpr int kThreads = 8;
     std::atomic<int> ready{0};
     NamedFunction *got[kThreads] = {};
@@ -164,7 +164,7 @@ TEST(RenderNamedFunction, ThreadsRacingForOneNumberGetOneObject)
         EXPECT_EQ(got[i], got[0]) << i;
     }
     // Losers released what they made: one function more lives.
-    EXPECT_EQ(live(TN::Render::kTypeFunction), before + 1);
+    EXPECT_EQ(live_count(TN::Render::kTypeFunction), before + 1);
     EXPECT_EQ(Object::ref_count(got[0]), uint32_t(kThreads + 1));
     for (NamedFunction *f : got)
         Object::unref(f);
@@ -194,7 +194,7 @@ TEST(RenderInterpolator, NoInterpolatorAtTheEnds)
         {1.0f, from, to, to},     {3.0f, from, to, to},    {0.0f, nullptr, to, nullptr},
         {1.0f, from, nullptr, nullptr},
     };
-    const int32_t interpolators = live(TN::Render::kTypeInterpolator);
+    const int32_t interpolators = live_count(TN::Render::kTypeInterpolator);
     for (const auto &c : cases) {
         const uint32_t before = c.expected ? Object::ref_count(c.expected) : 0;
         Object *result = Interpolator::create(c.from, c.to, c.factor);
@@ -204,7 +204,7 @@ TEST(RenderInterpolator, NoInterpolatorAtTheEnds)
             Object::unref(result);
         }
     }
-    EXPECT_EQ(live(TN::Render::kTypeInterpolator), interpolators);
+    EXPECT_EQ(live_count(TN::Render::kTypeInterpolator), interpolators);
     Object::unref(from);
     Object::unref(to);
     EXPECT_EQ(destroyed, 2);
@@ -215,7 +215,7 @@ TEST(RenderInterpolator, BlendHoldsBothEnds)
     int destroyed = 0;
     auto *from = new TextureLike(&destroyed);
     auto *to = new TextureLike(&destroyed);
-    const int32_t interpolators = live(TN::Render::kTypeInterpolator);
+    const int32_t interpolators = live_count(TN::Render::kTypeInterpolator);
 
     Object *made = Interpolator::create(from, to, 0.5f);
     ASSERT_NE(made, nullptr);
@@ -224,14 +224,14 @@ TEST(RenderInterpolator, BlendHoldsBothEnds)
     EXPECT_EQ(blend->from(), from);
     EXPECT_EQ(blend->to(), to);
     EXPECT_EQ(blend->factor(), 0.5f);
-    EXPECT_EQ(live(TN::Render::kTypeInterpolator), interpolators + 1);
-    EXPECT_EQ(shown(blend), "(interpolator (factor 0.500000)\n"
+    EXPECT_EQ(live_count(TN::Render::kTypeInterpolator), interpolators + 1);
+    EXPECT_EQ(shown_function(blend), "(interpolator (factor 0.500000)\n"
                             "  (from (image))\n"
                             "  (to (image)))\n");
 
     Object *one_sided = Interpolator::create(nullptr, to, 0.25f);
     ASSERT_NE(one_sided, nullptr);
-    EXPECT_EQ(shown(one_sided), "(interpolator (factor 0.250000)\n  (to (image)))\n");
+    EXPECT_EQ(shown_function(one_sided), "(interpolator (factor 0.250000)\n  (to (image)))\n");
 
     Object::unref(from);
     Object::unref(to);
@@ -239,7 +239,7 @@ TEST(RenderInterpolator, BlendHoldsBothEnds)
     Object::unref(one_sided);
     Object::unref(blend);
     EXPECT_EQ(destroyed, 2);
-    EXPECT_EQ(live(TN::Render::kTypeInterpolator), interpolators);
+    EXPECT_EQ(live_count(TN::Render::kTypeInterpolator), interpolators);
 }
 
 TEST(RenderInterpolator, InterpolatedObjectsStandForTheirTarget)

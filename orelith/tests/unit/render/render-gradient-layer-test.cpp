@@ -16,13 +16,13 @@ using namespace TN::Render;
 
 namespace {
 
-TNAtom atom(const char *name)
+TNAtom gradient_atom(const char *name)
 {
     return TN::static_atom_lookup(name, std::strlen(name));
 }
 
-const uint32_t kColors = atom("colors");
-const uint32_t kLocations = atom("locations");
+const uint32_t kColors = gradient_atom("colors");
+const uint32_t kLocations = gradient_atom("locations");
 
 // A gradient with the given RGBA stops and, when given, locations.
 GradientLayer *make_gradient(const std::vector<float> &rgba, const std::vector<float> &locations = {})
@@ -140,7 +140,7 @@ TEST(RenderGradientLayer, KeyPaths)
     EXPECT_EQ(std::vector<float>(out, out + 4), (std::vector<float>{0, 0, 1, 1}));
     EXPECT_EQ(g->get_float_values(2, stop9, 16, out, &buffer), 0u);
 
-    const uint32_t start = atom("startPoint"), end_x[2] = {atom("endPoint"), TN::kAtomX};
+    const uint32_t start = gradient_atom("startPoint"), end_x[2] = {gradient_atom("endPoint"), TN::kAtomX};
     const float point[2] = {0.25f, 0.75f}, one = 1;
     g->set_float_values(1, &start, 0, 2, point);
     g->set_float_values(2, end_x, 0, 1, &one);
@@ -164,7 +164,7 @@ TEST(RenderGradientLayer, CopyAndHitTest)
 {
     GradientLayer *g = make_gradient({1, 0, 0, 1, 0, 0, 1, 1}, {0.1f, 0.9f});
     g->set_start_point(0.5f, 0);
-    g->set_gradient_type(atom("radial"));
+    g->set_gradient_type(gradient_atom("radial"));
     Image *ramp = g->ramp_image();
     auto *copy = static_cast<GradientLayer *>(g->copy());
     EXPECT_NE(copy, g);
@@ -172,7 +172,7 @@ TEST(RenderGradientLayer, CopyAndHitTest)
     EXPECT_EQ(copy->locations()[1], 0.9f);
     EXPECT_EQ(copy->colors()[6], 1);
     EXPECT_EQ(copy->start_point()[0], 0.5f);
-    EXPECT_EQ(copy->gradient_type(), atom("radial"));
+    EXPECT_EQ(copy->gradient_type(), gradient_atom("radial"));
     EXPECT_EQ(copy->ramp_image(), ramp);
     EXPECT_TRUE(copy->is_opaque());
     Object::unref(copy);

@@ -22,7 +22,7 @@ using namespace TN::Render;
 
 namespace {
 
-TNAtom atom(const char *name)
+TNAtom kinds_atom(const char *name)
 {
     return static_atom_lookup(name, std::strlen(name));
 }
@@ -34,8 +34,8 @@ TEST(RenderLayerKindsUpdate, AnEmitterAsksForFramesAndReportsItsParticles)
     KindsTree tree;
     auto *emitter = new EmitterLayer;
     emitter->set_identifier(77);
-    emitter->set_emitter_shape(atom("rectangle"));
-    emitter->set_emitter_mode(atom("volume"));
+    emitter->set_emitter_shape(kinds_atom("rectangle"));
+    emitter->set_emitter_mode(kinds_atom("volume"));
     const struct {
         const char *name;
         std::vector<float> values;
@@ -44,7 +44,7 @@ TEST(RenderLayerKindsUpdate, AnEmitterAsksForFramesAndReportsItsParticles)
         {"emitterPosition", {50, 50}}, {"emitterSize", {40, 40}},
     };
     for (const auto &s : settings) {
-        const uint32_t key = atom(s.name);
+        const uint32_t key = kinds_atom(s.name);
         emitter->set_float_values(1, &key, 0, uint32_t(s.values.size()), s.values.data());
     }
     auto *cell = new EmitterCell;

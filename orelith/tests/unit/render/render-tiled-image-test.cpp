@@ -10,19 +10,19 @@ using namespace TN::Render;
 
 namespace {
 
-struct Released {
+struct TiledReleased {
     int calls = 0;
 };
 
 void count_release(void *, void *argument)
 {
-    ++static_cast<Released *>(argument)->calls;
+    ++static_cast<TiledReleased *>(argument)->calls;
 }
 
 // A 300 x 300 BGRA image with two levels whose bytes count up, in memory the test owns.
 struct TestImage {
     std::vector<uint8_t> bytes;
-    Released released;
+    TiledReleased released;
     Image *image;
 
     TestImage(uint32_t width = 300, uint32_t height = 300, uint32_t levels = 2)

@@ -48,7 +48,7 @@ private:
     Timing *_timing;
 };
 
-std::string shown(Object *object)
+std::string shown_timing(Object *object)
 {
     StderrCapture capture;
     TNRenderShow(object);
@@ -78,7 +78,7 @@ TEST(RenderTiming, Defaults)
     EXPECT_EQ(timing->begin_time(), 0.0);
     EXPECT_EQ(timing->time_offset(), 0.0);
     EXPECT_EQ(timing->flags(), 0);
-    EXPECT_EQ(shown(timing), "(timing)\n");
+    EXPECT_EQ(shown_timing(timing), "(timing)\n");
     Object::unref(timing);
     EXPECT_EQ(TN::Render::live_object_counts[TN::Render::kTypeTiming].load(), before);
 }
@@ -309,7 +309,7 @@ TEST(RenderTiming, Show)
     all.offset = 0.25;
     all.flags |= Timing::kTimingFillForwards | Timing::kTimingFillBackwards;
     Made everything(all);
-    EXPECT_EQ(shown(everything.get()), "(timing\n"
+    EXPECT_EQ(shown_timing(everything.get()), "(timing\n"
                                        "  (beginTime 1.500000)\n"
                                        "  (duration 2)\n"
                                        "  (autoreverses true)\n"
@@ -322,12 +322,12 @@ TEST(RenderTiming, Show)
     some.repeat = 5;
     some.flags = Timing::kTimingRepeatDuration | Timing::kTimingFillBackwards;
     Made repeat_duration(some);
-    EXPECT_EQ(shown(repeat_duration.get()), "(timing\n  (fillMode backwards)\n  (repeatDuration 5))\n");
+    EXPECT_EQ(shown_timing(repeat_duration.get()), "(timing\n  (fillMode backwards)\n  (repeatDuration 5))\n");
 
     Fields forwards;
     forwards.flags = Timing::kTimingFillForwards;
     Made fill(forwards);
-    EXPECT_EQ(shown(fill.get()), "(timing\n  (fillMode forwards))\n");
+    EXPECT_EQ(shown_timing(fill.get()), "(timing\n  (fillMode forwards))\n");
 }
 
 namespace {

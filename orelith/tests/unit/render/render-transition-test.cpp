@@ -22,7 +22,7 @@ using RenderTest::StderrCapture;
 
 namespace {
 
-TNAtom atom(const char *name)
+TNAtom transition_atom(const char *name)
 {
     return static_atom_lookup(name, std::strlen(name));
 }
@@ -40,9 +40,9 @@ struct TransitionCase {
     TransitionCase(const char *type, const char *subtype, float w = 100, float h = 50)
         : old_layer(sized_layer(w, h, 10, 20)), new_layer(sized_layer(w, h, 10, 20))
     {
-        animation->set_transition_type(atom(type));
+        animation->set_transition_type(transition_atom(type));
         if (subtype)
-            animation->set_subtype(atom(subtype));
+            animation->set_subtype(transition_atom(subtype));
         animation->set_snapshot(old_layer);
     }
     ~TransitionCase()
@@ -239,10 +239,10 @@ TEST(Transition, EmptyLayersAndAZeroAmountLeaveNoPerspective)
     EXPECT_EQ(empty.sublayer_transform().m34, 0.0f);
 
     TransitionCase zero("cube", nullptr);
-    const TNAtom key = atom("inputAmount");
+    const TNAtom key = transition_atom("inputAmount");
     const float amount = 0;
     Object *value = Vector::new_vector(1, &amount);
-    auto *filter = new Filter(atom("lighting"), nullptr, 1, &key, &value, false);
+    auto *filter = new Filter(transition_atom("lighting"), nullptr, 1, &key, &value, false);
     zero.animation->set_filter(filter);
     Object::unref(filter);
     zero.apply(0.5f);
@@ -258,16 +258,16 @@ TEST(Transition, TheLightingFiltersAreMadeOnce)
     EXPECT_EQ(Transition::lighting_filters(), filters);
     ASSERT_EQ(filters->count(), 1u);
     auto *lighting = static_cast<Filter *>(filters->get(0));
-    EXPECT_EQ(lighting->filter_type(), atom("lighting"));
+    EXPECT_EQ(lighting->filter_type(), transition_atom("lighting"));
     EXPECT_TRUE(lighting->has_flags(Filter::kFilterEnabled));
-    EXPECT_FLOAT_EQ(lighting->float_value(atom("inputScale"), 0), 0.75f);
-    EXPECT_FLOAT_EQ(lighting->float_value(atom("inputBias"), 0), 0.25f);
+    EXPECT_FLOAT_EQ(lighting->float_value(transition_atom("inputScale"), 0), 0.75f);
+    EXPECT_FLOAT_EQ(lighting->float_value(transition_atom("inputBias"), 0), 0.25f);
 }
 
 TEST(Transition, FadeFindsNoEffectAndBecomesATransitionObject)
 {
-    EXPECT_EQ(Transition::find_effect(atom("fade")), nullptr);
-    EXPECT_NE(Transition::find_effect(atom("push")), nullptr);
+    EXPECT_EQ(Transition::find_effect(transition_atom("fade")), nullptr);
+    EXPECT_NE(Transition::find_effect(transition_atom("push")), nullptr);
     EXPECT_EQ(Transition::find_effect(0), nullptr);
 
     TransitionCase c("fade", nullptr);
@@ -278,7 +278,7 @@ TEST(Transition, FadeFindsNoEffectAndBecomesATransitionObject)
     EXPECT_TRUE(made);
     ASSERT_EQ(result->type(), uint32_t(kTypeTransition));
     auto *transition = static_cast<Transition *>(result);
-    EXPECT_EQ(transition->transition_type(), atom("fade"));
+    EXPECT_EQ(transition->transition_type(), transition_atom("fade"));
     EXPECT_EQ(transition->snapshot(), c.old_layer);
     EXPECT_FLOAT_EQ(transition->progress(), 0.25f);
     EXPECT_EQ(transition->flags() & 0x180, 0x80);
