@@ -4,7 +4,9 @@
 // writes: 30 frames a second at an ordinary camera bit rate of 16 Mbit/s, no B-frames. Prints the
 // median and the worst case of the changes made at once after the last (bar presses and steps),
 // apart from them the steps made after the picture stood still, and the memory of the decoded
-// frames held for stepping. Beside it, the peer: FFmpeg alone, its decoder kept open, seeking to
+// frames held for stepping, and the ten slowest changes taken apart: the wait for the picture's
+// worker, decoding (frames and time), conversion, hand-over and the rest up to the paint, beside the
+// time the process's threads were runnable but not running (the machine's load, not work). Beside it, the peer: FFmpeg alone, its decoder kept open, seeking to
 // the key frame before each position of the bar presses and decoding on to the frame there. Opens
 // a window: run under a display (xvfb-run -a).
 
@@ -15,6 +17,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "media/edit/ModeEdit.h"
@@ -49,6 +55,37 @@ File movie1080()
     return WindowBench::ensureMovie (benchFolder().getChildFile ("hd-groups.mov"), r, "the 1080p movie");
 }
 
+/** Nanoseconds each thread of this process has been runnable but waiting for a processor. */
+std::map<std::string, int64_t> runQueueWaits()
+{
+    std::map<std::string, int64_t> waits;
+    if (DIR* tasks = opendir ("/proc/self/task"))
+    {
+        while (const dirent* e = readdir (tasks))
+        {
+            if (e->d_name[0] == '.')
+                continue;
+            std::ifstream stat (std::string ("/proc/self/task/") + e->d_name + "/schedstat");
+            int64_t running = 0, waiting = 0;
+            if (stat >> running >> waiting)
+                waits[e->d_name] = waiting;
+        }
+        closedir (tasks);
+    }
+    return waits;
+}
+
+/** One position change taken apart. */
+struct ChangeRecord
+{
+    const char* kind = "";
+    double total = 0;
+    Movara::VideoPresenter::ChangeCost cost;
+    double waitingAll = 0, waitingMost = 0;   // runnable but not running: all threads, the one thread most
+};
+
+std::vector<ChangeRecord> changeRecords;
+
 /** The edit mode showing the movie in a real window. */
 struct EditWindow : WindowBench::ContentWindow<ModeEdit>
 {
@@ -67,11 +104,13 @@ struct EditWindow : WindowBench::ContentWindow<ModeEdit>
     {
         auto* view = mode.getMovie().getControlView();
         const auto serial = view->getShownFrameSerial();
+        const auto waitsBefore = runQueueWaits();
         const auto start = std::chrono::steady_clock::now();
         change();
         if (! waitUntil ([view, serial] { return view->getShownFrameSerial() != serial; }))
             return -1.0;
         const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        noteChange (seconds, waitsBefore);
         noteCacheBytes();
         return seconds;
     }
@@ -82,6 +121,22 @@ struct EditWindow : WindowBench::ContentWindow<ModeEdit>
             if (const auto object = control->getMovieObject())
                 return object->getPresenter();
         return nullptr;
+    }
+
+    void noteChange (double seconds, const std::map<std::string, int64_t>& waitsBefore)
+    {
+        ChangeRecord r;
+        r.total = seconds;
+        if (const auto p = presenter())
+            r.cost = p->getLastChangeCost();
+        for (const auto& [task, waiting] : runQueueWaits())
+        {
+            const auto before = waitsBefore.find (task);
+            const double waited = double (waiting - (before != waitsBefore.end() ? before->second : 0)) * 1e-9;
+            r.waitingAll += waited;
+            r.waitingMost = std::max (r.waitingMost, waited);
+        }
+        changeRecords.push_back (r);
     }
 
     void noteCacheBytes()
@@ -124,6 +179,8 @@ void report (benchmark::State& state, std::vector<double>& kind, double seconds)
     if (&kind != &pausedStepTimes)
         allTimes.push_back (seconds);
     kind.push_back (seconds);
+    if (! changeRecords.empty())
+        changeRecords.back().kind = &kind == &barTimes ? "bar press" : &kind == &stepTimes ? "step at once" : "step after a pause";
 }
 
 void barPress (benchmark::State& state)
@@ -251,6 +308,28 @@ int main (int argc, char** argv)
     summary ("  of which NextFrame and PrevFrame", stepTimes);
     summary ("  of which NextFrame and PrevFrame after the picture stood still", pausedStepTimes);
     summary ("FFmpeg alone, seek and decode to the frame", peerTimes);
+
+    // Only the timed changes (the positioning before a step is recorded too, then dropped here).
+    std::vector<ChangeRecord> timed;
+    for (const auto& r : changeRecords)
+        if (r.kind[0] != 0)
+            timed.push_back (r);
+    std::vector<double> workerWaits;
+    for (const auto& r : timed)
+        workerWaits.push_back (r.cost.workerWait);
+    summary ("wait for the picture's worker (work ahead given way to)", workerWaits);
+    std::sort (timed.begin(), timed.end(), [] (const auto& a, const auto& b) { return a.total > b.total; });
+    std::printf ("slowest changes (ms): total = worker wait + decode (frames) + convert + hand-over + to paint;"
+                 " runnable but waiting: all threads / the one most\n");
+    for (size_t i = 0; i < std::min<size_t> (10, timed.size()); ++i)
+    {
+        const auto& r = timed[i];
+        const auto& c = r.cost;
+        std::printf ("  %-18s %7.1f = %6.1f + %6.1f (%2d) + %5.1f + %4.1f + %6.1f; waiting %6.1f / %6.1f\n", r.kind,
+                     r.total * 1e3, c.workerWait * 1e3, c.decode * 1e3, c.frames, c.convert * 1e3, c.publish * 1e3,
+                     (r.total - c.workerWait - c.decode - c.convert - c.publish) * 1e3, r.waitingAll * 1e3,
+                     r.waitingMost * 1e3);
+    }
 
     home.deleteRecursively();
     benchmark::Shutdown();

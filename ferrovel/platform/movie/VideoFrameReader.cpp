@@ -163,6 +163,15 @@ bool VideoFrameReader::holds (double seconds) const
     return findInRun (std::max (0.0, seconds), index);
 }
 
+bool VideoFrameReader::reaches (double seconds) const
+{
+    seconds = std::max (0.0, seconds);
+    if (holds (seconds))
+        return true;
+    return codec != nullptr && ! run.empty() && ! decoderFinished && run.front().time <= seconds + tolerance
+        && ! keyFrameBetween (run.back().time, seconds);
+}
+
 bool VideoFrameReader::selectInRun (double seconds)
 {
     if (! findInRun (seconds, current))

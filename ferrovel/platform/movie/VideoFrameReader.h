@@ -63,6 +63,9 @@ public:
 
     /** True when the run holds the frame shown at the time: seekTo would decode nothing. */
     bool holds (double seconds) const;
+    /** True when seekTo would need no seek: the run holds the frame, or the time lies past the run's
+        start with no key frame after its last frame, so decoding goes on from where it stopped. */
+    bool reaches (double seconds) const;
 
     bool hasFrame() const { return haveFrame; }
     double getFrameTime() const { return haveFrame ? run[current].time : 0.0; }

@@ -1,6 +1,7 @@
 #include "platform/movie/VideoPresenter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace Movara
@@ -12,8 +13,19 @@ namespace
 // worker, so an idle movie costs no wake-ups.
 constexpr double endOfFramesWait = 0.25;
 constexpr double untilWoken = -1.0;
-// Seconds a picture stands still before the frames a step either side are decoded.
-constexpr double stillBeforeSteps = 0.1;
+int64_t nowTicks()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double secondsSince (int64_t ticks)
+{
+    return double (nowTicks() - ticks) * 1e-9;
+}
+
+// The frames a step either side are decoded once the viewer has taken the picture just published
+// (so their decoding does not hold up its drawing), or after this many seconds without a viewer.
+constexpr double viewerTakesPicture = 0.1;
 }
 
 VideoPresenter::VideoPresenter (std::shared_ptr<PlaybackClock> c, const TrackSource& s, int width, int height)
@@ -91,6 +103,7 @@ void VideoPresenter::setPlayEveryFrame (bool value)
 
 void VideoPresenter::clockChanged()
 {
+    changeTicks = nowTicks();
     changeArrived = true;
     {
         std::lock_guard<std::mutex> g (wakeLock);
@@ -115,6 +128,13 @@ bool VideoPresenter::waitForChange (uint64_t generation, double seconds, bool se
     return quit || target != targetBefore || currentClock()->getGeneration() != generation;
 }
 
+bool VideoPresenter::waitForViewer()
+{
+    std::unique_lock<std::mutex> g (wakeLock);
+    wake.wait_for (g, std::chrono::duration<double> (viewerTakesPicture), [this] { return woken || pictureTaken; });
+    return woken;
+}
+
 bool VideoPresenter::takeFrame (uint64_t& knownSerial, Picture& out) const
 {
     std::lock_guard<std::mutex> g (frameLock);
@@ -122,7 +142,18 @@ bool VideoPresenter::takeFrame (uint64_t& knownSerial, Picture& out) const
         return false;
     out = latest;
     knownSerial = serial;
+    {
+        std::lock_guard<std::mutex> w (wakeLock);
+        pictureTaken = true;
+    }
+    wake.notify_all();
     return true;
+}
+
+VideoPresenter::ChangeCost VideoPresenter::getLastChangeCost() const
+{
+    std::lock_guard<std::mutex> g (frameLock);
+    return lastCost;
 }
 
 uint64_t VideoPresenter::getFrameSerial() const
@@ -144,16 +175,28 @@ void VideoPresenter::publish()
         w = naturalWidth;
         h = naturalHeight;
     }
+    const int64_t convertStart = nowTicks();
     if (! reader->convert (w, h, scratch))
         return;
     scratch.time = shownStart - offset;
+    const int64_t publishStart = nowTicks();
 
     std::function<void()> callback;
     {
         std::lock_guard<std::mutex> g (frameLock);
         std::swap (latest, scratch);
         ++serial;
+        {
+            std::lock_guard<std::mutex> w (wakeLock);
+            pictureTaken = false;
+        }
         callback = onFrame;
+        if (std::exchange (followingChange, false))
+        {
+            building.convert = double (publishStart - convertStart) * 1e-9;
+            building.publish = secondsSince (publishStart);
+            lastCost = building;
+        }
     }
     if (callback)
         callback();
@@ -192,7 +235,11 @@ void VideoPresenter::followClock (double sourceTime, bool atClockEnd, bool sizeC
         }
     else
         takeOverStepReader (sourceTime);
+    const int64_t decodeStart = nowTicks();
+    const int64_t framesBefore = reader->getFramesDecoded();
     atEndOfFrames = ! reader->seekTo (sourceTime);
+    building.decode = secondsSince (decodeStart);
+    building.frames = int (reader->getFramesDecoded() - framesBefore);
     if (! atEndOfFrames)
         publish();
 }
@@ -215,17 +262,24 @@ bool VideoPresenter::takeOverStepReader (double sourceTime)
 {
     if (reader->holds (sourceTime))
         return false;
-    for (auto& r : stepReaders)
-        if (r != nullptr && r->holds (sourceTime))
-        {
-            // The step's reader becomes the one shown from; the former keeps its frames for a way back.
-            std::swap (reader, r);
-            reader->setCancelFlag (nullptr);
-            reader->setCacheLimit (VideoFrameReader::defaultCacheBytes);
-            r->setCancelFlag (&changeArrived);
-            r->setCacheLimit (stepCacheBytes);
-            return true;
-        }
+    // A step's reader holding the frame comes first; then one whose work ahead, cut short by this
+    // change, stopped in the frame's group: it decodes on from there instead of from the key frame.
+    for (const bool partly : { false, true })
+    {
+        if (partly && reader->reaches (sourceTime))
+            return false;
+        for (auto& r : stepReaders)
+            if (r != nullptr && (partly ? r->reaches (sourceTime) : r->holds (sourceTime)))
+            {
+                // The step's reader becomes the one shown from; the former keeps its frames for a way back.
+                std::swap (reader, r);
+                reader->setCancelFlag (nullptr);
+                reader->setCacheLimit (VideoFrameReader::defaultCacheBytes);
+                r->setCancelFlag (&changeArrived);
+                r->setCacheLimit (stepCacheBytes);
+                return true;
+            }
+    }
     return false;
 }
 
@@ -259,7 +313,9 @@ void VideoPresenter::prepareSteps (double sourceTime)
 {
     const auto clock = currentClock();
     const double end = offset + double (clock->getDuration()) / clock->getTimeScale();
-    const double steps[] = { sourceTime + stepSeconds, std::max (offset.load(), sourceTime - stepSeconds) };
+    // The step in the direction of the last move first: a user stepping on tends to go on.
+    const double ahead = sourceTime + stepSeconds, back = std::max (offset.load(), sourceTime - stepSeconds);
+    const double steps[] = { movedBack ? back : ahead, movedBack ? ahead : back };
     for (int i = 0; i < 2 && ! changeArrived; ++i)
     {
         const double time = steps[i], other = steps[1 - i];
@@ -331,7 +387,12 @@ void VideoPresenter::run()
             shownTarget = targetNow;
             shownWidth = width;
             shownHeight = height;
-            stillTime = clock->getSeconds() + offset;
+            const double sourceTime = clock->getSeconds() + offset;
+            movedBack = sourceTime < stillTime;
+            stillTime = sourceTime;
+            building = {};
+            building.workerWait = secondsSince (changeTicks);
+            followingChange = true;
             followClock (stillTime, clock->getTime() >= clock->getDuration(), sizeChanged, targetChanged);
             stepsWanted = shownOnce && ! running && ! atEndOfFrames;
             shownOnce = true;
@@ -348,10 +409,17 @@ void VideoPresenter::run()
         {
             if (std::exchange (stepsWanted, false) && ! running)
             {
-                // Only once the picture has stood still a moment: changes in quick succession (a
-                // drag of the bar, fast clicks) do not pay for work each next one would cancel.
-                if (! waitForChange (generation, stillBeforeSteps))
+                // At once, but after the viewer took the picture: a change meanwhile cancels the
+                // work between two frames, and a step ending in a group its decoding reached
+                // decodes on from there.
+                // A wake that changed nothing shown (a repeated notice) keeps them wanted.
+                if (waitForViewer())
+                    stepsWanted = ! waitForChange (generation, 0);
+                else
+                {
                     prepareSteps (stillTime);
+                    stepsWanted = changeArrived;   // cut short: again, unless the change moved the picture
+                }
                 continue;   // a change that came meanwhile is followed now
             }
             waitForChange (generation, running ? endOfFramesWait : untilWoken, ! running);

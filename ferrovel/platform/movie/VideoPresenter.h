@@ -18,12 +18,15 @@ namespace Movara
     still it shows the frame at the clock's time. Touches no toolkit component: the viewer is told of
     a new frame through a callback that may run on the presenter's thread.
 
-    When the picture has stood still for a tenth of a second after a move, the presenter decodes in
-    the background the frames one step (a second) either side of it, where the edit mode's frame
-    buttons land, into readers of their own; a move to such a frame then takes it over without
-    decoding. Any change of the clock, size, hold or source cancels that work at once (within one
-    frame's decoding); once those frames are ready it does nothing more until the next change. Memory: the run of the reader shown from
-    (VideoFrameReader::defaultCacheBytes) and at most stepCacheBytes for each of the two others.
+    Once the viewer has taken the picture of a move of a stopped clock (or after a tenth of a second
+    without a viewer), the presenter decodes in the background the frames one step (a second)
+    either side of it, where the edit mode's frame buttons land, the direction of the last move
+    first, into readers of their own; a move to such a frame then takes it over without decoding,
+    and a move into a group whose decoding a change cut short decodes on from where it stopped. Any
+    change of the clock, size, hold or source cancels that work at once (within one frame's
+    decoding); once those frames are ready it does nothing more until the next change. Memory: the
+    run of the reader shown from (VideoFrameReader::defaultCacheBytes) and at most stepCacheBytes
+    for each of the two others.
 
     While it decodes, the clock waits for the picture: a start runs once the first frame after the
     start position is decoded, so playback begins on time. A change of the clock that leaves the
@@ -68,9 +71,22 @@ public:
     /** Frames decoded since the presenter started, by every reader: what the moves cost. */
     int64_t getFramesDecoded() const { return framesDecoded; }
 
+    /** Where the time went between a change and the picture it made the presenter publish. */
+    struct ChangeCost
+    {
+        double workerWait = 0;   // seconds from the change until the worker took it up
+        double decode = 0;       // seconds seeking, demuxing and decoding
+        int frames = 0;          // frames decoded for it
+        double convert = 0;      // seconds converting the frame to the viewer's size
+        double publish = 0;      // seconds handing the picture over
+    };
+    /** The cost of the latest picture published after a change of the clock, size or source. */
+    ChangeCost getLastChangeCost() const;
+
 private:
     void run();
     bool waitForChange (uint64_t generation, double seconds, bool settle = false);
+    bool waitForViewer();
     void publish();
     void followClock (double sourceTime, bool atClockEnd, bool sizeChanged, bool targetChanged);
     bool decodeAhead();
@@ -97,10 +113,16 @@ private:
     std::atomic<bool> changeArrived { false };   // cancels the steps' decoding
 
     mutable std::mutex wakeLock;
-    std::condition_variable wake;
+    mutable std::condition_variable wake;
     bool woken = false;
+    mutable bool pictureTaken = false;   // the viewer took the latest picture (guarded by wakeLock)
+
+    std::atomic<int64_t> changeTicks { 0 };   // steady clock, nanoseconds: the latest change
+    ChangeCost building;                      // the worker's, for the change it follows
+    bool followingChange = false;
 
     mutable std::mutex frameLock;
+    ChangeCost lastCost;                      // guarded by frameLock
     Picture latest;
     uint64_t serial = 0;
     std::function<void()> onFrame;
@@ -110,6 +132,7 @@ private:
     std::unique_ptr<VideoFrameReader> reader = std::make_unique<VideoFrameReader>();
     std::unique_ptr<VideoFrameReader> stepReaders[2];
     bool stepReadersFailed = false;
+    bool movedBack = false;   // the last move went back in the movie
     int64_t retiredFramesDecoded = 0;
     Picture scratch;
 

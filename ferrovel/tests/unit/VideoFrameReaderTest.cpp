@@ -202,12 +202,24 @@ TEST (VideoFrameReader, ACancelledMoveDecodesNothingAndTheNextShowsTheExactFrame
     EXPECT_DOUBLE_EQ (reference[expected].time, reader.getFrameTime());
     EXPECT_EQ (reference[expected].number, numberShown (reader));
 
-    // The run from the key frame holds what it decoded, and only that.
+    // The run from the key frame holds what it decoded, and only that; it reaches on through its
+    // group without a seek, but not past the next key frame nor back before its start.
     const struct
     {
         double seconds;
-        bool held;
-    } times[] = { { 1.0, true }, { 1.30, true }, { 1.52, true }, { 0.99, false }, { 2.5, false } };
+        bool held, reached;
+    } times[] = { { 1.0, true, true }, { 1.30, true, true }, { 1.52, true, true }, { 0.99, false, false },
+                  { 1.90, false, true }, { 2.0, false, false }, { 2.5, false, false } };
     for (const auto& t : times)
+    {
         EXPECT_EQ (t.held, reader.holds (t.seconds)) << t.seconds;
+        EXPECT_EQ (t.reached, reader.reaches (t.seconds)) << t.seconds;
+    }
+
+    // Going on through the group decodes just the frames after the run's last and shows FFmpeg's.
+    const int64_t decodedBefore = reader.getFramesDecoded();
+    ASSERT_TRUE (reader.seekTo (1.90));
+    const size_t later = referenceAt (reference, 1.90);
+    EXPECT_EQ (reference[later].number, numberShown (reader));
+    EXPECT_EQ (int64_t (later - expected), reader.getFramesDecoded() - decodedBefore);
 }

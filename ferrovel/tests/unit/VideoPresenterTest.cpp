@@ -344,6 +344,9 @@ TEST (VideoPresenter, StepsEitherSideOfAStillPictureAreDecodedAheadAndShowTheirE
         { "jump at once again", 0.95, false, false },
         { "step back to the start", 0.0, true, true },
         { "step on from the start", 1.0, true, true },
+        { "step on at once, into the group being decoded ahead", 2.0, false, false },
+        { "step back at once", 1.0, false, false },
+        { "step on at once, part way into a group", 2.6, false, false },
     };
     for (const auto& m : moves)
     {
