@@ -205,7 +205,7 @@ UnnamedCopy::UnnamedCopy (int descriptor, std::string temporaryPath, const File&
 
 UnnamedCopy::~UnnamedCopy()
 {
-    if (! named)
+    if (! named && ! temporary.empty())
         ::unlink (temporary.c_str());
 
     ::close (fd);   // only now: the lock held the temporary against other copies' clean-up
@@ -221,7 +221,10 @@ bool UnnamedCopy::name()
             && renamePathWithoutReplacing (temporary.c_str(), destination.getFullPathName().toRawUTF8()) == RenameOutcome::renamed;
 
     if (! named)
+    {
         ::unlink (temporary.c_str());
+        temporary.clear();   // gone: the name may be another copy's by the time this one is destroyed
+    }
 
     return named;
 }
