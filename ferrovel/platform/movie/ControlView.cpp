@@ -35,17 +35,24 @@ std::shared_ptr<VideoPresenter> ControlView::currentPresenter() const
     return object != nullptr ? object->getPresenter() : nullptr;
 }
 
+// Compared by owner: a presenter that has gone is still told apart from none and from its successor.
+bool ControlView::isShown (const std::shared_ptr<VideoPresenter>& presenter) const
+{
+    return ! shownPresenter.owner_before (presenter) && ! presenter.owner_before (shownPresenter);
+}
+
 double ControlView::getShownFrameTime() const
 {
-    return shownPresenter != nullptr && shownPresenter == currentPresenter().get() ? shownTime : -1.0;
+    const auto presenter = currentPresenter();
+    return presenter != nullptr && isShown (presenter) ? shownTime : -1.0;
 }
 
 void ControlView::handleAsyncUpdate()
 {
     const auto presenter = currentPresenter();
-    if (presenter.get() != shownPresenter)
+    if (! isShown (presenter))
     {
-        shownPresenter = presenter.get();
+        shownPresenter = presenter;
         shownSerial = 0;
         shownTime = -1.0;
         frame = Image();

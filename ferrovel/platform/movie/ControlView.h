@@ -4,6 +4,8 @@
 
 #include "platform/movie/MovieControl.h"
 
+#include <memory>
+
 namespace Movara
 {
 class VideoPresenter;
@@ -31,12 +33,16 @@ public:
 private:
     void handleAsyncUpdate() override;
     std::shared_ptr<VideoPresenter> currentPresenter() const;
+    bool isShown (const std::shared_ptr<VideoPresenter>& presenter) const;
 
     MovieControl::Ptr control;
     Image frame;
     Picture scratch;
     uint64_t shownSerial = 0;
     double shownTime = -1.0;
-    const void* shownPresenter = nullptr;
+    // The presenter whose frames are shown. Held weakly, not by address: the next movie's presenter
+    // is often made where the last one stood, and its serials start again from 0, so an address
+    // would take it for the old one and wait for a serial it may already have passed.
+    std::weak_ptr<VideoPresenter> shownPresenter;
 };
 } // namespace Movara

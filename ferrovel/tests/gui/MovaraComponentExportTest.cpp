@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/MovieTestScreen.h"
+#include "platform/movie/VideoPresenter.h"
 #include "support/MovieFixtureFiles.h"
 #include "support/TestEnvironment.h"
 #include "unit/MovieFixtures.h"
@@ -422,7 +423,14 @@ TEST (MovaraComponentExport, TheSavedRangeStartsAndEndsOnItsFramesAndIsShownAfte
         EXPECT_EQ (range.lastFrame, decoded.last);
         EXPECT_EQ (range.lastFrame - range.firstFrame + 1, decoded.frames);
 
-        // Once saved, the component shows the range's first frame.
+        // Once saved, the component shows the range's first frame, also when the frames of the
+        // loaded movie and of the saved range were both published before the window looked (as on a
+        // busy machine), by a presenter made where the last movie's stood.
+        const auto presenter = screen.movieObject()->getPresenter();
+        ASSERT_NE (presenter, nullptr);
+        const auto settleEnd = Time::getMillisecondCounter() + 20000;
+        while (! presenter->isSettled() && Time::getMillisecondCounter() < settleEnd)
+            Thread::sleep (5);
         int shown = -1;
         EXPECT_TRUE (waitFor ([&] { return (shown = numberOnScreen (screen)) == range.firstFrame; })) << "shown " << shown;
     }
