@@ -29,28 +29,18 @@ protected:
         const double* const x = inputs[0];
         double* const high = outputs[0];
         double* const low = outputs[1];
-        Pair in1 = inputs1, in2 = inputs2, a1 = first1, a2 = first2, b1 = second1, b2 = second2;
+        History h = history;
 
         for (int32_t i = 0; i < frames; ++i)
         {
             const Pair in = efx::pairOf (x[i]);
-            const Pair a = (first.b1 * in1 + first.b2 * in2 - first.a2 * a2 + first.b0 * in) - first.a1 * a1;
-            const Pair b = (second.b1 * a1 + second.b2 * a2 - second.a2 * b2 + second.b0 * a) - second.a1 * b1;
-            in2 = in1;
-            in1 = in;
-            a2 = a1;
-            a1 = a;
-            b2 = b1;
-            b1 = b;
+            const Pair a = (first.b1 * h.in1 + first.b2 * h.in2 - first.a2 * h.a2 + first.b0 * in) - first.a1 * h.a1;
+            const Pair b = (second.b1 * h.a1 + second.b2 * h.a2 - second.a2 * h.b2 + second.b0 * a) - second.a1 * h.b1;
+            h = { in, h.in1, a, h.a1, b, h.b1 };
             high[i] = b[0];
             low[i] = b[1];
         }
-        inputs1 = in1;
-        inputs2 = in2;
-        first1 = a1;
-        first2 = a2;
-        second1 = b1;
-        second2 = b2;
+        history = h;
     }
 
     /** Switched off, everything goes to the first output. */
@@ -83,10 +73,14 @@ private:
         Pair b0, b1, b2, a1, a2;
     };
 
+    /** The last two inputs, the first sections' and the second sections' last two outputs. */
+    struct History
+    {
+        Pair in1, in2, a1, a2, b1, b2;
+    };
+
     Section first {}, second {};
-    Pair inputs1 {}, inputs2 {};        // the last two inputs
-    Pair first1 {}, first2 {};          // the first sections' last two outputs
-    Pair second1 {}, second2 {};        // the second sections' last two outputs
+    History history {};
 };
 } // namespace
 

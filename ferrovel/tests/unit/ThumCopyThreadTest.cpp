@@ -25,8 +25,11 @@ File sizedFile (const File& folder, const String& name, int64 size)
 /** Sources and destinations as the page hands them over, and a copy that can be held. */
 struct CopyJob
 {
+    /** The job's files are the only ones in the folder: what an earlier case left is removed. */
     CopyJob (const File& folder, std::initializer_list<int64> sizes)
     {
+        for (auto& f : folder.findChildFiles (File::findFiles, false))
+            f.deleteFile();
         int i = 0;
         for (auto size : sizes)
         {
@@ -77,8 +80,6 @@ TEST (ThumCopyThread, StepsFollowTheFileBeingCopied)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.held);
-        for (auto& f : folder.findChildFiles (File::findFiles, false))
-            f.deleteFile();
         CopyJob job (folder, c.sizes);
         ThumCopyThread thread (job.sources, job.destinations);
         EXPECT_EQ (0.005f, thread.getProgressStep());
@@ -249,8 +250,6 @@ TEST (ThumCopyThread, AFileWhoseNamingFailsWhileTheNextIsCopyingIsReportedAndLea
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.failing);
-        for (auto& f : folder.findChildFiles (File::findFiles, false))
-            f.deleteFile();
         CopyJob job (folder, c.sizes);
         ThumCopyThread thread (job.sources, job.destinations);
         bool failingSettledWhileNextCopied = false;
