@@ -82,8 +82,8 @@ YouTubeLogin::YouTubeLogin (Button::Listener* buttonListener)
     prevImageOver = UploadArt::localisedPicture ("upload_login_prev", "over");
 
     const auto editorFont = LocalizeManager::getInstance()->getFont ("Main").withHeight (fontHeight);
-    accountEditor = std::make_unique<TextEditor> ("InputAccount");
-    passwordEditor = std::make_unique<TextEditor> ("InputPassword", (juce_wchar) '*');
+    accountEditor = std::make_unique<OnScreenTextField> ("InputAccount");
+    passwordEditor = std::make_unique<OnScreenTextField> ("InputPassword", (juce_wchar) '*');
     for (auto* editor : { accountEditor.get(), passwordEditor.get() })
     {
         editor->setFont (editorFont);
@@ -179,19 +179,20 @@ void YouTubeLogin::updateNextButton()
 
 void YouTubeLogin::focusAccount()
 {
-    accountEditor->grabKeyboardFocus();
+    if (auto* editor = accountEditor->getEditor())
+        editor->grabKeyboardFocus();
 }
 
-void YouTubeLogin::textEditorTextChanged (TextEditor&)
+void YouTubeLogin::fieldTextChanged (OnScreenTextField&)
 {
     storeRememberedAccount();
     updateNextButton();
 }
 
-void YouTubeLogin::textEditorFocusLost (TextEditor& editor)
+void YouTubeLogin::fieldFocusLost (OnScreenTextField& field)
 {
-    const int caret = editor.getCaretPosition();
-    editor.setHighlightedRegion ({ caret, caret });
+    const int caret = field.getCaretPosition();
+    field.setHighlightedRegion ({ caret, caret });
 }
 
 bool YouTubeLogin::startUpload()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/widgets/OnScreenTextField.h"
 #include "upload/UploaderUIBase.h"
 
 #include <memory>
@@ -9,7 +10,7 @@
     (startUpload). The presses of "next", "prev" and the switch are handled by the mode, which is the
     buttons' listener. Message thread only. */
 class YouTubeLogin : public UploaderUIBase,
-                     public TextEditor::Listener
+                     private OnScreenTextField::Listener
 {
 public:
     explicit YouTubeLogin (Button::Listener* buttonListener);
@@ -46,8 +47,8 @@ public:
     bool isPrevButton (Button* b) const { return b == prevButton.get(); }
     bool isMemorizeToggle (Button* b) const { return b == memorizeToggle.get(); }
 
-    TextEditor& getAccountEditor() { return *accountEditor; }
-    TextEditor& getPasswordEditor() { return *passwordEditor; }
+    OnScreenTextField& getAccountEditor() { return *accountEditor; }
+    OnScreenTextField& getPasswordEditor() { return *passwordEditor; }
     DrawableButton& getNextButton() { return *nextButton; }
     DrawableButton& getPrevButton() { return *prevButton; }
     ToggleButton& getMemorizeToggle() { return *memorizeToggle; }
@@ -56,15 +57,13 @@ public:
     void windowActivityChanged (bool) override {}
 
 private:
-    void textEditorTextChanged (TextEditor&) override;
-    void textEditorReturnKeyPressed (TextEditor&) override {}
-    void textEditorEscapeKeyPressed (TextEditor&) override {}
-    void textEditorFocusLost (TextEditor&) override;
+    void fieldTextChanged (OnScreenTextField&) override;
+    void fieldFocusLost (OnScreenTextField&) override;
     void placeControls();
 
     Image nextImageNormal, nextImageOver, prevImageNormal, prevImageOver;
     OwnedArray<Drawable> drawables;
-    std::unique_ptr<TextEditor> accountEditor, passwordEditor;
+    std::unique_ptr<OnScreenTextField> accountEditor, passwordEditor;
     std::unique_ptr<DrawableButton> nextButton, prevButton;
     std::unique_ptr<ToggleButton> memorizeToggle;
 

@@ -1,27 +1,26 @@
 #include "shell/widgets/NativeEditor.h"
 
 NativeEditor::NativeEditor (const String& name, NativeEditorListener* l, bool multiLine)
-    : listener (l), editor (std::make_unique<NotifyingTextEditor> (name))
+    : OnScreenTextField (name), listener (l)
 {
-    addAndMakeVisible (*editor);
-    editor->addListener (this);
-    editor->addCaretAndFocusListener (this);
-    editor->setInterceptsMouseClicks (false, false);
-    editor->setMultiLine (multiLine, multiLine);
-    editor->setReturnKeyStartsNewLine (multiLine);
-    editor->setPopupMenuEnabled (false);
+    addListener (this);
+    setMultiLine (multiLine, multiLine);
+    setReturnKeyStartsNewLine (multiLine);
+    setPopupMenuEnabled (false);
     setWantsKeyboardFocus (true);
 }
 
 NativeEditor::~NativeEditor()
 {
-    editor->removeCaretAndFocusListener (this);
-    editor->removeListener (this);
+    removeListener (this);
 }
 
-void NativeEditor::resized()
+void NativeEditor::editorMade (TextEditor& editor)
 {
-    editor->setBounds (getLocalBounds());
+    // A field that was edited before lets the mouse reach the editor's parts, as after a focus loss.
+    editor.setInterceptsMouseClicks (false, activated);
+    if (activated)
+        editor.setLookAndFeel (&getLookAndFeel());
 }
 
 void NativeEditor::mouseDown (const MouseEvent&)
@@ -37,23 +36,28 @@ void NativeEditor::inputAttemptWhenModal()
 void NativeEditor::activate()
 {
     activated = true;
-    editor->setInterceptsMouseClicks (true, true);
-    editor->setLookAndFeel (&getLookAndFeel());
-    editor->grabKeyboardFocus();
+    if (auto* editor = getEditor())
+    {
+        editor->setInterceptsMouseClicks (true, true);
+        editor->setLookAndFeel (&getLookAndFeel());
+        editor->grabKeyboardFocus();
+    }
 }
 
 void NativeEditor::deactivate()
 {
-    if (! activated)
+    auto* editor = getEditor();
+    if (! activated || editor == nullptr)
         return;
     editor->setInterceptsMouseClicks (false, true);
     editor->setBounds (0, 0, getWidth(), getHeight());
 }
 
-void NativeEditor::textEditorTextChanged (TextEditor&)
+void NativeEditor::fieldTextChanged (OnScreenTextField&)
 {
     // A one-line editor keeps the caret in view as text runs past its width.
-    if (! editor->isMultiLine())
+    auto* editor = getEditor();
+    if (editor != nullptr && ! editor->isMultiLine())
     {
         const auto caret = editor->getCaretRectangle();
         editor->scrollEditorToPositionCaret (jlimit (0, jmax (0, editor->getWidth() - 4), caret.getX()), caret.getY());
@@ -61,12 +65,12 @@ void NativeEditor::textEditorTextChanged (TextEditor&)
     listener->nativeEditorTextChanged (this);
 }
 
-void NativeEditor::textEditorReturnKeyPressed (TextEditor&) { listener->nativeEditorReturnKeyPressed (this); }
-void NativeEditor::textEditorEscapeKeyPressed (TextEditor&) { listener->nativeEditorEscapeKeyPressed (this); }
-void NativeEditor::textEditorCaretMoved (TextEditor&) { listener->nativeEditorCaretMoved (this); }
-void NativeEditor::textEditorFocusGained (TextEditor&) { listener->nativeEditorFocusGained (this); }
+void NativeEditor::fieldReturnKeyPressed (OnScreenTextField&) { listener->nativeEditorReturnKeyPressed (this); }
+void NativeEditor::fieldEscapeKeyPressed (OnScreenTextField&) { listener->nativeEditorEscapeKeyPressed (this); }
+void NativeEditor::fieldCaretMoved (OnScreenTextField&) { listener->nativeEditorCaretMoved (this); }
+void NativeEditor::fieldFocusGained (OnScreenTextField&) { listener->nativeEditorFocusGained (this); }
 
-void NativeEditor::textEditorFocusLost (TextEditor&)
+void NativeEditor::fieldFocusLost (OnScreenTextField&)
 {
     deactivate();
     listener->nativeEditorFocusLost (this);

@@ -2,9 +2,7 @@
 
 #include <JuceHeader.h>
 
-#include <memory>
-
-#include "shell/widgets/NotifyingTextEditor.h"
+#include "shell/widgets/OnScreenTextField.h"
 
 class NativeEditor;
 
@@ -24,44 +22,40 @@ public:
     is clicked or startEditing() is called, then takes the mouse and the keyboard focus; when the
     editor loses the focus it lets the mouse pass again and fills the field. Forwards the editor's
     six events (caret moves and focus gain included) to the listener, which is not owned.
-    Message thread only. Input-method placement is not built on Linux. */
-class NativeEditor : public Component,
-                     private TextEditor::Listener,
-                     private NotifyingTextEditor::CaretAndFocusListener
+    The editor lives only while the field shows (see OnScreenTextField); text and state are kept
+    meanwhile. Message thread only. Input-method placement is not built on Linux. */
+class NativeEditor : public OnScreenTextField,
+                     private OnScreenTextField::Listener
 {
 public:
     NativeEditor (const String& name, NativeEditorListener* listener, bool multiLine);
     ~NativeEditor() override;
 
-    void setFont (const Font& font) { editor->setFont (font); }
-    String getText() const { return editor->getText(); }
     /** Replaces the text and sends the change notification. */
-    void setText (const String& text) { editor->setText (text, true); }
-    void collapseSelectionTo (int index) { editor->setHighlightedRegion ({ index, index }); }
-    int getHighlightedRegionStart() const { return editor->getHighlightedRegion().getStart(); }
-    /** Activates the field as a click would. */
+    void setText (const String& text) { OnScreenTextField::setText (text, true); }
+    void collapseSelectionTo (int index) { setHighlightedRegion ({ index, index }); }
+    int getHighlightedRegionStart() const { return getHighlightedRegion().getStart(); }
+    /** Activates the field as a click would; off screen it only marks the field activated. */
     void startEditing() { activate(); }
 
     bool isActivated() const { return activated; }
-    TextEditor& getEditor() { return *editor; }
 
-    void resized() override;
     void mouseDown (const MouseEvent&) override;
     void inputAttemptWhenModal() override;
 
 private:
     void activate();
     void deactivate();
+    void editorMade (TextEditor&) override;
 
-    void textEditorTextChanged (TextEditor&) override;
-    void textEditorReturnKeyPressed (TextEditor&) override;
-    void textEditorEscapeKeyPressed (TextEditor&) override;
-    void textEditorFocusLost (TextEditor&) override;
-    void textEditorCaretMoved (TextEditor&) override;
-    void textEditorFocusGained (TextEditor&) override;
+    void fieldTextChanged (OnScreenTextField&) override;
+    void fieldReturnKeyPressed (OnScreenTextField&) override;
+    void fieldEscapeKeyPressed (OnScreenTextField&) override;
+    void fieldFocusLost (OnScreenTextField&) override;
+    void fieldCaretMoved (OnScreenTextField&) override;
+    void fieldFocusGained (OnScreenTextField&) override;
 
     NativeEditorListener* listener;
-    std::unique_ptr<NotifyingTextEditor> editor;
     bool activated = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeEditor)

@@ -1,7 +1,7 @@
 #include "shell/widgets/NotifyingTextEditor.h"
 
-NotifyingTextEditor::NotifyingTextEditor (const String& name)
-    : TextEditor (name)
+NotifyingTextEditor::NotifyingTextEditor (const String& name, juce_wchar passwordCharacter)
+    : TextEditor (name, passwordCharacter)
 {
 }
 

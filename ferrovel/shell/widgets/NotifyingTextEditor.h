@@ -16,7 +16,7 @@ public:
         virtual void textEditorFocusGained (TextEditor&) {}
     };
 
-    explicit NotifyingTextEditor (const String& name);
+    explicit NotifyingTextEditor (const String& name, juce_wchar passwordCharacter = 0);
 
     void addCaretAndFocusListener (CaretAndFocusListener* l) { caretListeners.add (l); }
     void removeCaretAndFocusListener (CaretAndFocusListener* l) { caretListeners.remove (l); }

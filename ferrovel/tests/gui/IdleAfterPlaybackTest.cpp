@@ -3,13 +3,21 @@
 // window does not wake them at all. Wake-ups are counted (the context switches of the threads, as
 // the kernel counts them, and the ticks of the timers), not timed.
 
+#include "app/AreaWork.h"
+#include "app/MainComponent.h"
 #include "app/RestingTooltips.h"
 #include "gui/FolderPanelTestSupport.h"
 #include "gui/PlayerTestSupport.h"
 #include "gui/ThumbnailPageWindow.h"
 #include "media/folders/AreaFolderCtl.h"
+#include "media/thumbnails/ModeThumbnail.h"
 #include "platform/display/QueuedWindowEvents.h"
+#include "shell/modes/ModeType.h"
+#include "shell/settings/ApplicationState.h"
 #include "shell/widgets/PointerRestWatch.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/PointerQueryCounter.h"
+#include "upload/YouTubeService.h"
 
 #include <map>
 #include <set>
@@ -67,6 +75,14 @@ int64 pointerTicksWhileIdle (int milliseconds)
     const auto before = PointerRestWatch::getTicksSeen();
     runMessageLoop (milliseconds);
     return PointerRestWatch::getTicksSeen() - before;
+}
+
+/** The questions to the X server for the pointer while the message loop runs for the given time. */
+int pointerQueriesWhileIdle (int milliseconds)
+{
+    FerrovelTest::PointerQueryCounter queries;
+    runMessageLoop (milliseconds);
+    return queries.getCount();
 }
 
 /** A component on the screen whose timer follows the pointer: what its hover shows while the
@@ -235,4 +251,49 @@ TEST (IdleAfterPlayback, TheTooltipWindowGoesWhileThePointerRestsAndComesBackWit
     mouse.move ({ 60, 35 });
     ASSERT_NE (nullptr, tooltips.getWindow());
     EXPECT_TRUE (waitFor ([&] { return tooltips.getWindow() != nullptr && tooltips.getWindow()->isVisible(); }));
+}
+
+// Every living text editor of the toolkit makes it ask the X server for the pointer ten times a
+// second; the upload mode's fields keep none while the mode is not shown.
+TEST (IdleAfterPlayback, TheMainWindowAsksNothingOfThePointerWhileNoEditorShows)
+{
+    auto service = YouTubeService::current();
+    const auto before = service;
+    service.categoriesUrl = "http://127.0.0.1:" + String (FerrovelTest::LoopbackHttpServer::findClosedPort()) + "/categories.cat";
+    YouTubeService::setCurrent (service);
+    {
+        auto* main = new MainComponent();
+        DocumentWindow window ("Main", Colours::lightgrey, DocumentWindow::allButtons);
+        window.setContentOwned (main, true);
+        window.setTopLeftPosition (40, 60);
+        window.setVisible (true);
+        ASSERT_TRUE (waitFor ([&window] { return window.isShowing(); }));
+        ASSERT_EQ (ModeType::thumbnail, ApplicationState::getCurrentMode());
+
+        // The tooltip window, made at the start, goes while the pointer rests, and the hover looks sleep.
+        const auto pointerFollowersAsleep = [main]
+        {
+            for (auto* child : main->getChildren())
+                if (dynamic_cast<TooltipWindow*> (child) != nullptr)
+                    return false;
+            auto* thumbnails = dynamic_cast<ModeThumbnail*> (main->getAreaWork()->getVisibleMode());
+            return ! main->getAreaFolderCtl()->isHoverLookRunning() && (thumbnails == nullptr || ! thumbnails->isHoverLookRunning());
+        };
+        ASSERT_TRUE (waitFor (pointerFollowersAsleep));
+        EXPECT_EQ (0, pointerQueriesWhileIdle (1500)) << "thumbnail mode, upload mode never shown";
+
+        // Shown, the upload pages' fields have their editors, which follow the pointer (the count sees them).
+        for (const auto page : { ModeType::upload, ModeType::uploadLogin })
+        {
+            main->requestChangeCurrentMode_fromModeUpload (page);
+            FerrovelTest::PointerQueryCounter queries;
+            EXPECT_TRUE (waitFor ([&queries] { return queries.getCount() > 0; })) << "upload page " << page;
+        }
+
+        main->requestChangeCurrentMode_fromAreaFuncButton (ModeType::thumbnail);
+        ASSERT_EQ (String ("ModeThumbnail"), main->getAreaWork()->getVisibleMode()->getName());
+        ASSERT_TRUE (waitFor (pointerFollowersAsleep));
+        EXPECT_EQ (0, pointerQueriesWhileIdle (1500)) << "thumbnail mode, after the upload mode";
+    }
+    YouTubeService::setCurrent (before);
 }

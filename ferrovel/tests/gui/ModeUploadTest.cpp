@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using FerrovelTest::LoopbackHttpServer;
 
 namespace
@@ -391,13 +393,17 @@ TEST (ModeUpload, TextSetBeforeThePageShowsIsDrawnInTheEditorsTextColour)
         u.show();
         u.paint();
 
-        for (auto* editor : { &u.details().getTitleEditor().getEditor(), &u.details().getDescriptionEditor().getEditor(),
-                              &u.details().getTagsEditor().getEditor() })
+        for (auto* editor : { u.details().getTitleEditor().getEditor(), u.details().getDescriptionEditor().getEditor(),
+                              u.details().getTagsEditor().getEditor() })
+        {
+            ASSERT_NE (nullptr, editor);
             EXPECT_GT (textColouredPixels (*editor), 10) << editor->getName() << ": \"" << editor->getText() << "\"";
+        }
 
         u.click (u.details().getNextButton());
         u.paint();
-        EXPECT_GT (textColouredPixels (u.login().getAccountEditor()), 10);
+        ASSERT_NE (nullptr, u.login().getAccountEditor().getEditor());
+        EXPECT_GT (textColouredPixels (*u.login().getAccountEditor().getEditor()), 10);
         u.holder.setLookAndFeel (nullptr);
     }
     AppSetting::memorizeUsernameAndPassword = false;
@@ -463,6 +469,77 @@ TEST (ModeUpload, TheSameMovieKeepsTheTypedDetailsAnotherMovieResetsThem)
     u.show();
     EXPECT_EQ (String ("second.mov"), u.details().getTitle());
     EXPECT_EQ (String ("Music"), u.details().getCategoryTerm());
+}
+
+// A field keeps no editor while its page is not shown (every living editor makes the toolkit ask
+// for the pointer ten times a second); what was typed stays, and the next editor shows it with the
+// field's settings.
+TEST (ModeUpload, FieldsKeepWhatWasTypedAcrossLeavingAndReenteringTheirPage)
+{
+    UploadService service;
+    UploadOnScreen u (makeUploadMovie ("fields.mov", 1000));
+    u.show();
+
+    struct Field
+    {
+        const char* name;
+        OnScreenTextField& field;
+        bool onLoginPage;
+        String typed;
+        juce_wchar passwordCharacter;
+        bool multiLine;
+    };
+    const Field fields[] = {
+        { "title", u.details().getTitleEditor(), false, "Sea at noon", 0, false },
+        { "description", u.details().getDescriptionEditor(), false, "Waves and gulls", 0, true },
+        { "tags", u.details().getTagsEditor(), false, "sea, sun", 0, false },
+        { "account", u.login().getAccountEditor(), true, "me@example.test", 0, false },
+        { "password", u.login().getPasswordEditor(), true, "pw9", '*', false },
+    };
+
+    // Each field holds its text; an editor lives exactly while its page is the one shown.
+    const auto expectFields = [&] (const char* step, std::optional<bool> loginPageShown)
+    {
+        deliverUploadMessages();
+        for (const auto& f : fields)
+        {
+            SCOPED_TRACE (String (step) + ", " + f.name);
+            EXPECT_EQ (f.typed, f.field.getText());
+            auto* editor = f.field.getEditor();
+            if (loginPageShown != f.onLoginPage)
+            {
+                EXPECT_EQ (nullptr, editor);
+                continue;
+            }
+            ASSERT_NE (nullptr, editor);
+            EXPECT_TRUE (editor->isShowing());
+            EXPECT_EQ (f.typed, editor->getText());
+            EXPECT_EQ (f.passwordCharacter, editor->getPasswordCharacter());
+            EXPECT_EQ (f.multiLine, editor->isMultiLine());
+            EXPECT_FLOAT_EQ (12.0f, editor->getFont().getHeight());
+        }
+    };
+
+    for (const auto& f : fields)
+        if (! f.onLoginPage)
+            u.typeInto (f.field, f.typed);
+    u.click (u.details().getNextButton());
+    for (const auto& f : fields)
+        if (f.onLoginPage)
+            u.typeInto (f.field, f.typed);
+    expectFields ("typed", true);
+
+    u.click (u.login().getPrevButton());
+    expectFields ("back on the details page", false);
+
+    u.hide();
+    expectFields ("mode left", std::nullopt);
+
+    u.show();
+    expectFields ("mode shown again", false);
+    u.click (u.details().getNextButton());
+    expectFields ("on the login page again", true);
+    EXPECT_TRUE (u.login().getNextButton().isEnabled());
 }
 
 TEST (ModeUpload, ClickingTheTileOpensThePlayerOrTellsTheMovieIsGone)

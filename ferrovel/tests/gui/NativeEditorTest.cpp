@@ -17,7 +17,7 @@ struct EditorEvents : NativeEditorListener
     void nativeEditorFocusLost (NativeEditor* e) override
     {
         events.add ("lost");
-        boundsAtFocusLoss = e->getEditor().getBounds();
+        boundsAtFocusLoss = e->getEditor()->getBounds();
     }
     void nativeEditorCaretMoved (NativeEditor*) override { events.add ("caret"); }
     void nativeEditorFocusGained (NativeEditor*) override { events.add ("gained"); }
@@ -61,7 +61,7 @@ TEST (NativeEditor, FirstClickFocusesKeysReportTextThenCaretAndTabResets)
     FerrovelTest::clickThroughPeer (w.field);
     EXPECT_TRUE (MovieTest::waitFor ([&w] { return w.events.events.contains ("gained"); }));
     EXPECT_TRUE (w.field.isActivated());
-    EXPECT_TRUE (w.field.getEditor().hasKeyboardFocus (false));
+    EXPECT_TRUE (w.field.getEditor()->hasKeyboardFocus (false));
     EXPECT_TRUE (w.events.events.contains ("gained"));
 
     w.events.events.clear();
@@ -71,7 +71,7 @@ TEST (NativeEditor, FirstClickFocusesKeysReportTextThenCaretAndTabResets)
     EXPECT_EQ (String ("x"), w.field.getText());
 
     // The editor was narrowed meanwhile; leaving resets it to the whole field before the report.
-    w.field.getEditor().setBounds (0, 0, 10, 10);
+    w.field.getEditor()->setBounds (0, 0, 10, 10);
     w.events.events.clear();
     FerrovelTest::pressKeyThroughPeer (w.window, KeyPress (KeyPress::tabKey));
     EXPECT_TRUE (MovieTest::waitFor ([&w] { return w.events.events.contains ("lost"); }));
@@ -83,25 +83,29 @@ TEST (NativeEditor, OneLineScrollsToKeepTheCaretInView)
 {
     EditorWindow w;
     w.field.startEditing();
-    EXPECT_TRUE (MovieTest::waitFor ([&w] { return w.field.getEditor().hasKeyboardFocus (false); }));
+    EXPECT_TRUE (MovieTest::waitFor ([&w] { return w.field.getEditor()->hasKeyboardFocus (false); }));
     for (int i = 0; i < 40; ++i)
         FerrovelTest::pressKeyThroughPeer (w.window, KeyPress ('m', 0, 'm'));
     w.settle();
     EXPECT_EQ (40, w.field.getText().length());
-    const auto caret = w.field.getEditor().getCaretRectangle();
-    EXPECT_LE (caret.getRight(), w.field.getEditor().getWidth());
+    const auto caret = w.field.getEditor()->getCaretRectangle();
+    EXPECT_LE (caret.getRight(), w.field.getEditor()->getWidth());
     EXPECT_GE (caret.getX(), 0);
 }
 
 TEST (NativeEditor, MessagesForADeletedEditorAreDropped)
 {
+    EditorWindow w;
     EditorEvents events;
     {
         NativeEditor field ("Gone", &events, false);
+        w.content.addAndMakeVisible (field);
+        ASSERT_NE (nullptr, field.getEditor());
         field.setText ("abc");
-        field.getEditor().focusGained (Component::focusChangedDirectly);
+        field.getEditor()->focusGained (Component::focusChangedDirectly);
     }
     FerrovelTest::handlePostedMessages();
     EXPECT_FALSE (events.events.contains ("gained"));
     EXPECT_FALSE (events.events.contains ("caret"));
+    EXPECT_FALSE (events.events.contains ("text"));
 }
