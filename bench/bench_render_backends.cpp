@@ -4,7 +4,8 @@
 // Times are wall-clock over 100 frames: llvmpipe rasterises on threads of its own, which the main
 // thread's CPU time would leave out. The device frame includes reading the back buffer back, which
 // waits for the drawing to finish; the read-back alone is measured beside it. After the timed
-// frames the device's last frame is compared pixel for pixel with the software back end's.
+// frames the device's last frame is compared pixel for pixel with the software back end's, and the
+// OpenGL calls and draws the device made per frame are reported.
 // Each back end draws one untimed frame first: llvmpipe compiles a fragment shader variant the first
 // time a state combination is drawn, and both back ends fill their image and texture caches then;
 // the timed frames are the steady ones an animation repeats. Beside the wall time each run reports
@@ -146,21 +147,26 @@ struct SoftwareFrame {
     ~SoftwareFrame() { TNRenderOGLDestroy(renderer); }
 };
 
-// Process CPU time (all threads: llvmpipe rasterises on its own) in milliseconds.
-double process_cpu_ms()
+// CPU time of the process (all threads: llvmpipe rasterises on its own) or of the calling thread,
+// in milliseconds.
+double cpu_ms(clockid_t clock)
 {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// Times the frames the loop draws: wall time through the state, all threads' CPU as a counter.
+// Times the frames the loop draws: wall time through the state, all threads' CPU and the calling
+// thread's as counters. llvmpipe rasterises a frame on its threads only once the calling thread
+// has set the whole frame up, so the calling thread's part counts in full in the wall time.
 template <typename DrawFrame> void time_frames(benchmark::State &state, DrawFrame draw_frame)
 {
-    const double start = process_cpu_ms();
+    const double start = cpu_ms(CLOCK_PROCESS_CPUTIME_ID), start_thread = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
     for (auto _ : state)
         draw_frame();
-    state.counters["cpu_ms_all_threads"] = (process_cpu_ms() - start) / double(state.iterations());
+    const double frames = double(state.iterations());
+    state.counters["cpu_ms_all_threads"] = (cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - start) / frames;
+    state.counters["cpu_ms_calling_thread"] = (cpu_ms(CLOCK_THREAD_CPUTIME_ID) - start_thread) / frames;
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -217,11 +223,17 @@ void BM_Direct3D9BackEndFrame(benchmark::State &state)
     TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderDX9Callbacks, device, kTNRenderFeatureTopDown);
     scene.render(renderer);
     TN::D3D9::read_gl_device_pixels(device, pixels.data(), size_t(kWidth) * 4);
+    TN::D3D9::GLDeviceCalls before = {}, after = {};
+    TN::D3D9::gl_device_calls(device, &before);
     time_frames(state, [&] {
         scene.render(renderer);
         TN::D3D9::read_gl_device_pixels(device, pixels.data(), size_t(kWidth) * 4);
         benchmark::DoNotOptimize(pixels.data());
     });
+    TN::D3D9::gl_device_calls(device, &after);
+    const double frames = double(state.iterations());
+    state.counters["gl_calls_per_frame"] = double(after.calls - before.calls) / frames;
+    state.counters["gl_draws_per_frame"] = double(after.draws - before.draws) / frames;
     SoftwareFrame software;
     scene.render(software.renderer);
     compare_frames(state, pixels, software.pixels);
@@ -264,6 +276,10 @@ int main(int argc, char **argv)
         std::printf("\n100-layer 1080p frame: Direct3D 9 back end %.2f ms (read-back %.2f ms of it), software back end "
                     "%.2f ms, ratio %.2f (wall time over %d frames)\n",
                     d3d9 / 1e6, read / 1e6, sw / 1e6, d3d9 / sw, kFrames);
+    const double gl_calls = reporter.counter("BM_Direct3D9BackEndFrame/iterations:100/real_time", "gl_calls_per_frame");
+    const double gl_draws = reporter.counter("BM_Direct3D9BackEndFrame/iterations:100/real_time", "gl_draws_per_frame");
+    if (gl_calls > 0)
+        std::printf("OpenGL calls per Direct3D 9 frame: %.0f, draws among them %.0f\n", gl_calls, gl_draws);
     if (sw_cpu > 0 && d3d9_cpu > 0)
         std::printf("CPU time per frame, all threads: Direct3D 9 back end %.2f ms, software back end %.2f ms, ratio "
                     "%.2f\n",

@@ -4,6 +4,7 @@
 #include "d3d9/ref-counted.h"
 
 #include "egl-display.h"
+#include "gl-draw-batch.h"
 #include "gl-state-cache.h"
 #include "gl-stream-buffer.h"
 #include "hlsl-translator.h"
@@ -250,8 +251,9 @@ GLenum blend_factor(DWORD blend)
     }
 }
 
-class Device final : public RefCounted<IDirect3DDevice9> {
+class Device final : public RefCounted<IDirect3DDevice9>, private GLStateCache::Listener {
 public:
+    Device() { _gl.set_listener(this); }
     ~Device() override;
     bool start(EGLDisplay display, uint32_t width, uint32_t height, std::string *error);
     void make_current() const
@@ -308,9 +310,16 @@ public:
     HRESULT Present(const RECT *, const RECT *, void *, void *) override
     {
         make_current();
+        flush_draws();
         glFinish();
+        ++_calls;
         return D3D_OK;
     }
+
+    // Sends the gathered draws to GL (the device's context current); every GL call that could
+    // change what they draw, or read what they drew, comes after this.
+    void flush_draws();
+    GLDeviceCalls calls() const { return {_calls + _gl.calls(), _draws}; }
 
     // Drops the programs linked with a shader about to be deleted.
     void forget_shader(GLuint name);
@@ -333,6 +342,13 @@ private:
     void apply_samplers();
     void apply_state(Program &program);
     void apply_vertex_layout(UINT stride);
+    void before_state_change() override { flush_draws(); }
+    void uniform_changing()
+    {
+        flush_draws();
+        ++_calls;
+    }
+    bool draw_now(const void *indices, const void *vertices, UINT first, UINT count, UINT stride, GLsizei n);
     HRESULT draw(UINT primitive_count, const void *indices, const void *vertices, UINT first, UINT count,
                  UINT stride);
 
@@ -341,7 +357,9 @@ private:
     EGLSurface _surface = EGL_NO_SURFACE;
     GLuint _vertex_array = 0, _samplers[kSamplers] = {};
     GLStreamBuffer _vertex_stream{GL_ARRAY_BUFFER}, _index_stream{GL_ELEMENT_ARRAY_BUFFER};
+    GLDrawBatch _batch;
     GLStateCache _gl;
+    uint64_t _calls = 0, _draws = 0;   // GL calls made outside the state cache, draws among them
     uint32_t _stale_samplers = (1u << kSamplers) - 1;  // samplers whose state changed since the last draw
     uint64_t _declarations_made = 0;
     uint64_t _layout_serial = 0;    // declaration and stride the vertex array's attributes follow
@@ -375,6 +393,7 @@ StageShader<Interface>::~StageShader()
 void Device::forget_shader(GLuint name)
 {
     make_current();
+    flush_draws();
     for (auto it = _programs.begin(); it != _programs.end();) {
         if (it->first.first == name || it->first.second == name) {
             _gl.forget_program(it->second.name);
@@ -389,8 +408,11 @@ void Device::forget_shader(GLuint name)
 Surface::~Surface()
 {
     if (framebuffer) {
-        if (texture)
+        if (texture) {
+            texture->device->make_current();
+            texture->device->flush_draws();
             texture->device->gl_state().forget_framebuffer(framebuffer);
+        }
         glDeleteFramebuffers(1, &framebuffer);
     }
     if (texture)
@@ -423,6 +445,7 @@ Texture::Texture(Device *device, const FormatInfo *format, uint32_t width, uint3
 Texture::~Texture()
 {
     device->make_current();
+    device->flush_draws();
     device->gl_state().forget_texture(name);
     glDeleteTextures(1, &name);
 }
@@ -482,6 +505,7 @@ HRESULT Texture::UnlockRect(UINT level)
         }
         pixels = converted.data();
     }
+    device->flush_draws();
     device->gl_state().bind_texture_for_upload(name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h), _format->upload_format,
@@ -494,6 +518,7 @@ Device::~Device()
     if (_context == EGL_NO_CONTEXT)
         return;     // the display is shared by every device of the process: never terminated
     make_current();
+    _batch.clear();     // nothing will read what the gathered draws would draw
     for (Texture *&t : _textures)
         if (t)
             t->Release();
@@ -616,6 +641,7 @@ bool Device::bind_target(Surface *surface)
 bool Device::read_pixels(void *pixels, size_t row_bytes)
 {
     make_current();
+    flush_draws();
     bind_target(_back_buffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, GLint(row_bytes / 4));
@@ -826,6 +852,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT *rects, DWORD flags, D3DCOLOR c
     if (count != 0 && rects == nullptr)
         return D3DERR_INVALIDCALL;
     make_current();
+    flush_draws();
     glClearColor(float((color >> 16) & 0xff) / 255, float((color >> 8) & 0xff) / 255, float(color & 0xff) / 255,
                  float(color >> 24) / 255);
     // The viewport, and the scissor when its test is on, bound the cleared pixels; with rectangles,
@@ -850,6 +877,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT *rects, DWORD flags, D3DCOLOR c
             continue;
         _gl.set_scissor(true, GLint(r.x1), GLint(r.y1), GLsizei(r.x2 - r.x1), GLsizei(r.y2 - r.y1));
         glClear(GL_COLOR_BUFFER_BIT);
+        ++_calls;
     }
     return D3D_OK;
 }
@@ -890,6 +918,7 @@ void Device::apply_uniforms(Program &program)
 {
     const float half_pixel[2] = {1.0f / float(_viewport.Width), 1.0f / float(_viewport.Height)};
     if (std::memcmp(half_pixel, program.half_pixel_sent, sizeof half_pixel) != 0) {
+        uniform_changing();
         std::memcpy(program.half_pixel_sent, half_pixel, sizeof half_pixel);
         glUniform2fv(program.half_pixel, 1, half_pixel);
     }
@@ -904,6 +933,7 @@ void Device::apply_uniforms(Program &program)
                 for (int k = 0; k < 4; ++k)
                     wvp.m[i][j] += wv.m[i][k] * _projection.m[k][j];
         if (!program.fixed_matrix_was_sent || std::memcmp(&wvp.m[0][0], program.fixed_matrix_sent, sizeof wvp) != 0) {
+            uniform_changing();
             std::memcpy(program.fixed_matrix_sent, &wvp.m[0][0], sizeof wvp);
             program.fixed_matrix_was_sent = true;
             // Row vectors: GLSL's v * M with M's rows as the matrix rows (transposed upload).
@@ -916,6 +946,7 @@ void Device::apply_uniforms(Program &program)
         const size_t bytes = sizeof(float) * 4 * u.uniform->register_count;
         if (u.was_sent && std::memcmp(r, u.sent, bytes) == 0)
             continue;
+        uniform_changing();
         std::memcpy(u.sent, r, bytes);
         u.was_sent = true;
         switch (u.uniform->type) {
@@ -969,8 +1000,10 @@ void Device::apply_vertex_layout(UINT stride)
 {
     if (_declaration->serial == _layout_serial && stride == _layout_stride)
         return;
+    flush_draws();
     _layout_serial = _declaration->serial;
     _layout_stride = stride;
+    _calls += kStride48Attributes + 2 * _declaration->elements.size();
     for (GLuint a = 0; a < kStride48Attributes; ++a)
         glDisableVertexAttribArray(a);
     for (const D3DVERTEXELEMENT9 &e : _declaration->elements) {
@@ -990,8 +1023,9 @@ void Device::apply_vertex_layout(UINT stride)
     }
 }
 
-// Vertices first .. first + count - 1 (and the indices, which address them from vertices) go into
-// the streams after the previous draw's; the draw reads them there through a base vertex.
+// Vertices first .. first + count - 1 (and the indices, which address them from vertices) join the
+// draws gathered in the current state; a draw in another state first sends those (the state cache
+// and every other GL call site do that before changing anything).
 HRESULT Device::draw(UINT primitive_count, const void *indices, const void *vertices, UINT first, UINT count,
                      UINT stride)
 {
@@ -1003,25 +1037,52 @@ HRESULT Device::draw(UINT primitive_count, const void *indices, const void *vert
     Program *program = program_for_pair();
     if (program == nullptr)
         return D3DERR_INVALIDCALL;
+    const GLsizei n = GLsizei(uint64_t(primitive_count) * 3);
+    if (!_batch.accepts(count, stride))
+        flush_draws();
     apply_state(*program);
     apply_vertex_layout(stride);
+    if (!_batch.accepts(count, stride))
+        return draw_now(indices, vertices, first, count, stride, n) ? D3D_OK : D3DERR_INVALIDCALL;
+    return _batch.add(vertices, first, count, stride, static_cast<const uint16_t *>(indices), uint32_t(n))
+               ? D3D_OK
+               : D3DERR_INVALIDCALL;
+}
+
+void Device::flush_draws()
+{
+    if (_batch.empty())
+        return;
+    const uint32_t stride = _batch.stride();
+    const uint8_t *vertices = _batch.vertices().data();
+    const std::vector<uint16_t> &indices = _batch.indices();
+    draw_now(indices.data(), vertices, 0, _batch.vertex_count(), stride, GLsizei(indices.size()));
+    _batch.clear();
+}
+
+// Draws in the state applied now: vertices go into the vertex stream after the previous draw's,
+// indices (none: the vertices in order) into the index stream, read there through a base vertex.
+bool Device::draw_now(const void *indices, const void *vertices, UINT first, UINT count, UINT stride, GLsizei n)
+{
     const GLintptr vertex_offset =
         _vertex_stream.write(static_cast<const uint8_t *>(vertices) + uint64_t(first) * stride,
                              GLsizeiptr(uint64_t(count) * stride), GLsizeiptr(stride));
     if (vertex_offset < 0)
-        return D3DERR_INVALIDCALL;
+        return false;
     const GLint first_in_stream = GLint(uint64_t(vertex_offset) / stride);
-    const GLsizei n = GLsizei(uint64_t(primitive_count) * 3);
+    _calls += 3;    // map, unmap, draw
+    ++_draws;
     if (indices == nullptr) {
         glDrawArrays(GL_TRIANGLES, first_in_stream, n);
-        return D3D_OK;
+        return true;
     }
     const GLintptr index_offset = _index_stream.write(indices, GLsizeiptr(n) * 2, 4);
     if (index_offset < 0)
-        return D3DERR_INVALIDCALL;
+        return false;
+    _calls += 2;
     glDrawElementsBaseVertex(GL_TRIANGLES, n, GL_UNSIGNED_SHORT, reinterpret_cast<const void *>(index_offset),
                              first_in_stream - GLint(first));
-    return D3D_OK;
+    return true;
 }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, const void *vertices, UINT stride)
@@ -1057,6 +1118,15 @@ IDirect3DDevice9 *create_gl_device(void *egl_display, uint32_t width, uint32_t h
 IDirect3DDevice9 *create_gl_device(uint32_t width, uint32_t height, std::string *error)
 {
     return create_gl_device(nullptr, width, height, error);
+}
+
+bool gl_device_calls(IDirect3DDevice9 *device, GLDeviceCalls *calls)
+{
+    auto *gl = dynamic_cast<gl_device::Device *>(device);
+    if (gl == nullptr || calls == nullptr)
+        return false;
+    *calls = gl->calls();
+    return true;
 }
 
 bool read_gl_device_pixels(IDirect3DDevice9 *device, void *pixels, size_t row_bytes)

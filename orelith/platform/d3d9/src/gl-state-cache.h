@@ -5,7 +5,9 @@
 // differs from the previous draw's. Every change the device makes to the program, texture
 // bindings, sampler parameters, blending, scissor, viewport and framebuffer goes through here;
 // the cache starts from "unknown" (values GL never holds), so the first use of each sets it.
-// Never queried from GL: a state query would stall the driver.
+// Never queried from GL: a state query would stall the driver. Before it changes anything in GL
+// the cache tells its listener (the device sends the draws it gathered in the old state), and it
+// counts the GL calls it makes.
 //
 // Threads: one per device, used on the thread that has the device's context current.
 
@@ -36,6 +38,18 @@ class GLStateCache {
 public:
     static constexpr uint32_t kUnits = 8;
 
+    // Told before every GL call of the cache that changes state.
+    class Listener {
+    public:
+        virtual void before_state_change() = 0;
+
+    protected:
+        ~Listener() = default;
+    };
+    void set_listener(Listener *listener) { _listener = listener; }
+    // GL calls made so far.
+    uint64_t calls() const { return _calls; }
+
     GLStateCache()
     {
         for (GLuint &t : _textures)
@@ -44,8 +58,10 @@ public:
 
     void use_program(GLuint program)
     {
-        if (program != _program)
-            glUseProgram(_program = program);
+        if (program == _program)
+            return;
+        changing(1);
+        glUseProgram(_program = program);
     }
     // A program deleted: a later one may get its name.
     void forget_program(GLuint program)
@@ -58,6 +74,7 @@ public:
     {
         if (_textures[unit] == texture)
             return;
+        changing(unit != _active_unit ? 2 : 1);
         if (unit != _active_unit)
             glActiveTexture(GL_TEXTURE0 + (_active_unit = unit));
         glBindTexture(GL_TEXTURE_2D, _textures[unit] = texture);
@@ -65,10 +82,14 @@ public:
     // Binds for an upload or a parameter change, on whichever unit is active.
     void bind_texture_for_upload(GLuint texture)
     {
-        if (_active_unit >= kUnits)
+        if (_active_unit >= kUnits) {
+            changing(1);
             glActiveTexture(GL_TEXTURE0 + (_active_unit = 0));
-        if (_textures[_active_unit] != texture)
+        }
+        if (_textures[_active_unit] != texture) {
+            changing(1);
             glBindTexture(GL_TEXTURE_2D, _textures[_active_unit] = texture);
+        }
     }
     // A texture deleted: GL unbinds it from every unit of the context.
     void forget_texture(GLuint texture)
@@ -83,6 +104,8 @@ public:
         GLSamplerParameters &applied = _samplers[unit];
         if (applied == p)
             return;
+        changing((applied.wrap != p.wrap) * 2 + (applied.mag != p.mag) + (applied.min != p.min) +
+                 (applied.bias != p.bias));
         if (applied.wrap != p.wrap) {
             glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, p.wrap);
             glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, p.wrap);
@@ -98,18 +121,25 @@ public:
 
     void set_blend(bool on, GLenum source, GLenum destination)
     {
-        if (on != _blend)
+        if (on != _blend) {
+            changing(1);
             (_blend = on) ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
-        if (on && (source != _blend_source || destination != _blend_destination))
+        }
+        if (on && (source != _blend_source || destination != _blend_destination)) {
+            changing(1);
             glBlendFunc(_blend_source = source, _blend_destination = destination);
+        }
     }
 
     void set_scissor(bool on, GLint x, GLint y, GLsizei width, GLsizei height)
     {
-        if (on != _scissor_test)
+        if (on != _scissor_test) {
+            changing(1);
             (_scissor_test = on) ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+        }
         const GLint box[4] = {x, y, width, height};
         if (on && std::memcmp(box, _scissor, sizeof box) != 0) {
+            changing(1);
             std::memcpy(_scissor, box, sizeof box);
             glScissor(x, y, width, height);
         }
@@ -119,6 +149,7 @@ public:
     {
         const GLint box[4] = {x, y, width, height};
         if (std::memcmp(box, _viewport, sizeof box) != 0) {
+            changing(1);
             std::memcpy(_viewport, box, sizeof box);
             glViewport(x, y, width, height);
         }
@@ -126,8 +157,10 @@ public:
 
     void bind_framebuffer(GLuint framebuffer)
     {
-        if (framebuffer != _framebuffer)
-            glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer = framebuffer);
+        if (framebuffer == _framebuffer)
+            return;
+        changing(1);
+        glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer = framebuffer);
     }
     // A framebuffer deleted: GL falls back to framebuffer 0 when it was bound.
     void forget_framebuffer(GLuint framebuffer)
@@ -138,6 +171,16 @@ public:
 
 private:
     static constexpr GLuint kUnknown = ~GLuint(0);
+
+    void changing(uint32_t calls)
+    {
+        if (_listener != nullptr)
+            _listener->before_state_change();
+        _calls += calls;
+    }
+
+    Listener *_listener = nullptr;
+    uint64_t _calls = 0;
 
     GLuint _program = kUnknown;
     uint32_t _active_unit = kUnits;     // unknown

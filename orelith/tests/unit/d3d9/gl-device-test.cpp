@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,30 @@ protected:
         ASSERT_EQ(_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(GLVertex)), D3D_OK);
     }
 
+    // A 1 x 1 managed texture of one B, G, R, A texel.
+    IDirect3DTexture9 *texel_texture(uint32_t bgra)
+    {
+        IDirect3DTexture9 *texture = nullptr;
+        EXPECT_EQ(_device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+        if (texture)
+            set_texel(texture, bgra);
+        return texture;
+    }
+    static void set_texel(IDirect3DTexture9 *texture, uint32_t bgra)
+    {
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        std::memcpy(locked.pBits, &bgra, 4);
+        texture->UnlockRect(0);
+    }
+
+    uint64_t gl_draws()
+    {
+        TN::D3D9::GLDeviceCalls calls = {};
+        EXPECT_TRUE(TN::D3D9::gl_device_calls(_device, &calls));
+        return calls.draws;
+    }
+
     std::vector<uint32_t> pixels()
     {
         std::vector<uint32_t> p(kWidth * kHeight);
@@ -81,8 +106,10 @@ protected:
         return p;
     }
 
-    // Compiles a program pair and installs it with its constants for pixel coordinates.
-    bool use_program(const char *vertex_text, const char *pixel_text, std::string *errors)
+    // Compiles a program pair and installs it with its constants for pixel coordinates; the vertex
+    // program's constant table goes to *vertex_table when asked for (the caller releases it).
+    bool use_program(const char *vertex_text, const char *pixel_text, std::string *errors,
+                     ID3DXConstantTable **vertex_table = nullptr)
     {
         ID3DXBuffer *code[2] = {}, *error = nullptr;
         ID3DXConstantTable *tables[2] = {};
@@ -114,6 +141,10 @@ protected:
             tables[0]->SetVector(_device, "positionOffset", offset);
             for (const char *name : {"texscale0", "texscale1", "texscale2"})
                 tables[0]->SetFloatArray(_device, name, scale, 2);
+            if (vertex_table) {
+                *vertex_table = tables[0];
+                tables[0] = nullptr;
+            }
         }
         for (IUnknownLike *object : {static_cast<IUnknownLike *>(vs), static_cast<IUnknownLike *>(ps),
                                      static_cast<IUnknownLike *>(code[0]), static_cast<IUnknownLike *>(code[1]),
@@ -292,4 +323,105 @@ TEST_F(GLDevice, EachProgramKeepsItsOwnConstants)
                                  static_cast<IUnknownLike *>(ps[1]), static_cast<IUnknownLike *>(vertex_table),
                                  static_cast<IUnknownLike *>(tables[0]), static_cast<IUnknownLike *>(tables[1])})
         object->Release();
+}
+
+// The device sends draws made in one state to GL as one draw. Whatever happens between two draws
+// (a state change, new texels, a clear, new constants, another target, a deleted texture, a
+// read-back) must still land after the first draw and before the second: each row draws a red
+// quad over pixels 0-3 of the top row, does its step, draws a green quad over pixels 2-5 and
+// reads the row back.
+TEST_F(GLDevice, GatheredDrawsLandInTheOrderTheyWereMade)
+{
+    const uint8_t red[4] = {255, 0, 0, 255}, green[4] = {0, 255, 0, 255};
+    constexpr uint32_t kRed = 0xffff0000u, kGreen = 0xff00ff00u, kBlue = 0xff0000ffu, kYellow = 0xffffff00u;
+    constexpr uint32_t kWhiteTexel = 0xffffffffu, kBlackTexel = 0xff000000u, kBlack = 0xff000000u;
+    ID3DXConstantTable *vertex_table = nullptr;
+    char *text = generate_pixel_shader({kCombinerModulate, {kSourceTexel, 0, 0}, 0, {0, 0, 0}}, nullptr);
+    std::string errors;
+    ASSERT_TRUE(use_program(vertex_shader_text(kVertexProgramNormal), text, &errors, &vertex_table)) << errors;
+    std::free(text);
+    IDirect3DSurface9 *back_buffer = nullptr;
+    ASSERT_EQ(_device->GetRenderTarget(0, &back_buffer), D3D_OK);
+    // Bound to every sampler while a row runs (so that no binding moves when its texels change),
+    // and a second texture made before the row's first draw.
+    IDirect3DTexture9 *texture = nullptr, *spare = nullptr;
+    constexpr DWORD kSamplers = 8;
+    auto bind_everywhere = [&](IDirect3DTexture9 *t) {
+        for (DWORD s = 0; s < kSamplers; ++s)
+            _device->SetTexture(s, t);
+    };
+
+    struct Case {
+        const char *step;
+        std::function<void()> between;
+        uint64_t draws;             // GL draws for the row's two quads
+        uint32_t expected[7];       // pixels 0-6 of the top row
+    };
+    const float no_offset[4] = {0, 0, 0, 0}, one_right[4] = {1, 0, 0, 0};
+    const Case cases[] = {
+        {"nothing: one state", [] {}, 1, {kRed, kRed, kGreen, kGreen, kGreen, kGreen, 0}},
+        {"blending on", [&] {
+             _device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+             _device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+             _device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+         }, 2, {kRed, kRed, kYellow, kYellow, kGreen, kGreen, 0}},
+        {"scissor", [&] {
+             const RECT scissor = {0, 0, 3, long(kHeight)};
+             _device->SetScissorRect(&scissor);
+             _device->SetRenderState(D3DRS_SCISSORTESTENABLE, 1);
+         }, 2, {kRed, kRed, kGreen, kRed, 0, 0, 0}},
+        {"new texels", [&] { set_texel(texture, kBlackTexel); }, 2, {kRed, kRed, kBlack, kBlack, kBlack, kBlack, 0}},
+        {"clear", [&] {
+             const D3DRECT rect = {1, 0, 3, long(kHeight)};
+             _device->Clear(1, &rect, D3DCLEAR_TARGET, kBlue, 0, 0);
+         }, 2, {kRed, kBlue, kGreen, kGreen, kGreen, kGreen, 0}},
+        {"new constants", [&] { vertex_table->SetVector(_device, "positionOffset", one_right); },
+         2, {kRed, kRed, kRed, kGreen, kGreen, kGreen, kGreen}},
+        {"another target", [&] {
+             IDirect3DTexture9 *target = nullptr;
+             IDirect3DSurface9 *surface = nullptr;
+             ASSERT_EQ(_device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                              &target, nullptr), D3D_OK);
+             target->GetSurfaceLevel(0, &surface);
+             _device->SetRenderTarget(0, surface);
+             draw_quad(-0.5f, -0.5f, 7.5f, 7.5f, green);
+             _device->SetRenderTarget(0, back_buffer);
+             surface->Release();
+             target->Release();
+         }, 3, {kRed, kRed, kGreen, kGreen, kGreen, kGreen, 0}},
+        {"texture deleted", [&] {
+             bind_everywhere(spare);
+             texture->Release();
+             texture = spare;
+             spare = nullptr;
+         }, 2, {kRed, kRed, kGreen, kGreen, kGreen, kGreen, 0}},
+        {"read-back", [&] { pixels(); }, 2, {kRed, kRed, kGreen, kGreen, kGreen, kGreen, 0}},
+    };
+    for (const Case &c : cases) {
+        texture = texel_texture(kWhiteTexel);
+        spare = texel_texture(kWhiteTexel);
+        ASSERT_NE(texture, nullptr);
+        ASSERT_NE(spare, nullptr);
+        bind_everywhere(texture);
+        _device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        _device->SetRenderState(D3DRS_SCISSORTESTENABLE, 0);
+        vertex_table->SetVector(_device, "positionOffset", no_offset);
+        _device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 0, 0);
+        const uint64_t draws = gl_draws();
+        draw_quad(-0.5f, -0.5f, 3.5f, 0.5f, red);
+        c.between();
+        draw_quad(1.5f, -0.5f, 5.5f, 0.5f, green);
+        const std::vector<uint32_t> p = pixels();
+        EXPECT_EQ(gl_draws() - draws, c.draws) << c.step;
+        for (uint32_t x = 0; x < 7; ++x)
+            EXPECT_EQ(p[x], c.expected[x]) << c.step << ", pixel " << x << std::hex << " got " << p[x];
+        bind_everywhere(nullptr);
+        texture->Release();
+        if (spare)
+            spare->Release();
+    }
+    back_buffer->Release();
+    vertex_table->Release();
+    _device->SetVertexShader(nullptr);
+    _device->SetPixelShader(nullptr);
 }

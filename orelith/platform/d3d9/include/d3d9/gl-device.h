@@ -15,6 +15,10 @@
 // draws the vertex colour through world x view x projection. Culling is not emulated (the
 // renderer draws with culling off). Depth and stencil do not exist.
 //
+// Draws are gathered while the state they are made in stays the same and reach GL as one draw
+// when anything changes, at a clear, a read-back or Present (see gl-draw-batch.h); an error the
+// driver would report for a gathered draw is not returned by the call that made it.
+//
 // Threads: a device and its objects are used on one thread at a time; each call makes the
 // device's EGL context current on the calling thread.
 //
@@ -38,6 +42,15 @@ X_D3D9_EXPORT IDirect3DDevice9 *create_gl_device(uint32_t width, uint32_t height
 // is initialised when it is not yet and never terminated.
 X_D3D9_EXPORT IDirect3DDevice9 *create_gl_device(void *egl_display, uint32_t width, uint32_t height,
                                                  std::string *error);
+
+// The OpenGL calls a GL device has made since it was created, and the draws among them: a
+// device sends consecutive draws made in one state as one draw, so these tell how much a frame
+// asks of the driver. False when device is not a GL device.
+struct GLDeviceCalls {
+    uint64_t calls;
+    uint64_t draws;
+};
+X_D3D9_EXPORT bool gl_device_calls(IDirect3DDevice9 *device, GLDeviceCalls *calls);
 
 // Copies the back buffer (top row first, 32-bit pixels with bytes B, G, R, A in memory) to
 // pixels; false when device is not a GL device.
