@@ -221,13 +221,18 @@ void BM_Direct3D9BackEndFrame(benchmark::State &state)
         return;
     std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
     TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderDX9Callbacks, device, kTNRenderFeatureTopDown);
-    scene.render(renderer);
-    TN::D3D9::read_gl_device_pixels(device, pixels.data(), size_t(kWidth) * 4);
+    // As a Direct3D host does: each frame drawn inside a scene.
+    auto draw_frame = [&] {
+        device->BeginScene();
+        scene.render(renderer);
+        device->EndScene();
+        TN::D3D9::read_gl_device_pixels(device, pixels.data(), size_t(kWidth) * 4);
+    };
+    draw_frame();
     TN::D3D9::GLDeviceCalls before = {}, after = {};
     TN::D3D9::gl_device_calls(device, &before);
     time_frames(state, [&] {
-        scene.render(renderer);
-        TN::D3D9::read_gl_device_pixels(device, pixels.data(), size_t(kWidth) * 4);
+        draw_frame();
         benchmark::DoNotOptimize(pixels.data());
     });
     TN::D3D9::gl_device_calls(device, &after);

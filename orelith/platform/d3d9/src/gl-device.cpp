@@ -256,10 +256,16 @@ public:
     Device() { _gl.set_listener(this); }
     ~Device() override;
     bool start(EGLDisplay display, uint32_t width, uint32_t height, std::string *error);
+    // Makes the device's context current on the calling thread. Inside a scene, when this
+    // library made it current on this thread last, EGL is not asked: the host keeps its contexts
+    // off the thread until EndScene (asking costs a system call under glvnd, hundreds a frame).
     void make_current() const
     {
+        if (_in_scene && t_made_current == _context)
+            return;
         if (eglGetCurrentContext() != _context)
             eglMakeCurrent(_display, _surface, _surface, _context);
+        t_made_current = _context;
     }
     bool read_pixels(void *pixels, size_t row_bytes);
 
@@ -305,8 +311,21 @@ public:
     HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT min_index, UINT vertex_count, UINT primitive_count,
                                    const void *indices, uint32_t index_format, const void *vertices,
                                    UINT stride) override;
-    HRESULT BeginScene() override { return D3D_OK; }
-    HRESULT EndScene() override { return D3D_OK; }
+    HRESULT BeginScene() override
+    {
+        if (_in_scene)
+            return D3DERR_INVALIDCALL;
+        make_current();
+        _in_scene = true;
+        return D3D_OK;
+    }
+    HRESULT EndScene() override
+    {
+        if (!_in_scene)
+            return D3DERR_INVALIDCALL;
+        _in_scene = false;
+        return D3D_OK;
+    }
     HRESULT Present(const RECT *, const RECT *, void *, void *) override
     {
         make_current();
@@ -352,8 +371,12 @@ private:
     HRESULT draw(UINT primitive_count, const void *indices, const void *vertices, UINT first, UINT count,
                  UINT stride);
 
+    // The context this library last made current on the thread (any device's).
+    static thread_local EGLContext t_made_current;
+
     EGLDisplay _display = EGL_NO_DISPLAY;
     EGLContext _context = EGL_NO_CONTEXT;
+    bool _in_scene = false;     // between BeginScene and EndScene
     EGLSurface _surface = EGL_NO_SURFACE;
     GLuint _vertex_array = 0, _samplers[kSamplers] = {};
     GLStreamBuffer _vertex_stream{GL_ARRAY_BUFFER}, _index_stream{GL_ELEMENT_ARRAY_BUFFER};
@@ -382,6 +405,8 @@ private:
     std::map<std::pair<GLuint, GLuint>, Program> _programs;  // by shader names (0, 0 for fixed)
     GLuint _fixed_vertex = 0, _fixed_pixel = 0;
 };
+
+thread_local EGLContext Device::t_made_current = EGL_NO_CONTEXT;
 
 template <class Interface>
 StageShader<Interface>::~StageShader()
@@ -541,6 +566,7 @@ Device::~Device()
     glDeleteVertexArrays(1, &_vertex_array);
     glDeleteSamplers(kSamplers, _samplers);
     eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    t_made_current = EGL_NO_CONTEXT;
     if (_surface != EGL_NO_SURFACE)
         eglDestroySurface(_display, _surface);
     eglDestroyContext(_display, _context);

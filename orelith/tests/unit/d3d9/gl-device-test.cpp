@@ -36,22 +36,26 @@ const D3DVERTEXELEMENT9 kElements[] = {
 
 class GLDevice : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { _device = new_device(); }
+
+    // A device with the vertex declaration and a projection for pixel coordinates, or null.
+    IDirect3DDevice9 *new_device()
     {
         std::string error;
-        _device = TN::D3D9::create_gl_device(kWidth, kHeight, &error);
-        if (_device == nullptr)
-            GTEST_FAIL() << "EGL cannot start here (" << error
-                         << "): the GL device is not tested (packages libegl-mesa0 and libgl1-mesa-dri)";
+        IDirect3DDevice9 *device = TN::D3D9::create_gl_device(kWidth, kHeight, &error);
+        if (device == nullptr) {
+            ADD_FAILURE() << "EGL cannot start here (" << error
+                          << "): the GL device is not tested (packages libegl-mesa0 and libgl1-mesa-dri)";
+            return nullptr;
+        }
         IDirect3DVertexDeclaration9 *declaration = nullptr;
-        ASSERT_EQ(_device->CreateVertexDeclaration(kElements, &declaration), D3D_OK);
-        _device->SetVertexDeclaration(declaration);
+        EXPECT_EQ(device->CreateVertexDeclaration(kElements, &declaration), D3D_OK);
+        device->SetVertexDeclaration(declaration);
         declaration->Release();
         // Pixels in, clip space out, as the renderer's destination matrix does.
-        D3DXMATRIX projection;
-        D3DXMatrixOrthoOffCenterRH(&projection, 0, kWidth, kHeight, 0, -1, 1);
-        _device->SetTransform(D3DTS_PROJECTION, &projection);
-        _projection = projection;
+        D3DXMatrixOrthoOffCenterRH(&_projection, 0, kWidth, kHeight, 0, -1, 1);
+        device->SetTransform(D3DTS_PROJECTION, &_projection);
+        return device;
     }
     void TearDown() override
     {
@@ -61,6 +65,10 @@ protected:
 
     // A quad from (x0, y0) to (x1, y1) in Direct3D pixel coordinates, texcoords 0 .. 1.
     void draw_quad(float x0, float y0, float x1, float y1, const uint8_t color[4])
+    {
+        draw_quad(_device, x0, y0, x1, y1, color);
+    }
+    static void draw_quad(IDirect3DDevice9 *device, float x0, float y0, float x1, float y1, const uint8_t color[4])
     {
         GLVertex v[6] = {};
         const float corners[6][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}};
@@ -72,7 +80,7 @@ protected:
             v[i].texcoord[0][1] = corners[i][1] == y0 ? 0.0f : 1.0f;
             std::memcpy(v[i].color, color, 4);
         }
-        ASSERT_EQ(_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(GLVertex)), D3D_OK);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(GLVertex)), D3D_OK);
     }
 
     // A 1 x 1 managed texture of one B, G, R, A texel.
@@ -99,10 +107,11 @@ protected:
         return calls.draws;
     }
 
-    std::vector<uint32_t> pixels()
+    std::vector<uint32_t> pixels() { return pixels_of(_device); }
+    static std::vector<uint32_t> pixels_of(IDirect3DDevice9 *device)
     {
         std::vector<uint32_t> p(kWidth * kHeight);
-        EXPECT_TRUE(TN::D3D9::read_gl_device_pixels(_device, p.data(), kWidth * 4));
+        EXPECT_TRUE(TN::D3D9::read_gl_device_pixels(device, p.data(), kWidth * 4));
         return p;
     }
 
@@ -424,4 +433,42 @@ TEST_F(GLDevice, GatheredDrawsLandInTheOrderTheyWereMade)
     vertex_table->Release();
     _device->SetVertexShader(nullptr);
     _device->SetPixelShader(nullptr);
+}
+
+// Inside a scene a device does not ask EGL which context is current when it made its own current
+// last; devices used in turn on one thread must still each draw into their own back buffer, in
+// scenes or not, and a scene cannot begin twice or end without beginning.
+TEST_F(GLDevice, DevicesUsedInTurnDrawIntoTheirOwnBackBuffers)
+{
+    IDirect3DDevice9 *other = new_device();
+    ASSERT_NE(other, nullptr);
+    IDirect3DDevice9 *devices[2] = {_device, other};
+    const uint8_t colors[2][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}};
+    const uint32_t read[2] = {0xff0000ffu, 0xff00ff00u};    // as the fixed pipeline delivers them
+    struct Case {
+        bool scene[2];
+    };
+    const Case cases[] = {{{false, false}}, {{true, true}}, {{true, false}}, {{false, true}}};
+    for (const Case &c : cases) {
+        for (int d = 0; d < 2; ++d) {
+            devices[d]->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 0, 0);
+            if (c.scene[d])
+                ASSERT_EQ(devices[d]->BeginScene(), D3D_OK);
+        }
+        // Pixel x of the top row by device x % 2, each draw a device switch.
+        for (int x = 0; x < 6; ++x)
+            draw_quad(devices[x % 2], x - 0.5f, -0.5f, x + 0.5f, 0.5f, colors[x % 2]);
+        for (int d = 0; d < 2; ++d) {
+            if (c.scene[d]) {
+                EXPECT_EQ(devices[d]->BeginScene(), D3DERR_INVALIDCALL);
+                EXPECT_EQ(devices[d]->EndScene(), D3D_OK);
+            }
+            EXPECT_EQ(devices[d]->EndScene(), D3DERR_INVALIDCALL);
+            const std::vector<uint32_t> p = pixels_of(devices[d]);
+            for (int x = 0; x < 6; ++x)
+                EXPECT_EQ(p[x], x % 2 == d ? read[d] : 0u)
+                    << "device " << d << " scenes " << c.scene[0] << c.scene[1] << " pixel " << x;
+        }
+    }
+    other->Release();
 }

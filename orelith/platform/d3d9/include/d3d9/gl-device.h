@@ -20,7 +20,10 @@
 // driver would report for a gathered draw is not returned by the call that made it.
 //
 // Threads: a device and its objects are used on one thread at a time; each call makes the
-// device's EGL context current on the calling thread.
+// device's EGL context current on the calling thread. Between BeginScene and EndScene the host
+// keeps its own contexts off that thread (other devices may be used there): the device then does
+// not ask EGL which context is current when it made its own current last, which costs a system
+// call per draw under glvnd. BeginScene twice, or EndScene outside a scene, is D3DERR_INVALIDCALL.
 //
 // Process-wide effect: the first device raises glibc's heap trim threshold to 64 MB, so that the
 // memory llvmpipe takes and frees for every frame is not handed back to the system and faulted in
