@@ -56,7 +56,8 @@ public:
     FVTreeViewItem* getCurrentItem() const { return currentItem; }
     FVTreeViewItem* getDropTarget() const { return dropTarget; }
     Button& getFunctionButton() { return *functionButton; }
-    /** The rename editor, null before the first rename. */
+    /** The rename editor while a rename runs; null otherwise (it is deleted shortly after a
+        rename ends: a living editor makes the toolkit ask for the pointer all the time). */
     FVTextEditor* getRenameEditor() const { return renameEditor.get(); }
 
     // FVTreeViewItemListener

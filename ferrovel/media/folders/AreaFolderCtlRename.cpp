@@ -49,6 +49,14 @@ void AreaFolderCtl::closeRenameEditor()
     renameEditor->exitModalState (0);
     removeChildComponent (renameEditor.get());
 
+    // A living editor makes the toolkit ask for the pointer ten times a second: it goes once the
+    // calls under way (this may run inside its own callbacks) and its queued reports are over.
+    MessageManager::callAsync ([safe = SafePointer<AreaFolderCtl> (this)]
+    {
+        if (safe != nullptr && safe->renameEditor != nullptr && safe->renameEditor->getParentComponent() != safe.getComponent())
+            safe->renameEditor.reset();
+    });
+
     if (tree->isShowing())
         tree->grabKeyboardFocus();
 }

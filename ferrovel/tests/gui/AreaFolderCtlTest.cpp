@@ -345,7 +345,7 @@ TEST_F (AreaFolderCtlTest, ReturnCommitsARenameOnlyWhenItMayBeDone)
         pressKeyThroughPeer (*editor, KeyPress (KeyPress::returnKey));
         handlePostedMessages();
 
-        EXPECT_FALSE (editor->isShowing()) << c.what;
+        EXPECT_EQ (nullptr, area->getRenameEditor()) << c.what;
         EXPECT_TRUE (media().getChildFile (c.expectedName).isDirectory()) << c.what;
         StringArray names;
         for (const auto& entry : RangedDirectoryIterator (media(), false, "*", File::findDirectories))
@@ -403,12 +403,14 @@ TEST_F (AreaFolderCtlTest, TypedRenameWithReturnAndEscape)
         pressKeyThroughPeer (*editor, KeyPress (0, ModifierKeys(), c));
     pressKeyThroughPeer (*editor, KeyPress (KeyPress::escapeKey));
     handlePostedMessages();
-    EXPECT_FALSE (editor->isShowing());
+    EXPECT_EQ (nullptr, area->getRenameEditor());
     EXPECT_TRUE (media().getChildFile ("birthday").isDirectory());
     EXPECT_FALSE (media().getChildFile ("party").exists());
 
     birthday = itemWithPath (media().getChildFile ("birthday"));
     area->startRename (birthday);
+    editor = area->getRenameEditor();
+    ASSERT_TRUE (editor->hasKeyboardFocus (true));
     for (auto c : String ("party"))
         pressKeyThroughPeer (*editor, KeyPress (0, ModifierKeys(), c));
     pressKeyThroughPeer (*editor, KeyPress (KeyPress::returnKey));
@@ -435,14 +437,15 @@ TEST_F (AreaFolderCtlTest, AClickOutsideTakesTheEditorAwayOnlyOverTheResizerBar)
     EXPECT_FALSE (editor->isCurrentlyModal());
     mouse.release ({ 10, 10 });
     handlePostedMessages();
-    EXPECT_FALSE (editor->isShowing());
+    EXPECT_EQ (nullptr, area->getRenameEditor());
 
     // Over the resizer bar the click itself takes the editor away.
     area->startRename (trips);
+    Component::SafePointer<FVTextEditor> second (area->getRenameEditor());
     requests.overResizer = true;
-    editor->setText ("resized");
+    second->setText ("resized");
     mouse.press ({ 10, 10 });
-    EXPECT_FALSE (editor->isShowing());
+    EXPECT_TRUE (second == nullptr || ! second->isShowing());
     mouse.release ({ 10, 10 });
     handlePostedMessages();
     EXPECT_TRUE (media().getChildFile ("trips").isDirectory());
@@ -457,7 +460,7 @@ TEST_F (AreaFolderCtlTest, RecorderMessagesCloseTheRenameEditor)
     attach (false);
     area->postFolderMessage (AreaFolderCtl::removeRecorderMessage);
     handlePostedMessages();
-    EXPECT_FALSE (area->getRenameEditor()->isShowing());
+    EXPECT_EQ (nullptr, area->getRenameEditor());
 }
 
 TEST_F (AreaFolderCtlTest, AFailedDeleteKeepsFolderItemAndCache)

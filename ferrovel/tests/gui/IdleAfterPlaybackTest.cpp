@@ -294,6 +294,17 @@ TEST (IdleAfterPlayback, TheMainWindowAsksNothingOfThePointerWhileNoEditorShows)
         ASSERT_EQ (String ("ModeThumbnail"), main->getAreaWork()->getVisibleMode()->getName());
         ASSERT_TRUE (waitFor (pointerFollowersAsleep));
         EXPECT_EQ (0, pointerQueriesWhileIdle (1500)) << "thumbnail mode, after the upload mode";
+
+        // The folder panel's rename editor goes when the rename ends.
+        auto* folders = main->getAreaFolderCtl();
+        ASSERT_NE (nullptr, folders->getCurrentItem());
+        folders->startRename (folders->getCurrentItem());
+        ASSERT_NE (nullptr, folders->getRenameEditor());
+        ASSERT_TRUE (folders->getRenameEditor()->isShowing());
+        Component::unfocusAllComponents();
+        EXPECT_TRUE (waitFor ([folders] { return folders->getRenameEditor() == nullptr; }));
+        ASSERT_TRUE (waitFor (pointerFollowersAsleep));
+        EXPECT_EQ (0, pointerQueriesWhileIdle (1500)) << "thumbnail mode, after a rename";
     }
     YouTubeService::setCurrent (before);
 }
