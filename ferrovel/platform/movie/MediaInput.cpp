@@ -109,7 +109,7 @@ int MediaInput::checkInterrupt (void* self)
     return flag != nullptr && flag->load() ? 1 : 0;
 }
 
-Status MediaInput::openContext (const MediaLocation& location, const AVInputFormat* forced)
+Status MediaInput::openContext (const MediaLocation& location, const AVInputFormat* forced, Analysis analysis)
 {
     format = avformat_alloc_context();
     if (format == nullptr)
@@ -177,12 +177,12 @@ Status MediaInput::openContext (const MediaLocation& location, const AVInputForm
         format = nullptr;   // freed by the failed open
         return badFormatErr;
     }
-    if (avformat_find_stream_info (format, nullptr) < 0)
+    if (analysis == Analysis::analyse && avformat_find_stream_info (format, nullptr) < 0)
         return badFormatErr;
     return noErr;
 }
 
-Status MediaInput::open (const MediaLocation& location, const std::string& formatName)
+Status MediaInput::open (const MediaLocation& location, const std::string& formatName, Analysis analysis)
 {
     close();
     quietLibraries();
@@ -194,7 +194,7 @@ Status MediaInput::open (const MediaLocation& location, const std::string& forma
             return badFormatErr;
     }
 
-    Status status = openContext (location, forced);
+    Status status = openContext (location, forced, analysis);
     if (status == noErr)
         status = checkStreams();
     if (status != noErr)
@@ -245,6 +245,38 @@ Status MediaInput::checkStreams() const
         }
     }
     return noErr;
+}
+
+StreamParameters MediaInput::keepParameters (int stream) const
+{
+    if (format == nullptr || stream < 0 || stream >= int (format->nb_streams))
+        return nullptr;
+    AVCodecParameters* copy = avcodec_parameters_alloc();
+    if (copy == nullptr || avcodec_parameters_copy (copy, format->streams[stream]->codecpar) < 0)
+    {
+        avcodec_parameters_free (&copy);
+        return nullptr;
+    }
+    return StreamParameters (copy, [] (const AVCodecParameters* p)
+    {
+        auto* owned = const_cast<AVCodecParameters*> (p);
+        avcodec_parameters_free (&owned);
+    });
+}
+
+bool MediaInput::headerAgrees (int stream, const AVCodecParameters& kept) const
+{
+    if (format == nullptr || stream < 0 || stream >= int (format->nb_streams))
+        return false;
+    const AVCodecParameters& header = *format->streams[stream]->codecpar;
+    const bool sameCoding = header.codec_type == kept.codec_type && header.codec_id == kept.codec_id
+        && header.codec_tag == kept.codec_tag && header.extradata_size == kept.extradata_size
+        && (header.extradata_size == 0 || std::memcmp (header.extradata, kept.extradata, size_t (header.extradata_size)) == 0);
+    if (! sameCoding)
+        return false;
+    if (header.codec_type == AVMEDIA_TYPE_VIDEO)
+        return header.width == kept.width && header.height == kept.height;
+    return header.sample_rate == kept.sample_rate && header.ch_layout.nb_channels == kept.ch_layout.nb_channels;
 }
 
 std::string MediaInput::getFormatName() const

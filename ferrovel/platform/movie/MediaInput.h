@@ -7,6 +7,7 @@
 
 #include "platform/movie/MovieRuntimeTypes.h"
 
+struct AVCodecParameters;
 struct AVFormatContext;
 struct AVIOContext;
 struct AVInputFormat;
@@ -23,6 +24,10 @@ struct MediaLocation
 
     bool isInMemory() const { return bytes != nullptr; }
 };
+
+/** A stream's parameters as an analysis of the stream found them (decoded formats, delays and
+    the like besides what the container's header says); shared read-only. */
+using StreamParameters = std::shared_ptr<const AVCodecParameters>;
 
 /** One opened demuxer over a location. Each user (measuring, pictures, playback, sound) opens its
     own, so instances never share decoding state across threads. Only the container families the
@@ -41,8 +46,14 @@ public:
         using it can be stopped at once). Set before open. */
     void setInterruptFlag (const std::atomic<bool>* flag) { interruptFlag = flag; }
 
+    /** How an open learns its streams' parameters. The analysis decodes the first packets of
+        every stream (for a 1080p movie, some tens of milliseconds); a user that holds the
+        parameters of an earlier analysis of the same location (see keepParameters) reads the
+        header only and checks them with headerAgrees. */
+    enum class Analysis { analyse, headerOnly };
+
     /** Opens and checks; formatName forces a demuxer found by an earlier open. */
-    Status open (const MediaLocation& location, const std::string& formatName = {});
+    Status open (const MediaLocation& location, const std::string& formatName = {}, Analysis analysis = Analysis::analyse);
     void close();
 
     AVFormatContext* context() const { return format; }
@@ -56,10 +67,17 @@ public:
 
     static bool isTrackStream (const AVStream* stream);
 
+    /** A copy of the stream's parameters as this open found them; null when there is no such stream. */
+    StreamParameters keepParameters (int stream) const;
+    /** True when the stream's header says what the kept parameters say of the stream's coding
+        (kind, codec, tag, size or rate and channels, codec set-up bytes): the same stream of the
+        same file, so the kept parameters describe it. */
+    bool headerAgrees (int stream, const AVCodecParameters& kept) const;
+
 private:
     struct MemoryReader;
 
-    Status openContext (const MediaLocation& location, const AVInputFormat* forced);
+    Status openContext (const MediaLocation& location, const AVInputFormat* forced, Analysis analysis);
     Status checkStreams() const;
 
     static int checkInterrupt (void* self);

@@ -20,6 +20,8 @@ namespace
 /** One track being copied: its source stream, its range there and its output stream. */
 struct CopiedTrack
 {
+    const TrackSource* source = nullptr;
+    const AVCodecParameters* loadedParameters = nullptr;   // the load's analysis, when the file agrees
     int input = -1;
     int inStream = -1;
     AVStream* out = nullptr;
@@ -115,39 +117,80 @@ public:
 private:
     Status openInputs (Movie movie)
     {
-        std::vector<const TrackSource*> sources;
+        std::vector<const TrackSource*> sources;   // the first track's source of each input
         for (auto& t : movie->tracks)
         {
             if (t->source.streamIndex < 0)
                 continue;
             CopiedTrack copy;
+            copy.source = &t->source;
             copy.inStream = t->source.streamIndex;
             for (size_t i = 0; i < sources.size() && copy.input < 0; ++i)
                 if (sameSource (*sources[i], t->source))
                     copy.input = int (i);
             if (copy.input < 0)
             {
-                OpenInput in;
-                in.input = std::make_unique<MediaInput>();
-                if (Status s = in.input->open (t->source.location, t->source.formatName); s != noErr)
-                    return s;
-                in.next = av_packet_alloc();
-                inputs.push_back (std::move (in));
+                inputs.emplace_back();
                 sources.push_back (&t->source);
                 copy.input = int (inputs.size() - 1);
             }
-            AVStream* st = inputs[size_t (copy.input)].input->context()->streams[copy.inStream];
-            copy.startTs = std::llround (t->source.start / av_q2d (st->time_base));
-            if (t->source.length >= 0)
-                copy.endTs = std::llround ((t->source.start + t->source.length) / av_q2d (st->time_base));
-            copy.isVideo = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
-            copy.isPcm = isPcm (st->codecpar->codec_id);
-            if (copy.isPcm)
-                copy.bytesPerFrame = st->codecpar->block_align > 0 ? st->codecpar->block_align
-                    : st->codecpar->ch_layout.nb_channels * av_get_bits_per_sample (st->codecpar->codec_id) / 8;
             tracks.push_back (copy);
         }
+        for (size_t i = 0; i < inputs.size(); ++i)
+            if (Status s = openInput (i, *sources[i]); s != noErr)
+                return s;
+
+        for (auto& copy : tracks)
+        {
+            AVStream* st = inputs[size_t (copy.input)].input->context()->streams[copy.inStream];
+            const AVCodecParameters* par = parametersOf (copy);
+            copy.startTs = std::llround (copy.source->start / av_q2d (st->time_base));
+            if (copy.source->length >= 0)
+                copy.endTs = std::llround ((copy.source->start + copy.source->length) / av_q2d (st->time_base));
+            copy.isVideo = par->codec_type == AVMEDIA_TYPE_VIDEO;
+            copy.isPcm = isPcm (par->codec_id);
+            if (copy.isPcm)
+                copy.bytesPerFrame = par->block_align > 0 ? par->block_align
+                    : par->ch_layout.nb_channels * av_get_bits_per_sample (par->codec_id) / 8;
+        }
         return tracks.empty() ? invalidMovie : noErr;
+    }
+
+    /** Opens an input. Its streams are read from the header alone when the movie's load analysed
+        them and the file still agrees with that analysis; otherwise they are analysed again. */
+    Status openInput (size_t index, const TrackSource& source)
+    {
+        OpenInput& in = inputs[index];
+        in.input = std::make_unique<MediaInput>();
+        in.next = av_packet_alloc();
+        if (in.next == nullptr)
+            return memFullErr;
+
+        bool known = true;
+        for (const auto& t : tracks)
+            known = known && (t.input != int (index) || t.source->parameters != nullptr);
+        if (known && in.input->open (source.location, source.formatName, MediaInput::Analysis::headerOnly) == noErr)
+        {
+            bool agree = true;
+            for (const auto& t : tracks)
+                agree = agree && (t.input != int (index) || in.input->headerAgrees (t.inStream, *t.source->parameters));
+            if (agree)
+            {
+                for (auto& t : tracks)
+                    if (t.input == int (index))
+                        t.loadedParameters = t.source->parameters.get();
+                return noErr;
+            }
+        }
+        return in.input->open (source.location, source.formatName);
+    }
+
+    /** The parameters the output stream takes: the load's analysis, or this open's. */
+    const AVCodecParameters* parametersOf (const CopiedTrack& t) const
+    {
+        if (t.loadedParameters != nullptr)
+            return t.loadedParameters;
+        return inputs[size_t (t.input)].input->context()->streams[t.inStream]->codecpar;
     }
 
     Status addStreams()
@@ -156,13 +199,14 @@ private:
         {
             OpenInput& in = inputs[size_t (t.input)];
             AVStream* st = in.input->context()->streams[t.inStream];
+            const AVCodecParameters* par = parametersOf (t);
             t.out = avformat_new_stream (out, nullptr);
-            if (t.out == nullptr || avcodec_parameters_copy (t.out->codecpar, st->codecpar) < 0)
+            if (t.out == nullptr || avcodec_parameters_copy (t.out->codecpar, par) < 0)
                 return memFullErr;
             // Keep QuickTime's own codes; let the muxer choose for streams from other containers.
             if (! in.input->isQuickTimeFamily())
                 t.out->codecpar->codec_tag = 0;
-            if (avformat_query_codec (out->oformat, st->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1)
+            if (avformat_query_codec (out->oformat, par->codec_id, FF_COMPLIANCE_NORMAL) != 1)
                 return badFormatErr;
             t.out->time_base = st->time_base;
         }

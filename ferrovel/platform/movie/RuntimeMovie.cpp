@@ -165,6 +165,7 @@ Status buildMovie (const MediaLocation& location, Movie& movie)
     for (int index : input.getTrackStreams())
     {
         auto track = makeTrack (*m, input.context()->streams[index], hasMovieHeader);
+        track->source.parameters = input.keepParameters (index);
         if (track->media.handlerType == Code::video && m->naturalBounds.right == 0)
         {
             m->naturalBounds.right = int16_t (std::min (track->width, 32767));

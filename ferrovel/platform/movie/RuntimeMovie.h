@@ -56,6 +56,9 @@ struct TrackSource
     int streamIndex = -1;
     double start = 0;
     double length = -1;
+    /** The stream's parameters as the movie's load analysed them (null when not known), so that a
+        save copying the stream need not decode its first packets again. */
+    StreamParameters parameters;
 };
 
 struct TrackRecord

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/movie/AudioFrameReader.h"
+#include "platform/movie/MovieEditing.h"
 #include "platform/movie/MovieWriter.h"
 #include "platform/movie/PlaybackClock.h"
 #include "platform/movie/RuntimeMovie.h"
@@ -11,6 +12,7 @@
 
 extern "C"
 {
+#include <libavcodec/avcodec.h>
 #include <libavutil/samplefmt.h>
 }
 
@@ -264,6 +266,79 @@ TEST (MovieRuntime, AMovieWithoutReadableSamplesIsNotSaved)
     EXPECT_EQ (writeMovieFile (movie, destination.getFullPathName().toStdString()), invalidMovie);
     EXPECT_EQ (destination.loadFileAsString(), "the user's file");
     disposeMovie (movie);
+}
+
+TEST (MovieRuntime, ASavedRangeIsTheSameFileWhetherTheLoadsAnalysisIsUsedOrTheStreamsAreAnalysedAgain)
+{
+    // A save copies the streams with the parameters the load's analysis found; the file must be
+    // byte for byte the one a save that analyses the source again writes, for every kind of stream.
+    MovieFixtures::Recipe bFrames = h264WithAac();
+    bFrames.bFrames = 3;
+    bFrames.frames = 60;
+    struct Case
+    {
+        const char* name;
+        MovieFixtures::Recipe recipe;
+        bool headerTells;   // the container's header describes every stream
+    } cases[] = {
+        { "h264-aac.mov", h264WithAac(), true },
+        { "h264-bframes-aac.mov", bFrames, true },
+        { "mjpeg-pcm16.mov", mjpegWithPcm(), true },
+        { "mjpeg-pcm24.mov", mjpegWithPcm ("pcm_s24le"), true },
+        { "sound.m4a", soundOnly ("ipod", "aac"), true },
+        { "sound.wav", soundOnly ("wav", "pcm_s16le"), true },
+        { "sound.mp3", soundOnly ("mp3", "libmp3lame"), false },   // the rate is in the frames only
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const File source = fixture (c.name, c.recipe);
+        Movie movie = openPath (source);
+        ASSERT_NE (movie, nullptr);
+        ASSERT_EQ (trimMovie (movie, movie->duration / 4, movie->duration / 2), noErr);
+
+        // The load kept each stream's analysis, and where the file's header describes the
+        // streams it agrees with it: the save reads the header only.
+        MediaInput header;
+        const Status headerOnly = header.open (movie->location, movie->formatName, MediaInput::Analysis::headerOnly);
+        EXPECT_TRUE (headerOnly == noErr || ! c.headerTells);
+        for (const auto& t : movie->tracks)
+        {
+            ASSERT_NE (t->source.parameters, nullptr);
+            if (c.headerTells)
+                EXPECT_TRUE (header.headerAgrees (t->source.streamIndex, *t->source.parameters));
+        }
+
+        const std::string fromLoad = fixtureFolder().getChildFile (String ("from-load-") + c.name + ".mov").getFullPathName().toStdString();
+        ASSERT_EQ (writeMovieFile (movie, fromLoad), noErr);
+
+        // Parameters that no longer describe the file (it was replaced since the load) are not
+        // used: the streams are analysed again, as they are when none were kept.
+        const std::string stale = fixtureFolder().getChildFile (String ("stale-") + c.name + ".mov").getFullPathName().toStdString();
+        std::vector<StreamParameters> kept;
+        for (auto& t : movie->tracks)
+        {
+            kept.push_back (t->source.parameters);
+            AVCodecParameters* other = avcodec_parameters_alloc();
+            ASSERT_EQ (avcodec_parameters_copy (other, t->source.parameters.get()), 0);
+            other->codec_tag ^= 1;
+            other->width += 16;
+            other->sample_rate += 1;
+            t->source.parameters = StreamParameters (other, [] (const AVCodecParameters* p) { auto* q = const_cast<AVCodecParameters*> (p); avcodec_parameters_free (&q); });
+        }
+        ASSERT_EQ (writeMovieFile (movie, stale), noErr);
+
+        const std::string analysed = fixtureFolder().getChildFile (String ("analysed-") + c.name + ".mov").getFullPathName().toStdString();
+        for (auto& t : movie->tracks)
+            t->source.parameters = nullptr;
+        ASSERT_EQ (writeMovieFile (movie, analysed), noErr);
+
+        const auto expected = MovieFixtures::readBytes (analysed);
+        EXPECT_GT (expected.size(), 1000u);
+        EXPECT_TRUE (MovieFixtures::readBytes (fromLoad) == expected);
+        EXPECT_TRUE (MovieFixtures::readBytes (stale) == expected);
+        disposeMovie (movie);
+    }
 }
 
 TEST (MovieRuntime, PictureAtTimeShowsThatFrame)
