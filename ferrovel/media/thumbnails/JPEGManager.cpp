@@ -36,7 +36,11 @@ JPEGManager::~JPEGManager()
 bool JPEGManager::isMediaFile (const File& file)
 {
     static const StringArray extensions { "mov", "wav", "m4a", "mp3" };
-    return extensions.contains (lowerExtensionOf (file.getFileName()));
+    const auto name = file.getFileName();
+
+    // Hidden files are never recordings: the saves write there until the file is whole (a killed
+    // save leaves one behind), and other systems leave such files beside the recordings.
+    return ! name.startsWithChar ('.') && extensions.contains (lowerExtensionOf (name));
 }
 
 bool JPEGManager::isMovieName (const String& name)

@@ -54,7 +54,8 @@ public:
     /** Appends a File element with the file's name and its modification time text. */
     static void addFileElement (XmlElement* info, const File& file);
 
-    /** The extension after the last ".", in lower case, is "mov", "wav", "m4a" or "mp3". */
+    /** The extension after the last ".", in lower case, is "mov", "wav", "m4a" or "mp3", and the
+        name is not hidden (does not start with "."). */
     static bool isMediaFile (const File& file);
     static bool isMovieName (const String& name);
 

@@ -1,3 +1,4 @@
+#include "media/thumbnails/JPEGManager.h"
 #include "media/thumbnails/ThumbnailField.h"
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/ApplicationState.h"
@@ -164,4 +165,37 @@ TEST (ThumbnailField, CtrlAOnAnEmptyFolderSelectsNothing)
     EXPECT_TRUE (field.keyPressed (KeyPress ('a', ModifierKeys::ctrlModifier, 'a'), &field));
     EXPECT_EQ (0, field.getNumSelected());
     field.clear();
+}
+
+TEST (ThumbnailField, WhatAnInterruptedSaveLeavesIsNoRecording)
+{
+    const File folder = fieldFolderWith (2);
+
+    // Hidden files beside the recordings: a range or effect save killed before its rename, a sound
+    // save's temporary (made as the sound saves make it), and the files other systems leave.
+    const File soundTemporary = TemporaryFile (folder.getChildFile ("m00.WAV"), TemporaryFile::useHiddenFile).getFile();
+    const File leftovers[] = {
+        folder.getChildFile (".m00~(1).MOV.4242.saving.mov"),
+        soundTemporary,
+        folder.getChildFile ("._m01.MOV"),
+        folder.getChildFile (".hidden.mp3"),
+    };
+    for (const auto& f : leftovers)
+    {
+        ASSERT_TRUE (f.create().wasOk()) << f.getFileName();
+        EXPECT_FALSE (JPEGManager::isMediaFile (f)) << f.getFileName();
+    }
+
+    ApplicationState::setCurrentFolder (folder);
+    ApplicationState::setCurrentFileName ("");
+    ThumbnailField field;
+    field.setSize (700, 500);
+    field.loadFolder();
+    ASSERT_EQ (2, field.getNumTiles());
+    EXPECT_EQ (String ("m00.MOV"), field.getTile (0)->getFile().getFileName());
+    EXPECT_EQ (String ("m01.MOV"), field.getTile (1)->getFile().getFileName());
+    field.clear();
+
+    // A recording whose name merely holds dots is one.
+    EXPECT_TRUE (JPEGManager::isMediaFile (folder.getChildFile ("trip.day.1.MOV")));
 }
