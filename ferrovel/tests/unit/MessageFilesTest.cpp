@@ -198,20 +198,25 @@ TEST (MessageFiles, BothLanguagesHoldTheSameTextsUnderTheSamePaths)
 
 TEST (MessageFiles, TheDeleteConfirmationSaysTheFilesCannotBeRestored)
 {
-    // Delete removes the files for good: the question must not promise a trash to take them back from.
+    // Delete removes the files for good (a folder with everything in it, too): the question must
+    // say so and not promise a trash to take them back from.
     struct Case { const char* file; const char* says; const char* neverSays; };
     const Case cases[] {
         { "language_data_en.xml", "cannot be restored", "trash" },
         { "language_data_jp.xml", "元に戻せません", "ごみ箱" },
     };
+    const char* const questions[] { "Area/Work/Thumbnail/DeleteDialog/Message", "Other/Dialog/FolderDeleteNotify" };
 
     for (const auto& c : cases)
     {
         MessageFile messageFile (c.file);
         ASSERT_NE (nullptr, messageFile.messages()) << c.file;
-        const auto text = getTextByPath ("Area/Work/Thumbnail/DeleteDialog/Message", messageFile.messages());
-        EXPECT_TRUE (text.contains (CharPointer_UTF8 (c.says))) << c.file << ": " << text;
-        EXPECT_FALSE (text.containsIgnoreCase (CharPointer_UTF8 (c.neverSays))) << c.file << ": " << text;
+        for (const auto* path : questions)
+        {
+            const auto text = getTextByPath (path, messageFile.messages());
+            EXPECT_TRUE (text.contains (CharPointer_UTF8 (c.says))) << c.file << " " << path << ": " << text;
+            EXPECT_FALSE (text.containsIgnoreCase (CharPointer_UTF8 (c.neverSays))) << c.file << " " << path << ": " << text;
+        }
     }
 }
 
