@@ -1,15 +1,23 @@
 // Saving a 60-second range of a loaded 1920x1080 H.264 movie by stream copy, as exportRange does it
 // (trim to the selection, save self-contained), against FFmpeg's own stream copy of the same range
-// (demux, shift, mux into QuickTime) in the same run.
+// (demux, shift, mux into QuickTime) in the same run. FFmpeg opens and analyses the file first; the
+// export works on a movie the user has loaded (and whose streams the load analysed), so a third
+// case also counts the load: opening the movie, trimming and saving it.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <dirent.h>
+#include <fstream>
 #include <map>
 #include <thread>
+#include <unistd.h>
+#include <sys/syscall.h>
 
 #include "platform/movie/MovieControl.h"
+#include "platform/movie/MovieEditing.h"
+#include "platform/movie/MovieWriter.h"
 #include "platform/movie/VideoPresenter.h"
 #include "unit/MovieFixtures.h"
 
@@ -52,6 +60,43 @@ const std::string& source()
     return path;
 }
 
+/** Processor time used so far by the process's threads other than the caller, in nanoseconds. */
+int64_t otherThreadsRunTime()
+{
+    const std::string self = std::to_string ((long) syscall (SYS_gettid));
+    int64_t total = 0;
+    if (DIR* tasks = opendir ("/proc/self/task"))
+    {
+        while (const dirent* e = readdir (tasks))
+        {
+            if (e->d_name[0] == '.' || self == e->d_name)
+                continue;
+            std::ifstream stat (std::string ("/proc/self/task/") + e->d_name + "/schedstat");
+            int64_t running = 0;
+            if (stat >> running)
+                total += running;
+        }
+        closedir (tasks);
+    }
+    return total;
+}
+
+/** Waits until the process's other threads have used no processor time for a while (at most a few
+    seconds): the decoder finishes the frames it started beside the first picture, as it has long
+    done before a user asks for an export. */
+void waitForOtherThreadsToRest()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+    int quietLooks = 0;
+    for (int64_t last = otherThreadsRunTime(); quietLooks < 5 && std::chrono::steady_clock::now() < deadline;)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        const int64_t now = otherThreadsRunTime();
+        quietLooks = now == last ? quietLooks + 1 : 0;
+        last = now;
+    }
+}
+
 void layerExport (benchmark::State& state)
 {
     const std::string out = folder() + "/layer.mov";
@@ -73,6 +118,7 @@ void layerExport (benchmark::State& state)
         if (const auto presenter = object->getPresenter())
             while (presenter->getFrameSerial() == 0)
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        waitForOtherThreadsToRest();
         state.ResumeTiming();
         const double scale = object->getTimeScale();
         object->setSelection ((int32_t) (scale * rangeStart), (int32_t) (scale * (rangeEnd - rangeStart)));
@@ -84,6 +130,31 @@ void layerExport (benchmark::State& state)
         object = nullptr;
         control = nullptr;
         state.ResumeTiming();
+    }
+}
+
+/** The export with the load counted: the movie opened from its file (its streams analysed), trimmed
+    and saved, without a picture on screen. */
+void layerOpenAndExport (benchmark::State& state)
+{
+    const std::string out = folder() + "/layer-opened.mov";
+    for (auto _ : state)
+    {
+        Movara::Movie movie = MovieBench::openMovie (source());
+        if (movie == nullptr)
+        {
+            state.SkipWithError ("open failed");
+            return;
+        }
+        const double scale = movie->timeScale;
+        const bool saved = Movara::trimMovie (movie, Movara::TimeValue (scale * rangeStart), Movara::TimeValue (scale * (rangeEnd - rangeStart))) == Movara::noErr
+                        && Movara::writeMovieFile (movie, out) == Movara::noErr;
+        Movara::disposeMovie (movie);
+        if (! saved)
+        {
+            state.SkipWithError ("save failed");
+            return;
+        }
     }
 }
 
@@ -157,6 +228,7 @@ public:
 
 // Repetitions of both, interleaved in random order: a shared machine makes single runs noisy.
 BENCHMARK (layerExport)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3)->Repetitions (5)->ReportAggregatesOnly();
+BENCHMARK (layerOpenAndExport)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3)->Repetitions (5)->ReportAggregatesOnly();
 BENCHMARK (ffmpegStreamCopy)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3)->Repetitions (5)->ReportAggregatesOnly();
 
 int main (int argc, char** argv)
@@ -165,16 +237,15 @@ int main (int argc, char** argv)
     source();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
-    double layer = 0, peer = 0;
-    for (const auto& [name, time] : reporter.seconds)
+    const double peer = reporter.seconds["ffmpegStreamCopy"];
+    const struct
     {
-        if (name == "layerExport")
-            layer = time;
-        if (name == "ffmpegStreamCopy")
-            peer = time;
-    }
-    if (layer > 0 && peer > 0)
-        std::printf ("exportRange path / FFmpeg stream copy, medians: %.3f times its time (%.1f ms vs %.1f ms)\n", layer / peer, layer, peer);
+        const char* name;
+        const char* label;
+    } layers[] = { { "layerExport", "exportRange path" }, { "layerOpenAndExport", "open, trim and save" } };
+    for (const auto& l : layers)
+        if (const double layer = reporter.seconds[l.name]; layer > 0 && peer > 0)
+            std::printf ("%s / FFmpeg stream copy, medians: %.3f times its time (%.1f ms vs %.1f ms)\n", l.label, layer / peer, layer, peer);
     std::printf ("source %s: %lld bytes\n", source().c_str(), (long long) juce::File (source()).getSize());
     benchmark::Shutdown();
     return 0;
