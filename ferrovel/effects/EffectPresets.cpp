@@ -46,10 +46,12 @@ private:
     juce::String name;
 };
 
-/** "Mastering preset 2 (Pop)": the group, the index and the preset's tag, for the error log. */
+/** "Mastering preset 2 (Pop)": the group, the index and the preset's name (its "name", else its
+    tag: the shipped file tags every preset "Preset"), for the error log. */
 juce::String presetName (const char* group, int index, const juce::XmlElement& preset)
 {
-    return juce::String (group) + " preset " + juce::String (index) + " (" + preset.getTagName() + ")";
+    return juce::String (group) + " preset " + juce::String (index) + " ("
+           + preset.getStringAttribute ("name", preset.getTagName()) + ")";
 }
 
 juce::XmlElement* presetOf (JXMLDocument& document, const char* group, int index)

@@ -98,7 +98,7 @@ TEST (EffectPresets, MissingDocumentGroupOrPresetIsRefused)
 TEST (EffectPresets, ValuesOutsideTheirRangeAreClampedAndLoggedOnceNamingPresetAndKey)
 {
     auto file = writePresets ("presets-range", R"(<P>
-  <Reverb><Quiet/><Loud><Total><PatchLevel>-300</PatchLevel></Total></Loud></Reverb>
+  <Reverb><Quiet/><Preset name="Loud"><Total><PatchLevel>-300</PatchLevel></Total></Preset></Reverb>
   <Mastering><Plain/><Hot><InputGain><InputGain>2147483647</InputGain></InputGain><MixerMid><PanB>5</PanB></MixerMid></Hot></Mastering>
   <Normalize><L>off</L><L>12</L></Normalize>
 </P>)");
@@ -112,6 +112,7 @@ TEST (EffectPresets, ValuesOutsideTheirRangeAreClampedAndLoggedOnceNamingPresetA
     EXPECT_FLOAT_EQ (p.mixerMid.panB, 1.0f);
     EXPECT_EQ (p.normalizeLevel, 0);
 
+    // A preset is named by its "name" (as the shipped file names them) or else by its tag.
     struct Case { const char* preset; const char* key; };
     const Case cases[] {
         { "Mastering preset 1 (Hot)", "InputGain/InputGain = 2147483647" },
