@@ -4,6 +4,7 @@
 #include "effects/ModeEffect.h"
 
 #include "media/movie/MovaraComponent.h"
+#include "platform/files/FileTransfer.h"
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/dialogs/UniqueDestinationPath.h"
 #include "shell/l10n/LocalizeManager.h"
@@ -36,12 +37,12 @@ File temporaryWav()
     return folder.getNonexistentChildFile ("tmpwave", ".wav", true);
 }
 
-/** Moves a finished file into place: beside the destination first, then renamed over it, so that
-    the destination never holds a partial file. */
+/** Moves a finished file into place: renamed over the destination, or across file systems copied
+    beside it first (a temporary a killed save leaves is cleared by the next save), so that the
+    destination never holds a partial file. */
 bool moveIntoPlace (const File& finished, const File& destination)
 {
-    TemporaryFile beside (destination, TemporaryFile::useHiddenFile);
-    return finished.moveFileTo (beside.getFile()) && beside.overwriteTargetFileWithTemporary();
+    return FileTransfer::moveReplacing (finished, destination);
 }
 } // namespace ModeEffectSaving
 

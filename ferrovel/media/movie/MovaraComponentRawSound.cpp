@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/files/FileTransfer.h"
 #include "platform/movie/MediaSampleReader.h"
 #include "platform/movie/MovieEditing.h"
 
@@ -18,7 +19,9 @@ bool MovaraComponent::writeRawSoundTrack (Movie movie, const char* utf8Path)
 
     // Written beside the destination and moved into place only when whole.
     const File target (String::fromUTF8 (utf8Path));
-    TemporaryFile temporary (target, TemporaryFile::useHiddenFile);
+    FileTransfer::SaveTemporary temporary (target);
+    if (! temporary.isValid())
+        return false;
     std::FILE* out = std::fopen (temporary.getFile().getFullPathName().toRawUTF8(), "w+b");
     if (out == nullptr)
         return false;
@@ -42,5 +45,5 @@ bool MovaraComponent::writeRawSoundTrack (Movie movie, const char* utf8Path)
     }
     ok = (std::fflush (out) == 0) && ok;
     ok = (std::fclose (out) == 0) && ok && written > 0;
-    return ok && temporary.overwriteTargetFileWithTemporary();
+    return ok && temporary.replaceDestination();
 }

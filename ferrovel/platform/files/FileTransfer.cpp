@@ -19,9 +19,11 @@ RenameOutcome renamePathWithoutReplacing (const char* from, const char* to);
 /** Bytes asked of one copy call: large, so that a copy runs at disk speed, and one progress report each. */
 constexpr size_t chunkSize = 8 * 1024 * 1024;
 
-/** The temporary of a copy: hidden, and an extension no recording has. */
+/** The temporaries of copies and saves: hidden, and an extension no recording or sound has. */
 constexpr const char* temporaryPrefix = ".fvcopy-";
+constexpr const char* savePrefix = ".fvsave-";
 constexpr const char* temporarySuffix = ".part";
+constexpr const char* temporaryPrefixes[] = { temporaryPrefix, savePrefix };
 
 /** Closes a descriptor when it goes out of scope. */
 struct Descriptor
@@ -124,14 +126,14 @@ bool copyContents (int in, int out, const FileTransfer::ChunkProgress& progress)
 
 /** A new temporary in folder, created exclusively and locked for as long as the copy holds it
     open (the lock tells a running copy from one that ended part-way). */
-int createTemporary (const std::string& folder, mode_t mode, std::string& path)
+int createTemporary (const std::string& folder, mode_t mode, std::string& path, const char* prefix = temporaryPrefix)
 {
     std::random_device entropy;
 
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         char name[32];
-        std::snprintf (name, sizeof (name), "%s%08x%s", temporaryPrefix, (unsigned) entropy(), temporarySuffix);
+        std::snprintf (name, sizeof (name), "%s%08x%s", prefix, (unsigned) entropy(), temporarySuffix);
         path = folder + "/" + name;
         const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
 
@@ -312,20 +314,75 @@ bool isCopyTemporary (const File& file)
     return name.startsWith (FileTransferSystem::temporaryPrefix) && name.endsWith (FileTransferSystem::temporarySuffix);
 }
 
+bool isSaveTemporary (const File& file)
+{
+    const auto name = file.getFileName();
+    return name.startsWith (FileTransferSystem::savePrefix) && name.endsWith (FileTransferSystem::temporarySuffix);
+}
+
 void removeAbandonedCopies (const File& folder)
 {
     using namespace FileTransferSystem;
-    const String pattern = String (temporaryPrefix) + "*" + temporarySuffix;
 
-    for (const auto& entry : RangedDirectoryIterator (folder, false, pattern, File::findFiles))
-    {
-        const auto path = entry.getFile().getFullPathName();
-        Descriptor held (::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    for (const auto* prefix : temporaryPrefixes)
+        for (const auto& entry : RangedDirectoryIterator (folder, false, String (prefix) + "*" + temporarySuffix, File::findFiles))
+        {
+            const auto path = entry.getFile().getFullPathName();
+            Descriptor held (::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
 
-        // A copy under way holds its lock; one that was killed holds none.
-        if (held.fd >= 0 && ::flock (held.fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink (path.toRawUTF8());
-    }
+            // A copy or save under way holds its lock; one that was killed holds none.
+            if (held.fd >= 0 && ::flock (held.fd, LOCK_EX | LOCK_NB) == 0)
+                ::unlink (path.toRawUTF8());
+        }
+}
+
+SaveTemporary::SaveTemporary (const File& destinationFile) : destination (destinationFile)
+{
+    const auto folder = destination.getParentDirectory();
+    removeAbandonedCopies (folder);
+    std::string path;
+    fd = FileTransferSystem::createTemporary (folder.getFullPathName().toStdString(), 0666, path, FileTransferSystem::savePrefix);
+
+    if (fd >= 0)
+        file = File (String::fromUTF8 (path.c_str()));
+}
+
+SaveTemporary::~SaveTemporary()
+{
+    if (fd >= 0 && ! replaced)
+        ::unlink (file.getFullPathName().toRawUTF8());
+
+    if (fd >= 0)
+        ::close (fd);   // only now: the lock held the temporary against other saves' clean-up
+}
+
+bool SaveTemporary::replaceDestination()
+{
+    // On the disk before it has its name: a crash after the rename finds the whole file.
+    replaced = fd >= 0 && ::fdatasync (fd) == 0
+               && ::rename (file.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) == 0;
+    return replaced;
+}
+
+bool moveReplacing (const File& finished, const File& destination)
+{
+    using namespace FileTransferSystem;
+    const auto* from = finished.getFullPathName().toRawUTF8();
+
+    if (::rename (from, destination.getFullPathName().toRawUTF8()) == 0)
+        return true;
+
+    if (errno != EXDEV)
+        return false;
+
+    Descriptor in (::open (from, O_RDONLY | O_CLOEXEC));
+    SaveTemporary beside (destination);
+
+    if (in.fd < 0 || ! beside.isValid() || ! copyContents (in.fd, beside.getDescriptor(), {}) || ! beside.replaceDestination())
+        return false;
+
+    ::unlink (from);
+    return true;
 }
 
 MoveResult moveFileNoReplace (const File& source, const File& destination)

@@ -97,8 +97,48 @@ void readAhead (const File& file);
 /** Whether the file is the temporary of a copy under way or of one that ended part-way. */
 bool isCopyTemporary (const File& file);
 
-/** Removes the temporaries of copies into folder that ended part-way (no running copy holds them). */
+/** Whether the file is the temporary of a save (SaveTemporary) under way or of one that ended part-way. */
+bool isSaveTemporary (const File& file);
+
+/** Removes the temporaries of copies and saves into folder that ended part-way (no running copy
+    or save holds them). */
 void removeAbandonedCopies (const File& folder);
+
+/** The file a save writes before it takes the destination's name: hidden, beside the destination,
+    with an extension no recording or sound file has (no tool takes it for media), created
+    exclusively and locked while this object lives, so that the next save or copy into the folder
+    tells it from the temporary of a save that was killed (which it removes; creating one removes
+    those first). The writer may open the file again by its name (the lock stays). Destroyed before
+    replaceDestination() succeeded, it removes the file. One thread at a time. */
+class SaveTemporary
+{
+public:
+    explicit SaveTemporary (const File& destination);
+    ~SaveTemporary();
+
+    /** False when the temporary could not be created (no folder, no permission). */
+    bool isValid() const { return fd >= 0; }
+    const File& getFile() const { return file; }
+    int getDescriptor() const { return fd; }
+
+    /** Flushes the written bytes to the disk, then renames the temporary over the destination
+        (replacing a file there), so the destination only ever holds a whole file. False when
+        that fails; the temporary is then removed and the destination untouched. Call it once. */
+    bool replaceDestination();
+
+private:
+    int fd = -1;
+    File file;
+    const File destination;
+    bool replaced = false;
+
+    JUCE_DECLARE_NON_COPYABLE (SaveTemporary)
+};
+
+/** Puts the finished file in place of destination (replacing a file there) and removes it: a
+    rename within one file system, else a copy through a SaveTemporary beside destination. The
+    destination holds either what it held or the whole file. False when nothing changed. */
+bool moveReplacing (const File& finished, const File& destination);
 
 enum class MoveResult
 {

@@ -1,5 +1,7 @@
 #include "platform/movie/MovieWriter.h"
 
+#include "platform/files/FileTransfer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -307,12 +309,11 @@ private:
     AVFormatContext* out = nullptr;
 };
 
-std::string temporaryPathBeside (const std::string& path)
+/** The destination as a File (a relative path is taken from the working folder). */
+File destinationFile (const std::string& path)
 {
-    const size_t slash = path.find_last_of ('/');
-    const std::string folder = slash == std::string::npos ? std::string (".") : path.substr (0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr (slash + 1);
-    return folder + "/." + name + "." + std::to_string (getpid()) + ".saving.mov";
+    const String name = String::fromUTF8 (path.c_str());
+    return File::isAbsolutePath (name) ? File (name) : File::getCurrentWorkingDirectory().getChildFile (name);
 }
 } // namespace
 
@@ -323,16 +324,17 @@ Status writeMovieFile (Movie movie, const std::string& path)
     if (path.empty())
         return paramErr;
 
-    const std::string temporary = temporaryPathBeside (path);
+    // The muxer is named ("mov"), never guessed from the temporary's name, which no tool takes for media.
+    FileTransfer::SaveTemporary temporary (destinationFile (path));
+    if (! temporary.isValid())
+        return ioErr;
     Status status;
     {
         Writer writer;
-        status = writer.write (movie, temporary);
+        status = writer.write (movie, temporary.getFile().getFullPathName().toStdString());
     }
-    if (status == noErr && std::rename (temporary.c_str(), path.c_str()) != 0)
+    if (status == noErr && ! temporary.replaceDestination())
         status = ioErr;
-    if (status != noErr)
-        std::remove (temporary.c_str());
     return status;
 }
 } // namespace Movara

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "media/movie/MovaraComponent.h"
+#include "media/thumbnails/JPEGManager.h"
+#include "platform/files/FileTransfer.h"
 #include "platform/movie/AudioFrameReader.h"
 #include "platform/movie/MovieEditing.h"
 #include "platform/movie/MovieWriter.h"
@@ -16,7 +19,11 @@ extern "C"
 #include <libavutil/samplefmt.h>
 }
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <functional>
 #include <thread>
 
@@ -243,6 +250,90 @@ TEST (MovieRuntime, BadInputFailsCleanly)
         Status status = noErr;
         EXPECT_EQ (openPath (f, status), nullptr) << f.getFileName();
         EXPECT_NE (status, noErr);
+    }
+}
+
+/** The end of a pipe a held save writes to once it has begun writing. */
+int heldSaveSignal = -1;
+
+/** A save that writes past its file size limit is told so here, and stays there until killed. */
+void holdSave (int)
+{
+    const char c = 1;
+    (void) ::write (heldSaveSignal, &c, 1);
+    for (;;)
+        ::pause();
+}
+
+TEST (MovieRuntime, ASaveKilledMidWayLeavesNothingUnderItsNameAndTheNextSaveClearsItsTemporary)
+{
+    using SaveFunction = std::function<bool (Movie, const std::string&)>;
+    const SaveFunction saveMovie = [] (Movie m, const std::string& path) { return writeMovieFile (m, path) == noErr; };
+    const SaveFunction saveSound = [] (Movie m, const std::string& path) { return MovaraComponent::writeRawSoundTrack (m, path.c_str()); };
+    const struct
+    {
+        const char* source;
+        MovieFixtures::Recipe recipe;
+        const char* target;
+        SaveFunction save;
+    } cases[] = {
+        { "killed-save.mov", mjpegWithPcm(), "CLIP0001.MOV", saveMovie },
+        { "killed-save.mp3", soundOnly ("mp3", "libmp3lame", 10.0), "CLIP0001.mp3", saveSound },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.target);
+        Movie movie = openPath (fixture (c.source, c.recipe));
+        ASSERT_NE (movie, nullptr);
+        const File saves = fixtureFolder().getChildFile ("killed-saves");
+        saves.deleteRecursively();
+        ASSERT_TRUE (saves.createDirectory());
+        const File target = saves.getChildFile (c.target);
+
+        int begun[2];
+        ASSERT_EQ (0, ::pipe (begun));
+        const pid_t child = ::fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+        {
+            // The save as the program makes it, held at its first write past a few kilobytes.
+            heldSaveSignal = begun[1];
+            std::signal (SIGXFSZ, holdSave);
+            const struct rlimit limit { 16384, 16384 };
+            ::setrlimit (RLIMIT_FSIZE, &limit);
+            c.save (movie, target.getFullPathName().toStdString());
+            ::_exit (0);
+        }
+        ::close (begun[1]);
+        char signalled = 0;
+        EXPECT_EQ (1, ::read (begun[0], &signalled, 1));   // 0: the save ended without being held
+        ::close (begun[0]);
+        ::kill (child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ (child, ::waitpid (child, &status, 0));
+        ASSERT_TRUE (WIFSIGNALED (status));
+
+        // What the killed save left is no media file to the folder's listing ...
+        EXPECT_FALSE (target.exists());
+        const auto left = saves.findChildFiles (File::findFiles, false, "*");
+        ASSERT_EQ (1, left.size());
+        EXPECT_TRUE (FileTransfer::isSaveTemporary (left[0]));
+        EXPECT_TRUE (left[0].isHidden());
+        EXPECT_FALSE (JPEGManager::isMediaFile (left[0]));
+        EXPECT_GT (left[0].getSize(), 0);
+
+        // ... and the next save into the folder removes it, but not the temporary of a save under way.
+        const FileTransfer::SaveTemporary live (saves.getChildFile ("other.mov"));
+        ASSERT_TRUE (live.isValid());
+        EXPECT_TRUE (c.save (movie, target.getFullPathName().toStdString()));
+        EXPECT_FALSE (left[0].exists());
+        EXPECT_TRUE (live.getFile().existsAsFile());
+        const auto after = saves.findChildFiles (File::findFiles, false, "*");
+        EXPECT_EQ (2, after.size());
+        EXPECT_TRUE (after.contains (target));
+        EXPECT_GT (target.getSize(), 16384);
+        disposeMovie (movie);
     }
 }
 
