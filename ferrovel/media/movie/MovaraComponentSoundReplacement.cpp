@@ -1,6 +1,7 @@
 #include "media/movie/MovaraComponent.h"
 
 #include "media/movie/WavWriter.h"
+#include "platform/files/FileTransfer.h"
 #include "platform/movie/AudioExtraction.h"
 #include "platform/movie/MovieEditing.h"
 
@@ -113,7 +114,8 @@ bool MovaraComponent::extractSoundToWav (const String& moviePath, const File& wa
 
     // Written beside the destination and moved into place only when whole: a failed extraction
     // leaves whatever the destination held.
-    TemporaryFile temporary (wavFile, TemporaryFile::useHiddenFile);
+    FileTransfer::SaveTemporary temporary (wavFile);
+    ok = ok && temporary.isValid();
     if (ok)
     {
         WavWriter writer (temporary.getFile(), (int) d.sampleRate, (int) d.channelsPerFrame, 16);
@@ -123,7 +125,7 @@ bool MovaraComponent::extractSoundToWav (const String& moviePath, const File& wa
     if (session != nullptr)
         ok = movieAudioExtractionEnd (session) == noErr && ok;
     disposeMovie (movie);
-    return ok && temporary.getFile().existsAsFile() && temporary.overwriteTargetFileWithTemporary();
+    return ok && temporary.getFile().existsAsFile() && temporary.replaceDestination();
 }
 
 bool MovaraComponent::replaceSoundTrack (const String& destinationPath, const String& sourceMoviePath, const File& soundFile)

@@ -26,13 +26,11 @@ WavWriter::WavWriter (juce::File file, int rate, int channels, int bits)
     if (! canWrite (sampleRate, numChannels, bitsPerSample))
         return;
 
-    if (file.exists())
-        file.deleteFile();
-
     file.create();
     auto out = std::make_unique<juce::FileOutputStream> (file, 32768);
 
-    // A file that could not be deleted is opened at its end: start it again from its beginning.
+    // An existing file is opened at its end: it is written again from its beginning, as the same
+    // file (a lock its caller holds on it, as a save's temporary, stays valid).
     if (! out->openedOk() || ! out->setPosition (0) || out->truncate().failed())
         return;
 

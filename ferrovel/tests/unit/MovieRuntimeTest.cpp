@@ -267,24 +267,32 @@ void holdSave (int)
 
 TEST (MovieRuntime, ASaveKilledMidWayLeavesNothingUnderItsNameAndTheNextSaveClearsItsTemporary)
 {
-    using SaveFunction = std::function<bool (Movie, const std::string&)>;
-    const SaveFunction saveMovie = [] (Movie m, const std::string& path) { return writeMovieFile (m, path) == noErr; };
-    const SaveFunction saveSound = [] (Movie m, const std::string& path) { return MovaraComponent::writeRawSoundTrack (m, path.c_str()); };
+    // Each save is given the source both as an opened movie and as a file.
+    using SaveFunction = std::function<bool (Movie, const File&, const std::string&)>;
+    const SaveFunction saveMovie = [] (Movie m, const File&, const std::string& path) { return writeMovieFile (m, path) == noErr; };
+    const SaveFunction saveSound = [] (Movie m, const File&, const std::string& path) { return MovaraComponent::writeRawSoundTrack (m, path.c_str()); };
+    const SaveFunction saveWav = [] (Movie, const File& source, const std::string& path) {
+        return MovaraComponent::extractSoundToWav (source.getFullPathName(), File (String::fromUTF8 (path.c_str())));
+    };
     const struct
     {
         const char* source;
         MovieFixtures::Recipe recipe;
         const char* target;
         SaveFunction save;
+        rlim_t heldAt;   // the file size limit whose first write past it holds the save
     } cases[] = {
-        { "killed-save.mov", mjpegWithPcm(), "CLIP0001.MOV", saveMovie },
-        { "killed-save.mp3", soundOnly ("mp3", "libmp3lame", 10.0), "CLIP0001.mp3", saveSound },
+        { "killed-save.mov", mjpegWithPcm(), "CLIP0001.MOV", saveMovie, 32768 },
+        { "killed-save.mp3", soundOnly ("mp3", "libmp3lame", 10.0), "CLIP0001.mp3", saveSound, 32768 },
+        // The toolkit's WAV writer takes a write done only in part for a failure: held at its first.
+        { "killed-save.mov", mjpegWithPcm(), "CLIP0001.wav", saveWav, 0 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.target);
-        Movie movie = openPath (fixture (c.source, c.recipe));
+        const File source = fixture (c.source, c.recipe);
+        Movie movie = openPath (source);
         ASSERT_NE (movie, nullptr);
         const File saves = fixtureFolder().getChildFile ("killed-saves");
         saves.deleteRecursively();
@@ -297,12 +305,12 @@ TEST (MovieRuntime, ASaveKilledMidWayLeavesNothingUnderItsNameAndTheNextSaveClea
         ASSERT_GE (child, 0);
         if (child == 0)
         {
-            // The save as the program makes it, held at its first write past a few kilobytes.
+            // The save as the program makes it, held at its first write past the limit.
             heldSaveSignal = begun[1];
             std::signal (SIGXFSZ, holdSave);
-            const struct rlimit limit { 16384, 16384 };
+            const struct rlimit limit { c.heldAt, c.heldAt };
             ::setrlimit (RLIMIT_FSIZE, &limit);
-            c.save (movie, target.getFullPathName().toStdString());
+            c.save (movie, source, target.getFullPathName().toStdString());
             ::_exit (0);
         }
         ::close (begun[1]);
@@ -321,18 +329,18 @@ TEST (MovieRuntime, ASaveKilledMidWayLeavesNothingUnderItsNameAndTheNextSaveClea
         EXPECT_TRUE (FileTransfer::isSaveTemporary (left[0]));
         EXPECT_TRUE (left[0].isHidden());
         EXPECT_FALSE (JPEGManager::isMediaFile (left[0]));
-        EXPECT_GT (left[0].getSize(), 0);
+        EXPECT_EQ (left[0].getSize(), (int64) c.heldAt);
 
         // ... and the next save into the folder removes it, but not the temporary of a save under way.
         const FileTransfer::SaveTemporary live (saves.getChildFile ("other.mov"));
         ASSERT_TRUE (live.isValid());
-        EXPECT_TRUE (c.save (movie, target.getFullPathName().toStdString()));
+        EXPECT_TRUE (c.save (movie, source, target.getFullPathName().toStdString()));
         EXPECT_FALSE (left[0].exists());
         EXPECT_TRUE (live.getFile().existsAsFile());
         const auto after = saves.findChildFiles (File::findFiles, false, "*");
         EXPECT_EQ (2, after.size());
         EXPECT_TRUE (after.contains (target));
-        EXPECT_GT (target.getSize(), 16384);
+        EXPECT_GT (target.getSize(), 32768);
         disposeMovie (movie);
     }
 }
