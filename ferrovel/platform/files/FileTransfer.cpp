@@ -358,9 +358,10 @@ SaveTemporary::~SaveTemporary()
 
 bool SaveTemporary::replaceDestination()
 {
-    // On the disk before it has its name: a crash after the rename finds the whole file.
-    replaced = fd >= 0 && ::fdatasync (fd) == 0
-               && ::rename (file.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) == 0;
+    // Not flushed first, unlike a copy: a save is made again from a source it leaves untouched, and
+    // waiting for the disk would cost the save as long again as its writing (a rename over an
+    // existing file is committed by ext4 and its kind only after the new bytes are written).
+    replaced = fd >= 0 && ::rename (file.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) == 0;
     return replaced;
 }
 

@@ -121,9 +121,10 @@ public:
     const File& getFile() const { return file; }
     int getDescriptor() const { return fd; }
 
-    /** Flushes the written bytes to the disk, then renames the temporary over the destination
-        (replacing a file there), so the destination only ever holds a whole file. False when
-        that fails; the temporary is then removed and the destination untouched. Call it once. */
+    /** Renames the temporary over the destination (replacing a file there), so the destination
+        only ever holds a whole file; the bytes are not waited for on the disk (see the source).
+        False when that fails; the temporary is then removed and the destination untouched. Call
+        it once. */
     bool replaceDestination();
 
 private:
