@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace FerrovelTest
@@ -29,5 +31,18 @@ inline Array<int> childProcessesNamed (const StringArray& names)
     }
 
     return found;
+}
+
+/** For a forked child that writes one byte on a pipe once it is held part-way through its work:
+    waits for that byte on heldReadEnd (and closes it), ends the child with signal and reaps it.
+    True when the child was held (it did not end on its own first) and died by that signal. */
+inline bool killChildOnceHeld (pid_t child, int heldReadEnd, int signal)
+{
+    char held = 0;
+    const bool wasHeld = ::read (heldReadEnd, &held, 1) == 1;
+    ::close (heldReadEnd);
+    ::kill (child, signal);
+    int status = 0;
+    return ::waitpid (child, &status, 0) == child && wasHeld && WIFSIGNALED (status) && WTERMSIG (status) == signal;
 }
 } // namespace FerrovelTest

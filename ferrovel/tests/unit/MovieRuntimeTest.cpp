@@ -9,6 +9,7 @@
 #include "platform/movie/PlaybackClock.h"
 #include "platform/movie/RuntimeMovie.h"
 #include "platform/movie/RuntimeVersion.h"
+#include "support/ChildProcesses.h"
 #include "support/MovieFixtureFiles.h"
 #include "support/TestEnvironment.h"
 #include "unit/MovieFixtures.h"
@@ -314,13 +315,7 @@ TEST (MovieRuntime, ASaveKilledMidWayLeavesNothingUnderItsNameAndTheNextSaveClea
             ::_exit (0);
         }
         ::close (begun[1]);
-        char signalled = 0;
-        EXPECT_EQ (1, ::read (begun[0], &signalled, 1));   // 0: the save ended without being held
-        ::close (begun[0]);
-        ::kill (child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ (child, ::waitpid (child, &status, 0));
-        ASSERT_TRUE (WIFSIGNALED (status));
+        ASSERT_TRUE (FerrovelTest::killChildOnceHeld (child, begun[0], SIGKILL));
 
         // What the killed save left is no media file to the folder's listing ...
         EXPECT_FALSE (target.exists());

@@ -2,6 +2,7 @@
 #include "media/thumbnails/ThumCopyThread.h"
 #include "platform/files/FileTransfer.h"
 #include "shell/settings/AppFolders.h"
+#include "support/ChildProcesses.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -210,13 +211,7 @@ TEST (ThumCopyThread, ACopyKilledMidWayLeavesNothingUnderItsNameAndTheNextCopyCl
             ::_exit (0);
         }
         ::close (firstChunk[1]);
-        char c = 0;
-        EXPECT_EQ (1, ::read (firstChunk[0], &c, 1));
-        ::close (firstChunk[0]);
-        ::kill (child, signal);
-        int status = 0;
-        ASSERT_EQ (child, ::waitpid (child, &status, 0));
-        ASSERT_TRUE (WIFSIGNALED (status));
+        ASSERT_TRUE (FerrovelTest::killChildOnceHeld (child, firstChunk[0], signal));
 
         EXPECT_FALSE (target.exists());
         EXPECT_TRUE (bytesOf (source) == sourceBytes);
