@@ -17,6 +17,7 @@
 #include "shell/widgets/PointerRestWatch.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/PointerQueryCounter.h"
+#include "support/PostedMessages.h"
 #include "upload/YouTubeService.h"
 
 #include <map>
@@ -279,8 +280,23 @@ TEST (IdleAfterPlayback, TheMainWindowAsksNothingOfThePointerWhileNoEditorShows)
             auto* thumbnails = dynamic_cast<ModeThumbnail*> (main->getAreaWork()->getVisibleMode());
             return ! main->getAreaFolderCtl()->isHoverLookRunning() && (thumbnails == nullptr || ! thumbnails->isHoverLookRunning());
         };
-        ASSERT_TRUE (waitFor (pointerFollowersAsleep));
-        EXPECT_EQ (0, pointerQueriesWhileIdle (1500)) << "thumbnail mode, upload mode never shown";
+        // The questions over 1.5 s once the followers sleep. A component that goes from under the
+        // pointer makes the toolkit send a made-up move (posted, or on the display's crossing events,
+        // which may come after the followers were seen asleep), and that wakes the tooltip window for
+        // one more rest: a few rests are allowed. A living editor asks all the time and never passes.
+        const auto pointerQueriesOnceAsleep = [&pointerFollowersAsleep]
+        {
+            int queries = -1;
+            for (int rest = 0; rest < 3 && queries != 0; ++rest)
+            {
+                FerrovelTest::handlePostedMessages();
+                if (! waitFor (pointerFollowersAsleep))
+                    return -1;
+                queries = pointerQueriesWhileIdle (1500);
+            }
+            return queries;
+        };
+        EXPECT_EQ (0, pointerQueriesOnceAsleep()) << "thumbnail mode, upload mode never shown";
 
         // Shown, the upload pages' fields have their editors, which follow the pointer (the count sees them).
         for (const auto page : { ModeType::upload, ModeType::uploadLogin })
@@ -292,8 +308,7 @@ TEST (IdleAfterPlayback, TheMainWindowAsksNothingOfThePointerWhileNoEditorShows)
 
         main->requestChangeCurrentMode_fromAreaFuncButton (ModeType::thumbnail);
         ASSERT_EQ (String ("ModeThumbnail"), main->getAreaWork()->getVisibleMode()->getName());
-        ASSERT_TRUE (waitFor (pointerFollowersAsleep));
-        EXPECT_EQ (0, pointerQueriesWhileIdle (1500)) << "thumbnail mode, after the upload mode";
+        EXPECT_EQ (0, pointerQueriesOnceAsleep()) << "thumbnail mode, after the upload mode";
 
         // The folder panel's rename editor goes when the rename ends.
         auto* folders = main->getAreaFolderCtl();
@@ -303,8 +318,7 @@ TEST (IdleAfterPlayback, TheMainWindowAsksNothingOfThePointerWhileNoEditorShows)
         ASSERT_TRUE (folders->getRenameEditor()->isShowing());
         Component::unfocusAllComponents();
         EXPECT_TRUE (waitFor ([folders] { return folders->getRenameEditor() == nullptr; }));
-        ASSERT_TRUE (waitFor (pointerFollowersAsleep));
-        EXPECT_EQ (0, pointerQueriesWhileIdle (1500)) << "thumbnail mode, after a rename";
+        EXPECT_EQ (0, pointerQueriesOnceAsleep()) << "thumbnail mode, after a rename";
     }
     YouTubeService::setCurrent (before);
 }
