@@ -23,7 +23,6 @@ constexpr size_t chunkSize = 8 * 1024 * 1024;
 constexpr const char* temporaryPrefix = ".fvcopy-";
 constexpr const char* savePrefix = ".fvsave-";
 constexpr const char* temporarySuffix = ".part";
-constexpr const char* temporaryPrefixes[] = { temporaryPrefix, savePrefix };
 
 /** Closes a descriptor when it goes out of scope. */
 struct Descriptor
@@ -322,18 +321,20 @@ bool isSaveTemporary (const File& file)
 
 void removeAbandonedCopies (const File& folder)
 {
-    using namespace FileTransferSystem;
+    // One listing for both kinds of temporary: this runs before every copy and save into the folder.
+    for (const auto& entry : RangedDirectoryIterator (folder, false, String ("*") + FileTransferSystem::temporarySuffix, File::findFiles))
+    {
+        const auto& file = entry.getFile();
+        if (! isCopyTemporary (file) && ! isSaveTemporary (file))
+            continue;
 
-    for (const auto* prefix : temporaryPrefixes)
-        for (const auto& entry : RangedDirectoryIterator (folder, false, String (prefix) + "*" + temporarySuffix, File::findFiles))
-        {
-            const auto path = entry.getFile().getFullPathName();
-            Descriptor held (::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        const auto path = file.getFullPathName();
+        FileTransferSystem::Descriptor held (::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
 
-            // A copy or save under way holds its lock; one that was killed holds none.
-            if (held.fd >= 0 && ::flock (held.fd, LOCK_EX | LOCK_NB) == 0)
-                ::unlink (path.toRawUTF8());
-        }
+        // A copy or save under way holds its lock; one that was killed holds none.
+        if (held.fd >= 0 && ::flock (held.fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink (path.toRawUTF8());
+    }
 }
 
 SaveTemporary::SaveTemporary (const File& destinationFile) : destination (destinationFile)
