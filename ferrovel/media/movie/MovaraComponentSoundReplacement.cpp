@@ -125,7 +125,8 @@ bool MovaraComponent::extractSoundToWav (const String& moviePath, const File& wa
     if (session != nullptr)
         ok = movieAudioExtractionEnd (session) == noErr && ok;
     disposeMovie (movie);
-    return ok && temporary.getFile().existsAsFile() && temporary.replaceDestination();
+    // The temporary exists from the start: an empty one means the WAV writer never wrote it.
+    return ok && temporary.getFile().getSize() > 0 && temporary.replaceDestination();
 }
 
 bool MovaraComponent::replaceSoundTrack (const String& destinationPath, const String& sourceMoviePath, const File& soundFile)
