@@ -36,14 +36,6 @@ File temporaryWav()
     folder.createDirectory();
     return folder.getNonexistentChildFile ("tmpwave", ".wav", true);
 }
-
-/** Moves a finished file into place: renamed over the destination, or across file systems copied
-    beside it first (a temporary a killed save leaves is cleared by the next save), so that the
-    destination never holds a partial file. */
-bool moveIntoPlace (const File& finished, const File& destination)
-{
-    return FileTransfer::moveReplacing (finished, destination);
-}
 } // namespace ModeEffectSaving
 
 void ModeEffect::setSaveDestinationResponder (SaveDestinationResponder responder)
@@ -173,7 +165,9 @@ bool ModeEffect::saveSoundWithEffects (const File& source, const File& destinati
     if (! MovaraComponent::extractSoundToWav (source.getFullPathName(), wav))
         return false;
 
-    if (! applyEffectChain (wav.getFullPathName(), false) || ! ModeEffectSaving::moveIntoPlace (wav, destination))
+    // Renamed over the destination, or copied beside it first across file systems: the destination
+    // never holds a partial file.
+    if (! applyEffectChain (wav.getFullPathName(), false) || ! FileTransfer::moveReplacing (wav, destination))
     {
         wav.deleteFile();
         return false;

@@ -63,7 +63,8 @@ public:
     void resized() override;
 
 protected:
-    /** Called for each new editor, once the kept text and settings are in it. */
+    /** Called for each new editor, once the kept settings are in it; the kept text and selection
+        follow once it is in the field (it colours text with the look it has then). */
     virtual void editorMade (TextEditor&) {}
 
 private:
