@@ -539,6 +539,9 @@ TEST (ModeUpload, FieldsKeepWhatWasTypedAcrossLeavingAndReenteringTheirPage)
     expectFields ("mode shown again", false);
     u.click (u.details().getNextButton());
     expectFields ("on the login page again", true);
+    // The login page's editor is made as the page shows, in time to take the focus Next gives it.
+    ASSERT_NE (nullptr, u.login().getAccountEditor().getEditor());
+    EXPECT_TRUE (u.login().getAccountEditor().getEditor()->hasKeyboardFocus (false));
     EXPECT_TRUE (u.login().getNextButton().isEnabled());
 }
 
