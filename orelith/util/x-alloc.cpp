@@ -539,20 +539,22 @@ void swap_active_and_spare(x_alloc_cache *cache, unsigned size_class)
     cache->spare[size_class] = active;
 }
 
-// Objects move between a class's two magazines by halves rather than by swapping the magazines:
-// after a swap the active magazine is full (or empty) and one free (or allocation) later it is
-// at its other end again, so a thread whose allocations and frees alternate near that point
-// would take the slow path at every step. Half full, it is eight steps from either end.
+// Objects move between a class's two magazines half a magazine at a time rather than by swapping
+// the magazines: after a swap the active magazine is full (or empty) and one free (or allocation)
+// later it is at its other end again, so a thread whose allocations and frees alternate near that
+// point would take the slow path at every step. Half full, it is eight steps from either end.
 
-// The active magazine is empty: it takes the newer half of the spare's objects (at least one).
-// The shared empty magazine holds nothing and is swapped out instead.
+// The active magazine is empty: it takes the spare's newest objects, half a magazine or all the
+// spare holds when that is less. (Halving what the spare holds instead would bring a thread that
+// allocates more than it frees back here after 8, 4, 2 and 1 objects.) The shared empty magazine
+// holds nothing and is swapped out instead.
 void take_half_of_spare(x_alloc_cache *cache, unsigned size_class)
 {
     if (cache->capacity[size_class] == 0)
         return swap_active_and_spare(cache, size_class);
     x_magazine *spare = cache->spare[size_class];
     const unsigned count = cache->count[size_class];
-    const unsigned moved = std::min<unsigned>(cache->capacity[size_class] - count, (spare->count + 1u) / 2u);
+    const unsigned moved = std::min<unsigned>(cache->capacity[size_class] - count, std::min<unsigned>(spare->count, X_MAGAZINE_CAPACITY / 2u));
     spare->count = static_cast<uint8_t>(spare->count - moved);
     std::memcpy(cache->active[size_class]->rounds + count, spare->rounds + spare->count, moved * sizeof(void *));
     cache->count[size_class] = static_cast<uint8_t>(count + moved);
