@@ -12,23 +12,68 @@
 
 namespace {
 
-// Output words collect in 1024 words on the stack and move to the heap only for large results; the
-// finished shape is allocated once, at its exact size. The positions are pointers, not indices: a
-// store of an output word cannot alias a pointer, so the band loop keeps them in registers.
+// The positions of a shape being built: its words (the caller's inline words or a heap block), their
+// end, the write position and the start of the last band written.
+struct BuilderWords {
+    int32_t *words;
+    int32_t *end;
+    int32_t *write;
+    int32_t *previous;
+};
+
+[[noreturn]] void out_of_memory(int64_t words)
+{
+    // Callers cannot carry a missing region on (a lost dirty area would never be redrawn), so a
+    // region too large for memory ends the process as the small-object allocator does.
+    x_warn("Tarnel: no memory for a region of %lld words\n", static_cast<long long>(words));
+    std::abort();
+}
+
+constexpr int32_t kMaxWords = 0x1fffffff;
+
+// Moves the words to a heap block with room for `count` more; the old block, unless it is the inline
+// one, is freed. Takes and returns the positions by value, so that the builder's never have their
+// address taken and stay in registers through the band loop.
+__attribute__((noinline)) BuilderWords grow_words(BuilderWords at, const int32_t *inline_words, int32_t count)
+{
+    const int64_t written = at.write - at.words, old_capacity = at.end - at.words;
+    const int64_t needed = written + count;
+    int64_t capacity = old_capacity < 16 ? 16 : old_capacity;
+    while (capacity < needed)
+        capacity *= 2;
+    if (capacity >= kMaxWords)
+        out_of_memory(capacity);
+    auto *words = static_cast<int32_t *>(x_alloc(size_t(capacity) * sizeof(int32_t)));
+    if (!words)
+        out_of_memory(capacity);
+    std::memcpy(words, at.words, size_t(written) * sizeof(int32_t));
+    if (at.words != inline_words)
+        x_free(at.words, size_t(old_capacity) * sizeof(int32_t));
+    return BuilderWords{words, words + capacity, words + written, words + (at.previous - at.words)};
+}
+
+// Output words collect in the caller's inline words (kInlineWords of them, on its stack) and move to the
+// heap only for large results; the finished shape is allocated once, at its exact size. The positions
+// are pointers, not indices: a store of an output word cannot alias a pointer, so the band loop keeps
+// them in registers.
 class ShapeBuilder {
 public:
-    ShapeBuilder()
+    enum : int32_t { kInlineWords = 1024 };
+
+    explicit ShapeBuilder(int32_t *inline_words)
+        : _inline(inline_words), _at{inline_words, inline_words + kInlineWords, inline_words + 4, inline_words + 2}
     {
-        _inline[0] = 1;
-        _inline[1] = kInlineWords;
-        _inline[2] = INT_MIN;
-        _inline[3] = 2;
+        // The header and the {INT_MIN, 2} band.
+        inline_words[0] = 1;
+        inline_words[1] = kInlineWords;
+        inline_words[2] = INT_MIN;
+        inline_words[3] = 2;
     }
 
     ~ShapeBuilder()
     {
-        if (_words != _inline)
-            x_free(_words, size_t(_end - _words) * sizeof(int32_t));
+        if (_at.words != _inline)
+            x_free(_at.words, size_t(_at.end - _at.words) * sizeof(int32_t));
     }
 
     ShapeBuilder(const ShapeBuilder &) = delete;
@@ -37,21 +82,21 @@ public:
     // Room for `count` more words at the write position.
     int32_t *reserve(int32_t count)
     {
-        if (__builtin_expect(_end - _write < count, 0))
-            grow(count);
-        return _write;
+        if (__builtin_expect(_at.end - _at.write < count, 0))
+            _at = grow_words(_at, _inline, count);
+        return _at.write;
     }
 
     // Ends the band written at the write position with n words; a band with the same spans as the
     // previous one is dropped, since the previous band already extends over its rows.
     void close_band(int32_t n)
     {
-        int32_t *band = _write;
+        int32_t *band = _at.write;
         band[1] = n;
-        if (_previous[1] == n && same_spans(_previous + 2, band + 2, n - 2))
+        if (_at.previous[1] == n && same_spans(_at.previous + 2, band + 2, n - 2))
             return;
-        _previous = band;
-        _write = band + n;
+        _at.previous = band;
+        _at.write = band + n;
     }
 
     // Bands that cannot equal their predecessor, copied as they are; `last` is the start of the last
@@ -61,31 +106,31 @@ public:
         const int32_t count = int32_t(last - bands) + last[1];
         int32_t *out = reserve(count);
         std::memcpy(out, bands, size_t(count) * sizeof(int32_t));
-        _previous = out + (last - bands);
-        _write = out + count;
+        _at.previous = out + (last - bands);
+        _at.write = out + count;
     }
 
     // Room for about `count` words in all, made at once where the inline words would not do.
     void expect(int64_t count)
     {
-        if (count > _end - _words)
-            grow(int32_t(std::min<int64_t>(count, kMaxWords - 1) - (_write - _words)));
+        if (count > _at.end - _at.words)
+            _at = grow_words(_at, _inline, int32_t(std::min<int64_t>(count, kMaxWords - 1) - (_at.write - _at.words)));
     }
 
     TN::Shape *finish()
     {
-        const int32_t count = int32_t(_write - _words) + 1;
+        const int32_t count = int32_t(_at.write - _at.words) + 1;
         if (count == 5)
             return TN::shape_empty();
         *reserve(1) = INT_MAX;
         // A large result already on the heap becomes the shape itself: words above the small-block
         // limit come from malloc (x_alloc's contract), so shrinking them with realloc keeps them
         // freeable by x_free with the shape's size.
-        if (_words != _inline && size_t(count) * sizeof(int32_t) > X_ALLOC_MAX_SMALL) {
-            auto *words = static_cast<int32_t *>(std::realloc(_words, size_t(count) * sizeof(int32_t)));
+        if (_at.words != _inline && size_t(count) * sizeof(int32_t) > X_ALLOC_MAX_SMALL) {
+            auto *words = static_cast<int32_t *>(std::realloc(_at.words, size_t(count) * sizeof(int32_t)));
             if (!words)
-                words = _words;
-            _words = _inline;
+                words = _at.words;
+            _at.words = _inline;
             words[0] = 1;
             words[1] = count;
             return reinterpret_cast<TN::Shape *>(words);
@@ -95,13 +140,11 @@ public:
             out_of_memory(count);
         words[0] = 1;
         words[1] = count;
-        std::memcpy(words + 2, _words + 2, size_t(count - 2) * sizeof(int32_t));
+        std::memcpy(words + 2, _at.words + 2, size_t(count - 2) * sizeof(int32_t));
         return reinterpret_cast<TN::Shape *>(words);
     }
 
 private:
-    enum : int32_t { kInlineWords = 1024, kMaxWords = 0x1fffffff };
-
     // Bands are short: a loop beats a call to memcmp.
     static bool same_spans(const int32_t *a, const int32_t *b, int32_t count)
     {
@@ -111,47 +154,15 @@ private:
         return true;
     }
 
-    [[noreturn]] static void out_of_memory(int64_t words)
-    {
-        // Callers cannot carry a missing region on (a lost dirty area would never be redrawn), so a
-        // region too large for memory ends the process as the small-object allocator does.
-        x_warn("Tarnel: no memory for a region of %lld words\n", static_cast<long long>(words));
-        std::abort();
-    }
-
-    __attribute__((noinline)) void grow(int32_t count)
-    {
-        const int64_t written = _write - _words, old_capacity = _end - _words;
-        const int64_t needed = written + count;
-        int64_t capacity = old_capacity < 16 ? 16 : old_capacity;
-        while (capacity < needed)
-            capacity *= 2;
-        if (capacity >= kMaxWords)
-            out_of_memory(capacity);
-        auto *words = static_cast<int32_t *>(x_alloc(size_t(capacity) * sizeof(int32_t)));
-        if (!words)
-            out_of_memory(capacity);
-        std::memcpy(words, _words, size_t(written) * sizeof(int32_t));
-        if (_words != _inline)
-            x_free(_words, size_t(old_capacity) * sizeof(int32_t));
-        _previous = words + (_previous - _words);
-        _write = words + written;
-        _words = words;
-        _end = words + capacity;
-    }
-
-    int32_t _inline[kInlineWords];
-    int32_t *_words = _inline;
-    int32_t *_end = _inline + kInlineWords;
-    int32_t *_write = _inline + 4;      // after the header and the {INT_MIN, 2} band
-    int32_t *_previous = _inline + 2;   // the {INT_MIN, 2} band
+    int32_t *const _inline;
+    BuilderWords _at;
 };
 
 // The spans of one band of the result from the spans of a and b. Equivalent to walking the x values
 // of both with an inside state (in a, in b) and writing an x wherever the result changes from outside
 // to inside or back; whole spans are taken at a time because that branches far less. Touching spans
 // join, so every band comes out with the fewest spans.
-int32_t *union_spans(const int32_t *xa, const int32_t *end_a, const int32_t *xb, const int32_t *end_b, int32_t *x)
+__attribute__((always_inline)) inline int32_t *union_spans(const int32_t *xa, const int32_t *end_a, const int32_t *xb, const int32_t *end_b, int32_t *x)
 {
     while (xa != end_a && xb != end_b) {
         // The span that starts first, chosen without a branch: interleaved spans of the two
@@ -185,7 +196,7 @@ int32_t *union_spans(const int32_t *xa, const int32_t *end_a, const int32_t *xb,
     return x;
 }
 
-int32_t *intersect_spans(const int32_t *xa, const int32_t *end_a, const int32_t *xb, const int32_t *end_b, int32_t *x)
+__attribute__((always_inline)) inline int32_t *intersect_spans(const int32_t *xa, const int32_t *end_a, const int32_t *xb, const int32_t *end_b, int32_t *x)
 {
     while (xa != end_a && xb != end_b) {
         const int32_t start = xa[0] > xb[0] ? xa[0] : xb[0];
@@ -207,7 +218,7 @@ int32_t *intersect_spans(const int32_t *xa, const int32_t *end_a, const int32_t 
     return x;
 }
 
-int32_t *subtract_spans(const int32_t *xa, const int32_t *end_a, const int32_t *xb, const int32_t *end_b, int32_t *x)
+__attribute__((always_inline)) inline int32_t *subtract_spans(const int32_t *xa, const int32_t *end_a, const int32_t *xb, const int32_t *end_b, int32_t *x)
 {
     for (; xa != end_a; xa += 2) {
         int32_t start = xa[0];
@@ -309,7 +320,8 @@ void skip_leading_bands(ShapeBuilder &builder, const int32_t *&band, const int32
 template <TN::ShapeOperation operation>
 TN::Shape *merge(const TN::Shape *a, const TN::Shape *b)
 {
-    ShapeBuilder builder;
+    int32_t inline_words[ShapeBuilder::kInlineWords];
+    ShapeBuilder builder(inline_words);
     builder.expect(int64_t(TN::shape_word_count(a)) + TN::shape_word_count(b));
     const int32_t *band_a = TN::shape_words(a) + 2, *band_b = TN::shape_words(b) + 2;
     const int32_t *next_a = band_a + band_a[1], *next_b = band_b + band_b[1];
