@@ -554,7 +554,8 @@ void take_half_of_spare(x_alloc_cache *cache, unsigned size_class)
         return swap_active_and_spare(cache, size_class);
     x_magazine *spare = cache->spare[size_class];
     const unsigned count = cache->count[size_class];
-    const unsigned moved = std::min<unsigned>(cache->capacity[size_class] - count, std::min<unsigned>(spare->count, X_MAGAZINE_CAPACITY / 2u));
+    const unsigned wanted = std::min<unsigned>(spare->count, X_MAGAZINE_CAPACITY / 2u);
+    const unsigned moved = std::min<unsigned>(cache->capacity[size_class] - count, wanted);
     spare->count = static_cast<uint8_t>(spare->count - moved);
     std::memcpy(cache->active[size_class]->rounds + count, spare->rounds + spare->count, moved * sizeof(void *));
     cache->count[size_class] = static_cast<uint8_t>(count + moved);

@@ -32,8 +32,8 @@ struct BuilderWords {
 constexpr int32_t kMaxWords = 0x1fffffff;
 
 // Moves the words to a heap block with room for `count` more; the old block, unless it is the inline
-// one, is freed. Takes and returns the positions by value, so that the builder's never have their
-// address taken and stay in registers through the band loop.
+// one, is freed. Takes and returns the positions by value: the builder's own positions never have
+// their address taken, so they stay in registers through the band loop.
 __attribute__((noinline)) BuilderWords grow_words(BuilderWords at, const int32_t *inline_words, int32_t count)
 {
     const int64_t written = at.write - at.words, old_capacity = at.end - at.words;
@@ -114,7 +114,8 @@ public:
     void expect(int64_t count)
     {
         if (count > _at.end - _at.words)
-            _at = grow_words(_at, _inline, int32_t(std::min<int64_t>(count, kMaxWords - 1) - (_at.write - _at.words)));
+            _at = grow_words(_at, _inline,
+                             int32_t(std::min<int64_t>(count, kMaxWords - 1) - (_at.write - _at.words)));
     }
 
     TN::Shape *finish()
@@ -162,7 +163,7 @@ private:
 // of both with an inside state (in a, in b) and writing an x wherever the result changes from outside
 // to inside or back; whole spans are taken at a time because that branches far less. Touching spans
 // join, so every band comes out with the fewest spans.
-__attribute__((always_inline)) inline int32_t *union_spans(const int32_t *xa, const int32_t *end_a, const int32_t *xb, const int32_t *end_b, int32_t *x)
+int32_t *union_spans(const int32_t *xa, const int32_t *end_a, const int32_t *xb, const int32_t *end_b, int32_t *x)
 {
     while (xa != end_a && xb != end_b) {
         // The span that starts first, chosen without a branch: interleaved spans of the two
@@ -196,7 +197,7 @@ __attribute__((always_inline)) inline int32_t *union_spans(const int32_t *xa, co
     return x;
 }
 
-__attribute__((always_inline)) inline int32_t *intersect_spans(const int32_t *xa, const int32_t *end_a, const int32_t *xb, const int32_t *end_b, int32_t *x)
+int32_t *intersect_spans(const int32_t *xa, const int32_t *end_a, const int32_t *xb, const int32_t *end_b, int32_t *x)
 {
     while (xa != end_a && xb != end_b) {
         const int32_t start = xa[0] > xb[0] ? xa[0] : xb[0];
@@ -218,7 +219,7 @@ __attribute__((always_inline)) inline int32_t *intersect_spans(const int32_t *xa
     return x;
 }
 
-__attribute__((always_inline)) inline int32_t *subtract_spans(const int32_t *xa, const int32_t *end_a, const int32_t *xb, const int32_t *end_b, int32_t *x)
+int32_t *subtract_spans(const int32_t *xa, const int32_t *end_a, const int32_t *xb, const int32_t *end_b, int32_t *x)
 {
     for (; xa != end_a; xa += 2) {
         int32_t start = xa[0];
