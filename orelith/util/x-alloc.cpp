@@ -37,6 +37,26 @@ struct x_slab {
 };
 static_assert(sizeof(x_slab) == 24, "slab header");
 
+struct x_depot_entry {
+    x_magazine *magazine;
+    uintptr_t parked_by;   // address of the cache that put it here
+};
+
+// Magazines in the order they were parked, the oldest first. The entries lie side by side, so
+// that a thread looking among the last few for one it parked itself reads one or two cache lines
+// rather than the records of magazines other threads have just written. A list never holds more
+// than the limit: parking in a full list frees its oldest magazine, which the next trim would free.
+struct x_depot_list {
+    int32_t count;
+    x_depot_entry entries[X_DEPOT_LIST_LIMIT];
+};
+
+struct x_depot {
+    x_depot_list full;
+    x_depot_list empty;
+    x_slab slabs;         // list head: full slabs at the front
+};
+
 namespace {
 
 constexpr uint32_t slab_tag = 0xdeafbe00u;
@@ -58,26 +78,6 @@ static_assert(class_capacity(0) == 509 && class_capacity(1) == 254 && class_capa
                   class_capacity(3) == 127 && class_capacity(7) == 63 && class_capacity(15) == 31 &&
                   class_capacity(24) == 20,
               "slab capacities");
-
-struct x_depot_entry {
-    x_magazine *magazine;
-    uintptr_t parked_by;   // address of the cache that put it here
-};
-
-// Magazines in the order they were parked, the oldest first. The entries lie side by side, so
-// that a thread looking among the last few for one it parked itself reads one or two cache lines
-// rather than the records of magazines other threads have just written. A list never holds more
-// than the limit: parking in a full list frees its oldest magazine, which the next trim would free.
-struct x_depot_list {
-    int32_t count;
-    x_depot_entry entries[X_DEPOT_LIST_LIMIT];
-};
-
-struct x_depot {
-    x_depot_list full;
-    x_depot_list empty;
-    x_slab slabs;         // list head: full slabs at the front
-};
 
 constexpr uint64_t never = ~uint64_t(0);
 
@@ -539,6 +539,20 @@ void swap_active_and_spare(x_alloc_cache *cache, unsigned size_class)
     cache->spare[size_class] = active;
 }
 
+// Copies n rounds front to back, so `to` may overlap `from` from below. Half a magazine, the usual
+// amount, is one copy of a fixed size rather than a call to the C library.
+void move_rounds(void **to, void *const *from, unsigned n)
+{
+    if (n == X_MAGAZINE_CAPACITY / 2u) {
+        void *half[X_MAGAZINE_CAPACITY / 2u];
+        std::memcpy(half, from, sizeof half);
+        std::memcpy(to, half, sizeof half);
+        return;
+    }
+    for (unsigned i = 0; i < n; ++i)
+        to[i] = from[i];
+}
+
 // Objects move between a class's two magazines half a magazine at a time rather than by swapping
 // the magazines: after a swap the active magazine is full (or empty) and one free (or allocation)
 // later it is at its other end again, so a thread whose allocations and frees alternate near that
@@ -557,7 +571,7 @@ void take_half_of_spare(x_alloc_cache *cache, unsigned size_class)
     const unsigned wanted = std::min<unsigned>(spare->count, X_MAGAZINE_CAPACITY / 2u);
     const unsigned moved = std::min<unsigned>(cache->capacity[size_class] - count, wanted);
     spare->count = static_cast<uint8_t>(spare->count - moved);
-    std::memcpy(cache->active[size_class]->rounds + count, spare->rounds + spare->count, moved * sizeof(void *));
+    move_rounds(cache->active[size_class]->rounds + count, spare->rounds + spare->count, moved);
     cache->count[size_class] = static_cast<uint8_t>(count + moved);
 }
 
@@ -571,8 +585,8 @@ void give_half_to_spare(x_alloc_cache *cache, unsigned size_class)
     void **rounds = cache->active[size_class]->rounds;
     const unsigned count = cache->count[size_class];
     const unsigned moved = std::min<unsigned>(spare->capacity - spare->count, count / 2u);
-    std::memcpy(spare->rounds + spare->count, rounds, moved * sizeof(void *));
-    std::memmove(rounds, rounds + moved, (count - moved) * sizeof(void *));
+    move_rounds(spare->rounds + spare->count, rounds, moved);
+    move_rounds(rounds, rounds + moved, count - moved);
     spare->count = static_cast<uint8_t>(spare->count + moved);
     cache->count[size_class] = static_cast<uint8_t>(count - moved);
 }
