@@ -197,7 +197,8 @@ int32_t *union_spans(const int32_t *xa, const int32_t *end_a, const int32_t *xb,
     return x;
 }
 
-int32_t *intersect_spans(const int32_t *xa, const int32_t *end_a, const int32_t *xb, const int32_t *end_b, int32_t *x)
+__attribute__((always_inline)) inline int32_t *intersect_spans(const int32_t *xa, const int32_t *end_a,
+                                                               const int32_t *xb, const int32_t *end_b, int32_t *x)
 {
     while (xa != end_a && xb != end_b) {
         const int32_t start = xa[0] > xb[0] ? xa[0] : xb[0];
@@ -217,6 +218,16 @@ int32_t *intersect_spans(const int32_t *xa, const int32_t *end_a, const int32_t 
         }
     }
     return x;
+}
+
+// The intersection of bands of many spans is not inlined into the band walk: there, beside the
+// walk's own pointers, its loop runs out of registers and keeps a position in memory, which doubles
+// the time of such bands. Bands of a few spans, the usual ones, are intersected inline: a call would
+// cost them more than the merge.
+__attribute__((noinline)) int32_t *intersect_many_spans(const int32_t *xa, const int32_t *end_a, const int32_t *xb,
+                                                        const int32_t *end_b, int32_t *x)
+{
+    return intersect_spans(xa, end_a, xb, end_b, x);
 }
 
 int32_t *subtract_spans(const int32_t *xa, const int32_t *end_a, const int32_t *xb, const int32_t *end_b, int32_t *x)
@@ -250,6 +261,9 @@ int32_t *subtract_spans(const int32_t *xa, const int32_t *end_a, const int32_t *
     return x;
 }
 
+// Spans of both bands together up to which an intersection is merged inline (see intersect_many_spans).
+constexpr int32_t kFewSpans = 6;
+
 // Writes the band at y of the current bands of a and b. Inlined into the band walk: it runs once per
 // output band.
 template <TN::ShapeOperation operation>
@@ -276,7 +290,10 @@ __attribute__((always_inline)) inline void merge_band(ShapeBuilder &builder, int
     }
     switch (operation) {
     case TN::ShapeOperation::Union: x = union_spans(xa, end_a, xb, end_b, out + 2); break;
-    case TN::ShapeOperation::Intersect: x = intersect_spans(xa, end_a, xb, end_b, out + 2); break;
+    case TN::ShapeOperation::Intersect:
+        x = (end_a - xa) + (end_b - xb) <= 2 * kFewSpans ? intersect_spans(xa, end_a, xb, end_b, out + 2)
+                                                          : intersect_many_spans(xa, end_a, xb, end_b, out + 2);
+        break;
     case TN::ShapeOperation::Subtract: x = subtract_spans(xa, end_a, xb, end_b, out + 2); break;
     }
     builder.close_band(int32_t(x - out));

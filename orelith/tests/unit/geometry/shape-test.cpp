@@ -507,6 +507,48 @@ TEST(Shape, RandomOperationsMatchPixelsAndPixman)
     }
 }
 
+// Bands of many spans on both sides take another path through the merge than the few spans of
+// most bands: combs whose teeth meet, interleave or pass each other, against pixman.
+TEST(Shape, BandsOfManySpansMatchPixman)
+{
+    const struct {
+        int offset;      // of the second comb's teeth against the first's
+        int width;       // of every tooth; teeth start 6 pixels apart
+        int teeth;
+    } cases[] = {{0, 3, 40}, {2, 3, 40}, {3, 3, 40}, {1, 5, 25}, {3, 2, 7}, {4, 2, 3}};
+    for (const auto &c : cases) {
+        Shape *combs[2] = {TN::shape_empty(), TN::shape_empty()};
+        pixman_region32_t regions[2];
+        for (int k = 0; k < 2; ++k) {
+            pixman_region32_init(&regions[k]);
+            for (int i = 0; i < c.teeth; ++i) {
+                const IntRect r{6 * i + k * c.offset, k * 5 + i % 3, c.width, 20 + i % 4};
+                TN::shape_union_rect_into(&combs[k], r);
+                pixman_region32_union_rect(&regions[k], &regions[k], r.x, r.y, unsigned(r.width), unsigned(r.height));
+            }
+        }
+        pixman_region32_t expected;
+        pixman_region32_init(&expected);
+        Shape *result = TN::shape_intersect(combs[0], combs[1]);
+        pixman_region32_intersect(&expected, &regions[0], &regions[1]);
+        EXPECT_EQ(rects_of(result), rects_of(&expected)) << "intersect, offset " << c.offset << ", " << c.teeth;
+        TN::shape_release(result);
+        result = TN::shape_union(combs[0], combs[1]);
+        pixman_region32_union(&expected, &regions[0], &regions[1]);
+        EXPECT_EQ(rects_of(result), rects_of(&expected)) << "union, offset " << c.offset << ", " << c.teeth;
+        TN::shape_release(result);
+        result = TN::shape_subtract(combs[0], combs[1]);
+        pixman_region32_subtract(&expected, &regions[0], &regions[1]);
+        EXPECT_EQ(rects_of(result), rects_of(&expected)) << "subtract, offset " << c.offset << ", " << c.teeth;
+        TN::shape_release(result);
+        pixman_region32_fini(&expected);
+        for (int k = 0; k < 2; ++k) {
+            TN::shape_release(combs[k]);
+            pixman_region32_fini(&regions[k]);
+        }
+    }
+}
+
 TEST(Shape, LargeResultsLeaveTheStack)
 {
     // A comb of 2000 teeth needs far more than the builder's 1024 words on the stack.
