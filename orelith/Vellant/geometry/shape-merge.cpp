@@ -262,7 +262,7 @@ int32_t *subtract_spans(const int32_t *xa, const int32_t *end_a, const int32_t *
 }
 
 // Spans of both bands together up to which an intersection is merged inline (see intersect_many_spans).
-constexpr int32_t kFewSpans = 6;
+constexpr int32_t kFewSpans = 12;
 
 // Writes the band at y of the current bands of a and b. Inlined into the band walk: it runs once per
 // output band.
