@@ -60,7 +60,7 @@ class ShapeBuilder {
 public:
     enum : int32_t { kInlineWords = 1024 };
 
-    explicit ShapeBuilder(int32_t *inline_words)
+    explicit ShapeBuilder(int32_t (&inline_words)[kInlineWords])
         : _inline(inline_words), _at{inline_words, inline_words + kInlineWords, inline_words + 4, inline_words + 2}
     {
         // The header and the {INT_MIN, 2} band.
