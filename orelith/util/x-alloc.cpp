@@ -15,7 +15,7 @@ x_magazine bootstrap_magazine = {0, 0, 0, {}};
 template <size_t... I>
 constexpr x_alloc_cache make_bootstrap_cache(std::index_sequence<I...>)
 {
-    return x_alloc_cache{{}, {}, nullptr, nullptr, nullptr, 0, {((void)I, &bootstrap_magazine)...},
+    return x_alloc_cache{{}, {}, 0, nullptr, nullptr, nullptr, 0, {((void)I, &bootstrap_magazine)...},
                          {((void)I, &bootstrap_magazine)...}};
 }
 
@@ -37,27 +37,48 @@ struct x_slab {
 };
 static_assert(sizeof(x_slab) == 24, "slab header");
 
-struct x_depot_entry {
-    x_magazine *magazine;
-    uintptr_t parked_by;   // address of the cache that put it here
-};
+// A depot entry: a magazine's address with the tag of the cache that parked it in its low bits
+// (magazine records lie on cache-line boundaries, so those bits are free).
+typedef uintptr_t x_depot_entry;
 
-// Magazines in the order they were parked, the oldest first. The entries lie side by side, so
-// that a thread looking among the last few for one it parked itself reads one or two cache lines
-// rather than the records of magazines other threads have just written. A list never holds more
-// than the limit: parking in a full list frees its oldest magazine, which the next trim would free.
-struct x_depot_list {
-    int32_t count;
-    x_depot_entry entries[X_DEPOT_LIST_LIMIT];
-};
-
-struct x_depot {
-    x_depot_list full;
-    x_depot_list empty;
+// A class's two lists of magazines, full and empty, each in the order they were parked, the
+// oldest first. Their entries interleave behind their counts (the full list's i-th at 2i, the
+// empty list's at 2i + 1): the lists mostly hold a few magazines, so a trip to the depot, which
+// takes from one list and parks in the other, reads and writes one cache line besides the lock's,
+// and a thread looking among the last few entries for one it parked itself does not read the
+// records of magazines other threads have just written. A list never holds more than the limit:
+// parking in a full list frees its oldest magazine, which the next trim would free.
+struct alignas(64) x_depot {
+    int32_t count[2];     // of the full and the empty list
+    x_depot_entry entries[2 * X_DEPOT_LIST_LIMIT];
     x_slab slabs;         // list head: full slabs at the front
 };
 
 namespace {
+
+enum DepotListKind : unsigned { full_list = 0, empty_list = 1 };
+
+// One of a depot's two lists.
+struct DepotList {
+    x_depot *depot;
+    DepotListKind kind;
+
+    int32_t &count() const { return depot->count[kind]; }
+    x_depot_entry &entry(int i) const { return depot->entries[2 * i + kind]; }
+    x_magazine *magazine(int i) const
+    {
+        return reinterpret_cast<x_magazine *>(entry(i) & ~x_depot_entry(depot_tag_mask));
+    }
+    // Closes the gap of `removed` entries at `from` (the oldest entries when from is 0).
+    void remove(int from, int removed) const
+    {
+        count() -= removed;
+        for (int i = from; i < count(); ++i)
+            entry(i) = entry(i + removed);
+    }
+
+    static constexpr unsigned depot_tag_mask = 63;
+};
 
 constexpr uint32_t slab_tag = 0xdeafbe00u;
 // A magazine changes on every allocation and free of its thread, so it takes a block of whole
@@ -66,6 +87,7 @@ constexpr uint32_t slab_tag = 0xdeafbe00u;
 constexpr size_t cache_line = 64;
 constexpr size_t magazine_bytes = (sizeof(x_magazine) + cache_line - 1) / cache_line * cache_line;
 constexpr unsigned magazine_class = (magazine_bytes - 1) / 8;
+static_assert(magazine_bytes % (DepotList::depot_tag_mask + 1) == 0, "magazine records leave room for a depot tag");
 static_assert(magazine_bytes <= X_ALLOC_MAX_SMALL && 8 * (magazine_class + 1) == magazine_bytes,
               "magazine record");
 
@@ -116,15 +138,11 @@ private:
 } // namespace
 
 struct x_allocator {
-    x_depot depots[X_ALLOC_CLASSES];
-    x_alloc_cache caches;           // list head
-    int slot_a;                     // the fast-path slot
-    int slot_b;                     // the cache slot
-    x_spin_lock_t lock;
-    x_magazine shared_empty;        // empty when allocating, full when freeing
-    uint32_t last_stamp;
-    int shift;
+    // What every trip to the depot writes shares the lock's cache line, so that taking the lock
+    // brings it all to the taker's processor in one transfer.
+    alignas(64) x_spin_lock_t lock;
     int countdown;
+    uint32_t last_stamp;
     int32_t age_limit;              // one second in stamp units
     // Trims are skipped when they cannot free anything. The epoch counts changes of the stamp:
     // within one epoch every stamp handed out is the same, so a magazine that entered a cache or
@@ -133,6 +151,13 @@ struct x_allocator {
     uint64_t epoch;
     uint64_t depot_trim_epoch;
     bool depot_over_limit;
+    int shift;
+    unsigned caches_made;
+    int slot_a;                     // the fast-path slot
+    int slot_b;                     // the cache slot
+    alignas(64) x_depot depots[X_ALLOC_CLASSES];
+    x_alloc_cache caches;           // list head
+    x_magazine shared_empty;        // empty when allocating, full when freeing
 };
 
 namespace {
@@ -330,22 +355,21 @@ void x_magazine_free(x_allocator *allocator, unsigned size_class, x_magazine *ma
 }
 
 // Allocator lock held. Frees the list's `dropped` oldest magazines.
-void depot_drop_oldest(x_allocator *allocator, x_depot_list *list, int dropped, unsigned size_class)
+void depot_drop_oldest(x_allocator *allocator, DepotList list, int dropped, unsigned size_class)
 {
     for (int i = 0; i < dropped; ++i)
-        x_magazine_free(allocator, size_class, list->entries[i].magazine);
-    list->count -= dropped;
-    std::memmove(list->entries, list->entries + dropped, size_t(list->count) * sizeof(x_depot_entry));
+        x_magazine_free(allocator, size_class, list.magazine(i));
+    list.remove(0, dropped);
 }
 
 // Allocator lock held. Frees the oldest magazines while the list is at its limit or the oldest
 // is a second old.
-void trim_list(x_allocator *allocator, uint32_t now, x_depot_list *list, unsigned size_class)
+void trim_list(x_allocator *allocator, uint32_t now, DepotList list, unsigned size_class)
 {
     int dropped = 0;
-    while (dropped < list->count &&
-           (list->count - dropped >= X_DEPOT_LIST_LIMIT ||
-            age_of(now, list->entries[dropped].magazine->stamp) >= allocator->age_limit))
+    while (dropped < list.count() &&
+           (list.count() - dropped >= X_DEPOT_LIST_LIMIT ||
+            age_of(now, list.magazine(dropped)->stamp) >= allocator->age_limit))
         ++dropped;
     depot_drop_oldest(allocator, list, dropped, size_class);
 }
@@ -353,8 +377,8 @@ void trim_list(x_allocator *allocator, uint32_t now, x_depot_list *list, unsigne
 // Allocator lock held.
 void x_depot_trim(x_allocator *allocator, uint32_t now, x_depot *depot, unsigned size_class)
 {
-    trim_list(allocator, now, &depot->full, size_class);
-    trim_list(allocator, now, &depot->empty, size_class);
+    trim_list(allocator, now, DepotList{depot, full_list}, size_class);
+    trim_list(allocator, now, DepotList{depot, empty_list}, size_class);
 }
 
 // Allocator lock held; now is a stamp of the current epoch.
@@ -416,11 +440,12 @@ void x_alloc_cache_dispose(void *value)
 
 x_allocator *x_allocator_create()
 {
-    auto *allocator = static_cast<x_allocator *>(std::calloc(1, sizeof(x_allocator)));
+    auto *allocator = static_cast<x_allocator *>(std::aligned_alloc(alignof(x_allocator), sizeof(x_allocator)));
     if (!allocator) {
         x_warn("Tarnel: out of memory for the allocator\n");
         std::abort();
     }
+    std::memset(static_cast<void *>(allocator), 0, sizeof(x_allocator));
     allocator->slot_a = x_thread_slot_new(x_alloc_cache_dispose);
     allocator->slot_b = x_thread_slot_new(x_alloc_cache_dispose);
     list_init(&allocator->caches);
@@ -465,12 +490,14 @@ x_alloc_cache *x_alloc_cache_create(x_allocator *allocator)
     for (unsigned c = 0; c < X_ALLOC_CLASSES; ++c) {
         cache->spare[c] = &allocator->shared_empty;
         cache->slab[c] = nullptr;
+        cache->depot_misses[full_list][c] = cache->depot_misses[empty_list][c] = 0;
         magazine_load(cache, c, &allocator->shared_empty);
     }
     x_thread_slot_set(allocator->slot_a, cache);
     x_thread_slot_set(allocator->slot_b, cache);
     x_alloc_tls_cache = cache;
     AllocatorLockGuard guard(&allocator->lock);
+    cache->depot_tag = static_cast<uint8_t>(allocator->caches_made++ & DepotList::depot_tag_mask);
     list_prepend(&allocator->caches, cache);
     return cache;
 }
@@ -500,34 +527,52 @@ x_alloc_cache *x_alloc_thread_cache()
 
 namespace {
 
-// Allocator lock held. Takes the magazine of a depot list that the taker parked itself, among the
-// last few, else the last one: a thread then gets back its own blocks rather than another
-// thread's, whose neighbours in their slabs belong to that other thread. The list is not empty.
-x_magazine *depot_take(x_depot_list *list, const x_alloc_cache *taker)
+// A thread takes back the magazines it parked itself. Another thread's full magazine holds blocks
+// whose cache lines that thread's live blocks share: were it taken, the two threads would write to
+// the same lines for as long as those blocks live, and a little of such traffic spreads, as the
+// blocks are freed and handed out again, until most lines are shared. Another thread's empty one
+// brings over its record. So a thread takes one of another's only once it has found none of its own
+// this many times since it last parked one in the list: a thread that allocates and frees alike
+// soon finds its own again and meanwhile takes objects from its own slab or makes a magazine; a
+// thread that only allocates in a class (the blocks freed by another) or only frees takes the
+// other threads' magazines after the first few.
+constexpr uint8_t depot_misses_before_others = 4 * X_MAGAZINE_CAPACITY;
+
+// Allocator lock held. Takes a magazine of a depot list for the taker: the newest it parked
+// itself among the last few, else (see above) the newest of another thread, else none (null).
+x_magazine *depot_take(DepotList list, x_alloc_cache *taker, unsigned size_class)
 {
     constexpr int search = 8;
-    const uintptr_t own = reinterpret_cast<uintptr_t>(taker);
-    const int last = list->count - 1;
-    int pick = last;
+    const int last = list.count() - 1;
+    int pick = -1;
     for (int i = last; i >= 0 && i > last - search; --i)
-        if (list->entries[i].parked_by == own) {
+        if ((list.entry(i) & DepotList::depot_tag_mask) == taker->depot_tag) {
             pick = i;
             break;
         }
-    x_magazine *magazine = list->entries[pick].magazine;
-    std::memmove(list->entries + pick, list->entries + pick + 1, size_t(last - pick) * sizeof(x_depot_entry));
-    list->count = last;
+    uint8_t &misses = taker->depot_misses[list.kind][size_class];
+    if (pick < 0) {
+        if (last < 0 || misses < depot_misses_before_others) {
+            if (misses != UINT8_MAX)
+                ++misses;
+            return nullptr;
+        }
+        pick = last;
+    }
+    x_magazine *magazine = list.magazine(pick);
+    list.remove(pick, 1);
     return magazine;
 }
 
 // Allocator lock held.
-void depot_park(x_allocator *allocator, x_depot_list *list, x_magazine *magazine, const x_alloc_cache *parker,
+void depot_park(x_allocator *allocator, DepotList list, x_magazine *magazine, x_alloc_cache *parker,
                 unsigned size_class)
 {
-    if (list->count == X_DEPOT_LIST_LIMIT)
+    if (list.count() == X_DEPOT_LIST_LIMIT)
         depot_drop_oldest(allocator, list, 1, size_class);
-    list->entries[list->count++] = x_depot_entry{magazine, reinterpret_cast<uintptr_t>(parker)};
-    if (list->count >= X_DEPOT_LIST_LIMIT)
+    list.entry(list.count()++) = reinterpret_cast<x_depot_entry>(magazine) | parker->depot_tag;
+    parker->depot_misses[list.kind][size_class] = 0;
+    if (list.count() >= X_DEPOT_LIST_LIMIT)
         allocator->depot_over_limit = true;
 }
 
@@ -592,22 +637,22 @@ void give_half_to_spare(x_alloc_cache *cache, unsigned size_class)
 }
 
 // Both magazines of the class are empty. Under the allocator lock, trades the spare for a full
-// magazine of the depot, or takes one object straight from the slabs when the depot has none
-// (and returns it; otherwise null).
+// magazine of the depot, or takes one object straight from the slabs when the depot has none it
+// may take (and returns it; otherwise null).
 __attribute__((noinline)) void *refill_from_depot(x_alloc_cache *cache, unsigned size_class)
 {
     x_allocator *allocator = cache->allocator;
     AllocatorLockGuard guard(&allocator->lock);
     x_depot *depot = &allocator->depots[size_class];
-    if (depot->full.count == 0)
+    x_magazine *full = depot_take(DepotList{depot, full_list}, cache, size_class);
+    if (!full)
         return x_slab_alloc(allocator, size_class, cache);
-    x_magazine *full = depot_take(&depot->full, cache);
     const uint32_t now = x_allocator_timestamp(allocator);
     full->stamp = now;
     x_magazine *spare = cache->spare[size_class];
     if (spare != &allocator->shared_empty) {
         spare->stamp = now;
-        depot_park(allocator, &depot->empty, spare, cache, size_class);
+        depot_park(allocator, DepotList{depot, empty_list}, spare, cache, size_class);
     }
     magazine_unload(cache, size_class);
     cache->spare[size_class] = cache->active[size_class];
@@ -622,10 +667,8 @@ __attribute__((noinline)) void flush_to_depot(x_alloc_cache *cache, unsigned siz
     x_allocator *allocator = cache->allocator;
     AllocatorLockGuard guard(&allocator->lock);
     x_depot *depot = &allocator->depots[size_class];
-    x_magazine *empty;
-    if (depot->empty.count) {
-        empty = depot_take(&depot->empty, cache);
-    } else {
+    x_magazine *empty = depot_take(DepotList{depot, empty_list}, cache, size_class);
+    if (!empty) {
         empty = static_cast<x_magazine *>(x_slab_alloc(allocator, magazine_class, cache));
         empty->count = 0;
         empty->capacity = X_MAGAZINE_CAPACITY;
@@ -635,7 +678,7 @@ __attribute__((noinline)) void flush_to_depot(x_alloc_cache *cache, unsigned siz
     x_magazine *spare = cache->spare[size_class];
     if (spare != &allocator->shared_empty) {
         spare->stamp = now;
-        depot_park(allocator, &depot->full, spare, cache, size_class);
+        depot_park(allocator, DepotList{depot, full_list}, spare, cache, size_class);
     }
     magazine_unload(cache, size_class);
     cache->spare[size_class] = cache->active[size_class];
@@ -776,7 +819,7 @@ void x_allocator_get_statistics(x_allocator *allocator, x_alloc_class_statistics
             row.used += slab->in_use;
             row.free += int(class_capacity(c)) - slab->in_use;
         }
-        row.full = depot.full.count * X_MAGAZINE_CAPACITY;
+        row.full = depot.count[full_list] * X_MAGAZINE_CAPACITY;
         for (const x_alloc_cache *cache = allocator->caches.next; cache != &allocator->caches;
              cache = cache->next)
             row.cache += cache->count[c] + cache->spare[c]->count;

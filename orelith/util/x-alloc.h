@@ -42,6 +42,7 @@ struct x_alloc_cache {
     // the active place.
     uint8_t count[X_ALLOC_CLASSES];
     uint8_t capacity[X_ALLOC_CLASSES];
+    uint8_t depot_tag;         // marks the magazines this cache parks in the depot (see depot_take)
     x_alloc_cache *next;
     x_alloc_cache *prev;
     x_allocator *allocator;
@@ -51,6 +52,9 @@ struct x_alloc_cache {
     // The slab each class last took an object from straight from the slabs: the thread keeps
     // to it while it has free objects (see x_slab_alloc).
     x_slab *slab[X_ALLOC_CLASSES];
+    // For the full and the empty depot list of each class: the trips on which this cache found
+    // no magazine of its own there since it last parked one there (saturating; see depot_take).
+    uint8_t depot_misses[2][X_ALLOC_CLASSES];
 };
 
 // Stands in for the cache of a thread that has none yet (or whose cache has been disposed):

@@ -113,6 +113,7 @@ constexpr size_t kCallocSize = 24;        // class 2
 constexpr size_t kOwnSlabSize = 120;      // class 14
 constexpr size_t kOwnMagazineSize = 136;  // class 16
 constexpr size_t kMoveSize = 40;          // class 4
+constexpr size_t kOthersSize = 152;       // class 18
 
 // Objects of the class in use outside the thread's own live blocks: in slabs' use counts but
 // neither parked in the depot nor held in a cache's magazines.
@@ -315,6 +316,43 @@ TEST(XAlloc, ARefillTakesBackAMagazineTheThreadParkedBeforeOneOfAnotherThread)
         for (void *block : again)
             x_free(block, kOwnMagazineSize);
     });
+}
+
+TEST(XAlloc, AnotherThreadsFullMagazineIsTakenOnlyAfterSixtyFourTripsFoundNoneOfTheTakersOwn)
+{
+    SKIP_WITHOUT_SLABS();
+    constexpr int kParked = 2 * X_MAGAZINE_CAPACITY + 1;   // the last free parks a full magazine
+    constexpr int kMisses = 4 * X_MAGAZINE_CAPACITY;
+    std::vector<void *> parked;
+    auto was_parked = [&](void *block) { return std::find(parked.begin(), parked.end(), block) != parked.end(); };
+    {
+        Worker parker, taker;
+        parker.run([&] {
+            for (int i = 0; i < kParked; ++i)
+                parked.push_back(x_alloc(kOthersSize));
+            for (void *block : parked)
+                x_free(block, kOthersSize);
+        });
+        ASSERT_EQ(class_row(kOthersSize).full, X_MAGAZINE_CAPACITY);
+        taker.run([&] {
+            // Both of the taker's magazines stay empty: every allocation is a trip to the depot,
+            // which holds only the parker's magazine, so the object comes from the slabs.
+            std::vector<void *> taken;
+            for (int i = 0; i < kMisses; ++i)
+                taken.push_back(x_alloc(kOthersSize));
+            EXPECT_EQ(std::count_if(taken.begin(), taken.end(), was_parked), 0);
+            EXPECT_EQ(class_row(kOthersSize).full, X_MAGAZINE_CAPACITY);
+            // The next trip takes the parker's magazine: a thread that only allocates in a class
+            // lives on the magazines that the threads freeing its blocks park.
+            taken.push_back(x_alloc(kOthersSize));
+            EXPECT_TRUE(was_parked(taken.back()));
+            EXPECT_EQ(class_row(kOthersSize).full, 0);
+            for (void *block : taken)
+                x_free(block, kOthersSize);
+        });
+    }
+    retire_aged_magazines();
+    EXPECT_EQ(class_row(kOthersSize).slabs, 0);
 }
 
 TEST(XAlloc, BlocksMovingBetweenAThreadsMagazinesAreHandedOutOnceAndNeverLost)
