@@ -12,13 +12,10 @@
 
 namespace {
 
-// The positions of a shape being built: its words (the caller's inline words or a heap block), their
-// end, the write position and the start of the last band written.
-struct BuilderWords {
+// A block of words: its start and its end.
+struct WordBlock {
     int32_t *words;
     int32_t *end;
-    int32_t *write;
-    int32_t *previous;
 };
 
 [[noreturn]] void out_of_memory(int64_t words)
@@ -31,12 +28,14 @@ struct BuilderWords {
 
 constexpr int32_t kMaxWords = 0x1fffffff;
 
-// Moves the words to a heap block with room for `count` more; the old block, unless it is the inline
-// one, is freed. Takes and returns the positions by value: the builder's own positions never have
-// their address taken, so they stay in registers through the band loop.
-__attribute__((noinline)) BuilderWords grow_words(BuilderWords at, const int32_t *inline_words, int32_t count)
+// Moves the `written` words of a block to a heap block with room for `count` more; the old block,
+// unless it is the inline one, is freed. Takes and returns no more than fits in registers: a larger
+// structure passes through memory, and a call that builds one on the stack costs the band loop a
+// frame pointer and keeps the positions in memory.
+__attribute__((noinline)) WordBlock grow_words(WordBlock old, int64_t written, const int32_t *inline_words,
+                                               int32_t count)
 {
-    const int64_t written = at.write - at.words, old_capacity = at.end - at.words;
+    const int64_t old_capacity = old.end - old.words;
     const int64_t needed = written + count;
     int64_t capacity = old_capacity < 16 ? 16 : old_capacity;
     while (capacity < needed)
@@ -46,10 +45,10 @@ __attribute__((noinline)) BuilderWords grow_words(BuilderWords at, const int32_t
     auto *words = static_cast<int32_t *>(x_alloc(size_t(capacity) * sizeof(int32_t)));
     if (!words)
         out_of_memory(capacity);
-    std::memcpy(words, at.words, size_t(written) * sizeof(int32_t));
-    if (at.words != inline_words)
-        x_free(at.words, size_t(old_capacity) * sizeof(int32_t));
-    return BuilderWords{words, words + capacity, words + written, words + (at.previous - at.words)};
+    std::memcpy(words, old.words, size_t(written) * sizeof(int32_t));
+    if (old.words != inline_words)
+        x_free(old.words, size_t(old_capacity) * sizeof(int32_t));
+    return WordBlock{words, words + capacity};
 }
 
 // Output words collect in the caller's inline words (kInlineWords of them, on its stack) and move to the
@@ -61,7 +60,8 @@ public:
     enum : int32_t { kInlineWords = 1024 };
 
     explicit ShapeBuilder(int32_t (&inline_words)[kInlineWords])
-        : _inline(inline_words), _at{inline_words, inline_words + kInlineWords, inline_words + 4, inline_words + 2}
+        : _inline(inline_words), _words(inline_words), _end(inline_words + kInlineWords), _write(inline_words + 4),
+          _previous(inline_words + 2)
     {
         // The header and the {INT_MIN, 2} band.
         inline_words[0] = 1;
@@ -72,8 +72,8 @@ public:
 
     ~ShapeBuilder()
     {
-        if (_at.words != _inline)
-            x_free(_at.words, size_t(_at.end - _at.words) * sizeof(int32_t));
+        if (_words != _inline)
+            x_free(_words, size_t(_end - _words) * sizeof(int32_t));
     }
 
     ShapeBuilder(const ShapeBuilder &) = delete;
@@ -82,21 +82,21 @@ public:
     // Room for `count` more words at the write position.
     int32_t *reserve(int32_t count)
     {
-        if (__builtin_expect(_at.end - _at.write < count, 0))
-            _at = grow_words(_at, _inline, count);
-        return _at.write;
+        if (__builtin_expect(_end - _write < count, 0))
+            grow(count);
+        return _write;
     }
 
     // Ends the band written at the write position with n words; a band with the same spans as the
     // previous one is dropped, since the previous band already extends over its rows.
     void close_band(int32_t n)
     {
-        int32_t *band = _at.write;
+        int32_t *band = _write;
         band[1] = n;
-        if (_at.previous[1] == n && same_spans(_at.previous + 2, band + 2, n - 2))
+        if (_previous[1] == n && same_spans(_previous + 2, band + 2, n - 2))
             return;
-        _at.previous = band;
-        _at.write = band + n;
+        _previous = band;
+        _write = band + n;
     }
 
     // Bands that cannot equal their predecessor, copied as they are; `last` is the start of the last
@@ -106,32 +106,31 @@ public:
         const int32_t count = int32_t(last - bands) + last[1];
         int32_t *out = reserve(count);
         std::memcpy(out, bands, size_t(count) * sizeof(int32_t));
-        _at.previous = out + (last - bands);
-        _at.write = out + count;
+        _previous = out + (last - bands);
+        _write = out + count;
     }
 
     // Room for about `count` words in all, made at once where the inline words would not do.
     void expect(int64_t count)
     {
-        if (count > _at.end - _at.words)
-            _at = grow_words(_at, _inline,
-                             int32_t(std::min<int64_t>(count, kMaxWords - 1) - (_at.write - _at.words)));
+        if (count > _end - _words)
+            grow(int32_t(std::min<int64_t>(count, kMaxWords - 1) - (_write - _words)));
     }
 
     TN::Shape *finish()
     {
-        const int32_t count = int32_t(_at.write - _at.words) + 1;
+        const int32_t count = int32_t(_write - _words) + 1;
         if (count == 5)
             return TN::shape_empty();
         *reserve(1) = INT_MAX;
         // A large result already on the heap becomes the shape itself: words above the small-block
         // limit come from malloc (x_alloc's contract), so shrinking them with realloc keeps them
         // freeable by x_free with the shape's size.
-        if (_at.words != _inline && size_t(count) * sizeof(int32_t) > X_ALLOC_MAX_SMALL) {
-            auto *words = static_cast<int32_t *>(std::realloc(_at.words, size_t(count) * sizeof(int32_t)));
+        if (_words != _inline && size_t(count) * sizeof(int32_t) > X_ALLOC_MAX_SMALL) {
+            auto *words = static_cast<int32_t *>(std::realloc(_words, size_t(count) * sizeof(int32_t)));
             if (!words)
-                words = _at.words;
-            _at.words = _inline;
+                words = _words;
+            _words = _inline;
             words[0] = 1;
             words[1] = count;
             return reinterpret_cast<TN::Shape *>(words);
@@ -141,11 +140,21 @@ public:
             out_of_memory(count);
         words[0] = 1;
         words[1] = count;
-        std::memcpy(words + 2, _at.words + 2, size_t(count - 2) * sizeof(int32_t));
+        std::memcpy(words + 2, _words + 2, size_t(count - 2) * sizeof(int32_t));
         return reinterpret_cast<TN::Shape *>(words);
     }
 
 private:
+    void grow(int32_t count)
+    {
+        const int64_t write = _write - _words, previous = _previous - _words;
+        const WordBlock block = grow_words(WordBlock{_words, _end}, write, _inline, count);
+        _words = block.words;
+        _end = block.end;
+        _write = _words + write;
+        _previous = _words + previous;
+    }
+
     // Bands are short: a loop beats a call to memcmp.
     static bool same_spans(const int32_t *a, const int32_t *b, int32_t count)
     {
@@ -156,7 +165,12 @@ private:
     }
 
     int32_t *const _inline;
-    BuilderWords _at;
+    // The words (the inline ones or a heap block), their end, the write position and the start of
+    // the last band written.
+    int32_t *_words;
+    int32_t *_end;
+    int32_t *_write;
+    int32_t *_previous;
 };
 
 // The spans of one band of the result from the spans of a and b. Equivalent to walking the x values
