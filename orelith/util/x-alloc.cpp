@@ -497,6 +497,8 @@ x_alloc_cache *x_alloc_cache_create(x_allocator *allocator)
     x_thread_slot_set(allocator->slot_b, cache);
     x_alloc_tls_cache = cache;
     AllocatorLockGuard guard(&allocator->lock);
+    // Caches made 64 apart share a tag: each may then take the other's magazines for its own,
+    // which only weakens the preference for them.
     cache->depot_tag = static_cast<uint8_t>(allocator->caches_made++ & DepotList::depot_tag_mask);
     list_prepend(&allocator->caches, cache);
     return cache;
