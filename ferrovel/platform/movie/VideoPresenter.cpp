@@ -13,6 +13,8 @@ namespace
 // worker, so an idle movie costs no wake-ups.
 constexpr double endOfFramesWait = 0.25;
 constexpr double untilWoken = -1.0;
+// The clock's end and the last frame's end come from different time bases.
+constexpr double frameEndTolerance = 1e-6;
 int64_t nowTicks()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -210,7 +212,10 @@ void VideoPresenter::followClock (double sourceTime, bool atClockEnd, bool sizeC
     // stream that broke off before the end may read on after a seek).
     if (! targetChanged)
     {
-        const bool lastShown = atEndOfFrames && atClockEnd && reader->hasFrame() && sourceTime >= readerStart;
+        // At the clock's end the frame shown stays when the clock stopped where it ends (the worker
+        // may not have tried to read past it yet) or when no frame follows it.
+        const bool endsAtClockEnd = sourceTime <= readerEnd + frameEndTolerance;
+        const bool lastShown = atClockEnd && reader->hasFrame() && sourceTime >= readerStart && (atEndOfFrames || endsAtClockEnd);
         if (readerShown && (inReaderFrame || lastShown))
         {
             // The frame shown is the one at the time; the decoder stays primed.

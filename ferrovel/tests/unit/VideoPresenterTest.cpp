@@ -200,6 +200,42 @@ TEST (VideoPresenter, ChangesThatLeaveTheFrameShownPublishNothing)
     EXPECT_EQ (presenter.getFrameSerial(), atLast + 1);
 }
 
+TEST (VideoPresenter, AWorkerBehindTheClockPublishesTheLastFrameOnce)
+{
+    // The worker falls behind (its publication of the last frame but one is held) while the clock
+    // runs to its end and stops there: the last frame is published late, once, and the stop at the
+    // end, where that frame ends, shows nothing new.
+    auto clock = std::make_shared<PlaybackClock> (600, presenterTestFrames * presenterTestUnitsPerFrame);
+    PresenterWatch watch;   // outlives the presenter, whose thread calls it
+    VideoPresenter presenter (clock, presenterTestMovie(), 64, 48);
+    presenter.setPlayEveryFrame (true);
+    watch.attach (presenter);
+    ASSERT_TRUE (watch.waitFor ([&] { return presenter.getFrameSerial() > 0; }));
+    clock->setTime ((presenterTestFrames - 2) * presenterTestUnitsPerFrame);
+    presenter.clockChanged();
+    ASSERT_TRUE (watch.waitFor ([&] { return watch.frames.back() == presenterTestFrames - 2; }));
+
+    {
+        std::lock_guard<std::mutex> g (watch.lock);
+        watch.holdNext = true;   // the next publication (the last frame) waits in the callback
+    }
+    clock->setRate (1.0f);   // the frame shown stays: a start publishes nothing
+    presenter.clockChanged();
+    ASSERT_TRUE (watch.waitFor ([&] { return watch.holding; }));
+    const auto deadline = PlaybackClock::Clock::now() + std::chrono::seconds (30);
+    while (clock->getRate() != 0.0f && PlaybackClock::Clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ (clock->getTime(), presenterTestFrames * presenterTestUnitsPerFrame);
+    watch.release();
+
+    presenter.setOutputSize (32, 24);   // the only way to know the presenter has seen the stop
+    ASSERT_TRUE (watch.waitFor ([&] { return watch.lastWidth == 32; }));
+    std::lock_guard<std::mutex> g (watch.lock);
+    EXPECT_EQ (std::count (watch.frames.begin(), watch.frames.end(), presenterTestFrames - 1), 2)
+        << "once when due, once at the new size";
+    EXPECT_EQ (watch.frames.back(), presenterTestFrames - 1);
+}
+
 TEST (VideoPresenter, OnAMachineWithOneProcessorEachPictureSizeIsConvertedWithoutLeaking)
 {
     // The decoding libraries are told there is one processor (as a machine or a process limited to
