@@ -114,6 +114,23 @@ void fade_one_side(Context *c, Layer *r, FadeSide &side, uint32_t color, uint32_
         set_gstate(c, previous);
 }
 
+// The mix drawn over the clip as a quad in device space, so that the gradient's colours at its
+// corners modulate it (a combine would take the stage colour, one colour for the whole).
+void fade_draw_under_gradient(Context *c, Surface *s)
+{
+    c->_state->combiner = kCombinerModulate;
+    c->bind_surface(s, 0, kFilterCodeNearest, kFilterCodeNearest);
+    const FloatRect rect = {float(s->rect.x), float(s->rect.y), float(s->rect.width), float(s->rect.height)};
+    const float texcoords[4] = {0, 0, rect.width, rect.height};
+    QuadDesc d = {};
+    d.rect = &rect;
+    d.transform = &TNTransform3DIdentity;
+    d.translation_only = 1;
+    draw_quad(c, texcoords, d);
+    c->unbind_unit(0);
+    c->_state->combiner = kCombinerColor;
+}
+
 // Both: T x w plus F x (255 - w) in a surface over the visible part of the union, then drawn with
 // the layer's colour.
 void fade_offscreen(Context *c, Layer *r, FadeSide &to, FadeSide &from, uint32_t color, uint32_t w)
@@ -133,10 +150,13 @@ void fade_offscreen(Context *c, Layer *r, FadeSide &to, FadeSide &from, uint32_t
     s->count = 1;
     push_target(c, s);
     bind_target(c);
+    // The sides are mixed by their weights alone: the layer's colour treatment applies to the mix.
     Gstate inner = *g;
     inner.blend_mode = kBlendPlusL;
     inner.modulation_color = 0xffffffff;
     inner.shade = 255;
+    inner.color_filter = nullptr;
+    inner.gradient = nullptr;
     Gstate *previous = set_gstate(c, &inner);
     c->_state->color = scale_color(0xffffffff, w);
     set_blending(c, false);
@@ -149,10 +169,13 @@ void fade_offscreen(Context *c, Layer *r, FadeSide &to, FadeSide &from, uint32_t
     set_gstate(c, previous);
     c->_state->color = color;
     set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
-    // The layer's colour treatment applies to the mix: a colour filter needs the modulating
-    // combiner even under a white colour.
-    const bool modulated = color != 0xffffffff || g->color_filter != nullptr || g->gradient != nullptr;
-    combine(c, modulated ? kCombinerModulate : kCombinerTexture, nullptr, s, nullptr, nullptr, 0);
+    if (g->gradient != nullptr) {
+        fade_draw_under_gradient(c, s);
+    } else {
+        // A colour filter needs the modulating combiner even under a white colour.
+        const bool modulated = color != 0xffffffff || g->color_filter != nullptr;
+        combine(c, modulated ? kCombinerModulate : kCombinerTexture, nullptr, s, nullptr, nullptr, 0);
+    }
     set_blending(c, false);
     if (c->_debug_flags & kDebugColorOffscreen) {
         const FloatRect drawn = {float(rect.x), float(rect.y), float(rect.width), float(rect.height)};

@@ -175,6 +175,47 @@ const Case kCases[] = {
     {"contents-cross-fade-a-quarter-way", "contents-cross-fade", "0.25",
      {{80, 35, {191, 64, 0, 255}, 3},
       {80, 85, {0, 64, 191, 255}, 3}}},
+    // Half way the mix is (127, 128, 0) above and (0, 128, 127) below: 255 x (w + 1) >> 8 of the
+    // green and 255 x (256 - w) >> 8 of the first image, w = 128. A filter colours the mix once.
+    // Under a gradient from white at x 40 to black at x 120, the mix times 1 - f with
+    // f = (x + 0.5 - 40) / 80 (0.019 at x 41, 0.506 at 80, 0.994 at 119); the page beside stays
+    // white.
+    {"contents-cross-fade-under-a-gradient-half-way", "contents-cross-fade-under-a-gradient", "0.5",
+     {{41, 35, {125, 126, 0, 255}, 2},      // 127 x 0.981, 128 x 0.981
+      {60, 35, {94, 95, 0, 255}, 2},        // f = 0.256
+      {80, 35, {63, 63, 0, 255}, 2},
+      {119, 35, {1, 1, 0, 255}, 2},
+      {41, 85, {0, 126, 125, 255}, 2},
+      {80, 85, {0, 63, 63, 255}, 2},
+      {119, 85, {0, 1, 1, 255}, 2},
+      {39, 35, {255, 255, 255, 255}, 0},
+      {120, 35, {255, 255, 255, 255}, 0}}},
+    // Under the colour (128, 192, 255): (127 x 0.5, 128 x 0.75, 0) above, (0, 96, 127) below.
+    {"contents-cross-fade-under-a-colour-half-way", "contents-cross-fade-under-a-colour", "0.5",
+     {{41, 35, {64, 96, 0, 255}, 2},
+      {80, 35, {64, 96, 0, 255}, 2},
+      {119, 85, {0, 96, 127, 255}, 2},
+      {39, 35, {255, 255, 255, 255}, 0}}},
+    // The green image alone (x 0-30, y 28-92 on the page) at its share of 128 / 256, over the
+    // white page: colour c at alpha 128 plus the page's 255 x (256 - 128) >> 8 = 127. The other
+    // image, wholly off the page, leaves no trace.
+    // Under a gradient from white at x -34 to black at x 46, c = 128 (1 - f) in green with
+    // f = (x + 0.5 + 34) / 80: 72.8 at x 0, 48.8 at 15, 26.4 at 29.
+    {"contents-cross-fade-of-a-lone-side-under-a-gradient-half-way",
+     "contents-cross-fade-of-a-lone-side-under-a-gradient", "0.5",
+     {{0, 60, {127, 200, 127, 255}, 2},
+      {15, 60, {127, 176, 127, 255}, 2},
+      {29, 60, {127, 153, 127, 255}, 2},
+      {0, 28, {127, 200, 127, 255}, 2},     // the image's top row
+      {0, 91, {127, 200, 127, 255}, 2},     // its bottom row
+      {0, 27, {255, 255, 255, 255}, 0},
+      {30, 60, {255, 255, 255, 255}, 0}}},
+    // Under the colour (128, 192, 255): c = 192 x 129 >> 8 = 96 in green.
+    {"contents-cross-fade-of-a-lone-side-under-a-colour-half-way",
+     "contents-cross-fade-of-a-lone-side-under-a-colour", "0.5",
+     {{0, 60, {127, 223, 127, 255}, 2},
+      {29, 60, {127, 223, 127, 255}, 2},
+      {30, 60, {255, 255, 255, 255}, 0}}},
     // A white layer (x 16-144, y 20-100) coloured by a multiplyGradient filter from red at its left
     // edge to blue at its right: at pixel column x the fraction is (x + 0.5 - 16) / 128 of the way,
     // red 255 x (1 - f), blue 255 x f, the same from top to bottom; the page beside it stays white.
