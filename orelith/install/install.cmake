@@ -35,17 +35,9 @@ write_basic_package_version_file(${ORELITH_INSTALL_BUILD_DIR}/OrelithConfigVersi
 install(FILES ${ORELITH_INSTALL_BUILD_DIR}/OrelithConfig.cmake ${ORELITH_INSTALL_BUILD_DIR}/OrelithConfigVersion.cmake
     DESTINATION ${ORELITH_CMAKE_PACKAGE_DIR})
 
-# pkg-config files name absolute directories: they are written at install time, for the prefix
-# then in force (cmake --install --prefix), and installed from there.
-set(ORELITH_PC_NAMES orelith dravia obrion orelith-d3d9)
-install(CODE "
-    set(ORELITH_PC_TEMPLATE_DIR \"${CMAKE_CURRENT_LIST_DIR}\")
-    set(ORELITH_PC_OUTPUT_DIR \"${ORELITH_INSTALL_BUILD_DIR}/pkgconfig\")
-    set(ORELITH_PC_NAMES \"${ORELITH_PC_NAMES}\")
-    set(ORELITH_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
-    set(ORELITH_PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
-    set(ORELITH_PC_VERSION \"${ORELITH_VERSION}\")
-    include(\"${CMAKE_CURRENT_LIST_DIR}/write-pkg-config.cmake\")")
-list(TRANSFORM ORELITH_PC_NAMES PREPEND ${ORELITH_INSTALL_BUILD_DIR}/pkgconfig/ OUTPUT_VARIABLE ORELITH_PC_FILES)
-list(TRANSFORM ORELITH_PC_FILES APPEND .pc)
-install(FILES ${ORELITH_PC_FILES} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# pkg-config files, made here at configure time so that an install only copies them (installs from
+# one build folder into several prefixes at once leave the build folder alone). Like the CMake
+# package they are relocatable: the prefix is found from the file's own folder, so a prefix moved
+# after the install still works. An absolute library or include folder is named as it is.
+include(${CMAKE_CURRENT_LIST_DIR}/write-pkg-config.cmake)
+orelith_write_pkg_config(${ORELITH_INSTALL_BUILD_DIR}/pkgconfig ${ORELITH_VERSION} orelith dravia obrion orelith-d3d9)

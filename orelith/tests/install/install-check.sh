@@ -2,7 +2,11 @@
 # The install check: Orelith installed from a build folder into a temporary prefix, and hosts built
 # out of tree against the installed files only, as a host author would build them:
 #   - exactly the expected files (libraries with their sonames, headers, tnml-render, pkg-config
-#     files, CMake package) and nothing of Ferrovel; a DESTDIR install names the prefix, not DESTDIR;
+#     files, CMake package) and nothing of Ferrovel; a DESTDIR install names neither DESTDIR nor the
+#     prefix;
+#   - two installs at once from the build folder into two prefixes leave the build folder as it was,
+#     and their pkg-config files lead into their own prefix, also after that prefix moved: a minimal
+#     host builds and runs against each;
 #   - every public header alone and all together, as C99 and as C++, -Wall -Wextra -pedantic -Werror,
 #     in a host linked with pkg-config;
 #   - the README's minimal host (software back end) built with pkg-config, run, its pixels checked;
@@ -27,8 +31,26 @@ fail() {
 }
 step() { echo "== $*"; }
 
-step "cmake --install into $prefix"
-"$cmake" --install "$build" --prefix "$prefix" > "$work/install.log"
+# What an install could write into the build folder: Orelith's part of it but the tests' outputs,
+# and the top folder but CMake's own list of installed files (install_manifest.txt).
+build_changes() {
+    {
+        find "$build" -maxdepth 1 -type f -newer "$1" ! -name 'install_manifest*.txt'
+        find "$build/orelith" -path "$build/orelith/tests" -prune -o -newer "$1" -print
+    } | sort
+}
+
+step "cmake --install into $prefix and, at the same time, into a prefix moved afterwards"
+touch "$work/before-install"
+sleep 1   # a file written in the same clock tick as the stamp would not count as newer
+moving=$work/prefix-moving moved=$work/prefix-moved
+"$cmake" --install "$build" --prefix "$prefix" > "$work/install.log" &
+first=$!
+"$cmake" --install "$build" --prefix "$moving" > "$work/install-moving.log"
+wait $first
+changed=$(build_changes "$work/before-install")
+[ -z "$changed" ] || fail "an install changed the build folder: $changed"
+mv "$moving" "$moved"
 
 libdir=$(dirname "$(find "$prefix" -name liborelith.so -print -quit)")
 [ -d "$libdir" ] || fail "liborelith.so is not installed"
@@ -75,7 +97,30 @@ step "DESTDIR install"
 DESTDIR=$work/stage "$cmake" --install "$build" --prefix /opt/orelith-check > "$work/install-destdir.log"
 stage_pc=$(find "$work/stage/opt/orelith-check" -name orelith.pc -print -quit)
 [ -n "$stage_pc" ] || fail "DESTDIR install put orelith.pc elsewhere"
-grep -qx 'prefix=/opt/orelith-check' "$stage_pc" || fail "DESTDIR install: $(grep '^prefix=' "$stage_pc")"
+! grep -q -e "$work" -e /opt/orelith-check "$stage_pc" || fail "DESTDIR install: $(grep '^prefix=' "$stage_pc")"
+cmp -s "$stage_pc" "$libdir/pkgconfig/orelith.pc" || fail "DESTDIR install: orelith.pc differs"
+
+# check_pc_prefix PREFIX: the pkg-config files below PREFIX name only its own folders.
+check_pc_prefix() {
+    local flag flags
+    flags=$(PKG_CONFIG_PATH=$1/$libdir_rel/pkgconfig "$pkg_config" --cflags --libs orelith orelith-d3d9)
+    for flag in $flags; do
+        case $flag in
+        -I*) [ "$(realpath "${flag#-I}")" = "$(realpath "$1/include")" ] || fail "pkg-config below $1: $flag" ;;
+        -L*) [ "$(realpath "${flag#-L}")" = "$(realpath "$1/$libdir_rel")" ] || fail "pkg-config below $1: $flag" ;;
+        esac
+    done
+}
+
+step "pkg-config files of both prefixes, one of them moved"
+check_pc_prefix "$prefix"
+check_pc_prefix "$moved"
+moved_libdir=$moved/$libdir_rel
+read -r -a moved_flags <<< "$(PKG_CONFIG_PATH=$moved_libdir/pkgconfig "$pkg_config" --cflags --libs orelith)"
+# The linker, too, finds liborelith-d3d9 (needed by liborelith) through LD_LIBRARY_PATH.
+LD_LIBRARY_PATH=$moved_libdir "$cc" -std=c99 "${strict[@]}" "$here/minimal-host.c" "${moved_flags[@]}" \
+    -o "$work/minimal-host-moved"
+LD_LIBRARY_PATH=$moved_libdir "$work/minimal-host-moved" > /dev/null || fail "the host built against the moved prefix"
 
 # A prefix outside the linker's and loader's paths: LD_LIBRARY_PATH names its libraries (liborelith
 # needs liborelith-d3d9, which the link line does not name).
