@@ -10,3 +10,6 @@ orelith_add_test(orelith-gl-device-display-test SOURCES ${CMAKE_CURRENT_SOURCE_D
 # Which way frames come out on both back ends, with and without the orientation feature flags.
 orelith_add_host_test(orelith-host-orientation SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/egl/orientation-host.c
     LIBS orelith_d3d9)
+# A host drawing only what changed clears the update's region first, on both back ends.
+orelith_add_host_test(orelith-host-incremental-clear SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/egl/incremental-clear-host.c
+    LIBS orelith_d3d9)

@@ -17,3 +17,11 @@ add_test(NAME orelith-readme-minimal-host
             -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/install/minimal-host.c
             -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-readme-excerpt.cmake)
 set_tests_properties(orelith-readme-minimal-host PROPERTIES LABELS "unit;orelith")
+# The README's host snippets are the files the host tests compile, verbatim.
+foreach(snippet clear-update-region)
+    add_test(NAME orelith-readme-${snippet}
+        COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md
+                -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/host/readme/${snippet}.h
+                -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-readme-excerpt.cmake)
+    set_tests_properties(orelith-readme-${snippet} PROPERTIES LABELS "unit;orelith")
+endforeach()

@@ -49,7 +49,9 @@ TN_EXPORT TNRenderOGLRef TNRenderOGLNew_(const TNRenderCallbacks *callbacks, voi
                                          uint32_t flags) TN_NONNULL(1);
 /* Releases everything the renderer holds (while the device is still valid), then the renderer. */
 TN_EXPORT void TNRenderOGLDestroy(TNRenderOGLRef renderer);
-/* Draws the update's region and collects afterwards. The renderer does not clear the destination. */
+/* Draws the update's region and collects afterwards. The renderer does not clear the destination:
+   it draws over what earlier frames left, so a host with translucent layers clears the update's
+   region first (its own pixels, or x_d3d9_gl_device_clear of <d3d9/gl-device-c.h>). */
 TN_EXPORT void TNRenderOGLRender(TNRenderOGLRef renderer, TNRenderUpdateRef update);
 /* Releases what the update no longer uses; null releases everything not in use. */
 TN_EXPORT void TNRenderOGLCollect(TNRenderOGLRef renderer, TNRenderUpdateRef update);

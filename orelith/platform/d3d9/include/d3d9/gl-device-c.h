@@ -40,6 +40,21 @@ X_D3D9_EXPORT IDirect3DDevice9 *x_d3d9_gl_device_new_with_display(void *egl_disp
 X_D3D9_EXPORT void x_d3d9_gl_device_set_pixel_projection(IDirect3DDevice9 *device, uint32_t width, uint32_t height,
                                                          bool top_down);
 
+/* A rectangle of the device's target in pixels, x1 <= x < x2 and y1 <= y < y2, with y = 0 the top
+   row (the first row x_d3d9_gl_device_read_pixels gives), whichever way the projection runs. */
+typedef struct x_d3d9_rect {
+    int32_t x1, y1, x2, y2;
+} x_d3d9_rect;
+
+/* Sets the pixels of the rectangles (count 0: the whole target) of the device's current target to
+   color (0xAARRGGBB, premultiplied), inside the viewport and, when the scissor test is on, the
+   scissor rectangle: the device's Clear of the target. The renderer never clears what it draws
+   into; a host whose layers are not opaque everywhere clears the update's region with this before
+   each frame, or earlier frames show through. Works on any Direct3D 9 device. False for a null
+   device, rects null with a count, or an error of the device. */
+X_D3D9_EXPORT bool x_d3d9_gl_device_clear(IDirect3DDevice9 *device, uint32_t count, const x_d3d9_rect *rects,
+                                          uint32_t color);
+
 /* Copies the back buffer to pixels: top row first, 32-bit pixels with bytes B, G, R, A in memory
    (premultiplied), row_bytes apart (at least 4 x width; the buffer holds height rows). False for
    null pixels, a device that is not an OpenGL device, or an OpenGL error. */
