@@ -18,7 +18,7 @@ add_test(NAME orelith-readme-minimal-host
             -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-readme-excerpt.cmake)
 set_tests_properties(orelith-readme-minimal-host PROPERTIES LABELS "unit;orelith")
 # The README's host snippets are the files the host tests compile, verbatim.
-foreach(snippet clear-update-region)
+foreach(snippet clear-update-region draw-with-two-renderers)
     add_test(NAME orelith-readme-${snippet}
         COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md
                 -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/host/readme/${snippet}.h

@@ -1,0 +1,114 @@
+/* One context drawn by two renderers as the README shows: the second update gets a copy of the
+   first update's region, so both frames stay the same while a square moves and a card fades over
+   an opaque root; without the copy the second update has nothing to redraw. Plain C against the
+   public headers; the drawing is the README's, verbatim. */
+#include <Orelith/TNRenderOGL.h>
+#include <Orelith/TNRenderUpdate.h>
+#include <Orelith/TNXAnimation.h>
+#include <Orelith/TNXContext.h>
+#include <Orelith/TNXFilter.h>
+#include <Orelith/TNXLayer.h>
+#include <Orelith/TNXLayerAppearance.h>
+#include <Obrion/OBNumber.h>
+#include <Obrion/OBString.h>
+
+#include <stdint.h>
+#include <string.h>
+
+#include "host-check.h"
+#include "readme/draw-with-two-renderers.h"
+
+enum { kWidth = 40, kHeight = 32, kFrames = 8 };
+
+static const double kStart = 20;
+static uint32_t first_frame[kWidth * kHeight], second_frame[kWidth * kHeight];
+
+static TNXLayerRef add_layer(TNXLayerRef superlayer, float x, float y, float width, float height, float red,
+                             float green, float blue)
+{
+    TNXLayerRef layer = TNXLayerCreate(NULL);
+    TNXLayerSetBounds(layer, DRRectMake(0, 0, width, height));
+    TNXLayerSetPosition(layer, DRPointMake(x + width / 2, y + height / 2));
+    DRColorRef color = DRColorCreateGenericRGB(red, green, blue, 1);
+    TNXLayerSetBackgroundColor(layer, color);
+    DRColorRelease(color);
+    if (superlayer)
+        TNXLayerInsertSublayer(superlayer, layer, UINT32_MAX);
+    return layer;
+}
+
+static void animate(TNXLayerRef layer, const char *key_path, OBTypeRef from, OBTypeRef to)
+{
+    TNXAnimationRef animation = TNXAnimationCreate(kTNXBasicAnimation);
+    OBStringRef path = OBStringCreateWithCString(NULL, key_path, kOBStringEncodingUTF8);
+    TNXAnimationSetKeyPath(animation, path);
+    TNXAnimationSetFromValue(animation, from);
+    TNXAnimationSetToValue(animation, to);
+    TNXAnimationSetBeginTime(animation, kStart);
+    TNXAnimationSetDuration(animation, 1);
+    TNXLayerAddAnimation(layer, path, animation);
+    OBRelease(path);
+    OBRelease(animation);
+}
+
+static TNRenderOGLRef software_renderer(uint32_t *pixels)
+{
+    TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, NULL, 0);
+    CHECK(renderer != NULL);
+    CHECK(TNRenderSoftwareSetDestination(renderer, pixels, kWidth * 4, 32, NULL, 0, 0, 0, kWidth, kHeight));
+    return renderer;
+}
+
+int main(void)
+{
+    TNXContextRef context = TNXContextCreate(NULL);
+    TNXLayerRef root = add_layer(NULL, 0, 0, kWidth, kHeight, 0, 0, 1);
+    TNXLayerRef card = add_layer(root, 2, 2, 16, 12, 1, 1, 0);
+    TNXLayerRef square = add_layer(root, 28, 20, 8, 8, 1, 0, 0);
+    const float opaque = 1, gone = 0;
+    OBNumberRef from_opacity = OBNumberCreate(NULL, kOBNumberFloat32Type, &opaque);
+    OBNumberRef to_opacity = OBNumberCreate(NULL, kOBNumberFloat32Type, &gone);
+    animate(card, "opacity", from_opacity, to_opacity);
+    const float from[2] = {4 + 4, 20 + 4}, to[2] = {28 + 4, 20 + 4};
+    TNXVectorRef from_position = TNXVectorCreate(2, from), to_position = TNXVectorCreate(2, to);
+    animate(square, "position", from_position, to_position);
+    TNXContextSetLayer(context, root);
+    TNXContextFlush(context);
+
+    TNRenderOGLRef first = software_renderer(first_frame), second = software_renderer(second_frame);
+    TNRenderContextRef render = TNXContextGetRenderContext(context);
+    const DRRect view = DRRectMake(0, 0, kWidth, kHeight);
+    for (int frame = 0; frame < kFrames; ++frame) {
+        draw_with_two_renderers(first, second, render, kStart + frame * 0.25, &view);
+        if (memcmp(first_frame, second_frame, sizeof first_frame) != 0) {
+            fprintf(stderr, "frame %d differs between the renderers\n", frame);
+            CHECK(!"both renderers draw the same frame");
+        }
+    }
+
+    /* Why the copy: a second update of the same time finds no damage of its own. */
+    TNRenderContextLock(render);
+    TNRenderUpdateRef update = TNRenderUpdateBegin(NULL, 0, kStart + 0.4, NULL, 0, &view);
+    TNRenderUpdateAddContext(update, render);
+    TNRenderUpdateFinish(update);
+    update = TNRenderUpdateBegin(NULL, 0, kStart + 0.4, NULL, 0, &view);
+    TNRenderUpdateAddContext(update, render);
+    DRSRegionRef left = TNRenderUpdateCopyRegion(update);
+    CHECK(DRSRegionIsEmpty(left));
+    DRSReleaseRegion(left);
+    TNRenderUpdateFinish(update);
+    TNRenderContextUnlock(render);
+
+    TNRenderOGLDestroy(first);
+    TNRenderOGLDestroy(second);
+    TNXContextInvalidate(context);
+    OBRelease(from_opacity);
+    OBRelease(to_opacity);
+    OBRelease(from_position);
+    OBRelease(to_position);
+    OBRelease(square);
+    OBRelease(card);
+    OBRelease(root);
+    OBRelease(context);
+    return host_check_status();
+}
