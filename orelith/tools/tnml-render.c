@@ -23,8 +23,10 @@
 
 #include <png.h>
 
+#include <errno.h>
 #include <limits.h>
 #include <math.h>
+#include <stdbool.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -49,6 +51,37 @@ static int usage(const char *message)
     return 2;
 }
 
+/* One side of --size: decimal digits only, checked against the limit before it becomes an int. */
+static bool parse_side(const char *text, char **end, int *side)
+{
+    if (*text < '0' || *text > '9')
+        return false;
+    errno = 0;
+    const long value = strtol(text, end, 10);
+    if (errno != 0 || value < 1 || value > kMaxSide)
+        return false;
+    *side = (int)value;
+    return true;
+}
+
+static bool parse_size(const char *text, int *width, int *height)
+{
+    char *end = NULL;
+    if (!parse_side(text, &end, width) || *end != 'x')
+        return false;
+    return parse_side(end + 1, &end, height) && *end == '\0';
+}
+
+/* A side of the root layer's bounds as a whole number of pixels (the fraction dropped): false,
+   before any conversion, unless it is from 1 to the limit (nan and the infinities are not). */
+static bool side_from_bounds(DRFloat side, int *pixels)
+{
+    if (!(side >= 1 && side < kMaxSide + 1))
+        return false;
+    *pixels = (int)side;
+    return true;
+}
+
 static int parse_options(int argc, char **argv, Options *options)
 {
     memset(options, 0, sizeof *options);
@@ -69,10 +102,7 @@ static int parse_options(int argc, char **argv, Options *options)
             if (!isfinite(options->time))
                 return usage("--time needs a finite number of seconds (not nan or inf)");
         } else if (strcmp(arg, "--size") == 0) {
-            char extra;
-            if (sscanf(argv[++i], "%dx%d%c", &options->width, &options->height, &extra) != 2 ||
-                options->width <= 0 || options->height <= 0 || options->width > kMaxSide ||
-                options->height > kMaxSide)
+            if (!parse_size(argv[++i], &options->width, &options->height))
                 return usage("--size needs WxH, each from 1 to 16384");
         } else if (positional == 0) {
             options->document = arg;
@@ -117,6 +147,49 @@ static void print_error(const char *document, OBErrorRef error)
     fprintf(stderr, "tnml-render: %s: %s\n", document, message);
 }
 
+/* Where the document's text ends: the line and column (counted from 1, in characters) of its last
+   character that is not white space; line 0 when it has none. False when the file cannot be read. */
+static bool find_text_end(const char *path, int *line, int *column)
+{
+    FILE *file = fopen(path, "rb");
+    if (!file)
+        return false;
+    int at_line = 1, at_column = 0;
+    *line = *column = 0;
+    for (int c; (c = getc(file)) != EOF;) {
+        if (c == '\n') {
+            ++at_line;
+            at_column = 0;
+            continue;
+        }
+        if ((c & 0xc0) != 0x80)   /* a UTF-8 continuation byte is no character of its own */
+            ++at_column;
+        if (c != ' ' && c != '\t' && c != '\r') {
+            *line = at_line;
+            *column = at_column;
+        }
+    }
+    const bool read = !ferror(file);
+    fclose(file);
+    return read;
+}
+
+/* The message for an error the parser recorded: a document without text is empty, and one that
+   gave no value and whose error came only when it was finished ended before its root element did,
+   which the parser's own message ("Extra content at the end of the document") does not say. */
+static void print_load_error(const char *document, OBErrorRef error, bool cut_short)
+{
+    int line = 0, column = 0;
+    const bool read = find_text_end(document, &line, &column);
+    if (read && line == 0)
+        fprintf(stderr, "tnml-render: %s: the document is empty\n", document);
+    else if (read && cut_short)
+        fprintf(stderr, "tnml-render: %s: the document is cut short: it ends at line %d, column %d\n", document,
+                line, column);
+    else
+        print_error(document, error);
+}
+
 /* Loads the document; its root layer with one reference, or null after a message. */
 static TNXLayerRef load_layer(const char *document)
 {
@@ -134,11 +207,12 @@ static TNXLayerRef load_layer(const char *document)
             OBRelease(parser);
         return NULL;
     }
+    const bool fed = read && !TNXTNMLParserGetError(parser);
     OBTypeRef result = TNXTNMLParserGetResult(parser);
     OBErrorRef error = TNXTNMLParserGetError(parser);
     TNXLayerRef layer = NULL;
     if (!read || error)
-        print_error(document, error);
+        print_load_error(document, error, fed && !result);
     else if (!result)
         fprintf(stderr, "tnml-render: %s: the document is empty: it holds no layer\n", document);
     else if (OBGetTypeID(result) != TNXLayerGetTypeID())
@@ -272,9 +346,8 @@ int main(int argc, char **argv)
         return 1;
     if (options.width == 0) {
         DRRect bounds = TNXLayerGetBounds(layer);
-        options.width = (int)bounds.size.width;
-        options.height = (int)bounds.size.height;
-        if (options.width <= 0 || options.height <= 0 || options.width > kMaxSide || options.height > kMaxSide) {
+        if (!side_from_bounds(bounds.size.width, &options.width) ||
+            !side_from_bounds(bounds.size.height, &options.height)) {
             fprintf(stderr, "tnml-render: %s: the root layer has no usable size; give --size\n", options.document);
             OBRelease(layer);
             return 1;

@@ -173,9 +173,33 @@ TEST(TnmlRenderTool, FailuresExitNonZeroAndWriteNoFile)
                               "</contents></TNLayer></tnml>");
     const std::string odd_colour = write_document(
         "odd-colour.tnml", "<tnml><TNLayer bounds=\"0 0 8 8\" backgroundColor=\"greenish\"/></tnml>");
+    const std::string no_text = write_document("no-text.tnml", "");
+    const std::string blank = write_document("blank.tnml", "\n  \n");
+    const std::string cut_short = write_document("cut-short.tnml", "<tnml>\n<TNLayer bounds=\"0 0 8 8\">\n");
+    const std::string cut_in_tag = write_document("cut-in-tag.tnml", "<tnml><TNLayer bounds=\"0 0 8");
+    const std::string trailing = write_document("trailing.tnml", "<tnml><TNLayer bounds=\"0 0 8 8\"/></tnml>x");
+    const std::string huge = write_document("huge.tnml", "<tnml><TNLayer bounds=\"0 0 1e30 8\"/></tnml>");
+    const std::string huge_negative =
+        write_document("huge-negative.tnml", "<tnml><TNLayer bounds=\"0 0 8 -1e30\"/></tnml>");
+    // Past the largest float: infinite bounds.
+    const std::string infinite = write_document("infinite.tnml", "<tnml><TNLayer bounds=\"0 0 1e40 8\"/></tnml>");
+    const std::string minus_infinite =
+        write_document("minus-infinite.tnml", "<tnml><TNLayer bounds=\"0 0 8 -1e40\"/></tnml>");
     const std::string good = TNML_EXAMPLES "/layers.tnml";
     const FailureRow rows[] = {
         {{}, empty.c_str(), 1, "the document is empty"},
+        {{}, no_text.c_str(), 1, "the document is empty"},
+        {{}, blank.c_str(), 1, "the document is empty"},
+        {{}, cut_short.c_str(), 1, "the document is cut short: it ends at line 2, column 26"},
+        {{}, cut_in_tag.c_str(), 1, "the document is cut short: it ends at line 1, column 28"},
+        {{}, trailing.c_str(), 1, "Extra content at the end of the document"},   // complete, not cut short
+        {{}, huge.c_str(), 1, "the root layer has no usable size"},
+        {{}, huge_negative.c_str(), 1, "the root layer has no usable size"},
+        {{}, infinite.c_str(), 1, "the root layer has no usable size"},
+        {{}, minus_infinite.c_str(), 1, "the root layer has no usable size"},
+        {{"--size", "99999999999x5"}, good.c_str(), 2, "--size needs WxH"},
+        {{"--size", "5x-5"}, good.c_str(), 2, "--size needs WxH"},
+        {{"--size", "5x5 "}, good.c_str(), 2, "--size needs WxH"},
         {{}, missing_image.c_str(), 1, "Failed to load image file://"},
         {{}, missing_image.c_str(), 1, "nowhere-at-all.png: No such file or directory"},
         {{}, odd_colour.c_str(), 1, "Unknown color name: greenish"},
@@ -200,10 +224,12 @@ TEST(TnmlRenderTool, FailuresExitNonZeroAndWriteNoFile)
         ToolRun run = run_tool(arguments);
         EXPECT_EQ(run.status, row.status) << run.errors;
         EXPECT_NE(run.errors.find(row.message), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find("runtime error"), std::string::npos) << run.errors;   // a sanitizer's report
         EXPECT_FALSE(exists(out)) << row.message;
         unlink(out.c_str());
     }
-    for (const std::string &path : {bad, not_layer, empty, missing_image, odd_colour})
+    for (const std::string &path : {bad, not_layer, empty, missing_image, odd_colour, no_text, blank, cut_short,
+                                    cut_in_tag, trailing, huge, huge_negative, infinite, minus_infinite})
         unlink(path.c_str());
 }
 
