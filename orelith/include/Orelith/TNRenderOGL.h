@@ -32,7 +32,7 @@ TN_EXTERN const TNRenderCallbacks kTNRenderSoftwareCallbacks;
 
 /* Feature flags, ORed with the process-wide ones (TNRenderSetGlobalFeatureFlags). */
 enum {
-    kTNRenderFeatureTopDown = 0x1,              /* software destination rows run top-down */
+    kTNRenderFeatureTopDown = 0x1,              /* y = 0 is a frame's first row (see below) */
     kTNRenderFeatureFlipContents = 0x2,
     kTNRenderFeatureNoGroupOpacity = 0x4,
     kTNRenderFeatureNoEdgeAntialiasing = 0x8,
@@ -69,8 +69,9 @@ TN_EXPORT void TNRenderOGLSetColorSpace(TNRenderOGLRef renderer, DRColorSpaceRef
 TN_EXPORT void TNRenderOGLPrepareUpdateShape(TNRenderOGLRef renderer, TNRenderUpdateRef update);
 /* Software renderer: the pixels to draw into. bitsPerPixel 32 (premultiplied blue, green, red, alpha
    in memory) or 16 (x1r5g5b5 little-endian, with an optional 8-bit alpha plane); pixels null with a
-   plane draws alpha only. Rows run bottom-up unless kTNRenderFeatureTopDown is set. False, and no
-   destination, for anything else; false from the Direct3D 9 renderer. */
+   plane draws alpha only. Layer space has y upwards; with the feature flags clear the first row in
+   memory is the picture's top (the highest y), as a picture is stored; with kTNRenderFeatureTopDown
+   it is y = 0. False, and no destination, for anything else; false from the Direct3D 9 renderer. */
 TN_EXPORT bool TNRenderSoftwareSetDestination(TNRenderOGLRef renderer, void *pixels, size_t rowBytes,
                                               uint32_t bitsPerPixel, void *plane, size_t planeRowBytes, int32_t x,
                                               int32_t y, int32_t width, int32_t height);

@@ -76,6 +76,9 @@ DR_EXPORT DRTypeID DRColorGetTypeID(void);
 DR_EXPORT DRColorRef DRColorCreate(DRColorSpaceRef space, const DRFloat *components);
 /* `space` is a pattern space; components are those of its base space then alpha (just alpha without one). */
 DR_EXPORT DRColorRef DRColorCreateWithPattern(DRColorSpaceRef space, DRPatternRef pattern, const DRFloat *components);
+/* A colour in generic RGB (gamma 1.8), not sRGB: drawn as a layer colour it is matched into display RGB,
+ * so 0.5 gives byte 146 (0 and 1 stay 0 and 255). A colour of DRColorCreate in device RGB or sRGB keeps
+ * its bytes: 0.5 gives 128. */
 DR_EXPORT DRColorRef DRColorCreateGenericRGB(DRFloat red, DRFloat green, DRFloat blue, DRFloat alpha);
 DR_EXPORT DRColorRef DRColorRetain(DRColorRef color);
 DR_EXPORT void DRColorRelease(DRColorRef color);
