@@ -200,9 +200,35 @@ static void check_back_end(bool d3d9)
     OBRelease(drawn_whole);
 }
 
-int main(void)
+/* The clear call's contract: the whole target, or rectangles with y = 0 the first row read back,
+   to a colour given as 0xAARRGGBB. */
+static void check_clear_call(void)
 {
     CHECK(!x_d3d9_gl_device_clear(NULL, 0, NULL, 0));
+    IDirect3DDevice9 *device = x_d3d9_gl_device_new(4, 3);
+    CHECK(device != NULL);
+    if (!device)
+        return;
+    CHECK(!x_d3d9_gl_device_clear(device, 1, NULL, 0));
+    const x_d3d9_rect rects[2] = {{1, 0, 3, 1}, {3, 2, 9, 9}};   /* the second reaches outside */
+    CHECK(x_d3d9_gl_device_clear(device, 0, NULL, 0xff0000ffu));
+    CHECK(x_d3d9_gl_device_clear(device, 2, rects, 0x80800000u));
+    uint32_t pixels[4 * 3];
+    CHECK(x_d3d9_gl_device_read_pixels(device, pixels, 4 * 4));
+    static const uint32_t kBlue = 0xff0000ffu, kRed = 0x80800000u;
+    const uint32_t wanted[4 * 3] = {kBlue, kRed, kRed, kBlue, kBlue, kBlue, kBlue, kBlue, kBlue, kBlue, kBlue, kRed};
+    for (int i = 0; i < 4 * 3; ++i)
+        if (pixels[i] != wanted[i]) {
+            fprintf(stderr, "cleared pixel (%d, %d) is %08x, not %08x\n", i % 4, i / 4, (unsigned)pixels[i],
+                    (unsigned)wanted[i]);
+            CHECK(!"cleared as asked");
+        }
+    x_d3d9_gl_device_release(device);
+}
+
+int main(void)
+{
+    check_clear_call();
     check_back_end(false);
     check_back_end(true);
     return host_check_status();
