@@ -1,4 +1,4 @@
-// Stack segments for deep recursion: the current stack's floor_address, segments switched to with
+// Stack segments for deep recursion: the measure of the stack in use, segments switched to with
 // ucontext on the same thread, and a per-thread cache of spare segments.
 
 #include "x-stack.h"
@@ -27,9 +27,18 @@
 namespace X {
 namespace Stack {
 
-thread_local uintptr_t floor_address = 0;
+thread_local Known known = {0, 0, 0};
 
 namespace {
+
+// The thread's own stack, measured once: it never moves. Empty when it cannot be measured or is too
+// small to keep the reserve free.
+struct OwnStack {
+    bool measured = false;
+    Known range = {0, 0, 0};
+};
+
+thread_local OwnStack own_stack;
 
 // Spare segments kept per thread, so that a walk crossing a segment boundary back and forth does
 // not map and unmap each time.
@@ -96,7 +105,7 @@ struct Switch {
     ucontext_t caller;
     ucontext_t callee;
     std::exception_ptr error;
-    uintptr_t segment_floor;
+    Known segment;
 #ifdef X_STACK_ASAN
     const void *caller_bottom;
     size_t caller_size;
@@ -110,7 +119,7 @@ void segment_entry(unsigned high, unsigned low)
 #ifdef X_STACK_ASAN
     __sanitizer_finish_switch_fiber(nullptr, &sw->caller_bottom, &sw->caller_size);
 #endif
-    floor_address = sw->segment_floor;
+    known = sw->segment;
     try {
         sw->step(sw->argument);
     } catch (...) {
@@ -122,9 +131,7 @@ void segment_entry(unsigned high, unsigned low)
     // Returning resumes uc_link, the caller.
 }
 
-} // namespace
-
-bool learn_floor()
+Known measure_own_stack()
 {
     pthread_attr_t attr;
     void *low = nullptr;
@@ -133,16 +140,29 @@ bool learn_floor()
         pthread_attr_getstack(&attr, &low, &bytes);
         pthread_attr_destroy(&attr);
     }
-    const uintptr_t here = uintptr_t(__builtin_frame_address(0));
+    if (low == nullptr || bytes < 2 * x_stack_reserve)
+        return Known{0, 0, 0};
     const uintptr_t lo = uintptr_t(low);
-    if (low == nullptr || here < lo || here - lo > bytes || bytes < 2 * x_stack_reserve) {
-        // A stack we cannot measure (a host's own coroutine, say): every step takes a segment, and
-        // within it the floor_address is known.
-        floor_address = UINTPTR_MAX;
-        return true;
+    return Known{lo, lo + x_stack_reserve, lo + bytes};
+}
+
+} // namespace
+
+bool learn_stack(uintptr_t here)
+{
+    if (!own_stack.measured) {
+        own_stack.range = measure_own_stack();
+        own_stack.measured = true;
     }
-    floor_address = lo + x_stack_reserve;
-    return true;
+    const Known &own = own_stack.range;
+    if (here - own.low < own.high - own.low) {
+        known = own;
+        return here > own.floor;
+    }
+    // A stack of the host's own making, whose size nobody can tell: every step taken from it goes
+    // onto a segment, where the room is known again.
+    known = Known{0, 0, 0};
+    return false;
 }
 
 bool run_on_segment(void (*step)(void *), void *argument)
@@ -153,7 +173,8 @@ bool run_on_segment(void (*step)(void *), void *argument)
     Switch sw;
     sw.step = step;
     sw.argument = argument;
-    sw.segment_floor = uintptr_t(s.base) + page_bytes() + x_stack_reserve;
+    const uintptr_t low = uintptr_t(s.base) + page_bytes();
+    sw.segment = Known{low, low + x_stack_reserve, uintptr_t(s.base) + s.bytes};
     getcontext(&sw.callee);
     sw.callee.uc_stack.ss_sp = s.base;
     sw.callee.uc_stack.ss_size = s.bytes;
@@ -161,7 +182,7 @@ bool run_on_segment(void (*step)(void *), void *argument)
     const uintptr_t address = uintptr_t(&sw);
     makecontext(&sw.callee, reinterpret_cast<void (*)()>(segment_entry), 2, unsigned(address >> 32),
                 unsigned(address & 0xffffffffu));
-    const uintptr_t saved_floor = floor_address;
+    const Known saved = known;
 #ifdef X_STACK_ASAN
     void *fake_stack = nullptr;
     __sanitizer_start_switch_fiber(&fake_stack, s.base, s.bytes);
@@ -170,7 +191,7 @@ bool run_on_segment(void (*step)(void *), void *argument)
 #ifdef X_STACK_ASAN
     __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
 #endif
-    floor_address = saved_floor;
+    known = saved;
     give_segment(s);
     if (sw.error)
         std::rethrow_exception(sw.error);

@@ -9,11 +9,18 @@
 //
 // The walks over a layer tree (update, bounds, depth sort, graph building, drawing, commit,
 // release) recurse once per level, and a tree may be far deeper than the calling thread's stack
-// holds: 8 MB on a main thread, 1 MB or less on a host's worker thread. Each recursive step goes
-// through x_stack_call, which runs the step on the current stack while more than x_stack_reserve
-// bytes are left, and otherwise on a fresh stack segment taken from the heap. The segment runs on
-// the same thread (thread-locals, held locks and the thread record stay valid); it is returned to a
-// small per-thread cache when the step ends. So the walk's depth is bounded only by memory.
+// holds: 8 MB on a main thread, 1 MB or less on a host's worker thread or fiber. Each recursive
+// step goes through x_stack_call, which runs the step on the current stack while more than
+// x_stack_reserve bytes are left, and otherwise on a fresh stack segment taken from the heap. The
+// segment runs on the same thread (thread-locals, held locks and the thread record stay valid); it
+// is returned to a small per-thread cache when the step ends. So the walk's depth is bounded only
+// by memory.
+//
+// Room is judged on the stack the frame actually lies in: the thread's own stack, or the segment
+// the step runs on. A frame outside both lies on a stack the thread cannot measure (a host's fiber
+// or coroutine made with makecontext or the like): its room counts as unknown and the step takes a
+// segment, so a walk entered there costs one switch at its top and never overruns the host's stack.
+// The stack in the caller's frame before the first guarded step stays the host's to provide.
 //
 // x_stack_call returns false, without running the step, when no segment can be had (out of
 // memory, or the segments of this thread would pass x_stack_limit bytes); the caller then stops
@@ -30,16 +37,27 @@ constexpr size_t x_stack_limit = size_t(16) * 1024 * 1024 * 1024;
 namespace X {
 namespace Stack {
 
-// Lowest address the current stack may grow to before a new segment is needed (0 until known).
-extern thread_local uintptr_t floor_address;
+// The stack the thread last measured: [low, high), with room while the frame is above floor. It
+// describes the frame's stack only while the frame lies within [low, high); all zero when unknown.
+struct Known {
+    uintptr_t low;
+    uintptr_t floor;
+    uintptr_t high;
+};
+
+extern thread_local Known known;
 
 bool run_on_segment(void (*step)(void *), void *argument);
-bool learn_floor();
+// Measures the stack that the frame at here lies in again (into known); true when it has room.
+bool learn_stack(uintptr_t here);
 
 inline bool has_room()
 {
     const uintptr_t here = uintptr_t(__builtin_frame_address(0));
-    return (floor_address != 0 || learn_floor()) && here > floor_address;
+    const Known &k = known;
+    if (here - k.low < k.high - k.low)
+        return here > k.floor;
+    return learn_stack(here);
 }
 
 } // namespace Stack

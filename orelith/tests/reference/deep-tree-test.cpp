@@ -1,7 +1,7 @@
 // A layer tree nested far deeper than any thread stack could hold one frame per level: built,
 // flushed, updated, drawn by both back ends and released on a host thread with a 1 MB stack, as a
-// host would do it through the public interface. The walks must neither crash nor leave the
-// deepest layer out.
+// host would do it through the public interface; and drawn inside a host's fiber, whose stack the
+// library cannot measure. The walks must neither crash nor leave the deepest layer out.
 
 #include <Orelith/TNRenderContext.h>
 #include <Orelith/TNRenderOGL.h>
@@ -13,6 +13,7 @@
 #include <d3d9/gl-device-c.h>
 
 #include "../support/deep-tree.h"
+#include "../support/host-fiber.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -101,6 +102,55 @@ TEST(DeepTree, AThousandLevelsDrawOnTheMainThreadAsOnASmallThread)
     expect_red_in_white(main_thread.software, "software");
     EXPECT_EQ(main_thread.software, small.software);
     EXPECT_EQ(main_thread.d3d9, small.d3d9);
+}
+
+// The whole life of a tree in one software frame: built, committed, updated, drawn, released.
+std::vector<uint32_t> software_frame(int depth)
+{
+    std::vector<uint32_t> pixels(kSide * kSide, 0);
+    TNXLayerRef root = DeepTree::chain(depth);
+    TNXContextRef context = TNXContextCreate(nullptr);
+    TNXContextSetLayer(context, root);
+    TNXContextFlush(context);
+    TNRenderOGLRef sw = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, nullptr, kTNRenderFeatureTopDown);
+    if (sw && TNRenderSoftwareSetDestination(sw, pixels.data(), kSide * 4, 32, nullptr, 0, 0, 0, kSide, kSide))
+        DeepTree::render_frame(sw, context);
+    if (sw)
+        TNRenderOGLDestroy(sw);
+    OBRelease(context);
+    OBRelease(root);
+    return pixels;
+}
+
+struct FiberCase {
+    size_t fiber_bytes;
+    int depth;
+};
+
+// A thread that has drawn on its own stack draws inside a fiber of the host's (whose stack lies
+// above its own, where the thread's stack alone would promise room), and one that drew in the
+// fiber first then draws on its own stack: the same picture everywhere.
+TEST(DeepTree, TreesDrawInAHostFiberAsOnTheThreadsOwnStack)
+{
+    const FiberCase cases[] = {{1024 * 1024, 1000}, {128 * 1024, 100}, {1024 * 1024, 20000}};
+    for (const FiberCase &c : cases) {
+        for (bool fiber_first : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.depth << " levels in a fiber of " << c.fiber_bytes / 1024
+                                            << " KB, " << (fiber_first ? "fiber first" : "thread first"));
+            HostFiber::Stacks stacks(kThreadStack, c.fiber_bytes, HostFiber::Placement::FiberAbove);
+            ASSERT_TRUE(stacks.made());
+            std::vector<uint32_t> on_thread, in_fiber;
+            ASSERT_TRUE(stacks.run_on_thread([&] {
+                if (!fiber_first)
+                    on_thread = software_frame(c.depth);
+                stacks.run_in_fiber([&] { in_fiber = software_frame(c.depth); });
+                if (fiber_first)
+                    on_thread = software_frame(c.depth);
+            }));
+            expect_red_in_white(on_thread, "thread's own stack");
+            EXPECT_EQ(in_fiber, on_thread);
+        }
+    }
 }
 
 } // namespace
