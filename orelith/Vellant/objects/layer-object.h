@@ -145,7 +145,8 @@ void layer_detach(TNXLayer *layer);
 // keeps it.
 void layer_set_context(TNXLayer *layer, TNXContext *context);
 
-// True when candidate is the layer itself or one of its ancestors.
+// True when candidate is the layer itself or one of its ancestors. Walks up from the layer only when
+// candidate has sublayers or a mask; for any other it is a comparison.
 bool layer_is_self_or_ancestor(const TNXLayer *layer, const TNXLayer *candidate);
 
 // Runs the layout callbacks of every layer that needs layout, superlayers before sublayers, until

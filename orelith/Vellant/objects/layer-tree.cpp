@@ -84,6 +84,10 @@ void context_note_removed(TNXContext *context, TNXLayer *layer)
 
 bool layer_is_self_or_ancestor(const TNXLayer *layer, const TNXLayer *candidate)
 {
+    // Only a layer with sublayers or a mask is a superlayer, so a leaf is nobody's ancestor: a leaf
+    // put under the deepest layer of a long chain, as a tree is built from the top, walks nothing.
+    if (!candidate->mask && OBArrayGetCount(candidate->sublayers) == 0)
+        return layer == candidate;
     for (; layer; layer = layer->superlayer)
         if (layer == candidate)
             return true;

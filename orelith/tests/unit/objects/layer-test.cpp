@@ -8,6 +8,8 @@
 #include <Obrion/OBSet.h>
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -342,6 +344,76 @@ TEST(Layer, TheTreeRefusesCyclesAndForeignLayersWithOneWarningEach)
     EXPECT_EQ(fresh->superlayer, child);
     EXPECT_EQ(references(fresh), 2u);
     for (TNXLayer *l : {root, other_parent, foreign, fresh, mask, child})
+        OBRelease(l);
+}
+
+// A tree built from the top puts each new layer under the deepest one: joining it must not walk up
+// the chain. The chain's top claims a superlayer that cannot be read, so any walk past the first
+// marked ancestor faults.
+TEST(Layer, ALeafJoinsADeepLayerWithoutWalkingItsAncestors)
+{
+    void *unreadable = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(unreadable, MAP_FAILED);
+    std::vector<TNXLayer *> chain{TNXLayerCreate(nullptr)};
+    for (int i = 0; i < 4; ++i) {
+        chain.push_back(TNXLayerCreate(nullptr));
+        TNXLayerInsertSublayer(chain[chain.size() - 2], chain.back(), 0);
+    }
+    chain.front()->superlayer = static_cast<TNXLayer *>(unreadable);
+    TNXLayer *deepest = chain.back();
+    TNXLayerRef leaf = TNXLayerCreate(nullptr), mask = TNXLayerCreate(nullptr);
+    TNXLayerRef first = TNXLayerCreate(nullptr), second = TNXLayerCreate(nullptr);
+
+    TNXLayerInsertSublayer(deepest, leaf, 0);
+    TNXLayerSetBounds(leaf, DRRect{{0, 0}, {2, 2}});
+    TNXLayerSetMask(deepest, mask);
+    OBArrayRef given = array_of({leaf, first, second});
+    TNXLayerSetSublayers(deepest, given);
+    OBRelease(given);
+
+    chain.front()->superlayer = nullptr;
+    munmap(unreadable, 4096);
+    EXPECT_EQ(sublayers_of(deepest), (std::vector<TNXLayer *>{leaf, first, second}));
+    EXPECT_EQ(deepest->mask, mask);
+    EXPECT_EQ(second->superlayer, deepest);
+    EXPECT_TRUE(leaf->flags_b & kLayerNeedsCommit);
+    EXPECT_TRUE(deepest->flags_b & kLayerDescendantNeedsCommit);
+    for (TNXLayer *l : {leaf, mask, first, second})
+        OBRelease(l);
+    OBRelease(chain.front());
+    for (size_t i = 1; i < chain.size(); ++i)
+        OBRelease(chain[i]);
+}
+
+// Whatever has sublayers or a mask is still looked for among the new superlayer's ancestors.
+TEST(Layer, NoLayerGoesUnderItselfOrUnderItsOwnSublayersOrMask)
+{
+    TNXLayerRef leaf = TNXLayerCreate(nullptr);
+    TNXLayerRef masked = TNXLayerCreate(nullptr), its_mask = TNXLayerCreate(nullptr);
+    TNXLayerRef top = TNXLayerCreate(nullptr), middle = TNXLayerCreate(nullptr), bottom = TNXLayerCreate(nullptr);
+    TNXLayerSetMask(masked, its_mask);
+    TNXLayerInsertSublayer(top, middle, 0);
+    TNXLayerInsertSublayer(middle, bottom, 0);
+
+    RenderTest::StderrCapture capture;
+    TNXLayerInsertSublayer(leaf, leaf, 0);
+    TNXLayerSetMask(leaf, leaf);
+    TNXLayerInsertSublayer(its_mask, masked, 0);
+    TNXLayerInsertSublayer(bottom, top, 0);
+    OBArrayRef given = array_of({masked});
+    TNXLayerSetSublayers(its_mask, given);
+    OBRelease(given);
+    const std::string warnings = capture.text();
+
+    EXPECT_EQ(count_lines(warnings), 5) << warnings;
+    EXPECT_EQ(leaf->superlayer, nullptr);
+    EXPECT_EQ(leaf->sublayers, nullptr);
+    EXPECT_EQ(leaf->mask, nullptr);
+    EXPECT_EQ(masked->superlayer, nullptr);
+    EXPECT_EQ(its_mask->sublayers, nullptr);
+    EXPECT_EQ(top->superlayer, nullptr);
+    EXPECT_EQ(sublayers_of(bottom), std::vector<TNXLayer *>{});
+    for (TNXLayer *l : {leaf, masked, its_mask, top, middle, bottom})
         OBRelease(l);
 }
 
