@@ -1,8 +1,10 @@
 // A tree nested 10,000 and 100,000 levels deep: its first frame, that is the commit, the update
 // with its bounds pass and one software frame of 48 x 48 pixels, on a host thread. Peer: the same
 // on a thread whose stack holds the whole recursion (4 GB reserved), as an unlimited stack would,
-// so that no stack segment is ever taken. Prints the ratios at the end: deep against 10 times
-// less deep (linear when near 10), and 1 MB thread against the unlimited stack.
+// so that no stack segment is ever taken. And the building of such a chain from the top, as hosts
+// build (each new layer goes under the deepest so far), against its peer, the same chain built
+// from the bottom. Prints the ratios at the end: deep against 10 times less deep (linear when near
+// 10), 1 MB thread against the unlimited stack, and top-down against bottom-up building.
 
 #include "ratio_reporter.h"
 #include "../orelith/tests/support/deep-tree.h"
@@ -68,6 +70,49 @@ void DeepTreeWholeStackPeer(benchmark::State &state)
     run(state, kWholeStack);
 }
 
+// The chain of DeepTree::chain, built from the root down.
+TNXLayerRef top_down_chain(int depth)
+{
+    TNXLayerRef root = DeepTree::square(kSide, DRColorCreateGenericRGB(1, 1, 1, 1));
+    TNXLayerRef deepest = root;
+    for (int i = 0; i < depth; ++i) {
+        TNXLayerRef level = DeepTree::square(kSide, nullptr);
+        TNXLayerInsertSublayer(deepest, level, 0);
+        OBRelease(level);
+        deepest = level;
+    }
+    TNXLayerRef foot = DeepTree::square(16, DRColorCreateGenericRGB(1, 0, 0, 1));
+    TNXLayerInsertSublayer(deepest, foot, 0);
+    OBRelease(foot);
+    return root;
+}
+
+void build(benchmark::State &state, TNXLayerRef (*make)(int))
+{
+    // The first build in a fresh heap pays for growing it, in either order, and would hide the
+    // order's own cost.
+    OBRelease(make(int(state.range(0))));
+    for (auto _ : state) {
+        TNXLayerRef root = make(int(state.range(0)));
+        state.PauseTiming();
+        OBRelease(root);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+void DeepTreeBuildTopDown(benchmark::State &state)
+{
+    build(state, top_down_chain);
+}
+
+void DeepTreeBuildBottomUpPeer(benchmark::State &state)
+{
+    build(state, DeepTree::chain);
+}
+
+BENCHMARK(DeepTreeBuildTopDown)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DeepTreeBuildBottomUpPeer)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DeepTreeOneMegabyteThread)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(DeepTreeWholeStackPeer)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -87,6 +132,15 @@ int main(int argc, char **argv)
     if (deep > 0 && peer > 0)
         std::printf("100,000 levels on a 1 MB thread against a stack holding it all: %.0f ms against %.0f ms, "
                     "ratio %.2f\n", deep / 1e6, peer / 1e6, deep / peer);
+    const double built_small = reporter.nanoseconds("DeepTreeBuildTopDown/10000/real_time");
+    const double built_deep = reporter.nanoseconds("DeepTreeBuildTopDown/100000/real_time");
+    const double built_peer = reporter.nanoseconds("DeepTreeBuildBottomUpPeer/100000/real_time");
+    if (built_small > 0 && built_deep > 0)
+        std::printf("Building 100,000 levels from the top against 10,000: %.1f ms against %.1f ms, ratio %.2f "
+                    "(10 times deeper)\n", built_deep / 1e6, built_small / 1e6, built_deep / built_small);
+    if (built_deep > 0 && built_peer > 0)
+        std::printf("Building 100,000 levels from the top against from the bottom: %.1f ms against %.1f ms, "
+                    "ratio %.2f\n", built_deep / 1e6, built_peer / 1e6, built_deep / built_peer);
     benchmark::Shutdown();
     return 0;
 }
