@@ -20,7 +20,8 @@
 // the step runs on. A frame outside both lies on a stack the thread cannot measure (a host's fiber
 // or coroutine made with makecontext or the like): its room counts as unknown and the step takes a
 // segment, so a walk entered there costs one switch at its top and never overruns the host's stack.
-// The stack in the caller's frame before the first guarded step stays the host's to provide.
+// What runs before the first guarded step (the call into the library and the walk's top level)
+// stays on the host's stack, which must hold that much.
 //
 // x_stack_call returns false, without running the step, when no segment can be had (out of
 // memory, or the segments of this thread would pass x_stack_limit bytes); the caller then stops
