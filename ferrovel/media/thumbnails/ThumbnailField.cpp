@@ -240,19 +240,7 @@ void ThumbnailField::thumbnailClicked (FvThumbnailSuite* tile, const ModifierKey
     }
     else if (selection.contains (i))
     {
-        const bool exists = selection.size() >= 2 ? tile->getFile().existsAsFile() : ApplicationState::currentFileExists();
-        if (! exists)
-        {
-            runModalDialog (LocalizeManager::getInstance()->getMessage ("Other/Dialog/ErrFileDoesNotExist"), "",
-                            "Ferrovel", okBox, nullptr, false);
-            if (listener != nullptr)
-                listener->thumbnailFilesChanged();
-            return;
-        }
-        if (tile->hasNoPicture() || listener == nullptr)
-            return;
-        listener->thumbnailFileSelected (tile->getFile().getFileName());
-        listener->openFileInPlayer();
+        openSelectedTile (*tile);
         return;
     }
 
@@ -273,6 +261,26 @@ void ThumbnailField::thumbnailClicked (FvThumbnailSuite* tile, const ModifierKey
     anchor = i;
     notifySelectedFile();
     scrollToAnchor();
+}
+
+void ThumbnailField::openSelectedTile (const FvThumbnailSuite& tile)
+{
+    // The tile's own file: a tile without a picture is never made the current file, so the
+    // current file says nothing about it.
+    if (! tile.getFile().existsAsFile())
+    {
+        runModalDialog (LocalizeManager::getInstance()->getMessage ("Other/Dialog/ErrFileDoesNotExist"), "", "Ferrovel", okBox,
+                        nullptr, false);
+        if (listener != nullptr)
+            listener->thumbnailFilesChanged();
+        return;
+    }
+
+    if (tile.hasNoPicture() || listener == nullptr)
+        return;
+
+    listener->thumbnailFileSelected (tile.getFile().getFileName());
+    listener->openFileInPlayer();
 }
 
 void ThumbnailField::thumbnailMenuRequested()

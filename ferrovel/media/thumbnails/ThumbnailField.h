@@ -88,6 +88,9 @@ public:
 private:
     void layoutTiles();
     void scrollToAnchor();
+    /** A click on a tile already selected: a file that is gone is reported and the page reloads;
+        a tile without a picture does nothing; any other opens its file in the player. */
+    void openSelectedTile (const FvThumbnailSuite& tile);
     void updateDragRange (int x, int y, bool ctrlNow);
     void timerCallback() override;
     bool isRecorderDcim() const;

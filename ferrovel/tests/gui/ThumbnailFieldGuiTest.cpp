@@ -3,6 +3,7 @@
 #include "media/thumbnails/ModeThumbnail.h"
 #include "media/thumbnails/ThumbnailField.h"
 #include "shell/dialogs/ModalDialog.h"
+#include "shell/l10n/LocalizeManager.h"
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/ApplicationState.h"
 #include "support/MovieFixtureFiles.h"
@@ -44,13 +45,25 @@ struct TilePage : ThumbnailFieldListener
 
 struct DragContent : Component, DragAndDropContainer {};
 
-/** A field of six real movies in a window, pictures made. */
+/** A real movie and a file the movie runtime cannot open below the media folder. */
+File brokenMovieFolder()
+{
+    const File folder = File (getMediaFolderPath()).getChildFile ("Broken");
+    folder.createDirectory();
+    MovieFixtures::Recipe r;
+    r.videoCodec = "libx264";
+    FerrovelTest::movieFixture (folder, "good.mov", r);
+    EXPECT_TRUE (folder.getChildFile ("broken.mov").replaceWithText ("no movie at all"));
+    return folder;
+}
+
+/** A field of the movies of a folder (six real ones by default) in a window, pictures made. */
 struct TileWindow
 {
-    TileWindow()
+    explicit TileWindow (const File& folder = tileMovieFolder())
     {
         ApplicationState::setCurrentMode (1);
-        ApplicationState::setCurrentFolder (tileMovieFolder());
+        ApplicationState::setCurrentFolder (folder);
         ApplicationState::setCurrentFileName ("");
         window.setUsingNativeTitleBar (false);
         window.setContentNonOwned (&content, false);
@@ -100,6 +113,14 @@ struct TileWindow
         mouse (*field.getTile (tile), { 20, 20 }, keys, button);
     }
 
+    int indexOf (const String& name) const
+    {
+        for (int i = 0; i < field.getNumTiles(); ++i)
+            if (field.getTile (i)->getFile().getFileName() == name)
+                return i;
+        return -1;
+    }
+
     Array<int> sorted() const
     {
         Array<int> s (field.getSelection());
@@ -138,6 +159,37 @@ TEST (ThumbnailFieldGui, PressSelectsAndAClickOnTheSelectedTileOpensIt)
     w.click (1);
     EXPECT_EQ (1, w.page.opened);
     EXPECT_EQ (String ("t1.mov"), w.page.selected[w.page.selected.size() - 1]);
+}
+
+TEST (ThumbnailFieldGui, AClickOnASelectedTileWithoutPictureDoesNothingAndAVanishedFileIsReported)
+{
+    TileWindow w (brokenMovieFolder());
+    const int broken = w.indexOf ("broken.mov"), good = w.indexOf ("good.mov");
+    ASSERT_GE (broken, 0);
+    ASSERT_GE (good, 0);
+    ASSERT_TRUE (w.field.getTile (broken)->hasNoPicture());
+    ASSERT_FALSE (w.field.getTile (good)->hasNoPicture());
+
+    StringArray boxes;
+    setModalDialogResponder ([&boxes] (const String& message, const String&, ModalDialogType) { boxes.add (message); return 0; });
+
+    // The tile without a picture, selected and clicked again: its file is there, nothing happens.
+    w.click (broken);
+    w.click (broken);
+    EXPECT_EQ (Array<int> { broken }, w.sorted());
+    EXPECT_TRUE (boxes.isEmpty()) << boxes.joinIntoString ("|");
+    EXPECT_EQ (0, w.page.opened);
+    EXPECT_EQ (0, w.page.changes);
+    EXPECT_FALSE (w.page.selected.contains ("broken.mov"));
+
+    // A selected tile whose file went meanwhile is reported and the page reloads.
+    w.click (good);
+    ASSERT_TRUE (w.field.getTile (good)->getFile().deleteFile());
+    w.click (good);
+    setModalDialogResponder (nullptr);
+    EXPECT_EQ (StringArray (LocalizeManager::getInstance()->getMessage ("Other/Dialog/ErrFileDoesNotExist")), boxes);
+    EXPECT_EQ (1, w.page.changes);
+    EXPECT_EQ (0, w.page.opened);
 }
 
 TEST (ThumbnailFieldGui, ShiftCtrlAndRightClicks)
