@@ -1,7 +1,10 @@
 #include "platform/files/FileTransfer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/file.h>
@@ -23,6 +26,34 @@ constexpr size_t chunkSize = 8 * 1024 * 1024;
 constexpr const char* temporaryPrefix = ".fvcopy-";
 constexpr const char* savePrefix = ".fvsave-";
 constexpr const char* temporarySuffix = ".part";
+/** Between prefix and suffix: a random 32-bit number in eight lower-case hexadecimal digits. */
+constexpr size_t temporaryDigits = 8;
+constexpr int temporaryNameAttempts = 100;
+
+/** Whether name is exactly what createTemporary makes with prefix: nothing else is ever taken
+    for a temporary of this program, however alike. */
+bool isTemporaryName (const char* name, const char* prefix)
+{
+    const auto prefixLength = std::strlen (prefix);
+
+    if (std::strlen (name) != prefixLength + temporaryDigits + std::strlen (temporarySuffix)
+        || std::strncmp (name, prefix, prefixLength) != 0
+        || std::strcmp (name + prefixLength + temporaryDigits, temporarySuffix) != 0)
+        return false;
+
+    const auto* digits = name + prefixLength;
+    return std::all_of (digits, digits + temporaryDigits, [] (char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool isTemporaryName (const char* name)
+{
+    return isTemporaryName (name, temporaryPrefix) || isTemporaryName (name, savePrefix);
+}
+
+bool isSameFile (const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 /** Closes a descriptor when it goes out of scope. */
 struct Descriptor
@@ -123,30 +154,64 @@ bool copyContents (int in, int out, const FileTransfer::ChunkProgress& progress)
     }
 }
 
+/** Locks a temporary just created as fd under path. False when another program's clean-up took
+    it for abandoned in the moment between its creation and the lock (that clean-up holds or has
+    removed it): the caller then takes another name. Never waits for the lock. */
+bool lockAsOwn (int fd, const std::string& path)
+{
+    struct stat opened {}, named {};
+    return ::flock (fd, LOCK_EX | LOCK_NB) == 0 && ::fstat (fd, &opened) == 0
+           && ::lstat (path.c_str(), &named) == 0 && isSameFile (opened, named);
+}
+
 /** A new temporary in folder, created exclusively and locked for as long as the copy holds it
-    open (the lock tells a running copy from one that ended part-way). */
+    open (the lock tells a running copy from one that ended part-way). A name already taken by
+    anything (a FIFO, a link, another program's file) is never opened, only passed over for
+    another. The owner may always write it, so that the clean-up can try its lock without opening
+    it for reading; the mode is set when the copy is named. */
 int createTemporary (const std::string& folder, mode_t mode, std::string& path, const char* prefix = temporaryPrefix)
 {
     std::random_device entropy;
 
-    for (int attempt = 0; attempt < 100; ++attempt)
+    for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt)
     {
         char name[32];
         std::snprintf (name, sizeof (name), "%s%08x%s", prefix, (unsigned) entropy(), temporarySuffix);
         path = folder + "/" + name;
-        const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, mode | S_IWUSR);
+
+        if (fd >= 0 && lockAsOwn (fd, path))
+            return fd;
 
         if (fd >= 0)
-        {
-            ::flock (fd, LOCK_EX);
-            return fd;
-        }
-
-        if (errno != EEXIST)
+            ::close (fd);
+        else if (errno != EEXIST)
             return -1;
     }
 
     return -1;
+}
+
+/** Removes the entry name of the folder open as folderFd when it is a temporary that no running
+    copy or save holds. Never blocks and never follows the name: it is looked at with lstat, and
+    only a regular file is opened, without waiting and for writing only, to try the lock that its
+    copy or save holds while it runs (this process's own too: a lock belongs to one opening). */
+void removeIfAbandoned (int folderFd, const char* name)
+{
+    struct stat named {};
+
+    if (! isTemporaryName (name) || ::fstatat (folderFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISREG (named.st_mode))
+        return;
+
+    Descriptor probe (::openat (folderFd, name, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    struct stat opened {};
+
+    // Checked again on what was opened: the name may have been replaced since it was looked at.
+    if (probe.fd < 0 || ::fstat (probe.fd, &opened) != 0 || ! S_ISREG (opened.st_mode) || ! isSameFile (named, opened))
+        return;
+
+    if (::flock (probe.fd, LOCK_EX | LOCK_NB) == 0)
+        ::unlinkat (folderFd, name, 0);
 }
 
 /** Renames from to to unless something lies at to. */
@@ -190,7 +255,13 @@ namespace FileTransfer
 {
 void readAhead (const File& file)
 {
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat status {};
+    const auto* path = file.getFullPathName().toRawUTF8();
+
+    if (::lstat (path, &status) != 0 || ! S_ISREG (status.st_mode))
+        return;
+
+    const int fd = ::open (path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
 
     if (fd < 0)
         return;
@@ -199,8 +270,10 @@ void readAhead (const File& file)
     ::close (fd);
 }
 
-UnnamedCopy::UnnamedCopy (int descriptor, std::string temporaryPath, const File& destinationFile, const struct timespec times[2])
-    : fd (descriptor), temporary (std::move (temporaryPath)), destination (destinationFile), sourceTimes { times[0], times[1] }
+UnnamedCopy::UnnamedCopy (int descriptor, std::string temporaryPath, const File& destinationFile, const struct timespec times[2],
+                          mode_t mode)
+    : fd (descriptor), temporary (std::move (temporaryPath)), destination (destinationFile), sourceTimes { times[0], times[1] },
+      sourceMode (mode)
 {
 }
 
@@ -215,6 +288,7 @@ UnnamedCopy::~UnnamedCopy()
 bool UnnamedCopy::name()
 {
     using namespace FileTransferSystem;
+    ::fchmod (fd, sourceMode);
     ::futimens (fd, sourceTimes);
 
     // On the disk before it has its name: a crash after the rename finds the whole file.
@@ -233,7 +307,8 @@ bool UnnamedCopy::name()
 std::unique_ptr<UnnamedCopy> copyToTemporary (const File& source, const File& destination, const ChunkProgress& progress)
 {
     using namespace FileTransferSystem;
-    Descriptor in (::open (source.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC));
+    // Not waiting at the opening: a FIFO or a device under a recording's name is refused, not waited on.
+    Descriptor in (::open (source.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};
 
     if (in.fd < 0 || ::fstat (in.fd, &status) != 0 || ! S_ISREG (status.st_mode))
@@ -253,7 +328,7 @@ std::unique_ptr<UnnamedCopy> copyToTemporary (const File& source, const File& de
         return {};
 
     const struct timespec times[2] = { status.st_atim, status.st_mtim };
-    std::unique_ptr<UnnamedCopy> copy (new UnnamedCopy (out, std::move (temporary), destination, times));
+    std::unique_ptr<UnnamedCopy> copy (new UnnamedCopy (out, std::move (temporary), destination, times, status.st_mode & 0666));
 
     if (! copyContents (in.fd, out, progress))
         return {};   // the copy's destructor removes the temporary
@@ -309,32 +384,40 @@ bool copyFileExclusive (const File& source, const File& destination, const Chunk
 
 bool isCopyTemporary (const File& file)
 {
-    const auto name = file.getFileName();
-    return name.startsWith (FileTransferSystem::temporaryPrefix) && name.endsWith (FileTransferSystem::temporarySuffix);
+    return FileTransferSystem::isTemporaryName (file.getFileName().toRawUTF8(), FileTransferSystem::temporaryPrefix);
 }
 
 bool isSaveTemporary (const File& file)
 {
-    const auto name = file.getFileName();
-    return name.startsWith (FileTransferSystem::savePrefix) && name.endsWith (FileTransferSystem::temporarySuffix);
+    return FileTransferSystem::isTemporaryName (file.getFileName().toRawUTF8(), FileTransferSystem::savePrefix);
+}
+
+bool isTransferTemporary (const File& file)
+{
+    struct stat status {};
+    return (isCopyTemporary (file) || isSaveTemporary (file)) && ::lstat (file.getFullPathName().toRawUTF8(), &status) == 0
+           && S_ISREG (status.st_mode);
 }
 
 void removeAbandonedCopies (const File& folder)
 {
+    using namespace FileTransferSystem;
+    const int folderFd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+
+    if (folderFd < 0)
+        return;
+
     // One listing for both kinds of temporary: this runs before every copy and save into the folder.
-    for (const auto& entry : RangedDirectoryIterator (folder, false, String ("*") + FileTransferSystem::temporarySuffix, File::findFiles))
+    const std::unique_ptr<DIR, int (*) (DIR*)> listing (::fdopendir (folderFd), ::closedir);
+
+    if (listing == nullptr)
     {
-        const auto& file = entry.getFile();
-        if (! isCopyTemporary (file) && ! isSaveTemporary (file))
-            continue;
-
-        const auto path = file.getFullPathName();
-        FileTransferSystem::Descriptor held (::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-
-        // A copy or save under way holds its lock; one that was killed holds none.
-        if (held.fd >= 0 && ::flock (held.fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink (path.toRawUTF8());
+        ::close (folderFd);
+        return;
     }
+
+    while (const auto* entry = ::readdir (listing.get()))
+        removeIfAbandoned (folderFd, entry->d_name);
 }
 
 SaveTemporary::SaveTemporary (const File& destinationFile) : destination (destinationFile)

@@ -9,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 namespace FileTransfer
 {
@@ -44,12 +45,13 @@ public:
 
 private:
     friend std::unique_ptr<UnnamedCopy> copyToTemporary (const File&, const File&, const ChunkProgress&);
-    UnnamedCopy (int descriptor, std::string temporaryPath, const File& destination, const struct timespec times[2]);
+    UnnamedCopy (int descriptor, std::string temporaryPath, const File& destination, const struct timespec times[2], mode_t mode);
 
     int fd;
     std::string temporary;
     const File destination;
     struct timespec sourceTimes[2];
+    mode_t sourceMode;
     bool named = false;
 
     JUCE_DECLARE_NON_COPYABLE (UnnamedCopy)
@@ -94,14 +96,22 @@ private:
     Any thread; does not wait for the reading. */
 void readAhead (const File& file);
 
-/** Whether the file is the temporary of a copy under way or of one that ended part-way. */
+/** Whether the file's name is exactly that of the temporary of a copy (".fvcopy-", eight
+    lower-case hexadecimal digits, ".part"), under way or ended part-way. The name alone. */
 bool isCopyTemporary (const File& file);
 
-/** Whether the file is the temporary of a save (SaveTemporary) under way or of one that ended part-way. */
+/** The same for the temporary of a save (SaveTemporary, ".fvsave-"). */
 bool isSaveTemporary (const File& file);
 
-/** Removes the temporaries of copies and saves into folder that ended part-way (no running copy
-    or save holds them). */
+/** Whether the file is a regular file (not a link, FIFO or anything else) named as the temporary
+    of a copy or save: a part-made file of this program, never one of the user's, and not to be
+    counted with them. */
+bool isTransferTemporary (const File& file);
+
+/** Removes the temporaries of copies and saves directly in folder that ended part-way: regular
+    files named exactly as this program names them, that no running copy or save (of this process
+    or another) holds. Links, FIFOs, sockets, devices and folders under such names are left alone
+    and never opened; nothing is read, and nothing waits on a name. Any thread. */
 void removeAbandonedCopies (const File& folder);
 
 /** The file a save writes before it takes the destination's name: hidden, beside the destination,
