@@ -1,6 +1,7 @@
 #include "media/thumbnails/ThumbnailField.h"
 
 #include "media/movie/MovaraComponent.h"
+#include "platform/files/FileTransfer.h"
 #include "shell/settings/ThumbnailCacheFolder.h"
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/l10n/LocalizeManager.h"
@@ -9,12 +10,25 @@
 #include "shell/settings/ApplicationState.h"
 #include "shell/util/FileSorting.h"
 
+#include <set>
+
 namespace
 {
 constexpr int animationIntervalMs = 300;
 const float dragPictureOpacity = 0.3f;
 constexpr int dragPictureClearRadius = 150;
 const float dragPictureNoise = 0.008f;
+
+/** Removes what killed copies and saves left in folder, the first time this program shows it: a
+    copy or save of this process never leaves its temporary behind, so later showings would find
+    nothing new. Those of copies and saves under way stay. */
+void removeLeftoversOnFirstShowing (const File& folder)
+{
+    static std::set<String> swept;   // message thread only
+
+    if (swept.insert (folder.getFullPathName()).second)
+        FileTransfer::removeAbandonedCopies (folder);
+}
 } // namespace
 
 ThumbnailField::ThumbnailField()
@@ -57,6 +71,7 @@ void ThumbnailField::loadFolder()
     Array<File> files;
     if (! isRecorderDcim() && folder.getFullPathName().isNotEmpty())
     {
+        removeLeftoversOnFirstShowing (folder);
         OwnedArray<File> found;
         findChildFilesSorted ("*", File::findFiles, found, folder);
         for (auto* f : found)

@@ -12,7 +12,8 @@
 class MovaraComponent;
 
 /** The grid of the thumbnail page: lists the current folder's media files (at most 2000 tiles, none
-    for the recorder's "DCIM" folder itself), lays them out by the slider's tile scale, keeps the
+    for the recorder's "DCIM" folder itself; the first listing of a folder removes what killed
+    copies and saves left there), lays them out by the slider's tile scale, keeps the
     selection (mouse, rubber band, keys), builds the drag picture, runs the cache worker and shows
     each picture as the worker reports it. Message thread, except jpegReady (worker thread under
     the message-manager lock). clear() stops the worker before any tile goes. The loading

@@ -1,5 +1,6 @@
 #include "media/thumbnails/JPEGManager.h"
 #include "media/thumbnails/ThumbnailField.h"
+#include "platform/files/FileTransfer.h"
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/ApplicationState.h"
 
@@ -198,4 +199,36 @@ TEST (ThumbnailField, WhatAnInterruptedSaveLeavesIsNoRecording)
 
     // A recording whose name merely holds dots is one.
     EXPECT_TRUE (JPEGManager::isMediaFile (folder.getChildFile ("trip.day.1.MOV")));
+}
+
+TEST (ThumbnailField, ShowingAFolderRemovesWhatKilledCopiesAndSavesLeftButNotTheRunningOnes)
+{
+    const File folder = fieldFolderWith (2);
+    const File source = folder.getSiblingFile ("FieldSource.MOV");
+    ASSERT_TRUE (source.replaceWithText (String::repeatedString ("m", 4096)));
+
+    // A save and a copy of this process under way into the folder while it is shown.
+    const FileTransfer::SaveTemporary saving (folder.getChildFile ("saving.MOV"));
+    auto copying = FileTransfer::copyToTemporary (source, folder.getChildFile ("copying.MOV"));
+    ASSERT_TRUE (saving.isValid());
+    ASSERT_NE (nullptr, copying);
+
+    // Left by a copy and a save that were killed: regular files that nobody holds.
+    const File abandoned[] = { folder.getChildFile (".fvcopy-5eed0001.part"), folder.getChildFile (".fvsave-5eed0002.part") };
+    for (const auto& f : abandoned)
+        ASSERT_TRUE (f.replaceWithText (String::repeatedString ("x", 100000)));
+
+    ApplicationState::setCurrentFolder (folder);
+    ApplicationState::setCurrentFileName ("");
+    ThumbnailField field;
+    field.setSize (700, 500);
+    field.loadFolder();
+    EXPECT_EQ (2, field.getNumTiles());
+    field.clear();
+
+    for (const auto& f : abandoned)
+        EXPECT_FALSE (f.exists()) << f.getFileName();
+    EXPECT_TRUE (saving.getFile().existsAsFile());
+    EXPECT_TRUE (copying->name());
+    EXPECT_EQ (source.getSize(), folder.getChildFile ("copying.MOV").getSize());
 }
