@@ -1,5 +1,6 @@
 #include "media/folders/FolderPropertyDialog.h"
 
+#include "platform/files/FileTransfer.h"
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/l10n/UIFont.h"
@@ -69,7 +70,10 @@ FolderPropertyDialog::Counts FolderPropertyDialog::countContents (const File& fo
 
     for (const auto& entry : RangedDirectoryIterator (folder, true, "*", File::findFilesAndDirectories,
                                                       File::FollowSymlinks::noCycles))
-        ++(entry.isDirectory() ? counts.folders : counts.files);
+        if (entry.isDirectory())
+            ++counts.folders;
+        else if (! FileTransfer::isTransferTemporary (entry.getFile()))
+            ++counts.files;
     return counts;
 }
 
@@ -103,7 +107,7 @@ String FolderPropertyDialog::prepare (const File& folder, const String& name)
     foldersLine = layOut (texts, folderPropertyText ("Area/FolderCtl/PropertyDialog/Folders") + ": " + String (counts.folders), font,
                           Colours::white, true);
     sizeLine = layOut (texts, folderPropertyText ("Area/FolderCtl/PropertyDialog/FileSize") + ": "
-                           + makeSizeText (getFolderTotalSize (folder), folderPropertyText ("Area/FolderCtl/PropertyDialog/Byte")),
+                           + makeSizeText (getFolderTotalSize (folder, FileTransfer::isTransferTemporary), folderPropertyText ("Area/FolderCtl/PropertyDialog/Byte")),
                        font, Colours::white, true);
 
     const float width = jmax (label->getWidth() + location->getWidth() + 55.0f, sizeLine->getWidth() + 55.0f, 192.0f);

@@ -9,9 +9,10 @@
 class FolderLinkButton;
 
 /** The folder tree's property box for one folder: where it is (the path, wrapped, as a link that
-    opens the folder), how many files and folders lie below it at any depth (hidden ones included)
-    and how many bytes they take. The counts are taken once when the box opens. A folder that does
-    not exist reads 0, 0 and 0 bytes. Built on the caller's stack; message thread only. */
+    opens the folder), how many files and folders lie below it at any depth (hidden ones included;
+    the temporaries of copies and saves left out) and how many bytes they take. The counts are
+    taken once when the box opens. A folder that does not exist reads 0, 0 and 0 bytes. Built on
+    the caller's stack; message thread only. */
 class FolderPropertyDialog : public FVDialog
 {
 public:
@@ -32,7 +33,8 @@ public:
     static String makeSizeText (int64 size, const String& byteText);
 
     /** Files and folders below folder at any depth, hidden ones included; a linked folder is
-        followed once (link cycles end). */
+        followed once (link cycles end). The temporaries of copies and saves, under way or left
+        by killed ones, are no files of the user's: neither counted nor in the size. */
     struct Counts { int files = 0; int folders = 0; };
     static Counts countContents (const File& folder);
 

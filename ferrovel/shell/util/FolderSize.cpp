@@ -7,7 +7,9 @@ namespace
 {
 namespace fs = std::filesystem;
 
-int64 sizeBelow (const fs::path& folder, std::set<fs::path>& visited)
+using LeaveOut = std::function<bool (const File&)>;
+
+int64 sizeBelow (const fs::path& folder, std::set<fs::path>& visited, const LeaveOut& leaveOut)
 {
     std::error_code error;
     const auto real = fs::canonical (folder, error);
@@ -26,9 +28,12 @@ int64 sizeBelow (const fs::path& folder, std::set<fs::path>& visited)
             continue;
 
         if (fs::is_directory (status))
-            total += sizeBelow (it->path(), visited);
+            total += sizeBelow (it->path(), visited, leaveOut);
         else if (fs::is_regular_file (status))
         {
+            if (leaveOut && leaveOut (File (String::fromUTF8 (it->path().c_str()))))
+                continue;
+
             const auto size = it->file_size (entryError);
 
             if (! entryError)
@@ -40,11 +45,11 @@ int64 sizeBelow (const fs::path& folder, std::set<fs::path>& visited)
 }
 } // namespace
 
-int64 getFolderTotalSize (const File& folder)
+int64 getFolderTotalSize (const File& folder, const LeaveOut& leaveOut)
 {
     if (! folder.isDirectory())
         return 0;
 
     std::set<fs::path> visited;
-    return sizeBelow (fs::path (folder.getFullPathName().toStdString()), visited);
+    return sizeBelow (fs::path (folder.getFullPathName().toStdString()), visited, leaveOut);
 }

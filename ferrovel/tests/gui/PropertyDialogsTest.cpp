@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "gui/DialogTestSupport.h"
 #include "gui/ThumbnailPageWindow.h"
 #include "media/folders/FolderPropertyDialog.h"
 #include "media/thumbnails/ModeThumbnail.h"
 #include "media/thumbnails/PropertyDialog.h"
+#include "platform/files/FileTransfer.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/ApplicationState.h"
@@ -134,6 +136,33 @@ TEST (FolderPropertyDialogGui, ContentGeometry)
 
     box.release();
     EXPECT_EQ (nullptr, box.getLayout (0));
+}
+
+TEST (FolderPropertyDialogGui, TemporariesOfCopiesAndSavesAreNotCounted)
+{
+    const File folder = TestEnvironment::get().makeScratchFolder ("PropertyLeftovers");
+    ASSERT_TRUE (folder.getChildFile ("one.mov").replaceWithText (String::repeatedString ("1", 20)));
+    ASSERT_TRUE (folder.getChildFile ("sub/two.mov").create().wasOk());
+    ASSERT_TRUE (folder.getChildFile ("sub/two.mov").replaceWithText (String::repeatedString ("2", 12)));
+    // What killed copies and saves left, half a gigabyte of it (sparse), at both depths.
+    for (auto name : { ".fvcopy-0badf00d.part", "sub/.fvsave-0badf00d.part" })
+    {
+        const File leftover = folder.getChildFile (name);
+        ASSERT_TRUE (leftover.create().wasOk());
+        ASSERT_EQ (0, ::truncate (leftover.getFullPathName().toRawUTF8(), 506 * 1000 * 1000));
+    }
+    // A save under way into the folder is not the user's either.
+    const FileTransfer::SaveTemporary saving (folder.getChildFile ("three.mov"));
+    ASSERT_TRUE (saving.isValid());
+    ASSERT_EQ (0, ::ftruncate (saving.getDescriptor(), 7000));
+
+    FolderPropertyDialog box;
+    box.prepare (folder, "Trip");
+    EXPECT_EQ (propertyText ("Area/FolderCtl/PropertyDialog/Files") + ": 2", box.getLineText (2));
+    EXPECT_EQ (propertyText ("Area/FolderCtl/PropertyDialog/Folders") + ": 1", box.getLineText (3));
+    EXPECT_EQ (propertyText ("Area/FolderCtl/PropertyDialog/FileSize") + ": 32" + propertyText ("Area/FolderCtl/PropertyDialog/Byte"),
+               box.getLineText (4));
+    box.release();
 }
 
 TEST (FolderPropertyDialogGui, AMissingFolderReadsNothingAndAShortPathKeepsTheBoxNarrow)
