@@ -68,7 +68,7 @@ String PropertyDialog::prepare (const File& file, int width, int height, bool wi
     showResolution = withResolution;
 
     Font font = LocalizeManager::getInstance()->getFont ("Main");
-    font.setHeight (nameFontHeight);
+    font.setHeight (PropertyDialogText::nameFontHeight); // named in full: a unity batch may hold another nameFontHeight
     font.setStyleFlags (Font::plain);
 
     const String title = propertyText ("Area/Work/Thumbnail/PropertyDialog/Title1") + file.getFileName()
