@@ -4,6 +4,8 @@
 #include "shell/l10n/XmlPath.h"
 #include "shell/settings/ErrorLog.h"
 
+#include <cmath>
+
 namespace
 {
 /** The ranges of the values the chain turns into gains and raw parameters itself (the others are
@@ -27,7 +29,19 @@ public:
 
     int integer (const juce::String& path) const { return text (path).getIntValue(); }
     bool flag (const juce::String& path) const { return integer (path) != 0; }
-    float decimal (const juce::String& path) const { return parseDecimalText (text (path)); }
+
+    /** The decimal at path; "nan" or "inf" (or a number too large for a float) would pass every
+        clamp and reach the effects, so a value that is not finite reads as a missing one and is
+        logged once. */
+    float decimal (const juce::String& path) const
+    {
+        const auto value = parseDecimalText (text (path));
+        if (std::isfinite (value))
+            return value;
+
+        logReplaced (path, "is not a finite number", juce::String (missingDecimal));
+        return missingDecimal;
+    }
 
     /** The value clamped to range; a value outside is logged once, naming the preset and the key. */
     template <typename Number>
@@ -35,13 +49,22 @@ public:
     {
         const auto clamped = juce::jlimit (range.getStart(), range.getEnd(), value);
         if (clamped != value)
-            writeErrorLog ("readEffectPresets() : ERROR " + name + (path.isEmpty() ? "" : " " + path) + " = " + text (path).trim() + " is outside "
-                           + juce::String (range.getStart()) + " .. " + juce::String (range.getEnd()) + ", "
-                           + juce::String (clamped) + " used");
+            logReplaced (path, "is outside " + juce::String (range.getStart()) + " .. " + juce::String (range.getEnd()),
+                         juce::String (clamped));
         return clamped;
     }
 
 private:
+    /** What an absent decimal reads as (the empty text). */
+    static constexpr float missingDecimal = 0.0f;
+
+    /** One error-log line: the preset, the key, its text, what is wrong with it and what is used. */
+    void logReplaced (const juce::String& path, const juce::String& fault, const juce::String& used) const
+    {
+        writeErrorLog ("readEffectPresets() : ERROR " + name + (path.isEmpty() ? "" : " " + path) + " = " + text (path).trim() + " "
+                       + fault + ", " + used + " used");
+    }
+
     juce::XmlElement& preset;
     juce::String name;
 };

@@ -54,6 +54,8 @@ struct EffectPresets
 /** Reads preset reverb of "Reverb", mastering of "Mastering" and normalize of "Normalize" (the
     index counts child elements only). Values are found by paths of tag names, which compare
     ignoring case as everywhere the application reads XML; the texts themselves compare exactly.
-    Missing values read as empty texts; a file that cannot be parsed, a missing group or a
-    missing preset gives false. */
+    Missing values read as empty texts; a decimal that is not a finite number ("nan", "inf") reads
+    as a missing one, and a gain, a pan or a Normalize level outside its range is clamped, each
+    with one line in the error log. A file that cannot be parsed, a missing group or a missing
+    preset gives false. */
 bool readEffectPresets (const juce::File& presetFile, int reverb, int mastering, int normalize, EffectPresets& presets);

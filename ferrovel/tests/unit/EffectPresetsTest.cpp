@@ -138,3 +138,42 @@ TEST (EffectPresets, ValuesOutsideTheirRangeAreClampedAndLoggedOnceNamingPresetA
     ASSERT_TRUE (readEffectPresets (file, 0, 0, 0, p));
     EXPECT_FALSE (log.loadFileAsString().contains ("readEffectPresets()"));
 }
+
+TEST (EffectPresets, ValuesThatAreNotFiniteNumbersTakeTheDefaultAndAreLoggedOnce)
+{
+    const auto log = File (getSettingFolderPath()).getChildFile ("ErrlogFerrovel.log");
+
+    // Pans are clamped to 0 .. 1 besides; the other values are searched for in the effects' displays.
+    struct Case { const char* key; float EffectPresets::* reverbValue; float EffectPresets::Mixer::* mixerValue; };
+    const Case keys[] {
+        { "MixerLow/PanA", nullptr, &EffectPresets::Mixer::panA },
+        { "MixerLow/PanB", nullptr, &EffectPresets::Mixer::panB },
+        { "MixerLow/LevelA", nullptr, &EffectPresets::Mixer::levelA },
+        { "AnalogDelay/FB", &EffectPresets::delayFeedback, nullptr },
+        { "Plate/Mix", &EffectPresets::plateMix, nullptr },
+    };
+
+    for (const auto* text : { "nan", "-nan", "NaN", "inf", "-inf" })
+        for (const auto& c : keys)
+        {
+            SCOPED_TRACE (juce::String (c.key) + " = " + text);
+            const juce::String group = c.mixerValue != nullptr ? "Mastering" : "Reverb";
+            const auto path = juce::StringArray::fromTokens (c.key, "/", {});
+            const auto value = "<" + path[0] + "><" + path[1] + ">" + text + "</" + path[1] + "></" + path[0] + ">";
+            const auto file = writePresets ("presets-nonfinite", "<File><Reverb><P>" + (group == "Reverb" ? value : juce::String())
+                                                                   + "</P></Reverb><Mastering><P>" + (group == "Mastering" ? value : juce::String())
+                                                                   + "</P></Mastering><Normalize><L>off</L></Normalize></File>");
+            log.deleteFile();
+
+            EffectPresets p;
+            ASSERT_TRUE (readEffectPresets (file, 0, 0, 0, p));
+            EXPECT_EQ (c.mixerValue != nullptr ? p.mixerLow.*c.mixerValue : p.*c.reverbValue, 0.0f);
+
+            const auto lines = juce::StringArray::fromLines (log.loadFileAsString());
+            int logged = 0;
+            for (const auto& line : lines)
+                logged += line.contains ("readEffectPresets()") ? 1 : 0;
+            EXPECT_EQ (logged, 1) << log.loadFileAsString();
+            EXPECT_TRUE (log.loadFileAsString().contains (group + " preset 0 (P) " + c.key + " = " + text)) << log.loadFileAsString();
+        }
+}
