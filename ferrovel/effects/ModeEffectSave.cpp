@@ -22,6 +22,24 @@ ModeEffect::SaveDestinationResponder& destinationResponder()
     return responder;
 }
 
+/** The movie's sound extracted to the WAV file; false when it cannot be, or when the sound track
+    decodes to no samples: a WAV of a header only is no recording, and saving it would report an
+    empty result as a success. Nothing is left of a refused extraction. */
+bool extractSound (const File& source, const File& wav)
+{
+    if (! MovaraComponent::extractSoundToWav (source.getFullPathName(), wav))
+        return false;
+
+    WavAudioFormat format;
+    const std::unique_ptr<AudioFormatReader> reader (format.createReaderFor (wav.createInputStream().release(), true));
+    if (reader != nullptr && reader->lengthInSamples > 0)
+        return true;
+
+    writeErrorLog ("ModeEffect::manageFile() : ERROR no sound samples in " + source.getFullPathName());
+    wav.deleteFile();
+    return false;
+}
+
 // confirmSave's answers.
 enum SaveAnswer { answerYes = 0, answerNo = 1, answerCancel = 2 };
 
@@ -141,7 +159,7 @@ void ModeEffect::saveClicked()
 bool ModeEffect::saveMovieWithEffects (const File& source, const File& destination)
 {
     const auto wav = ModeEffectSaving::temporaryWav();
-    if (! MovaraComponent::extractSoundToWav (source.getFullPathName(), wav))
+    if (! ModeEffectSaving::extractSound (source, wav))
         return false;
 
     // Unprocessed sound is never saved as the processed recording.
@@ -162,7 +180,7 @@ bool ModeEffect::saveSoundWithEffects (const File& source, const File& destinati
 {
     // Extracted and processed in the temporary folder, then moved into place whole.
     const auto wav = ModeEffectSaving::temporaryWav();
-    if (! MovaraComponent::extractSoundToWav (source.getFullPathName(), wav))
+    if (! ModeEffectSaving::extractSound (source, wav))
         return false;
 
     // Renamed over the destination, or copied beside it first across file systems: the destination

@@ -158,6 +158,73 @@ TEST (ModeEffectSave, AFailedChainOrNoFolderFailsTheSaveAndLeavesNothing)
     }
 }
 
+namespace
+{
+/** A copy of the movie whose sound track lists no sample: the track keeps its format and duration,
+    but its sample tables (times, chunks, sizes, offsets) are emptied in place. */
+File withoutSoundSamples (const File& movie, const File& copy)
+{
+    auto bytes = MovieFixtures::readBytes (movie.getFullPathName().toStdString());
+    const auto findFrom = [&bytes] (size_t from, const char* type)
+    {
+        const auto at = std::search (bytes.begin() + (long) from, bytes.end(), type, type + 4);
+        return (size_t) (at - bytes.begin());
+    };
+    const auto setWord = [&bytes] (size_t at, uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + (size_t) i] = (uint8_t) (value >> (24 - 8 * i));
+    };
+
+    const auto soundTrack = findFrom (0, "soun");   // the sound track's handler, before its sample tables
+    EXPECT_LT (soundTrack, bytes.size());
+    // The count of entries follows the box's type and its version and flags (stsz: after the sample size).
+    for (const auto* table : { "stts", "stsc", "stco" })
+        setWord (findFrom (soundTrack, table) + 8, 0);
+    setWord (findFrom (soundTrack, "stsz") + 12, 0);
+    EXPECT_TRUE (MovieFixtures::writeBytes (copy.getFullPathName().toStdString(), bytes));
+    return copy;
+}
+} // namespace
+
+// A sound track that decodes to no samples would be "saved" as a WAV of a header only, or as a movie
+// without its sound: the save fails as any other and writes nothing.
+TEST (ModeEffectSave, ASoundTrackWithoutSamplesFailsTheSaveAndLeavesNothing)
+{
+    const auto original = withoutSoundSamples (sourceIn ("save-no-samples-source", "CLIP0001.MOV", recording (30)),
+                                               fixtureFolder().getChildFile ("no-sound-samples.mov"));
+    ASSERT_TRUE (soundOf (original).empty());
+
+    struct Case { const char* name; int type; const char* saved; };
+    const Case cases[] {
+        { "movie", FileOperationType::saveAsMovie, "CLIP0001.MOV" },
+        { "sound", FileOperationType::saveAsSound, "CLIP0001.WAV" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto source = SaveFlowTest::copyIntoMediaFolder (original, "save-no-samples", "CLIP0001.MOV");
+        const auto target = freshFolder ("not-saved");
+        Screen screen (source);
+        screen.choose (ModeEffect::reverbMenu, 2);
+        temporaryFolder().deleteRecursively();
+
+        ScriptedUser user;
+        const int result = screen.mode.manageFile (c.type, target.getChildFile (c.saved).getFullPathName());
+
+        EXPECT_EQ (result, FileOperationType::failed);
+        EXPECT_EQ (user.messages, StringArray (effectSaveText ("Other/Dialog/ErrSave_movie"))) << user.messages.joinIntoString ("\n");
+        EXPECT_EQ (target.getNumberOfChildFiles (File::findFilesAndDirectories, "*"), 0);
+        EXPECT_EQ (temporaryFolder().getNumberOfChildFiles (File::findFiles, "*"), 0)
+            << temporaryFolder().findChildFiles (File::findFiles, false, "*").getFirst().getFileName();
+        EXPECT_TRUE (ApplicationState::getLastSavedFileName().isEmpty());
+        EXPECT_TRUE (screen.mode.hasUnsavedEffectSettings());
+        EXPECT_EQ (screen.playing(), source);
+        EXPECT_TRUE (noProgressProgramLeft());
+    }
+}
+
 TEST (ModeEffectSave, TheUploadLimitsCountTheDurationWithTenMillisecondsAndTheFileSize)
 {
     struct Case
