@@ -1,7 +1,6 @@
 #include "app/UserInstanceLock.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,73 +8,85 @@
 
 namespace
 {
-/** The folder that $XDG_RUNTIME_DIR names, or an invalid File when it names none. */
-File runtimeFolder()
+constexpr auto lockFolderInHome = ".local/state/Ferrovel";
+constexpr auto lockFileName = "Ferrovel.lock";
+
+/** Whether the status is that of a folder of the running user that no one else can write into. */
+bool isOfUserAlone (const struct stat& info)
 {
-    const char* value = std::getenv ("XDG_RUNTIME_DIR");
-    const auto path = value != nullptr ? String::fromUTF8 (value) : String();
-    return File::isAbsolutePath (path) ? File (path) : File();
+    return S_ISDIR (info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-/** "~/.local/state/Ferrovel", made for the user alone when it is missing. */
-File homeStateFolder()
+/** The lock folder opened as it is on disk (never through a link), or -1 when it is missing, is a
+    link or is not the user's alone. The status is taken from the open folder itself, so that the
+    folder checked is the folder the lock goes into. */
+int openFolderOfUserAlone (const File& folder)
 {
-    const auto folder = File::getSpecialLocation (File::userHomeDirectory).getChildFile (".local/state/Ferrovel");
-    folder.getParentDirectory().createDirectory();
-    ::mkdir (folder.getFullPathName().toRawUTF8(), S_IRWXU);
-    return folder;
-}
-} // namespace
-
-bool UserInstanceLock::isFolderOfUserAlone (const File& folder)
-{
+    const int folderDescriptor = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat info;
 
-    return folder != File()
-        && ::lstat (folder.getFullPathName().toRawUTF8(), &info) == 0
-        && S_ISDIR (info.st_mode)
-        && info.st_uid == ::getuid()
-        && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (folderDescriptor >= 0 && ::fstat (folderDescriptor, &info) == 0 && isOfUserAlone (info))
+        return folderDescriptor;
+
+    if (folderDescriptor >= 0)
+        ::close (folderDescriptor);
+
+    return -1;
 }
 
-File UserInstanceLock::getLockFolder()
+/** Makes the lock folder for the user alone when it is missing; an existing one is left as it is. */
+void makeFolderForUserAlone (const File& folder)
 {
-    const auto runtime = runtimeFolder();
-
-    if (isFolderOfUserAlone (runtime))
-        return runtime;
-
-    const auto home = homeStateFolder();
-    return isFolderOfUserAlone (home) ? home : File();
+    folder.getParentDirectory().createDirectory();
+    ::mkdir (folder.getFullPathName().toRawUTF8(), S_IRWXU);
 }
 
-File UserInstanceLock::getLockFile()
+/** Takes the lock on the open file without waiting: false when another process holds it. */
+bool lockWithoutWaiting (int descriptor)
 {
-    const auto folder = getLockFolder();
-    return folder != File() ? folder.getChildFile ("Ferrovel.lock") : File();
-}
-
-UserInstanceLock::UserInstanceLock()
-{
-    const auto file = getLockFile();
-
-    if (file == File())
-        return;
-
-    // Never through a link; never passed on to the programs this one starts, which would otherwise
-    // keep the lock after it has ended.
-    descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-
-    if (descriptor < 0)
-        return;
-
     int result;
 
     do
         result = ::flock (descriptor, LOCK_EX | LOCK_NB);
     while (result != 0 && errno == EINTR);
 
-    first = result == 0 || errno != EWOULDBLOCK;
+    return result == 0 || errno != EWOULDBLOCK;
+}
+} // namespace
+
+bool UserInstanceLock::isFolderOfUserAlone (const File& folder)
+{
+    struct stat info;
+    return folder != File() && ::lstat (folder.getFullPathName().toRawUTF8(), &info) == 0 && isOfUserAlone (info);
+}
+
+File UserInstanceLock::getLockFolder()
+{
+    const auto folder = File::getSpecialLocation (File::userHomeDirectory).getChildFile (lockFolderInHome);
+    makeFolderForUserAlone (folder);
+    return folder;
+}
+
+File UserInstanceLock::getLockFile()
+{
+    return getLockFolder().getChildFile (lockFileName);
+}
+
+UserInstanceLock::UserInstanceLock()
+{
+    const int folderDescriptor = openFolderOfUserAlone (getLockFolder());
+    safeFolder = folderDescriptor >= 0;
+
+    if (! safeFolder)
+        return;
+
+    // Never through a link; never passed on to the programs this one starts, which would otherwise
+    // keep the lock after it has ended.
+    descriptor = ::openat (folderDescriptor, lockFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    ::close (folderDescriptor);
+
+    if (descriptor >= 0)
+        first = lockWithoutWaiting (descriptor);
 }
 
 UserInstanceLock::~UserInstanceLock()

@@ -2,15 +2,20 @@
 
 #include <JuceHeader.h>
 
-/** One running Ferrovel per user: an exclusive lock on "Ferrovel.lock" in a folder that only this
-    user can write (getLockFolder), whatever TMPDIR says.
+/** One running Ferrovel per user: an exclusive lock on "Ferrovel.lock" in "~/.local/state/Ferrovel"
+    (getLockFolder), a folder that only this user can write.
 
-    The toolkit's own single-instance lock is a file in /var/tmp shared by every account of the
-    machine, so that another user's copy (or a test run's) would stop this one from starting; this
-    lock takes its place. A folder in a place every user can write (such as /tmp) is not used: another
-    user could make it first and so defeat the lock. The lock is held by the open file, so it goes
-    with the process however the process ends, and it is not passed to the programs the application
-    starts. */
+    Every start of the user meets the same lock, whatever the session says: the folder depends on
+    neither TMPDIR nor XDG_RUNTIME_DIR (a start from a terminal without the one and a start from the
+    desktop with it would otherwise take different locks and both run). The toolkit's own
+    single-instance lock is a file in /var/tmp shared by every account of the machine, so that
+    another user's copy would stop this one from starting; this lock takes its place.
+
+    The folder is made for the user alone when it is missing. It is refused when it is a link, is
+    not the user's own, or others (group or anyone) can write into it: whoever made it could remove
+    or hold the lock. Then no lock can be had (hasSafeFolder is false) and the start ends with a
+    message instead of running unlocked. The lock is held by the open file, so it goes with the
+    process however the process ends, and it is not passed to the programs the application starts. */
 class UserInstanceLock
 {
 public:
@@ -20,18 +25,19 @@ public:
     /** Releases the lock. */
     ~UserInstanceLock();
 
-    /** False when another process of this user holds the lock. True also when no lock can be had
-        at all (no acceptable folder, the file is not ours): the program then runs as it would
-        without one rather than not at all. */
+    /** False when another process of this user holds the lock. True when this one holds it, and
+        also when the lock file itself cannot be opened in a safe folder (a link put in its place
+        is not followed): the program then runs as it would without one. */
     bool isFirstInstance() const { return first; }
 
-    /** The folder of the lock: $XDG_RUNTIME_DIR when it is set to an absolute path, else (or when
-        that folder is refused) "~/.local/state/Ferrovel", made for the user alone when missing. A
-        folder is refused when it is a link, is not the user's own, or others (group or anyone) can
-        write into it. An invalid File when both are refused. */
+    /** False when the lock folder was refused or could not be made: no lock can be had. */
+    bool hasSafeFolder() const { return safeFolder; }
+
+    /** "~/.local/state/Ferrovel" of the running user, made for the user alone when it is missing;
+        returned whether it is acceptable or not. */
     static File getLockFolder();
 
-    /** The lock file of the running user; an invalid File when there is no acceptable folder. */
+    /** "Ferrovel.lock" in the lock folder. */
     static File getLockFile();
 
     /** Whether the folder is a real folder (not a link) of the running user that no one else can
@@ -41,6 +47,7 @@ public:
 private:
     int descriptor = -1;
     bool first = true;
+    bool safeFolder = false;
 
     JUCE_DECLARE_NON_COPYABLE (UserInstanceLock)
 };

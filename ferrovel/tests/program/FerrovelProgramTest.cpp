@@ -46,10 +46,12 @@ bool waitFor (const std::function<bool()>& condition, int limitMs = waitLimitMs)
 class Program
 {
 public:
-    /** Environment entries ("NAME=value") that replace this process's own of the same name. */
-    explicit Program (const StringArray& environment = {})
+    /** Environment entries ("NAME=value") that replace this process's own of the same name, and
+        names of entries left out. */
+    explicit Program (const StringArray& environment = {}, const StringArray& leftOut = {})
     {
-        const auto replaced = environmentNames (environment);
+        auto replaced = environmentNames (environment);
+        replaced.addArray (leftOut);
         StringArray entries (environment);
         for (char** entry = environ; *entry != nullptr; ++entry)
             if (! replaced.contains (String (*entry).upToFirstOccurrenceOf ("=", false, false)))
@@ -80,7 +82,8 @@ public:
         return exited;
     }
 
-    bool exitedCleanly() { return hasExited() && WIFEXITED (status) && WEXITSTATUS (status) == 0; }
+    bool exitedCleanly() { return exitedWith (0); }
+    bool exitedWith (int code) { return hasExited() && WIFEXITED (status) && WEXITSTATUS (status) == code; }
     void interrupt() { ::kill (pid, SIGINT); }
 
     bool started = false;
@@ -338,5 +341,61 @@ TEST_F (FerrovelProgram, CtrlCWhileTheSplashIsUpEndsWithStatusZero)
     program.interrupt();
     ASSERT_TRUE (waitFor ([&] { return program.hasExited(); })) << "the program did not quit";
     EXPECT_TRUE (program.exitedCleanly());
+}
+} // namespace
+
+namespace
+{
+// A start from a terminal without XDG_RUNTIME_DIR meets the copy started from the desktop with it.
+TEST_F (FerrovelProgram, OneCopyWithAndWithoutARuntimeFolder)
+{
+    ASSERT_NE (nullptr, std::getenv ("XDG_RUNTIME_DIR"));
+    Program first;
+    ASSERT_TRUE (first.started);
+    ASSERT_NE (0u, waitForMainWindow().window) << "no main window appeared";
+
+    Program withoutRuntime ({}, { "XDG_RUNTIME_DIR" });
+    ASSERT_TRUE (withoutRuntime.started);
+    EXPECT_TRUE (waitFor ([&] { return withoutRuntime.hasExited(); }));
+    EXPECT_TRUE (withoutRuntime.exitedCleanly());
+    EXPECT_EQ (1u, findMainWindows().size());
+
+    for (const auto& window : findMainWindows())
+        X11Windows::requestClose (window.window);
+    ASSERT_TRUE (waitFor ([&] { return first.hasExited(); })) << "the program did not quit";
+    EXPECT_TRUE (first.exitedCleanly());
+}
+
+// Without a safe folder for its lock the program says so, naming the folder, and ends: no splash and
+// no main window, and the settings are neither read nor written.
+TEST_F (FerrovelProgram, AnUnsafeLockFolderIsToldAndTheStartEnds)
+{
+    const auto lockFolder = FerrovelTest::testHome().getChildFile (".local/state/Ferrovel");
+    ASSERT_TRUE (lockFolder.deleteRecursively() && lockFolder.createDirectory());
+    ASSERT_EQ (0, chmod (lockFolder.getFullPathName().toRawUTF8(), 0777));
+
+    Program program;
+    ASSERT_TRUE (program.started);
+
+    bool told = false, windowShown = false;
+    const bool ended = waitFor ([&]
+    {
+        windowShown = windowShown || splashIsShown() || ! findMainWindows().empty();
+        const auto boxes = X11Windows::find ("Ferrovel", 100, 50);
+        if (! told && ! boxes.empty())
+        {
+            told = true;
+            X11Windows::requestClose (boxes.front().window);
+        }
+        return program.hasExited();
+    });
+
+    chmod (lockFolder.getFullPathName().toRawUTF8(), S_IRWXU);
+    ASSERT_TRUE (ended) << "the program did not end";
+    EXPECT_TRUE (told) << "no message about the lock folder";
+    EXPECT_FALSE (windowShown);
+    EXPECT_TRUE (program.exitedWith (1));
+    EXPECT_FALSE (settingFile().exists());
+    EXPECT_FALSE (lockFolder.getChildFile ("Ferrovel.lock").exists());
 }
 } // namespace

@@ -1,4 +1,7 @@
+#include "app/UnsafeLockFolderMessage.h"
 #include "app/UserInstanceLock.h"
+#include "shell/dialogs/ModalDialog.h"
+#include "shell/l10n/LocalizeManager.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -80,15 +83,42 @@ TEST (UserInstanceLock, OneHolderPerUserWhateverTheTemporaryFolderAndFreeAgainOn
     EXPECT_TRUE (again.isFirstInstance());
 }
 
-TEST (UserInstanceLock, TheRuntimeFolderIsUsedAndTheHomeFolderWhenThereIsNone)
+// A start from the desktop has a runtime folder, one from a terminal or a service may have none or
+// another: every start of the user meets the same lock all the same.
+TEST (UserInstanceLock, StartsWithAndWithoutARuntimeFolderMeetTheSameLock)
 {
     const OtherUser user;
-    EXPECT_EQ (File (std::getenv ("XDG_RUNTIME_DIR")).getChildFile ("Ferrovel.lock"), UserInstanceLock::getLockFile());
+    const auto runtime = String (std::getenv ("XDG_RUNTIME_DIR"));
+    const auto otherRuntime = scratch ("another-runtime");
+    ASSERT_EQ (0, ::chmod (otherRuntime.getFullPathName().toRawUTF8(), S_IRWXU));
 
-    unsetenv ("XDG_RUNTIME_DIR");
+    struct Case { const char* what; String firstRuntime, secondRuntime; };
+    const Case cases[] { { "with, then without", runtime, {} },
+                         { "without, then with", {}, runtime },
+                         { "with two different ones", runtime, otherRuntime.getFullPathName() } };
+
+    const auto startWith = [] (const String& runtimeFolder)
+    {
+        if (runtimeFolder.isEmpty())
+            unsetenv ("XDG_RUNTIME_DIR");
+        else
+            setenv ("XDG_RUNTIME_DIR", runtimeFolder.toRawUTF8(), 1);
+        return std::make_unique<UserInstanceLock>();
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto first = startWith (c.firstRuntime);
+        EXPECT_TRUE (first->isFirstInstance());
+        const auto second = startWith (c.secondRuntime);
+        EXPECT_FALSE (second->isFirstInstance());
+    }
+
     const auto inHome = File::getSpecialLocation (File::userHomeDirectory).getChildFile (".local/state/Ferrovel/Ferrovel.lock");
     EXPECT_EQ (inHome, UserInstanceLock::getLockFile());
     EXPECT_TRUE (UserInstanceLock::isFolderOfUserAlone (inHome.getParentDirectory()));
+    EXPECT_FALSE (File (runtime).getChildFile ("Ferrovel.lock").exists());
 }
 
 // A folder that others can write into, or that is not the user's own, is passed over: whoever
@@ -124,11 +154,63 @@ TEST (UserInstanceLock, ASquattedFolderIsPassedOverAndTheLockStillHolds)
         EXPECT_FALSE (squatted.getChildFile ("Ferrovel.lock").exists());
     }
 
-    // The home folder squatted too: no folder is acceptable, and the program runs unlocked.
-    ASSERT_EQ (0, ::chmod (homeFolder.getFullPathName().toRawUTF8(), 0777));
-    const ScopedVariable runtime ("XDG_RUNTIME_DIR", squatted.getFullPathName());
-    EXPECT_EQ (File(), UserInstanceLock::getLockFile());
-    EXPECT_TRUE (UserInstanceLock().isFirstInstance());
+}
+
+// When the lock folder itself is not the user's alone (or cannot be made), no lock can be had: the
+// start is told so, rather than running unlocked beside a copy that took its lock in that folder.
+TEST (UserInstanceLock, AnUnsafeLockFolderGivesNoLockAndAMessageNamingIt)
+{
+    const OtherUser user;
+    const auto folder = UserInstanceLock::getLockFolder();
+    const auto elsewhere = scratch ("lock-elsewhere");
+    const auto path = folder.getFullPathName();
+
+    struct Unsafe { const char* what; std::function<bool()> make; bool needsSuperuser; };
+    const Unsafe cases[] {
+        { "open to all", [&] { return folder.createDirectory() && ::chmod (path.toRawUTF8(), 0777) == 0; }, false },
+        { "open to the group", [&] { return folder.createDirectory() && ::chmod (path.toRawUTF8(), 0770) == 0; }, false },
+        { "another user's", [&] { return folder.createDirectory() && ::chown (path.toRawUTF8(), 65534, (gid_t) -1) == 0; }, true },
+        { "a link to a folder of the user's own", [&] { return folder.getParentDirectory().createDirectory() && elsewhere.createSymbolicLink (folder, true); }, false },
+        { "cannot be made", [&] { return folder.getParentDirectory().createDirectory() && folder.replaceWithText ("a file"); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.needsSuperuser && ::getuid() != 0)
+            continue;
+
+        ASSERT_TRUE (folder.getParentDirectory().deleteRecursively (false));
+        ASSERT_TRUE (c.make());
+
+        const UserInstanceLock lock;
+        EXPECT_FALSE (lock.hasSafeFolder());
+        EXPECT_FALSE (folder.getChildFile ("Ferrovel.lock").exists());
+        EXPECT_FALSE (elsewhere.getChildFile ("Ferrovel.lock").exists());
+
+        StringArray messages, titles;
+        setModalDialogResponder ([&] (const String& message, const String& title, ModalDialogType type)
+        {
+            messages.add (message);
+            titles.add (title);
+            EXPECT_EQ (okBox, type);
+            return 1;
+        });
+        UnsafeLockFolderMessage::show (UserInstanceLock::getLockFolder());
+        setModalDialogResponder (nullptr);
+
+        ASSERT_EQ (1, messages.size());
+        EXPECT_TRUE (messages[0].contains (path)) << messages[0];
+        EXPECT_TRUE (messages[0].startsWith (LocalizeManager::getInstance()->getMessage ("Other/Dialog/ErrInstanceLockFolder")));
+        EXPECT_EQ (String ("Ferrovel"), titles[0]);
+    }
+
+    // Made anew for the user alone, the lock holds.
+    ASSERT_TRUE (folder.getParentDirectory().deleteRecursively (false));
+    const UserInstanceLock first;
+    EXPECT_TRUE (first.hasSafeFolder());
+    EXPECT_TRUE (first.isFirstInstance());
+    EXPECT_FALSE (UserInstanceLock().isFirstInstance());
 }
 
 TEST (UserInstanceLock, AProgramStartedByTheHolderDoesNotKeepTheLock)
