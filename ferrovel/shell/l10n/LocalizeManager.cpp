@@ -1,5 +1,6 @@
 #include "shell/l10n/LocalizeManager.h"
 
+#include "platform/fonts/TextFont.h"
 #include "platform/fonts/TypefaceNames.h"
 #include "platform/locale/UserLocale.h"
 #include "shell/settings/AppFolders.h"
@@ -159,5 +160,5 @@ String LocalizeManager::getTypefaceName (const String& path) const
 
 Font LocalizeManager::getFont (const String& path) const
 {
-    return Font (resolveTypefaceName (getTypefaceName (path)), 12.0f, Font::plain);
+    return fontForText (Font (resolveTypefaceName (getTypefaceName (path)), 12.0f, Font::plain), getMessage (path));
 }

@@ -30,7 +30,9 @@ public:
     /** All text inside the element at path below "Message"; empty when missing. */
     String getMessage (const String& path) const;
 
-    /** A plain font of height 12 in the typeface of getTypefaceName (path), as installed here. */
+    /** A plain font of height 12 in the typeface of getTypefaceName (path), as installed here, or,
+        when that face lacks letters of the text at path, in the nearest family that has them
+        (fontForText). A caller drawing another text with it passes it through fontForText. */
     Font getFont (const String& path) const;
 
     /** The typeface the message file gives the text at path: its "font" attribute, else the

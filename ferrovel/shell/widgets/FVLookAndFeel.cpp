@@ -1,5 +1,6 @@
 #include "shell/widgets/FVLookAndFeel.h"
 
+#include "platform/fonts/TextFont.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/widgets/KnobPicture.h"
 #include "shell/widgets/iWindowButton.h"
@@ -87,7 +88,8 @@ void FVLookAndFeel::drawToggleButton (Graphics& g, ToggleButton& button, bool is
                  button.isEnabled(), isMouseOver, isButtonDown);
 
     g.setColour (Colours::white);
-    g.setFont (FVLookAndFeelParts::messageFont ("Main", jmin (15.0f, (float) height * 0.6f)));
+    g.setFont (fontForText (FVLookAndFeelParts::messageFont ("Main", jmin (15.0f, (float) height * 0.6f)),
+                            button.getButtonText()));
 
     if (! button.isEnabled())
         g.setOpacity (0.5f);
@@ -204,7 +206,39 @@ void FVLookAndFeel::drawPopupMenuBackground (Graphics& g, int, int)
 
 Font FVLookAndFeel::getPopupMenuFont()
 {
-    return FVLookAndFeelParts::messageFont ("Main", 14.0f);
+    return fontForText (FVLookAndFeelParts::messageFont ("Main", 14.0f), menuItemText);
+}
+
+void FVLookAndFeel::getIdealPopupMenuItemSize (const String& text, bool isSeparator, int standardMenuItemHeight,
+                                               int& idealWidth, int& idealHeight)
+{
+    const ScopedValueSetter<String> item (menuItemText, text);
+    LookAndFeel_V2::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+}
+
+void FVLookAndFeel::drawPopupMenuItem (Graphics& g, const Rectangle<int>& area, bool isSeparator, bool isActive,
+                                       bool isHighlighted, bool isTicked, bool hasSubMenu, const String& text,
+                                       const String& shortcutKeyText, const Drawable* icon, const Colour* textColour)
+{
+    const ScopedValueSetter<String> item (menuItemText, text + shortcutKeyText);
+    LookAndFeel_V2::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
+                                       shortcutKeyText, icon, textColour);
+}
+
+void FVLookAndFeel::drawPopupMenuSectionHeader (Graphics& g, const Rectangle<int>& area, const String& sectionName)
+{
+    const ScopedValueSetter<String> item (menuItemText, sectionName);
+    LookAndFeel_V2::drawPopupMenuSectionHeader (g, area, sectionName);
+}
+
+Font FVLookAndFeel::getLabelFont (Label& label)
+{
+    return fontForText (label.getFont(), label.getText());
+}
+
+Font FVLookAndFeel::getTextButtonFont (TextButton& button, int buttonHeight)
+{
+    return fontForText (LookAndFeel_V2::getTextButtonFont (button, buttonHeight), button.getButtonText());
 }
 
 Font FVLookAndFeel::getComboBoxFont (ComboBox&)
@@ -243,7 +277,7 @@ TextLayout FVLookAndFeel::createTooltipLayout (const String& text, Colour colour
 {
     AttributedString string;
     string.setJustification (Justification::left);
-    string.append (text, FVLookAndFeelParts::messageFont ("Main", 12.0f), colour);
+    string.append (text, fontForText (FVLookAndFeelParts::messageFont ("Main", 12.0f), text), colour);
 
     TextLayout layout;
     layout.createLayoutWithBalancedLineLengths (string, 400.0f);
@@ -314,7 +348,7 @@ void FVLookAndFeel::drawDocumentWindowTitleBar (DocumentWindow& window, Graphics
     g.setGradientFill (ColourGradient::vertical (background, 0.0f, background.contrasting (active ? 0.15f : 0.05f), (float) h));
     g.fillAll();
 
-    const auto font = getTitleFont (window).withHeight ((float) h * 0.58f).withStyle (Font::plain);
+    const auto font = fontForText (getTitleFont (window), window.getName()).withHeight ((float) h * 0.58f).withStyle (Font::plain);
     g.setFont (font);
 
     int textW = font.getStringWidth (window.getName());

@@ -10,8 +10,9 @@
 /** The application's look, drawn over the toolkit's: dark grey scroll bars without arrow buttons,
     light title-bar gradients in the message file's title font with round iWindowButtons, a 12 x 12
     knob picture as slider thumb, a yellow frame round the focused editor, and the message file's
-    "Main" font for menus, tooltips, combo boxes and tick boxes, so that every interface language
-    has its glyphs. Everything else keeps the toolkit's drawing and colours.
+    "Main" font for menus, tooltips, combo boxes and tick boxes. Every text it draws or lays out
+    (labels, buttons, menu items, tooltips, titles) takes its font through fontForText, so that
+    each shows its letters in any language. Everything else keeps the toolkit's drawing and colours.
 
     The title typeface names the font of dialog title bars; empty means the message file's "Main"
     font. The main window's title (a window holding a child named "FerrovelWindow") always uses the
@@ -40,7 +41,20 @@ public:
     void drawTextEditorOutline (Graphics&, int width, int height, TextEditor&) override;
 
     void drawPopupMenuBackground (Graphics&, int width, int height) override;
+
+    /** "Main" at 14, or while a menu item is measured or drawn, the font for its text. */
     Font getPopupMenuFont() override;
+    void getIdealPopupMenuItemSize (const String& text, bool isSeparator, int standardMenuItemHeight,
+                                    int& idealWidth, int& idealHeight) override;
+    void drawPopupMenuItem (Graphics&, const Rectangle<int>& area, bool isSeparator, bool isActive, bool isHighlighted,
+                            bool isTicked, bool hasSubMenu, const String& text, const String& shortcutKeyText,
+                            const Drawable* icon, const Colour* textColour) override;
+    void drawPopupMenuSectionHeader (Graphics&, const Rectangle<int>& area, const String& sectionName) override;
+
+    /** The label's or button's own font, for its text (fontForText). */
+    Font getLabelFont (Label&) override;
+    Font getTextButtonFont (TextButton&, int buttonHeight) override;
+
     Font getComboBoxFont (ComboBox&) override;
 
     void drawLinearSliderBackground (Graphics&, int x, int y, int width, int height, float sliderPos,
@@ -81,6 +95,7 @@ public:
 private:
     Image knob;
     String titleTypeface;
+    String menuItemText;   // the menu item being measured or drawn: the toolkit asks for its font without it
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FVLookAndFeel)
 };

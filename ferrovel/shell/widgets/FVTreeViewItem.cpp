@@ -1,5 +1,6 @@
 #include "shell/widgets/FVTreeViewItem.h"
 
+#include "platform/fonts/TextFont.h"
 #include "shell/widgets/FolderModel.h"
 #include "shell/l10n/UIFont.h"
 #include "shell/settings/ApplicationState.h"
@@ -24,9 +25,9 @@ Image iconForType (const String& type)
     return {};
 }
 
-Font itemFont (int itemHeight)
+Font itemFont (int itemHeight, const String& text)
 {
-    return getUIFont ("Area/FolderCtl").withHeight (0.7f * (float) itemHeight);
+    return fontForText (getUIFont ("Area/FolderCtl"), text).withHeight (0.7f * (float) itemHeight);
 }
 
 void fillVertically (Graphics& g, Colour top, Colour bottom, int width, int height)
@@ -154,7 +155,7 @@ void FVTreeViewItem::refreshSubFolders()
 
 int FVTreeViewItem::getItemWidth() const
 {
-    return FVTreeViewItemArt::itemFont (getItemHeight()).getStringWidth (getText()) + 27;
+    return FVTreeViewItemArt::itemFont (getItemHeight(), getText()).getStringWidth (getText()) + 27;
 }
 
 void FVTreeViewItem::paintItem (Graphics& g, int width, int height)
@@ -182,7 +183,7 @@ void FVTreeViewItem::paintItem (Graphics& g, int width, int height)
         g.drawImageAt (icon, 3, 3);
 
     g.setColour (Colours::white);
-    g.setFont (itemFont (height));
+    g.setFont (itemFont (height, getText()));
     g.drawText (getText(), 24, 1, width - 4, height, Justification::centredLeft, true);
 }
 
