@@ -47,15 +47,14 @@ Font fontForText (const Font& font, const String& text)
     if (text.isEmpty())
         return font;
 
-    // The face the toolkit really draws: placeholder names and missing styles resolved.
+    // The face the toolkit really draws: placeholder names and missing styles resolved. A family
+    // it has no face of gives a nameless typeface; the name asked for then leads the search.
     const auto typeface = font.getTypefacePtr();
+    const bool hasFace = typeface != nullptr && typeface->getName().isNotEmpty();
+    const auto asked = hasFace ? typeface->getName() : font.getTypefaceName();
+    const auto family = chosenFamilies().choose (asked, hasFace ? typeface->getStyle() : font.getTypefaceStyle(), text);
 
-    if (typeface == nullptr)
-        return font;
-
-    const auto family = chosenFamilies().choose (typeface->getName(), typeface->getStyle(), text);
-
-    if (family == typeface->getName())
+    if (hasFace && family == asked)
         return font;
 
     Font chosen (font);

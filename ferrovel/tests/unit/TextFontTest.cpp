@@ -1,4 +1,5 @@
 #include "platform/fonts/TextFont.h"
+#include "platform/fonts/TypefaceNames.h"
 #include "shell/l10n/JXMLDocument.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/l10n/XmlPath.h"
@@ -146,4 +147,11 @@ TEST (TextFont, ATextNoFaceCoversStillGetsAnInstalledFaceAndEmptyTextKeepsTheFon
     const auto chosen = fontForText (font, String::charToString (unassigned) + "abc");
     EXPECT_TRUE (Font::findAllTypefaceNames().contains (chosen.getTypefaceName())) << chosen.getTypefaceName();
     EXPECT_EQ (font, fontForText (font, {}));
+}
+/** A family that is not installed (the edit mode's and the player's "Arial") is looked for by its
+    name: a text its stand-in has keeps the stand-in, not the default face. */
+TEST (TextFont, AFamilyNotInstalledGivesItsStandInWhereThatHasTheLetters)
+{
+    for (const auto* text : { "0:00:00", "Length 0:00:03" })
+        EXPECT_EQ (resolveTypefaceName ("Arial"), fontForText (Font ("Arial", 14.0f, Font::plain), text).getTypefaceName()) << text;
 }
