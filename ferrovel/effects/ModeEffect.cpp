@@ -4,6 +4,7 @@
 #include "effects/ModeEffect.h"
 
 #include "media/movie/MovaraComponent.h"
+#include "platform/fonts/TextFont.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/modes/ModeType.h"
 #include "shell/settings/ApplicationState.h"
@@ -188,9 +189,9 @@ void ModeEffect::paint (Graphics& g)
     g.setColour (panelGrey);
     g.fillRoundedRectangle (6.0f, 6.0f, (float) (w - 26), 24.0f, 6.0f);
     g.setColour (Colours::white);
-    g.setFont (localize->getFont ("Area/Work/Effect"));
-    g.drawText (localize->getMessage ("Area/Work/Effect/Title") + "  " + ApplicationState::getCurrentFileName(),
-                24, 6, w - 40, 24, Justification::centredLeft, true);
+    const auto title = localize->getMessage ("Area/Work/Effect/Title") + "  " + ApplicationState::getCurrentFileName();
+    g.setFont (fontForText (localize->getFont ("Area/Work/Effect"), title));
+    g.drawText (title, 24, 6, w - 40, 24, Justification::centredLeft, true);
 
     if (isBusy)
     {

@@ -2,6 +2,7 @@
 
 #include "media/edit/EditRange.h"
 #include "media/movie/MovaraComponent.h"
+#include "platform/fonts/TextFont.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/modes/FileOperationType.h"
 #include "shell/settings/ApplicationState.h"
@@ -305,8 +306,9 @@ void ModeEdit::paint (Graphics& g)
     g.fillRoundedRectangle (6.0f, 6.0f, (float) (w - 26), 24.0f, 6.0f);
 
     g.setColour (Colours::white);
-    g.setFont (LocalizeManager::getInstance()->getFont ("Area/Work/Edit"));
-    g.drawText (getTitleText(), 24, 6, w - 40, 24, Justification::centredLeft, true);
+    const auto title = getTitleText();
+    g.setFont (fontForText (LocalizeManager::getInstance()->getFont ("Area/Work/Edit"), title));
+    g.drawText (title, 24, 6, w - 40, 24, Justification::centredLeft, true);
 
     g.setColour (panelGrey);
     g.fillRoundedRectangle (6.0f, (float) (h - 95), (float) (w - 12), 89.0f, 6.0f);

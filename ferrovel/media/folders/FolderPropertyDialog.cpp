@@ -1,6 +1,7 @@
 #include "media/folders/FolderPropertyDialog.h"
 
 #include "platform/files/FileTransfer.h"
+#include "platform/fonts/TextFont.h"
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/l10n/UIFont.h"
@@ -26,7 +27,7 @@ std::unique_ptr<TextLayout> layOut (StringArray& texts, const String& text, cons
     texts.add (text);
     AttributedString attributed;
     attributed.setJustification (Justification::left);
-    attributed.append (text, font, colour);
+    attributed.append (text, fontForText (font, text), colour);
     auto layout = std::make_unique<TextLayout>();
     if (balanced)
         layout->createLayoutWithBalancedLineLengths (attributed, maximumWidth);

@@ -6,6 +6,7 @@
 #include "media/players/PlayerArt.h"
 #include "media/players/PlayerControls.h"
 #include "media/players/VolumePopupWindow.h"
+#include "platform/fonts/TextFont.h"
 #include "shell/modes/FileOperationType.h"
 #include "shell/modes/ModeType.h"
 #include "shell/settings/AppFolders.h"
@@ -504,7 +505,8 @@ void ModeEnlargeView::paint (Graphics& g)
         g.drawImageWithin (soundPicture, 3, 26, w - 6, h - 59, RectanglePlacement::centred);
 
     g.setColour (Colours::white);
-    g.setFont (Font ("Arial", 14.0f, Font::bold));
-    g.drawFittedText (player->getCurrentMovieFile().getFileName(), 14, 5, w - 32, 16,
+    const auto title = player->getCurrentMovieFile().getFileName();
+    g.setFont (fontForText (Font ("Arial", 14.0f, Font::bold), title));
+    g.drawFittedText (title, 14, 5, w - 32, 16,
                       Justification::centredLeft, 1);
 }

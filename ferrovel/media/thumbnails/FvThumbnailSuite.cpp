@@ -2,6 +2,7 @@
 
 #include <BinaryData.h>
 
+#include "platform/fonts/TextFont.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/settings/ApplicationState.h"
 #include "shell/util/DateTimeText.h"
@@ -194,7 +195,8 @@ void FvThumbnailSuite::paint (Graphics& g)
 
     // The name's box is as tall as the font, descenders included, at the tile's bottom: a box
     // lower than the font would cut off underscores and the tails of p, y and g.
-    const auto nameFont = LocalizeManager::getInstance()->getFont ("Area/Work/Thumbnail/Guide").withHeight (nameFontHeight);
+    const auto nameFont = fontForText (LocalizeManager::getInstance()->getFont ("Area/Work/Thumbnail/Guide"),
+                                       mediaFile.getFileName()).withHeight (nameFontHeight);
     const int nameBoxHeight = (int) std::ceil (nameFont.getHeight());
     g.setColour (Colours::white);
     g.setFont (nameFont);

@@ -1,5 +1,6 @@
 #include "media/thumbnails/PropertyDialog.h"
 
+#include "platform/fonts/TextFont.h"
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/l10n/UIFont.h"
@@ -25,7 +26,7 @@ void PropertyDialog::layOut (Line line, const String& text, const Font& font, Co
 {
     AttributedString attributed;
     attributed.setJustification (Justification::left);
-    attributed.append (text, font, colour);
+    attributed.append (text, fontForText (font, text), colour);
     layouts[line] = std::make_unique<TextLayout>();
     layouts[line]->createLayout (attributed, PropertyDialogText::maximumWidth);
     texts[line] = text;

@@ -1,5 +1,6 @@
 #include "progress/program/ProgressProgramWindow.h"
 
+#include "platform/fonts/TextFont.h"
 #include "progress/ProgressPace.h"
 #include "shell/l10n/LocalizeManager.h"
 
@@ -58,7 +59,7 @@ void ProgressProgramWindow::paint (Graphics& g)
     g.drawRect (getLocalBounds());
 
     g.setColour (Colours::black);
-    g.setFont (messageFont);
+    g.setFont (fontForText (messageFont, messageText));
     const auto textArea = getLocalBounds().reduced (progressWindowMargin).withTrimmedBottom (progressBarHeight + progressWindowMargin);
     g.drawFittedText (messageText, textArea, Justification::centred, 3);
 }

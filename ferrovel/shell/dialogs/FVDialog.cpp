@@ -1,5 +1,6 @@
 #include "shell/dialogs/FVDialog.h"
 
+#include "platform/fonts/TextFont.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/l10n/UIFont.h"
 
@@ -18,7 +19,7 @@ FVDialog::FVDialog (const String& text, bool withCancelButton)
 
     AttributedString attributed;
     attributed.setJustification (Justification::left);
-    attributed.append (message, font, Colours::white);
+    attributed.append (message, fontForText (font, message), Colours::white);
 
     layout = std::make_unique<TextLayout>();
     layout->createLayoutWithBalancedLineLengths (attributed, maximumTextWidth);

@@ -1,5 +1,6 @@
 #include "shell/dialogs/FVProgressWindow.h"
 
+#include "platform/fonts/TextFont.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/dialogs/ModalDialog.h"
 
@@ -60,12 +61,12 @@ void FVProgressWindow::paint (Graphics& g)
 
     auto font = LocalizeManager::getInstance()->getFont ("Other/Dialog");
     font.setHeight (14.0f);
-    g.setFont (font);
     g.setColour (Colours::white);
 
     int y = 12;
     for (const auto* line : { &line1, &line2, &line3 })
     {
+        g.setFont (fontForText (font, *line));
         g.drawText (*line, barX, y, barWidth, 20, Justification::centred, true);
         y += 20;
     }
