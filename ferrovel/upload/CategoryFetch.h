@@ -2,11 +2,13 @@
 
 #include <JuceHeader.h>
 
+#include "platform/http/DocumentDownload.h"
+
 #include <functional>
-#include <mutex>
+#include <memory>
 
 /** The service's category document, fetched within a total time limit (YouTubeService::
-    categoriesTotalMs), however slowly the server sends it.
+    categoriesTotalMs), however slowly the server sends it and however often it redirects.
 
     fetchNow blocks the calling thread (any thread) until the document is in, the limit has passed
     or the connection failed. A CategoryFetch object fetches it on a thread of its own and hands the
@@ -36,16 +38,15 @@ private:
     void run() override;
     void handleAsyncUpdate() override;
 
-    /** The fetch itself; registers its stream with `owner` (when given) so that it can be cancelled. */
-    static bool fetch (String& document, const String& languageId, CategoryFetch* owner);
+    /** The request for the current service's document in this language. */
+    static std::unique_ptr<DocumentDownload> makeDownload (const String& languageId);
+    static bool fetch (DocumentDownload&, String& document);
 
-    const String languageId;
     const Outcome outcome;
     bool waiting = true;
 
-    std::mutex streamLock;
-    WebInputStream* stream = nullptr;  // the open connection, while run() reads it
-    bool fetched = false;              // written by run() before the update is triggered
+    const std::unique_ptr<DocumentDownload> download;  // cancelled from the message thread
+    bool fetched = false;                               // written by run() before the update is triggered
     String document;
 
     JUCE_DECLARE_NON_COPYABLE (CategoryFetch)

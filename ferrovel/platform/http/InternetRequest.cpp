@@ -1,12 +1,12 @@
 #include "platform/http/InternetRequest.h"
 
+#include "platform/http/CurlGlobal.h"
 #include "platform/http/ScopedBrokenPipeGuard.h"
 
 #include <curl/curl.h>
 #include <poll.h>
 
 #include <cmath>
-#include <mutex>
 
 namespace
 {
@@ -14,12 +14,6 @@ constexpr int pollSliceMs = 50;               // how often a wait looks at the c
 constexpr size_t maxHeaderBlockBytes = 65536; // an answer's header block is never longer
 
 CURL* asCurl (void* handle) { return static_cast<CURL*> (handle); }
-
-void initialiseCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once (once, [] { curl_global_init (CURL_GLOBAL_DEFAULT); });
-}
 
 /** Splits "scheme://host[:port]/path?query" into the origin curl connects to and the request path. */
 bool splitUrl (const String& url, String& origin, String& path)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -289,6 +290,46 @@ TEST_F (ServiceFixture, CategoryRequestCarriesTheLanguage)
         EXPECT_EQ ("GET /schemas/2007/categories.cat HTTP/1.1", requests.back().requestLine());
         EXPECT_EQ (expected, requests.back().header ("Accept-Language"));
     }
+}
+
+TEST_F (ServiceFixture, ARedirectedCategoryDocumentIsFetchedFromWhereItWasSent)
+{
+    LoopbackHttpServer server ([] (const LoopbackHttpServer::Request& r) {
+        if (r.requestLine().rfind ("GET /moved.cat ", 0) == 0)
+            return LoopbackHttpServer::Response::http (200, "<cats/>");
+        return LoopbackHttpServer::Response::http (302, "", "Location: /moved.cat\r\n");
+    });
+    pointServiceAt (server.getBaseUrl());
+    String document;
+    ASSERT_TRUE (YouTubeUploader::getInstance()->getCategories (document, "jp"));
+    EXPECT_EQ (String ("<cats/>"), document);
+    EXPECT_EQ ("ja", server.getRequests().back().header ("Accept-Language"));
+}
+
+TEST_F (ServiceFixture, EndlessSlowRedirectsEndTheCategoryFetchAtItsLimit)
+{
+    // Every hop waits a while (less than the connection's time-outs), then sends the client on.
+    constexpr int limitMs = 2000, hopWaitMs = 2500;
+    WaitableEvent testOver (true);
+    std::atomic<int> hops { 0 };
+    LoopbackHttpServer server ([&] (const LoopbackHttpServer::Request&) {
+        testOver.wait (hopWaitMs);
+        return LoopbackHttpServer::Response::http (302, "", "Location: /hop/" + std::to_string (++hops) + "\r\n");
+    });
+    pointServiceAt (server.getBaseUrl());
+    auto service = YouTubeService::current();
+    service.categoriesTotalMs = limitMs;
+    YouTubeService::setCurrent (service);
+
+    String document = "unchanged";
+    const auto started = Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE (YouTubeUploader::getInstance()->getCategories (document, "en"));
+    const auto elapsed = Time::getMillisecondCounterHiRes() - started;
+    testOver.signal();
+
+    EXPECT_EQ (String ("unchanged"), document);
+    // The limit covers every hop together: a limit per hop lets the chain run five hops long.
+    EXPECT_LT (elapsed, 3.0 * limitMs);
 }
 
 TEST_F (ServiceFixture, CategoryRequestToAClosedPortFailsAndKeepsTheDocument)
