@@ -2,6 +2,11 @@
 #include "gui/MovieTestScreen.h"
 #include "gui/PeerMouse.h"
 #include "gui/ProgressPanels.h"
+#include "app/AreaWork.h"
+#include "app/MainComponent.h"
+#include "media/folders/AreaFolderCtl.h"
+#include "media/thumbnails/ThumbnailField.h"
+#include "shell/modes/AreaFuncButton.h"
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/modes/ModeType.h"
@@ -11,6 +16,7 @@
 #include "shell/settings/ApplicationState.h"
 #include "shell/widgets/FVLookAndFeel.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/MovieFixtureFiles.h"
 #include "support/TestEnvironment.h"
 #include "upload/ModeUpload.h"
 #include "upload/YouTubeInputInfo.h"
@@ -562,4 +568,105 @@ TEST (ModeUpload, ClickingTheTileOpensThePlayerOrTellsTheMovieIsGone)
     u.click (*u.mode.getTile());
     EXPECT_EQ (1, u.requests.playerOpenings);
     EXPECT_EQ (StringArray ("Ferrovel: " + uploadText ("Other/Dialog/ErrFileDoesNotExist")), boxes.shown);
+}
+
+namespace
+{
+/** The main window with a movie chosen in its folder, driven through its peer as the window system
+    drives it: clicks, keys, and the window's reports that it lost or has the keyboard. */
+struct MainWindowThroughPeer
+{
+    MainWindowThroughPeer()
+    {
+        AppSetting::fullScreenWindow = false;
+        AppSetting::windowW = 1000;
+        AppSetting::windowH = 600;
+        main = new MainComponent();
+        window.setContentOwned (main, true);
+        window.setTopLeftPosition (40, 60);
+        window.setVisible (true);
+
+        MovieFixtures::Recipe recipe;
+        recipe.videoCodec = "mjpeg";
+        FerrovelTest::movieFixture (ApplicationState::getCurrentFolder(), "trip.mov", recipe);
+        main->requestChangeCurrentFile ("trip.mov");
+        MovieTest::waitFor ([this] { return window.isShowing(); });
+    }
+
+    ~MainWindowThroughPeer() { ApplicationState::setCurrentMode (ModeType::thumbnail); }
+
+    String visibleMode() const
+    {
+        auto* mode = main->getAreaWork()->getVisibleMode();
+        return mode != nullptr ? mode->getName() : String();
+    }
+
+    YouTubeInputInfo& details()
+    {
+        return dynamic_cast<ModeUpload&> (*FerrovelTest::findByName (*main, "ModeUpload")).getInputInfoPage();
+    }
+
+    TreeView& tree() { return main->getAreaFolderCtl()->getTreeView(); }
+
+    void type (const String& keys)
+    {
+        for (auto c : keys)
+            FerrovelTest::pressKeyThroughPeer (window, KeyPress ((int) c, 0, c));
+    }
+
+    DocumentWindow window { "Main", Colours::lightgrey, DocumentWindow::allButtons };
+    MainComponent* main = nullptr;
+};
+} // namespace
+
+TEST (ModeUpload, TheFirstClickIntoADetailsFieldKeepsTheKeyboardWhenTheWindowSaysLateThatItHasIt)
+{
+    UploadService service;
+    MainWindowThroughPeer screen;
+    auto* folder = screen.tree().getSelectedItem (0);
+    auto* grid = FerrovelTest::findChild<ThumbnailField> (*screen.main, [] (ThumbnailField&) { return true; });
+    ASSERT_NE (nullptr, grid);
+
+    // What had the keyboard in the thumbnail mode when the window lost it: the window's late report
+    // puts back the tree, or takes the keyboard itself when the grid has gone from the screen.
+    struct Holder
+    {
+        const char* name;
+        Component* component;
+    };
+    const Holder holders[] = { { "the folder tree", &screen.tree() }, { "the thumbnail grid", grid } };
+
+    using Field = NativeEditor& (YouTubeInputInfo::*)();
+    for (const auto& holder : holders)
+        for (Field field : { &YouTubeInputInfo::getTitleEditor, &YouTubeInputInfo::getDescriptionEditor, &YouTubeInputInfo::getTagsEditor })
+        {
+            holder.component->grabKeyboardFocus();
+            ASSERT_TRUE (holder.component->hasKeyboardFocus (true)) << holder.name;
+            screen.window.getPeer()->handleFocusLoss();
+
+            screen.main->requestChangeCurrentMode_fromAreaFuncButton (ModeType::upload);
+            auto& editor = (screen.details().*field)();
+            ASSERT_TRUE (MovieTest::waitFor ([&] { return screen.visibleMode() == "ModeUpload" && editor.getEditor() != nullptr; }));
+            deliverUploadMessages();
+
+            // The click, then the window's report that it has the keyboard, then typing; End
+            // would choose the tree's last folder, and leave the page, if the tree had the keys.
+            const auto before = editor.getText();
+            FerrovelTest::clickThroughPeer (editor);
+            screen.window.getPeer()->handleFocusGain();
+            deliverUploadMessages();
+            screen.type ("xy");
+            FerrovelTest::pressKeyThroughPeer (screen.window, KeyPress (KeyPress::endKey));
+            screen.type ("z");
+            deliverUploadMessages();
+
+            const auto text = editor.getText();
+            EXPECT_TRUE (text.length() == before.length() + 3 && text.removeCharacters ("xyz") == before.removeCharacters ("xyz"))
+                << holder.name << ", " << editor.getName() << ": " << text;
+            EXPECT_EQ (folder, screen.tree().getSelectedItem (0)) << holder.name << ", " << editor.getName();
+            EXPECT_EQ (String ("ModeUpload"), screen.visibleMode()) << holder.name << ", " << editor.getName();
+
+            screen.main->requestChangeCurrentMode_fromAreaFuncButton (ModeType::thumbnail);
+            ASSERT_TRUE (MovieTest::waitFor ([&] { return screen.visibleMode() == "ModeThumbnail"; }));
+        }
 }
