@@ -308,8 +308,9 @@ TEST_F (ServiceFixture, ARedirectedCategoryDocumentIsFetchedFromWhereItWasSent)
 
 TEST_F (ServiceFixture, EndlessSlowRedirectsEndTheCategoryFetchAtItsLimit)
 {
-    // Every hop waits a while (less than the connection's time-outs), then sends the client on.
-    constexpr int limitMs = 2000, hopWaitMs = 2500;
+    // Every hop waits a while, too short for a stalled connection, then sends the client on: six
+    // hops (the first and five redirects) take over four times the limit.
+    constexpr int limitMs = 2000, hopWaitMs = 1400;
     WaitableEvent testOver (true);
     std::atomic<int> hops { 0 };
     LoopbackHttpServer server ([&] (const LoopbackHttpServer::Request&) {
