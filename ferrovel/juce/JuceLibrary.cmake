@@ -45,6 +45,32 @@ if(SANITIZE)
     target_compile_options(ferrovel_juce PRIVATE -fsanitize-recover=undefined)
 endif()
 
+# Adaptations of the toolkit's own sources (patches/, applied to a copy of the module in the build
+# tree, which is compiled in place of Debian's; the headers stay Debian's):
+# - linux-refresh-sleeps-when-idle: a window's 100 Hz display refresh, which dispatches its
+#   repaints, sleeps while there is nothing to paint instead of waking the program for ever.
+set(FV_JUCE_PATCHED_DIR ${CMAKE_BINARY_DIR}/juce-patched)
+set(FV_JUCE_PATCHES ${CMAKE_CURRENT_LIST_DIR}/patches/linux-refresh-sleeps-when-idle.patch)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${FV_JUCE_PATCHES})
+file(REMOVE_RECURSE ${FV_JUCE_PATCHED_DIR})
+file(COPY ${JUCE_MODULES_DIR}/juce_gui_basics DESTINATION ${FV_JUCE_PATCHED_DIR})
+# Debian's sources have CRLF line ends; the patches have LF, as the patched files get first.
+execute_process(COMMAND sed -i "s/\\r$//" ${FV_JUCE_PATCHED_DIR}/juce_gui_basics/native/juce_linux_Windowing.cpp)
+foreach(patch_file ${FV_JUCE_PATCHES})
+    execute_process(COMMAND patch -p1 -s -i ${patch_file} WORKING_DIRECTORY ${FV_JUCE_PATCHED_DIR}
+                    RESULT_VARIABLE patch_result)
+    if(NOT patch_result EQUAL 0)
+        message(FATAL_ERROR "${patch_file} does not apply to JUCE in ${JUCE_MODULES_DIR}")
+    endif()
+endforeach()
+get_target_property(FV_GUI_BASICS_SOURCES juce_gui_basics INTERFACE_SOURCES)
+list(TRANSFORM FV_GUI_BASICS_SOURCES REPLACE "^${JUCE_MODULES_DIR}/juce_gui_basics/" "${FV_JUCE_PATCHED_DIR}/juce_gui_basics/"
+     OUTPUT_VARIABLE FV_GUI_BASICS_PATCHED_SOURCES)
+if(FV_GUI_BASICS_PATCHED_SOURCES STREQUAL FV_GUI_BASICS_SOURCES)
+    message(FATAL_ERROR "juce_gui_basics's sources are not below ${JUCE_MODULES_DIR}")
+endif()
+set_property(TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES ${FV_GUI_BASICS_PATCHED_SOURCES})
+
 foreach(module ${FERROVEL_JUCE_MODULES})
     target_link_libraries(ferrovel_juce PRIVATE juce::${module})
     target_compile_definitions(ferrovel_juce PUBLIC JUCE_MODULE_AVAILABLE_${module}=1)

@@ -82,20 +82,35 @@ bool QueuedWindowEvents::wakeIfWaiting()
 void QueuedWindowEvents::timerCallback()
 {
     ++timerWakeUps;
+    const bool refreshesCame = juce::Time::getMillisecondCounter() - lastLookMs <= (juce::uint32) windowCheckIntervalMs;
+    const auto wereFollowed = followed;
+
     // Refreshes that stopped coming (a window replaced by another at the same address) are
     // followed afresh.
-    if (! followed.empty() && juce::Time::getMillisecondCounter() - lastLookMs > (juce::uint32) windowCheckIntervalMs)
+    if (! refreshesCame)
         forgetWindows();
     followWindows();
+
     if (followed.empty())
     {
         ++looks;
         wakeIfWaiting();
+        return;
     }
+
+    // The followed windows have had nothing to paint for a while: nothing moves, and the check
+    // sleeps until their next refresh, unless a window came that has not refreshed yet.
+    const bool newWindow = std::any_of (followed.begin(), followed.end(), [&wereFollowed] (auto* peer)
+        { return std::find (wereFollowed.begin(), wereFollowed.end(), peer) == wereFollowed.end(); });
+    if (! refreshesCame && ! newWindow)
+        stopTimer();
 }
 
 void QueuedWindowEvents::onVBlank()
 {
+    if (! isTimerRunning())
+        startTimer (windowCheckIntervalMs);
+
     const auto now = juce::Time::getMillisecondCounter();
     if (now - lastLookMs < (juce::uint32) lookIntervalMs)
         return;
@@ -123,6 +138,6 @@ void QueuedWindowEvents::followWindows()
     }
 
     const int interval = followed.empty() ? lookIntervalMs : windowCheckIntervalMs;
-    if (getTimerInterval() != interval)
+    if (isTimerRunning() && getTimerInterval() != interval)
         startTimer (interval);
 }

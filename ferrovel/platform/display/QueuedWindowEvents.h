@@ -21,7 +21,10 @@
     The looks ride on the display refresh the toolkit runs for every window anyway, so that an
     idle program is not woken for them on top of it: while windows exist, a look happens at the
     first refresh 50 ms after the previous one, and a timer only checks once a second that a
-    followed window still lives. Without windows the looks run on the 50 ms timer. */
+    followed window still lives. A window's refresh runs while it has something to paint and for
+    3 s after its last paint; once the followed windows' refreshes have stopped, that check stops
+    too, until the next refresh (nothing moves, and no tick of the program asks anything of the
+    display that could leave events behind). Without windows the looks run on the 50 ms timer. */
 class QueuedWindowEvents : private juce::Timer,
                            private juce::ComponentPeer::VBlankListener
 {
