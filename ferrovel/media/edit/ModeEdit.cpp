@@ -353,7 +353,7 @@ void ModeEdit::visibilityChanged()
         totalLabel->setText (formatTotal (0), dontSendNotification);
         setControlsEnabled();
         ApplicationState::clearCurrentFileInTempFolder();
-        startTimer (400);
+        startTimer (timerIntervalMs);
         unsavedChanges = false;
         return;
     }

@@ -12,6 +12,7 @@
 #include "progress/ProgressProcess.h"
 #include "shell/dialogs/SaveDestination.h"
 #include "shell/modes/ModeBase.h"
+#include "shell/widgets/PointerRestWatch.h"
 
 class MovaraComponent;
 
@@ -19,7 +20,10 @@ class MovaraComponent;
     the step buttons, plays the marked range, steps by a second and saves the picture shown as a
     JPEG. Positions and the range are unsigned counts of 0.1 ms (see EditRange); the movie
     component speaks seconds. A 400 ms timer loads the file after the mode is shown, follows the
-    playback and runs the volume pop-up, which is a desktop window of its own while it shows.
+    playback and runs the volume pop-up, which is a desktop window of its own while it shows. It
+    sleeps while nothing it follows can change (the file loaded, the movie stopped, the bar not
+    dragged, the pop-up closed, no save running, the pointer at rest) and wakes with the pointer,
+    a click, a drag or a change of the markers or the volume.
     Saving the range (the Save button, manageFile and canChangeMode, ModeEditSave.cpp) writes the
     marked range as a movie or its sound into a folder the user chooses, while the progress program
     shows that the window is busy. A save that fails or is undone leaves the player on the source
@@ -74,6 +78,7 @@ public:
         pace is 1 + the range's whole seconds / divisor (64 for a movie, 48 for a sound). */
     static String makeSaveProgressArguments (uint32 start, uint32 end, int divisor, Rectangle<int> mainWindow,
                                              const String& typeface);
+    static constexpr int timerIntervalMs = 400;
     static constexpr int movieSaveDivisor = 64;
     static constexpr int soundSaveDivisor = 48;
 
@@ -119,6 +124,8 @@ public:
     bool isLoaded() const { return loadedState == 1; }
     bool hasVideo() const { return hasVideoFlag; }
     bool isVolumePopupShown() const { return volumePopup->isOpaque(); }
+    /** Whether the 400 ms tick runs now (it sleeps while nothing it follows can change). */
+    bool isFollowing() const { return isTimerRunning(); }
     /** The title drawn above the player: the kind of file, two spaces and its name. */
     String getTitleText() const;
 
@@ -130,6 +137,9 @@ private:
     bool currentFileIsMovie() const;
     void loadCurrentFile();
     void followPlayback();
+    bool hasPlaybackToFollow() const;
+    /** Starts the tick again while the mode shows, after something that it follows may have changed. */
+    void followAgain();
     void stopAtEndMarker();
     void updateVolumePopup();
     void showVolumePopup();
@@ -176,6 +186,7 @@ private:
     Pipe* progressPipe = nullptr;
     uint32 savedStart = 0, savedEnd = 0;   // the user's range while a save runs
     double lastDuration = 0;
+    PointerRestWatch pointerWatch { *this, [this] { followAgain(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModeEdit)
 };

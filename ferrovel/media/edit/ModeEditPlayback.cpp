@@ -47,6 +47,21 @@ void ModeEdit::timerCallback()
         stopAtEndMarker();
 
     getRequestListener().setUploadButtonEnabled ((markers->end - jmin (markers->start, markers->end)) / 10 > 1000);
+
+    if (! hasPlaybackToFollow() && pointerWatch.pointerHasRested())
+        stopTimer();
+}
+
+bool ModeEdit::hasPlaybackToFollow() const
+{
+    const bool loadToCome = loadedState != 1 || ! movie->isMovieOpen();
+    return loadToCome || playFlag || movie->isPlaying() || positionBar->dragging || isVolumePopupShown() || busy;
+}
+
+void ModeEdit::followAgain()
+{
+    if (isVisible() && ! isTimerRunning())
+        startTimer (timerIntervalMs);
 }
 
 void ModeEdit::loadCurrentFile()
@@ -181,6 +196,7 @@ void ModeEdit::applyVolume()
 //==============================================================================
 void ModeEdit::buttonClicked (Button* button)
 {
+    followAgain();
     if (! checkCurrentFileExists (true))
     {
         // The click does nothing: a toggle the click turned goes back.
@@ -361,6 +377,7 @@ void ModeEdit::takeSnapShot()
 //==============================================================================
 void ModeEdit::editSliderValueChanged (EditSlider*)
 {
+    followAgain();
     const int v = snapToHundredth (positionBar->value);
     timeLabel->setText (formatTime (v / 10), dontSendNotification);
     movie->setPosition (v / (double) EditRange::unitsPerSecond);
@@ -382,6 +399,7 @@ void ModeEdit::getEditSliderTooltip (EditSlider*, int value, String& text)
 
 void ModeEdit::editSliderReleased (EditSlider*)
 {
+    followAgain();
     if (! playFlag)
         return;
 
@@ -393,6 +411,7 @@ void ModeEdit::editSliderReleased (EditSlider*)
 
 void ModeEdit::abPointsChanged (ABPoints*, bool startMarker)
 {
+    followAgain();
     if (movie->isPlaying())
     {
         playFlag = false;
@@ -416,6 +435,7 @@ void ModeEdit::abPointsChanged (ABPoints*, bool startMarker)
 
 void ModeEdit::sliderValueChanged (Slider* slider)
 {
+    followAgain();
     if (slider != volumePopup.get())
         return;
 

@@ -62,6 +62,7 @@ void ModeEdit::hideHost() { movieHost->setVisible (false); }
 
 void ModeEdit::endBusy()
 {
+    followAgain();
     busy = false;
     repaint();
     showHost();

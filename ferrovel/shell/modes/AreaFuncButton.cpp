@@ -52,6 +52,16 @@ String message (const String& path)
 {
     return LocalizeManager::getInstance()->getMessage (path);
 }
+
+/** Disables the button without leaving the toolkit's click flash behind: a click whose press was
+    never painted (a quick tap) makes the toolkit show the button pressed, ticking every 100 ms until
+    it has painted that while enabled, so a button disabled by its own click would tick for as long
+    as it stays disabled. The flash ends as it ends when a button is hidden. */
+void disableWithoutFlash (Button& button)
+{
+    button.setEnabled (false);
+    static_cast<Component&> (button).visibilityChanged();
+}
 } // namespace
 
 void AreaFuncButton::setHelpMenuRunner (MenuRunner runner)    { menuRunner() = std::move (runner); }
@@ -173,7 +183,7 @@ void AreaFuncButton::currentModeChanged()
     if (current != nullptr)
     {
         current->setToggleState (true, dontSendNotification);
-        current->setEnabled (false);
+        disableWithoutFlash (*current);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "gui/FolderPanelTestSupport.h"
 #include "gui/PlayerTestSupport.h"
 #include "gui/ThumbnailPageWindow.h"
+#include "media/edit/ModeEdit.h"
 #include "media/folders/AreaFolderCtl.h"
 #include "media/thumbnails/ModeThumbnail.h"
 #include "platform/display/QueuedWindowEvents.h"
@@ -18,6 +19,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/PointerQueryCounter.h"
 #include "support/PostedMessages.h"
+#include "support/ThreadWakeUps.h"
 #include "upload/YouTubeService.h"
 
 #include <map>
@@ -125,6 +127,49 @@ PointerFollower folderPanel()
              [&area] { return area.isHoverLookRunning(); } };
 }
 
+/** 1 s of 160 x 120 H.264 at 30 frames per second with AAC sound: a movie that plays to its end soon. */
+File oneSecondMovie()
+{
+    MovieFixtures::Recipe r;
+    r.videoCodec = "libx264";
+    r.width = 160;
+    r.height = 120;
+    r.frameRate = { 30, 1 };
+    r.frames = 30;
+    r.gop = 30;
+    r.audioCodec = "aac";
+    return FerrovelTest::movieFixture (fixtureFolder(), "one.mov", r);
+}
+
+/** What wakes while the application's loop runs idle: the message thread, the ticks of the
+    program's pointer-following timers and the timer of the look for queued window events. */
+struct IdleFigures
+{
+    int64 messageThreadWakeUps = 0, pointerTicks = 0;
+    int queuedEventsTimerWakeUps = 0;
+};
+
+IdleFigures idleFigures (const QueuedWindowEvents& queued, int milliseconds)
+{
+    const auto self = FerrovelTest::currentThreadId();
+    const auto before = FerrovelTest::threadCounters();
+    const auto ticks = PointerRestWatch::getTicksSeen();
+    const int queuedWakeUps = queued.getTimerWakeUps();
+    FerrovelTest::runApplicationLoop (milliseconds);
+    const auto after = FerrovelTest::threadCounters();
+    return { after.at (self).sleeps - before.at (self).sleeps, PointerRestWatch::getTicksSeen() - ticks,
+             queued.getTimerWakeUps() - queuedWakeUps };
+}
+
+constexpr int idleSpanMs = 3000;
+// A window's refresh runs for 3 s after its last paint, and the look for queued window events
+// checks for up to 2 s more that refreshes still come.
+constexpr int refreshSettleMs = 5500;
+// The toolkit's own wake the message thread a few times in 3 s (its loop's 2 s wait, its focus
+// check every 1.7 s, its image cache's sweep every 2 s) and the message that ends the loop does
+// once; a refresh or a timer that runs on wakes it hundreds of times.
+constexpr int64 idleMessageThreadWakeUps = 20;
+
 PointerFollower enlargedViewAfterPlayback()
 {
     auto shown = std::make_shared<ViewOnScreen> (sixSecondMovie());
@@ -167,6 +212,58 @@ TEST (IdleAfterPlayback, TheMoviesThreadsSleepOnceItHasPlayedToItsEnd)
     // Played again, they wake: the count sees them.
     player.play();
     EXPECT_GT (wakeUpsWhileIdle (movieThreads, 500), 2);
+}
+
+TEST (IdleAfterPlayback, TheEditModeAndItsWindowSleepOnceTheMovieHasPlayed)
+{
+    QueuedWindowEvents queued;   // as the application keeps it
+    const File movie = oneSecondMovie();
+    ApplicationState::setCurrentFolder (movie.getParentDirectory());
+    ApplicationState::setCurrentFileName (movie.getFileName());
+    Component holder;
+    UnsetRequestListener requests;
+    ModeEdit mode;
+    mode.setRequestListener (&requests);
+    holder.addChildComponent (mode);
+    mode.setBounds (0, 0, 700, 500);
+    TestWindow window { holder, 700, 500 };
+    mode.setVisible (true);
+    ASSERT_TRUE (waitFor ([&mode] { return mode.isLoaded(); }));
+
+    FerrovelTest::clickThroughPeer (mode.getButton (ModeEdit::play));
+    ASSERT_TRUE (waitFor ([&mode] { return mode.getMovie().isPlaying(); }));
+    ASSERT_TRUE (waitFor ([&mode] { return ! mode.getMovie().isPlaying() && ! mode.getButton (ModeEdit::play).getToggleState(); }));
+
+    // Settled (the tick has seen the pointer at rest, the window its last paint), then nothing wakes.
+    EXPECT_TRUE (waitFor ([&mode] { return ! mode.isFollowing(); }));
+    FerrovelTest::runApplicationLoop (refreshSettleMs);
+    const auto idle = idleFigures (queued, idleSpanMs);
+    EXPECT_FALSE (mode.isFollowing());
+    EXPECT_EQ (0, idle.pointerTicks);
+    EXPECT_EQ (0, idle.queuedEventsTimerWakeUps);
+    EXPECT_LE (idle.messageThreadWakeUps, idleMessageThreadWakeUps);
+
+    // The pointer moving over it wakes the tick at once.
+    PeerMouse mouse (mode);
+    mouse.move ({ 100, 100 });
+    EXPECT_TRUE (mode.isFollowing());
+    mode.setVisible (false);
+}
+
+TEST (IdleAfterPlayback, TheEnlargedViewAndItsWindowSleepOnceTheMovieHasPlayed)
+{
+    QueuedWindowEvents queued;   // as the application keeps it
+    ViewOnScreen s (oneSecondMovie());
+    ASSERT_TRUE (s.showAndLoad());
+    ASSERT_TRUE (waitFor ([&s] { return ! s.view.isPlayingFlagSet() && ! s.view.getPlayer().isPlaying(); }));
+
+    EXPECT_TRUE (waitFor ([&s] { return ! s.view.isFollowing(); }));
+    FerrovelTest::runApplicationLoop (refreshSettleMs);
+    const auto idle = idleFigures (queued, idleSpanMs);
+    EXPECT_FALSE (s.view.isFollowing());
+    EXPECT_EQ (0, idle.pointerTicks);
+    EXPECT_EQ (0, idle.queuedEventsTimerWakeUps);
+    EXPECT_LE (idle.messageThreadWakeUps, idleMessageThreadWakeUps);
 }
 
 TEST (IdleAfterPlayback, TimersThatFollowThePointerSleepWhileItRests)
