@@ -20,55 +20,27 @@
 #include <string.h>
 
 #include "host-check.h"
+#include "host-scene.h"
 #include "readme/clear-update-region.h"
 
 enum { kWidth = 48, kHeight = 40, kFrames = 12 };
 
 static const double kStart = 50;
 
-/* A layer over (x, y, width, height) of its superlayer with a colour that is not opaque. */
-static TNXLayerRef add_layer(TNXLayerRef superlayer, float x, float y, float width, float height, float red,
-                             float green, float blue, float alpha)
-{
-    TNXLayerRef layer = TNXLayerCreate(NULL);
-    TNXLayerSetBounds(layer, DRRectMake(0, 0, width, height));
-    TNXLayerSetPosition(layer, DRPointMake(x + width / 2, y + height / 2));
-    DRColorRef color = DRColorCreateGenericRGB(red, green, blue, alpha);
-    TNXLayerSetBackgroundColor(layer, color);
-    DRColorRelease(color);
-    if (superlayer)
-        TNXLayerInsertSublayer(superlayer, layer, UINT32_MAX);
-    return layer;
-}
-
-static void animate(TNXLayerRef layer, const char *key_path, OBTypeRef from, OBTypeRef to)
-{
-    TNXAnimationRef animation = TNXAnimationCreate(kTNXBasicAnimation);
-    OBStringRef path = OBStringCreateWithCString(NULL, key_path, kOBStringEncodingUTF8);
-    TNXAnimationSetKeyPath(animation, path);
-    TNXAnimationSetFromValue(animation, from);
-    TNXAnimationSetToValue(animation, to);
-    TNXAnimationSetBeginTime(animation, kStart);
-    TNXAnimationSetDuration(animation, 1);
-    TNXLayerAddAnimation(layer, path, animation);
-    OBRelease(path);
-    OBRelease(animation);
-}
-
 /* The translucent root, a card fading out over it, and a square moving across both. */
 static TNXContextRef make_scene(void)
 {
     TNXContextRef context = TNXContextCreate(NULL);
-    TNXLayerRef root = add_layer(NULL, 0, 0, kWidth, kHeight, 0.1f, 0.2f, 0.4f, 0.25f);
-    TNXLayerRef card = add_layer(root, 4, 4, 24, 18, 1, 0.5f, 0, 0.75f);
-    TNXLayerRef square = add_layer(root, 30, 20, 10, 10, 0, 0.6f, 1, 0.5f);
+    TNXLayerRef root = host_add_layer(NULL, 0, 0, kWidth, kHeight, 0.1f, 0.2f, 0.4f, 0.25f);
+    TNXLayerRef card = host_add_layer(root, 4, 4, 24, 18, 1, 0.5f, 0, 0.75f);
+    TNXLayerRef square = host_add_layer(root, 30, 20, 10, 10, 0, 0.6f, 1, 0.5f);
     const float opaque = 1, gone = 0;
     OBNumberRef from_opacity = OBNumberCreate(NULL, kOBNumberFloat32Type, &opaque);
     OBNumberRef to_opacity = OBNumberCreate(NULL, kOBNumberFloat32Type, &gone);
-    animate(card, "opacity", from_opacity, to_opacity);
+    host_animate(card, "opacity", from_opacity, to_opacity, kStart);
     const float from[2] = {6 + 5, 12 + 5}, to[2] = {36 + 5, 26 + 5};
     TNXVectorRef from_position = TNXVectorCreate(2, from), to_position = TNXVectorCreate(2, to);
-    animate(square, "position", from_position, to_position);
+    host_animate(square, "position", from_position, to_position, kStart);
     TNXContextSetLayer(context, root);
     TNXContextFlush(context);
     OBRelease(from_opacity);

@@ -16,40 +16,13 @@
 #include <string.h>
 
 #include "host-check.h"
+#include "host-scene.h"
 #include "readme/draw-with-two-renderers.h"
 
 enum { kWidth = 40, kHeight = 32, kFrames = 8 };
 
 static const double kStart = 20;
 static uint32_t first_frame[kWidth * kHeight], second_frame[kWidth * kHeight];
-
-static TNXLayerRef add_layer(TNXLayerRef superlayer, float x, float y, float width, float height, float red,
-                             float green, float blue)
-{
-    TNXLayerRef layer = TNXLayerCreate(NULL);
-    TNXLayerSetBounds(layer, DRRectMake(0, 0, width, height));
-    TNXLayerSetPosition(layer, DRPointMake(x + width / 2, y + height / 2));
-    DRColorRef color = DRColorCreateGenericRGB(red, green, blue, 1);
-    TNXLayerSetBackgroundColor(layer, color);
-    DRColorRelease(color);
-    if (superlayer)
-        TNXLayerInsertSublayer(superlayer, layer, UINT32_MAX);
-    return layer;
-}
-
-static void animate(TNXLayerRef layer, const char *key_path, OBTypeRef from, OBTypeRef to)
-{
-    TNXAnimationRef animation = TNXAnimationCreate(kTNXBasicAnimation);
-    OBStringRef path = OBStringCreateWithCString(NULL, key_path, kOBStringEncodingUTF8);
-    TNXAnimationSetKeyPath(animation, path);
-    TNXAnimationSetFromValue(animation, from);
-    TNXAnimationSetToValue(animation, to);
-    TNXAnimationSetBeginTime(animation, kStart);
-    TNXAnimationSetDuration(animation, 1);
-    TNXLayerAddAnimation(layer, path, animation);
-    OBRelease(path);
-    OBRelease(animation);
-}
 
 static TNRenderOGLRef software_renderer(uint32_t *pixels)
 {
@@ -62,16 +35,16 @@ static TNRenderOGLRef software_renderer(uint32_t *pixels)
 int main(void)
 {
     TNXContextRef context = TNXContextCreate(NULL);
-    TNXLayerRef root = add_layer(NULL, 0, 0, kWidth, kHeight, 0, 0, 1);
-    TNXLayerRef card = add_layer(root, 2, 2, 16, 12, 1, 1, 0);
-    TNXLayerRef square = add_layer(root, 28, 20, 8, 8, 1, 0, 0);
+    TNXLayerRef root = host_add_layer(NULL, 0, 0, kWidth, kHeight, 0, 0, 1, 1);
+    TNXLayerRef card = host_add_layer(root, 2, 2, 16, 12, 1, 1, 0, 1);
+    TNXLayerRef square = host_add_layer(root, 28, 20, 8, 8, 1, 0, 0, 1);
     const float opaque = 1, gone = 0;
     OBNumberRef from_opacity = OBNumberCreate(NULL, kOBNumberFloat32Type, &opaque);
     OBNumberRef to_opacity = OBNumberCreate(NULL, kOBNumberFloat32Type, &gone);
-    animate(card, "opacity", from_opacity, to_opacity);
+    host_animate(card, "opacity", from_opacity, to_opacity, kStart);
     const float from[2] = {4 + 4, 20 + 4}, to[2] = {28 + 4, 20 + 4};
     TNXVectorRef from_position = TNXVectorCreate(2, from), to_position = TNXVectorCreate(2, to);
-    animate(square, "position", from_position, to_position);
+    host_animate(square, "position", from_position, to_position, kStart);
     TNXContextSetLayer(context, root);
     TNXContextFlush(context);
 
