@@ -34,14 +34,7 @@ constexpr int idleBenchSpanMs = 10000;
 /** 1 s of 640x480 H.264 at 30 frames per second with AAC sound, in a folder of the media folder. */
 File idleBenchMovie()
 {
-    MovieFixtures::Recipe r;
-    r.videoCodec = "libx264";
-    r.width = 640;
-    r.height = 480;
-    r.frameRate = { 30, 1 };
-    r.frames = 30;
-    r.gop = 30;
-    r.audioCodec = "aac";
+    const auto r = MovieFixtures::h264WithSound (640, 480, 30);
     const auto folder = File (getMediaFolderPath()).getChildFile ("Idle");
     folder.createDirectory();
     return WindowBench::ensureMovie (folder.getChildFile ("one.mov"), r, "the 1 s movie");

@@ -130,14 +130,7 @@ PointerFollower folderPanel()
 /** 1 s of 160 x 120 H.264 at 30 frames per second with AAC sound: a movie that plays to its end soon. */
 File oneSecondMovie()
 {
-    MovieFixtures::Recipe r;
-    r.videoCodec = "libx264";
-    r.width = 160;
-    r.height = 120;
-    r.frameRate = { 30, 1 };
-    r.frames = 30;
-    r.gop = 30;
-    r.audioCodec = "aac";
+    const auto r = MovieFixtures::h264WithSound (160, 120, 30);
     return FerrovelTest::movieFixture (fixtureFolder(), "one.mov", r);
 }
 

@@ -33,14 +33,7 @@ inline File fixtureFolder()
 /** 6 s of 160 x 120 H.264 at 30 frames per second with AAC sound. */
 inline File sixSecondMovie()
 {
-    MovieFixtures::Recipe r;
-    r.videoCodec = "libx264";
-    r.width = 160;
-    r.height = 120;
-    r.frameRate = { 30, 1 };
-    r.frames = 180;
-    r.gop = 30;
-    r.audioCodec = "aac";
+    const auto r = MovieFixtures::h264WithSound (160, 120, 180);
     return FerrovelTest::movieFixture (fixtureFolder(), "six.mov", r);
 }
 

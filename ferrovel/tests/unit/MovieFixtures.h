@@ -40,6 +40,21 @@ struct Recipe
     bool numbered = false;           // the frame number drawn in as bars (see numberBars), not only as brightness
 };
 
+/** H.264 at 30 frames per second with a key frame every second and AAC sound: a recording as the
+    players see one. */
+inline Recipe h264WithSound (int width, int height, int frames)
+{
+    Recipe recipe;
+    recipe.videoCodec = "libx264";
+    recipe.width = width;
+    recipe.height = height;
+    recipe.frameRate = { 30, 1 };
+    recipe.frames = frames;
+    recipe.gop = 30;
+    recipe.audioCodec = "aac";
+    return recipe;
+}
+
 /** A small H.264 movie of numbered pictures at 30 frames per second, a key frame every 30: the
     movie the frame-exactness tests decode beside FFmpeg. */
 inline Recipe numberedSteps (int frames)
