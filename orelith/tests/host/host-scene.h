@@ -3,8 +3,10 @@
 #pragma once
 
 #include <Orelith/TNXAnimation.h>
+#include <Orelith/TNXFilter.h>
 #include <Orelith/TNXLayer.h>
 #include <Orelith/TNXLayerAppearance.h>
+#include <Obrion/OBNumber.h>
 #include <Obrion/OBString.h>
 #include <stdint.h>
 
@@ -37,4 +39,25 @@ static inline void host_animate(TNXLayerRef layer, const char *key_path, OBTypeR
     TNXLayerAddAnimation(layer, path, animation);
     OBRelease(path);
     OBRelease(animation);
+}
+
+/* Fades the layer's opacity from one value to another over the second after begin_time. */
+static inline void host_animate_opacity(TNXLayerRef layer, float from, float to, double begin_time)
+{
+    OBNumberRef from_value = OBNumberCreate(NULL, kOBNumberFloat32Type, &from);
+    OBNumberRef to_value = OBNumberCreate(NULL, kOBNumberFloat32Type, &to);
+    host_animate(layer, "opacity", from_value, to_value, begin_time);
+    OBRelease(from_value);
+    OBRelease(to_value);
+}
+
+/* Moves the layer's position from one point to another over the second after begin_time. */
+static inline void host_animate_position(TNXLayerRef layer, float from_x, float from_y, float to_x, float to_y,
+                                         double begin_time)
+{
+    const float from[2] = {from_x, from_y}, to[2] = {to_x, to_y};
+    TNXVectorRef from_value = TNXVectorCreate(2, from), to_value = TNXVectorCreate(2, to);
+    host_animate(layer, "position", from_value, to_value, begin_time);
+    OBRelease(from_value);
+    OBRelease(to_value);
 }

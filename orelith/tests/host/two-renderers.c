@@ -38,13 +38,8 @@ int main(void)
     TNXLayerRef root = host_add_layer(NULL, 0, 0, kWidth, kHeight, 0, 0, 1, 1);
     TNXLayerRef card = host_add_layer(root, 2, 2, 16, 12, 1, 1, 0, 1);
     TNXLayerRef square = host_add_layer(root, 28, 20, 8, 8, 1, 0, 0, 1);
-    const float opaque = 1, gone = 0;
-    OBNumberRef from_opacity = OBNumberCreate(NULL, kOBNumberFloat32Type, &opaque);
-    OBNumberRef to_opacity = OBNumberCreate(NULL, kOBNumberFloat32Type, &gone);
-    host_animate(card, "opacity", from_opacity, to_opacity, kStart);
-    const float from[2] = {4 + 4, 20 + 4}, to[2] = {28 + 4, 20 + 4};
-    TNXVectorRef from_position = TNXVectorCreate(2, from), to_position = TNXVectorCreate(2, to);
-    host_animate(square, "position", from_position, to_position, kStart);
+    host_animate_opacity(card, 1, 0, kStart);
+    host_animate_position(square, 4 + 4, 20 + 4, 28 + 4, 20 + 4, kStart);
     TNXContextSetLayer(context, root);
     TNXContextFlush(context);
 
@@ -75,10 +70,6 @@ int main(void)
     TNRenderOGLDestroy(first);
     TNRenderOGLDestroy(second);
     TNXContextInvalidate(context);
-    OBRelease(from_opacity);
-    OBRelease(to_opacity);
-    OBRelease(from_position);
-    OBRelease(to_position);
     OBRelease(square);
     OBRelease(card);
     OBRelease(root);
