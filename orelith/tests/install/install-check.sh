@@ -32,10 +32,11 @@ fail() {
 step() { echo "== $*"; }
 
 # What an install could write into the build folder: Orelith's part of it but the tests' outputs,
-# and the top folder but CMake's own list of installed files (install_manifest.txt).
+# and the top folder but CMake's own list of installed files (install_manifest.txt) and the logs that
+# whoever runs the tests keeps there while this check runs.
 build_changes() {
     {
-        find "$build" -maxdepth 1 -type f -newer "$1" ! -name 'install_manifest*.txt'
+        find "$build" -maxdepth 1 -type f -newer "$1" ! -name 'install_manifest*.txt' ! -name '*.log'
         find "$build/orelith" -path "$build/orelith/tests" -prune -o -newer "$1" -print
     } | sort
 }
