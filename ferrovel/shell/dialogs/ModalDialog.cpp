@@ -1,5 +1,6 @@
 #include "shell/dialogs/ModalDialog.h"
 
+#include "platform/display/ModalLoop.h"
 #include "shell/dialogs/FVDialog.h"
 #include "shell/dialogs/FVDialogWindow.h"
 #include "shell/widgets/FVLookAndFeel.h"
@@ -75,7 +76,7 @@ int runModalDialogWindow (const String& message, const String& lookAndFeelTypefa
         window.setVisible (true);
         window.toFront (false);
 
-        exitValue = window.runModalLoop();
+        exitValue = ModalLoop::run (window);   // asleep while the box waits for the user
 
         window.removeFromDesktop();
         window.clearContentComponent();

@@ -6,6 +6,7 @@
 #include "shell/dialogs/SaveConfirmDialog.h"
 #include "shell/dialogs/SaveFileDialog.h"
 #include "support/TestEnvironment.h"
+#include "support/ThreadWakeUps.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,29 @@ TEST (ModalDialog, OkBoxGivesOneOnlyForOk)
     EXPECT_EQ (1, runBox (okBox, clickButtonNamed ("DialogOK")));
     EXPECT_EQ (0, runBox (okBox, requestCloseThroughPeer));
     EXPECT_EQ (1, runBox (okBox, [] (DialogWindow& w) { pressEscapeThen (w, clickButtonNamed ("DialogOK")); }));
+}
+
+TEST (ModalDialog, ABoxWaitingForTheUserLetsTheMessageThreadSleep)
+{
+    // The box waits untouched; its window's display refresh stops 3 s after its last paint, so the
+    // message thread's wake-ups are counted from 4 s to 6 s, then the box is answered. A loop that
+    // looks for messages every millisecond wakes about 2,000 times in that span.
+    const String messageThread = currentThreadId();
+    int64 sleepsAtStart = 0, sleepsAtEnd = 0;
+    const int result = runBox (okBox, [&] (DialogWindow& window)
+    {
+        Component::SafePointer<DialogWindow> box (&window);
+        Timer::callAfterDelay (4000, [&] { sleepsAtStart = threadCounters()[messageThread].sleeps; });
+        Timer::callAfterDelay (6000, [&, box]
+        {
+            sleepsAtEnd = threadCounters()[messageThread].sleeps;
+            if (box != nullptr)
+                clickButtonNamed ("DialogOK") (*box);
+        });
+    });
+    EXPECT_EQ (1, result);
+    ASSERT_GT (sleepsAtStart, 0);
+    EXPECT_LT (sleepsAtEnd - sleepsAtStart, 200);
 }
 
 TEST (ModalDialog, OkCancelBoxGivesOneForOkAndZeroOtherwise)
