@@ -2,7 +2,6 @@
 
 #include "media/folders/FolderMenuRules.h"
 #include "platform/files/FileTransfer.h"
-#include "platform/fonts/TextFont.h"
 #include "shell/l10n/UIFont.h"
 #include "shell/modes/ModeType.h"
 #include "shell/settings/ApplicationState.h"
@@ -24,7 +23,7 @@ void AreaFolderCtl::startRename (FVTreeViewItem* item)
     closeRenameEditor();
     tree->scrollToKeepItemVisible (item);
     renameEditor->setText (item->getText(), false);
-    renameEditor->applyFontToAllText (fontForText (renameEditor->getFont(), item->getText()));
+    renameEditor->followTextFont();
     addAndMakeVisible (renameEditor.get());
 
     // Over the item's row, from its left edge to the right edge of the tree's visible part.

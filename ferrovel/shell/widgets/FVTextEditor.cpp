@@ -11,3 +11,9 @@ void FVTextEditor::inputAttemptWhenModal()
     if (listener != nullptr)
         listener->textEditorInputAttemptWhenModal (this);
 }
+
+void FVTextEditor::insertTextAtCaret (const String& text)
+{
+    TextEditor::insertTextAtCaret (text);
+    fontFollower.follow();
+}

@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "shell/widgets/EditorFontFollower.h"
+
 class FVTextEditor;
 
 class FVTextEditorListener
@@ -11,7 +13,9 @@ public:
     virtual void textEditorInputAttemptWhenModal (FVTextEditor*) {}
 };
 
-/** The inline editor in which a folder gets its name: runs modally and reports a click outside. */
+/** The inline editor in which a folder gets its name: runs modally and reports a click outside.
+    Its text keeps a face that has its letters (see EditorFontFollower): at once for typed and
+    pasted text, after followTextFont() for text set without notification. */
 class FVTextEditor : public TextEditor
 {
 public:
@@ -19,9 +23,14 @@ public:
 
     void setListener (FVTextEditorListener* l) { listener = l; }
     void inputAttemptWhenModal() override;
+    void insertTextAtCaret (const String& text) override;
+
+    /** Puts all the text in the face its letters need now (see EditorFontFollower::follow). */
+    void followTextFont() { fontFollower.follow(); }
 
 private:
     FVTextEditorListener* listener = nullptr;
+    EditorFontFollower fontFollower { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FVTextEditor)
 };

@@ -39,6 +39,7 @@ void NotifyingTextEditor::mouseDoubleClick (const MouseEvent& e)
 void NotifyingTextEditor::insertTextAtCaret (const String& text)
 {
     TextEditor::insertTextAtCaret (text);
+    fontFollower.follow();
     postCaretMoveIfAny();
 }
 

@@ -2,9 +2,13 @@
 
 #include <JuceHeader.h>
 
+#include "shell/widgets/EditorFontFollower.h"
+
 /** A TextEditor that also tells when its caret moved and when it gained the keyboard focus, which
     the toolkit's editor does not. Both are posted through the message queue, like the toolkit's
-    own notifications; a posted message for an editor deleted meanwhile is dropped. */
+    own notifications; a posted message for an editor deleted meanwhile is dropped.
+    Its text keeps a face that has its letters (see EditorFontFollower): at once for typed and
+    pasted text, after followTextFont() for text set without notification. */
 class NotifyingTextEditor : public TextEditor
 {
 public:
@@ -17,6 +21,9 @@ public:
     };
 
     explicit NotifyingTextEditor (const String& name, juce_wchar passwordCharacter = 0);
+
+    /** Puts all the text in the face its letters need now (see EditorFontFollower::follow). */
+    void followTextFont() { fontFollower.follow(); }
 
     void addCaretAndFocusListener (CaretAndFocusListener* l) { caretListeners.add (l); }
     void removeCaretAndFocusListener (CaretAndFocusListener* l) { caretListeners.remove (l); }
@@ -36,6 +43,7 @@ private:
 
     int reportedCaret = 0;
     ListenerList<CaretAndFocusListener> caretListeners;
+    EditorFontFollower fontFollower { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NotifyingTextEditor)
 };

@@ -66,6 +66,7 @@ void OnScreenTextField::makeEditor()
     // In the window first: the editor colours text as it is inserted, with the look it has then.
     addAndMakeVisible (*editor);
     editor->setText (text, false);
+    editor->followTextFont();
     if (selection.isEmpty())
         editor->setCaretPosition (caret);
     else
@@ -98,7 +99,10 @@ void OnScreenTextField::setFont (const Font& font)
 {
     settings.font = font;
     if (editor != nullptr)
+    {
         editor->setFont (font);
+        editor->followTextFont();
+    }
 }
 
 void OnScreenTextField::setMultiLine (bool multiLine, bool wordWrap)
@@ -133,6 +137,7 @@ void OnScreenTextField::setText (const String& newText, bool sendNotification)
     if (editor != nullptr)
     {
         editor->setText (newText, sendNotification);
+        editor->followTextFont();
         return;
     }
 
