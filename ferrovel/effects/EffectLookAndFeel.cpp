@@ -1,5 +1,6 @@
 #include "effects/EffectLookAndFeel.h"
 
+#include "platform/fonts/TextFont.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/widgets/KnobPicture.h"
 
@@ -16,12 +17,33 @@ EffectLookAndFeel::~EffectLookAndFeel() = default;
 
 Font EffectLookAndFeel::getPopupMenuFont()
 {
-    return LocalizeManager::getInstance()->getFont ("Main");
+    return fontForText (LocalizeManager::getInstance()->getFont ("Main"), menuItemText);
+}
+
+void EffectLookAndFeel::getIdealPopupMenuItemSize (const String& text, bool isSeparator, int standardMenuItemHeight,
+                                                   int& idealWidth, int& idealHeight)
+{
+    const ScopedValueSetter<String> item (menuItemText, text);
+    LookAndFeel_V2::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+}
+
+void EffectLookAndFeel::drawPopupMenuItem (Graphics& g, const Rectangle<int>& area, bool isSeparator, bool isActive,
+                                           bool isHighlighted, bool isTicked, bool hasSubMenu, const String& text,
+                                           const String& shortcutKeyText, const Drawable* icon, const Colour* textColour)
+{
+    const ScopedValueSetter<String> item (menuItemText, text + shortcutKeyText);
+    LookAndFeel_V2::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
+                                       shortcutKeyText, icon, textColour);
 }
 
 Font EffectLookAndFeel::getComboBoxFont (ComboBox&)
 {
     return LocalizeManager::getInstance()->getFont ("Main");
+}
+
+Font EffectLookAndFeel::getLabelFont (Label& label)
+{
+    return fontForText (label.getFont(), label.getText());
 }
 
 void EffectLookAndFeel::drawComboBox (Graphics& g, int width, int height, bool, int buttonX, int buttonY,

@@ -1,5 +1,6 @@
 #include "effects/EffectPullDownMenu.h"
 
+#include "platform/fonts/TextFont.h"
 #include "shell/l10n/JXMLDocument.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/settings/ErrorLog.h"
@@ -89,7 +90,7 @@ void EffectPullDownMenu::setMenuWidth (int width)
 
 void EffectPullDownMenu::paint (Graphics& g)
 {
-    g.setFont (LocalizeManager::getInstance()->getFont ("Main").withHeight (12.0f));
+    g.setFont (fontForText (LocalizeManager::getInstance()->getFont ("Main").withHeight (12.0f), title));
     g.setColour (Colours::white);
     g.drawText (title, 0, 0, getWidth(), titleHeight, Justification::centredLeft, false);
 }

@@ -1,5 +1,7 @@
 #include "support/ScopedMessageFile.h"
 #include "effects/EffectLookAndFeel.h"
+#include "effects/EffectPullDownMenu.h"
+#include "support/MissingGlyphs.h"
 #include "shell/widgets/KnobPicture.h"
 
 #include <BinaryData.h>
@@ -117,3 +119,64 @@ TEST (EffectLookAndFeel, SliderThumbIsTheKnobAtTheValuesShare)
     }
 }
 } // namespace
+
+namespace
+{
+/** The look with the font it gave the menu item last measured or drawn. */
+struct FontRecordingLook : public EffectLookAndFeel
+{
+    Font getPopupMenuFont() override { return used = EffectLookAndFeel::getPopupMenuFont(); }
+    Font used;
+};
+} // namespace
+
+/** Under the English messages (a Latin "Main" font), every preset of the three menus of both
+    message files is measured and drawn in the menu's height in a face that has its letters, and
+    shown so in the box; the English presets keep the "Main" font itself. */
+TEST (EffectLookAndFeel, EveryPresetOfBothMessageFilesShowsItsLetters)
+{
+    FerrovelTest::ScopedMessageFile messages ("effect-menu-glyphs", {});
+    const auto mainFont = LocalizeManager::getInstance()->getFont ("Main");
+    const File shippedData (getLanguageDataFilePath());
+
+    for (const auto* fileName : { "language_data_en.xml", "language_data_jp.xml" })
+    {
+        for (const auto* name : { "Reverb", "Mastering", "Normalize" })
+        {
+            EffectPullDownMenu menu ("Title", shippedData.getSiblingFile (fileName).getFullPathName(), name);
+            ASSERT_GT (menu.getNumItems(), 1) << fileName << " " << name;
+
+            for (int i = 0; i < menu.getNumItems(); ++i)
+            {
+                const auto text = menu.getItemText (i);
+                SCOPED_TRACE (text);
+                FontRecordingLook look;
+
+                int width = 0, height = 0;
+                look.getIdealPopupMenuItemSize (text, false, 20, width, height);
+                EXPECT_EQ (String(), FerrovelTest::lettersMissingIn (look.used, text)) << look.used.getTypefaceName();
+
+                Image image (Image::ARGB, width, height, true);
+                Graphics g (image);
+                look.used = {};
+                look.drawPopupMenuItem (g, image.getBounds(), false, true, false, false, false, text, {}, nullptr, nullptr);
+                EXPECT_EQ (String(), FerrovelTest::lettersMissingIn (look.used, text)) << look.used.getTypefaceName();
+                EXPECT_EQ (mainFont.getHeight(), look.used.getHeight());
+
+                auto& box = menu.getComboBox();
+                box.setSelectedId (i + 1, dontSendNotification);
+                Label* label = nullptr;
+                for (auto* child : box.getChildren())
+                    if (auto* l = dynamic_cast<Label*> (child))
+                        label = l;
+                ASSERT_NE (nullptr, label);
+                ASSERT_EQ (text, label->getText());
+                const auto shown = box.getLookAndFeel().getLabelFont (*label);
+                EXPECT_EQ (String(), FerrovelTest::lettersMissingIn (shown, text)) << shown.getTypefaceName();
+
+                if (String (fileName) == "language_data_en.xml")
+                    EXPECT_EQ (mainFont.getTypefaceName(), look.used.getTypefaceName());
+            }
+        }
+    }
+}
