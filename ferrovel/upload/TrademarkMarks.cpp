@@ -1,5 +1,7 @@
 #include "upload/TrademarkMarks.h"
 
+#include "platform/fonts/TextFont.h"
+
 namespace TrademarkMarks
 {
 const char* const serviceName = "YouTube";
@@ -18,6 +20,7 @@ std::vector<Piece> layOut (const String& text, const Font& font, float left)
     std::vector<Piece> pieces;
     const String name (serviceName);
     const float markWidth = markFont (font).getStringWidthFloat (markText) + 2.0f * markGap;
+    const auto textFont = fontForText (font, text);
     float x = left;
 
     const auto add = [&] (const String& pieceText, float width, bool isMark) {
@@ -26,7 +29,7 @@ std::vector<Piece> layOut (const String& text, const Font& font, float left)
     };
     const auto addRun = [&] (const String& run) {
         if (run.isNotEmpty())
-            add (run, font.getStringWidthFloat (run), false);
+            add (run, textFont.getStringWidthFloat (run), false);
     };
 
     int runStart = 0;
@@ -50,6 +53,7 @@ float getWidth (const String& text, const Font& font)
 void drawText (Graphics& g, const String& text, const Font& font, Rectangle<int> area)
 {
     const int textTop = area.getCentreY() - roundToInt (font.getHeight() / 2.0f);
+    const auto textFont = fontForText (font, text);
 
     for (const auto& piece : layOut (text, font, (float) area.getX()))
     {
@@ -61,7 +65,7 @@ void drawText (Graphics& g, const String& text, const Font& font, Rectangle<int>
         }
         else
         {
-            g.setFont (font);
+            g.setFont (textFont);
             g.drawText (piece.text, Rectangle<float> (piece.x, (float) area.getY(), piece.width + 1.0f, (float) area.getHeight()),
                         Justification::centredLeft, false);
         }

@@ -21,7 +21,8 @@ struct Piece
     bool isMark;
 };
 
-/** The line `text` in `font` from x = `left`: runs of text and the marks between them, in order. */
+/** The line `text` in `font` from x = `left`: runs of text and the marks between them, in order.
+    The runs are measured and drawn in the face their letters need (fontForText). */
 std::vector<Piece> layOut (const String& text, const Font& font, float left);
 
 /** The width of the laid-out line. */

@@ -1,6 +1,7 @@
 #include "upload/YouTubeInputInfo.h"
 
 #include "effects/EffectLookAndFeel.h"
+#include "platform/fonts/TextFont.h"
 #include "shell/l10n/JXMLDocument.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/l10n/UIFont.h"
@@ -219,13 +220,16 @@ void YouTubeInputInfo::placeControls()
 void YouTubeInputInfo::paintPage (Graphics& g)
 {
     const auto font = LocalizeManager::getInstance()->getFont ("Main").withHeight (fontHeight).boldened();
-    g.setFont (font);
     g.setColour (Colours::white);
     for (const auto& text : pageTexts)
+    {
+        g.setFont (fontForText (font, message (text.path)));
         g.drawText (message (text.path), text.bounds.translated (0, -scrollOffset), Justification::centredLeft, false);
+    }
 
     GlyphArrangement notice;
-    notice.addJustifiedText (font, message ("Area/Work/Upload/YouTubeInputInfo/Important"), importantX,
+    const auto important = message ("Area/Work/Upload/YouTubeInputInfo/Important");
+    notice.addJustifiedText (fontForText (font, important), important, importantX,
                              importantBaseline - (float) scrollOffset, importantWidth, Justification::left);
     notice.draw (g);
 

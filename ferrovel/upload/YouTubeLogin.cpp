@@ -1,5 +1,6 @@
 #include "upload/YouTubeLogin.h"
 
+#include "platform/fonts/TextFont.h"
 #include "shell/dialogs/FVProgressWindow.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/settings/AppSetting.h"
@@ -227,9 +228,12 @@ void YouTubeLogin::placeControls()
 
 void YouTubeLogin::paintPage (Graphics& g)
 {
-    g.setFont (LocalizeManager::getInstance()->getFont ("Area/Work/Upload/Win").withHeight (fontHeight).boldened());
+    const auto font = LocalizeManager::getInstance()->getFont ("Area/Work/Upload/Win").withHeight (fontHeight).boldened();
     g.setColour (Colours::white);
     for (const auto& text : pageTexts)
+    {
+        g.setFont (fontForText (font, message (text.path)));
         g.drawText (message (text.path), text.bounds.translated (0, -scrollOffset), Justification::centredLeft, false);
+    }
     placeControls();
 }

@@ -1,5 +1,6 @@
 #include "upload/YouTubeUploadResult.h"
 
+#include "platform/fonts/TextFont.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "upload/TrademarkMarks.h"
 #include "upload/YouTubeService.h"
@@ -38,7 +39,7 @@ YouTubeUploadResult::YouTubeUploadResult()
     confirmLink = std::make_unique<HyperlinkButton> (message ("Area/Work/Upload/YouTubeUploadResult/Confirm"),
                                                      URL (YouTubeService::current().getMyVideosUrl()));
     confirmLink->setName ("confirmLink");
-    confirmLink->setFont (font, false, Justification::centred);
+    confirmLink->setFont (fontForText (font, confirmLink->getButtonText()), false, Justification::centred);
     confirmLink->setColour (HyperlinkButton::textColourId, Colours::white);
     controls.add (confirmLink.get());
     placeControls();
