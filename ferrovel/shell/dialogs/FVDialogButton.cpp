@@ -1,6 +1,5 @@
 #include "shell/dialogs/FVDialogButton.h"
 
-#include "platform/fonts/TextFont.h"
 #include "shell/l10n/LocalizeManager.h"
 
 #include <BinaryData.h>
@@ -34,7 +33,7 @@ void FVDialogButton::paintOverChildren (Graphics& g)
     // The caption goes over the picture, which is a child drawable of the button.
     auto font = LocalizeManager::getInstance()->getFont ("Other");
     font.setHeight (11.0f);
-    g.setFont (fontForText (font, getButtonText()));
+    g.setFont (font);
     g.setColour (Colours::black);
     g.drawFittedText (getButtonText(), 6, 0, getWidth() - 12, getHeight(), Justification::centred, 1, 0.7f);
 }
