@@ -58,15 +58,6 @@ struct TitleWindow
     NativeEditor field { "InputTitle", &events, false };
 };
 
-int countDifferentPixels (const Image& a, const Image& b)
-{
-    int different = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            different += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-    return different;
-}
-
 void expectDrawnWithItsLetters (TitleWindow& w, const String& text)
 {
     ASSERT_EQ (text, w.field.getText());
@@ -75,7 +66,7 @@ void expectDrawnWithItsLetters (TitleWindow& w, const String& text)
 
     const auto [letters, boxes] = w.drawnWithBoxes (text);
     ASSERT_EQ (letters.getBounds(), boxes.getBounds());
-    EXPECT_GT (countDifferentPixels (letters, boxes), 20) << text;
+    EXPECT_GT (FerrovelTest::countDifferentPixels (letters, boxes), 20) << text;
 }
 } // namespace EditorGlyphsTest
 

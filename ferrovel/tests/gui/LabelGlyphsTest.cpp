@@ -2,6 +2,7 @@
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/settings/AppFolders.h"
 #include "shell/widgets/FVLookAndFeel.h"
+#include "support/MissingGlyphs.h"
 
 #include <gtest/gtest.h>
 
@@ -48,15 +49,6 @@ int countInkedPixels (const Image& image)
     return inked;
 }
 
-int countDifferentPixels (const Image& a, const Image& b)
-{
-    int different = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            different += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-    return different;
-}
-
 Image drawInWindow (const String& text)
 {
     LabelWindow window (text);
@@ -80,5 +72,5 @@ TEST (LabelGlyphs, AJapaneseLabelIsDrawnWithItsLettersNotEmptyBoxes)
     ASSERT_EQ (letters.getBounds(), boxes.getBounds());
     EXPECT_GT (countInkedPixels (letters), 20);
     EXPECT_GT (countInkedPixels (boxes), 0);
-    EXPECT_GT (countDifferentPixels (letters, boxes), 20);
+    EXPECT_GT (FerrovelTest::countDifferentPixels (letters, boxes), 20);
 }

@@ -32,4 +32,14 @@ inline String lettersMissingIn (const Font& font, const String& text)
 
     return missing;
 }
+/** How many pixels of two pictures of one size differ: a text drawn with its letters against the
+    same places drawn as empty boxes. */
+inline int countDifferentPixels (const Image& a, const Image& b)
+{
+    int different = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            different += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return different;
+}
 } // namespace FerrovelTest
