@@ -5,20 +5,24 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 JOBS=${JOBS:-$(nproc)}
 
-# Installs every package of scripts/packages.txt that is not installed yet.
-install_missing_packages() {
+# Brings every package of scripts/packages.txt to the version the registry has now: the missing ones
+# are installed and the installed ones upgraded, so that a machine set up earlier builds and tests with
+# what a fresh one gets. Without the registry, a machine that has every package goes on with what it has.
+install_packages() {
     local wanted missing=()
     mapfile -t wanted < <(grep -v '^\s*#' "$ROOT/scripts/packages.txt" | sed 's/\s.*//' | grep -v '^$')
     for pkg in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
     done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
+    [ ${#missing[@]} -eq 0 ] || echo "Installing: ${missing[*]}"
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo=sudo
     export DEBIAN_FRONTEND=noninteractive
-    $sudo apt-get update -q
-    $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+    local status=0
+    { $sudo apt-get update -q && $sudo apt-get install -y -q --no-install-recommends "${wanted[@]}"; } || status=$?
+    [ $status -eq 0 ] && return 0
+    [ ${#missing[@]} -eq 0 ] || return $status
+    echo "Could not bring the packages up to date (status $status); going on with the installed ones" >&2
 }
 
 # Configures and builds everything into $BUILD_DIR; extra arguments go to cmake's configure. The
