@@ -15,11 +15,34 @@ namespace {
 
 constexpr uint32_t kSide = 8;
 
+EGLDisplay surfaceless_display(const EGLAttrib *attributes)
+{
+    return eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, attributes);
+}
+
+// Keeps the driver loaded while the program runs. The tests terminate the display they hand over,
+// and terminating the last display of a driver unloads it; Mesa's software driver loses a few blocks
+// at each unload, which LeakSanitizer can then neither name nor suppress (its code is gone), so that
+// they would hide a leak of ours. A second display of the same driver, told apart by its (empty)
+// attribute list and initialised until the end, holds the driver; it is never terminated.
+class DriverKeptLoaded : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static const EGLAttrib kNoAttributes[] = {EGL_NONE};
+        const EGLDisplay kept = surfaceless_display(kNoAttributes);
+        ASSERT_NE(kept, EGL_NO_DISPLAY);
+        ASSERT_NE(kept, surfaceless_display(nullptr)) << "the kept display must not be the one the tests terminate";
+        ASSERT_TRUE(eglInitialize(kept, nullptr, nullptr));
+    }
+};
+const auto *const kDriverKeptLoaded = ::testing::AddGlobalTestEnvironment(new DriverKeptLoaded);
+
 class GLDeviceOnHostDisplay : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        _display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        _display = surfaceless_display(nullptr);
         ASSERT_NE(_display, EGL_NO_DISPLAY) << "no surfaceless EGL display (packages libegl-mesa0, libgl1-mesa-dri)";
         eglTerminate(_display);   // as a host that has not initialised it yet hands it over
     }
