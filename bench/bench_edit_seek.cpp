@@ -280,7 +280,7 @@ BENCHMARK (ffmpegSeekAndDecode)->UseManualTime()->Unit (benchmark::kMillisecond)
 
 int main (int argc, char** argv)
 {
-    const File home = WindowBench::startProgram ("bench_edit_home", &argc, argv);
+    const File runFolder = WindowBench::startProgram ("bench_edit", &argc, argv);
     juce::ScopedJuceInitialiser_GUI toolkit;
     benchFolder().createDirectory();
     movie1080();
@@ -331,7 +331,7 @@ int main (int argc, char** argv)
                      r.waitingMost * 1e3);
     }
 
-    home.deleteRecursively();
+    runFolder.deleteRecursively();
     benchmark::Shutdown();
     return 0;
 }

@@ -147,7 +147,7 @@ BENCHMARK (saveStepsAlone)->UseManualTime()->Unit (benchmark::kMillisecond)->Ite
 
 int main (int argc, char** argv)
 {
-    const File home = WindowBench::startProgram ("bench_effect_home", &argc, argv);
+    const File runFolder = WindowBench::startProgram ("bench_effect", &argc, argv);
     juce::ScopedJuceInitialiser_GUI toolkit;
     setProgressProgramFile (File (FV_BENCH_PROGRESS_PROGRAM));
     benchFolder().createDirectory();
@@ -165,7 +165,7 @@ int main (int argc, char** argv)
                      saveSeconds, stepsSeconds, saveSeconds / stepsSeconds);
 
     benchFolder().deleteRecursively();
-    home.deleteRecursively();
+    runFolder.deleteRecursively();
     benchmark::Shutdown();
     return 0;
 }

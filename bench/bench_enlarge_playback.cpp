@@ -146,7 +146,7 @@ BENCHMARK (steadyPlayback)->UseManualTime()->Unit (benchmark::kSecond)->Iteratio
 
 int main (int argc, char** argv)
 {
-    const File home = WindowBench::startProgram ("bench_enlarge_home", &argc, argv);
+    const File runFolder = WindowBench::startProgram ("bench_enlarge", &argc, argv);
     {
         juce::ScopedJuceInitialiser_GUI toolkit;
         enlargeBenchFolder().createDirectory();
@@ -154,7 +154,7 @@ int main (int argc, char** argv)
         benchmark::RunSpecifiedBenchmarks();
         enlargeBenchFolder().deleteRecursively();
     }
-    home.deleteRecursively();
+    runFolder.deleteRecursively();
     benchmark::Shutdown();
     return 0;
 }

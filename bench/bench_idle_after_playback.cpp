@@ -133,14 +133,14 @@ BENCHMARK (idleAfterEditPlayback)->UseManualTime()->Unit (benchmark::kSecond)->I
 
 int main (int argc, char** argv)
 {
-    const File home = WindowBench::startProgram ("bench_idle_home", &argc, argv);
+    const File runFolder = WindowBench::startProgram ("bench_idle", &argc, argv);
     // The start-up version checks ask a closed port on this machine.
     setenv ("FERROVEL_VERSION_SERVER", "http://127.0.0.1:9", 0);
     {
         juce::ScopedJuceInitialiser_GUI toolkit;
         benchmark::RunSpecifiedBenchmarks();
     }
-    home.deleteRecursively();
+    runFolder.deleteRecursively();
     benchmark::Shutdown();
     return 0;
 }

@@ -14,6 +14,7 @@
 
 #include "d3d9/gl-device.h"
 #include "d3d9/pixel-projection.h"
+#include "bench_temp_folder.h"
 #include "ratio_reporter.h"
 
 #include <Orelith/TNRenderContext.h>
@@ -266,6 +267,13 @@ BENCHMARK(BM_Direct3D9ReadBack)->Unit(benchmark::kMillisecond)->Iterations(kFram
 
 int main(int argc, char **argv)
 {
+    // Mesa keeps compiled shaders below the user's home (from the password database, whatever HOME
+    // says) unless told otherwise: a folder of the run's own keeps them, and goes when the run ends.
+    const BenchTemp::Folder driver_cache("bench_render_backends_cache");
+    if (driver_cache.path().empty())
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    else
+        setenv("MESA_SHADER_CACHE_DIR", driver_cache.path().c_str(), 1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

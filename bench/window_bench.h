@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <sys/stat.h>
 
 #include "shell/settings/ApplicationState.h"
 #include "unit/MovieFixtures.h"
@@ -80,16 +82,30 @@ struct ContentWindow
     DocumentWindow window { "bench", Colours::grey, 0 };
 };
 
-/** Starts a window benchmark program: a HOME of its own (the program's settings, temporary files
-    and error log stay out of the user's), Google Benchmark initialised, and JUCE allowed to start
-    without an application. Returns the home, for the program to delete at its end. */
-inline File startProgram (const char* homeName, int* argc, char** argv)
+/** Starts a window benchmark program in folders of its own below the system's temporary folder: its
+    HOME (the program's settings, temporary files and error log), TMPDIR and XDG_RUNTIME_DIR (where the
+    sound server's client and the desktop's helpers put their files), so that a run leaves nothing in
+    the user's folders; Google Benchmark initialised, and JUCE allowed to start without an application.
+    Returns the run's folder, for the program to delete at its end. */
+inline File startProgram (const char* name, int* argc, char** argv)
 {
-    const File home = File::createTempFile (homeName);
+    const char* tmp = std::getenv ("TMPDIR");
+    std::string pattern = std::string (tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/" + name + "_XXXXXX";
+    if (::mkdtemp (pattern.data()) == nullptr)
+    {
+        std::perror ("cannot make the benchmark's own folder");
+        std::exit (1);
+    }
+    const File run (String::fromUTF8 (pattern.c_str()));
+    const File home = run.getChildFile ("home"), temp = run.getChildFile ("tmp"), runtime = run.getChildFile ("run");
     home.createDirectory();
+    temp.createDirectory();
+    ::mkdir (runtime.getFullPathName().toRawUTF8(), S_IRWXU);   // the runtime folder is private by rule
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("TMPDIR", temp.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
     benchmark::Initialize (argc, argv);
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
-    return home;
+    return run;
 }
 } // namespace WindowBench
