@@ -11,6 +11,21 @@ set(ORELITH_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Orelith)
 set(ORELITH_INSTALL_BUILD_DIR ${CMAKE_CURRENT_BINARY_DIR}/install)
 get_target_property(ORELITH_VERSION orelith VERSION)
 
+# Runpaths relative to each file's own folder, so that the installed libraries find one another and
+# tnml-render finds them wherever the prefix lies, moved or not, without LD_LIBRARY_PATH: liborelith
+# needs liborelith-d3d9, which a host's link line does not name. The runpath of a program reaches
+# only the libraries it needs itself, so each library carries its own. In the build folder they keep
+# their absolute build runpaths; the install replaces those.
+set_target_properties(orelith dravia obrion orelith_d3d9 PROPERTIES INSTALL_RPATH "$ORIGIN")
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+    set(ORELITH_TOOL_RPATH "${CMAKE_INSTALL_LIBDIR}")
+else()
+    # Relative to a stand-in root, as the pkg-config files' way up: only the folders below count.
+    file(RELATIVE_PATH ORELITH_TOOL_RPATH /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
+    set(ORELITH_TOOL_RPATH "$ORIGIN/${ORELITH_TOOL_RPATH}")
+endif()
+set_target_properties(tnml-render PROPERTIES INSTALL_RPATH "${ORELITH_TOOL_RPATH}")
+
 install(TARGETS orelith dravia obrion orelith_d3d9 EXPORT OrelithTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})

@@ -5,8 +5,13 @@
 #     files, CMake package) and nothing of Ferrovel; a DESTDIR install names neither DESTDIR nor the
 #     prefix;
 #   - two installs at once from the build folder into two prefixes leave the build folder as it was,
-#     and their pkg-config files lead into their own prefix, also after that prefix moved: a minimal
-#     host builds and runs against each;
+#     and their pkg-config files lead into their own prefix, also after that prefix moved into a
+#     folder with a space in its name;
+#   - the installed libraries and tnml-render find the libraries they need by runpaths relative to
+#     their own folder ($ORIGIN), so that nothing here runs with LD_LIBRARY_PATH: against the moved
+#     prefix, a software host built with pkg-config (from a Makefile and through eval, with GNU ld
+#     and with lld) and one built with CMake linked to Orelith::orelith alone link and start, each
+#     finding liborelith by its own runpath as the README tells;
 #   - every public header alone and all together, as C99 and as C++, -Wall -Wextra -pedantic -Werror,
 #     in a host linked with pkg-config;
 #   - the README's minimal host (software back end) built with pkg-config, run, its pixels checked;
@@ -22,6 +27,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 examples=$here/../../tools/examples
 strict=(-Wall -Wextra -pedantic -Werror)
 
+# Every program below finds its libraries by runpaths alone.
+unset LD_LIBRARY_PATH
 rm -rf "$work"
 mkdir -p "$work"
 prefix=$work/prefix
@@ -44,13 +51,14 @@ build_changes() {
 step "cmake --install into $prefix and, at the same time, into a prefix moved afterwards"
 touch "$work/before-install"
 sleep 1   # a file written in the same clock tick as the stamp would not count as newer
-moving=$work/prefix-moving moved=$work/prefix-moved
+moving=$work/prefix-moving moved="$work/a folder with spaces/prefix-moved"
 "$cmake" --install "$build" --prefix "$prefix" > "$work/install.log" &
 first=$!
 "$cmake" --install "$build" --prefix "$moving" > "$work/install-moving.log"
 wait $first
 changed=$(build_changes "$work/before-install")
 [ -z "$changed" ] || fail "an install changed the build folder: $changed"
+mkdir -p "$(dirname "$moved")"
 mv "$moving" "$moved"
 
 libdir=$(dirname "$(find "$prefix" -name liborelith.so -print -quit)")
@@ -94,18 +102,36 @@ for lib in orelith dravia obrion orelith-d3d9; do
     [ "$soname" = "lib$lib.so.1" ] || fail "lib$lib.so.1 has soname '$soname'"
 done
 
+# check_runpaths PREFIX: every installed library finds the others beside it and tnml-render finds
+# them in the library folder, by runpaths relative to the file's own folder and naming no other
+# folder (the build folder's runpaths are replaced at install).
+check_runpaths() {
+    local file runpath
+    for file in "$1/$libdir_rel"/lib*.so.1.* "$1/bin/tnml-render"; do
+        ! readelf -d "$file" | grep -q '(RPATH)' || fail "$file has an RPATH entry"
+        runpath=$(readelf -d "$file" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+        case $file in
+        */bin/*) [ "$runpath" = "\$ORIGIN/../$libdir_rel" ] || fail "$file has runpath '$runpath'" ;;
+        *) [ "$runpath" = '$ORIGIN' ] || fail "$file has runpath '$runpath'" ;;
+        esac
+    done
+}
+check_runpaths "$prefix"
+
 step "DESTDIR install"
 DESTDIR=$work/stage "$cmake" --install "$build" --prefix /opt/orelith-check > "$work/install-destdir.log"
 stage_pc=$(find "$work/stage/opt/orelith-check" -name orelith.pc -print -quit)
 [ -n "$stage_pc" ] || fail "DESTDIR install put orelith.pc elsewhere"
 ! grep -q -e "$work" -e /opt/orelith-check "$stage_pc" || fail "DESTDIR install: $(grep '^prefix=' "$stage_pc")"
 cmp -s "$stage_pc" "$libdir/pkgconfig/orelith.pc" || fail "DESTDIR install: orelith.pc differs"
+check_runpaths "$work/stage/opt/orelith-check"
 
-# check_pc_prefix PREFIX: the pkg-config files below PREFIX name only its own folders.
+# check_pc_prefix PREFIX: the pkg-config files below PREFIX name only its own folders. pkg-config
+# escapes a space in a path with a backslash, which the shell reads back through eval.
 check_pc_prefix() {
     local flag flags
-    flags=$(PKG_CONFIG_PATH=$1/$libdir_rel/pkgconfig "$pkg_config" --cflags --libs orelith orelith-d3d9)
-    for flag in $flags; do
+    eval "flags=($(PKG_CONFIG_PATH=$1/$libdir_rel/pkgconfig "$pkg_config" --cflags --libs orelith orelith-d3d9))"
+    for flag in "${flags[@]}"; do
         case $flag in
         -I*) [ "$(realpath "${flag#-I}")" = "$(realpath "$1/include")" ] || fail "pkg-config below $1: $flag" ;;
         -L*) [ "$(realpath "${flag#-L}")" = "$(realpath "$1/$libdir_rel")" ] || fail "pkg-config below $1: $flag" ;;
@@ -117,16 +143,48 @@ step "pkg-config files of both prefixes, one of them moved"
 check_pc_prefix "$prefix"
 check_pc_prefix "$moved"
 moved_libdir=$moved/$libdir_rel
-read -r -a moved_flags <<< "$(PKG_CONFIG_PATH=$moved_libdir/pkgconfig "$pkg_config" --cflags --libs orelith)"
-# The linker, too, finds liborelith-d3d9 (needed by liborelith) through LD_LIBRARY_PATH.
-LD_LIBRARY_PATH=$moved_libdir "$cc" -std=c99 "${strict[@]}" "$here/minimal-host.c" "${moved_flags[@]}" \
-    -o "$work/minimal-host-moved"
-LD_LIBRARY_PATH=$moved_libdir "$work/minimal-host-moved" > /dev/null || fail "the host built against the moved prefix"
 
-# A prefix outside the linker's and loader's paths: LD_LIBRARY_PATH names its libraries (liborelith
-# needs liborelith-d3d9, which the link line does not name).
+step "hosts against the moved prefix, without LD_LIBRARY_PATH"
+# The linkers find liborelith-d3d9, which liborelith needs and the link line does not name: GNU ld
+# by liborelith's runpath, lld does not look for it. Each host finds liborelith by its own runpath.
+linkers=(bfd)
+command -v ld.lld > /dev/null && linkers+=(lld)
+cat > "$work/Makefile" <<'MAKEFILE'
+# A host's Makefile: $(shell) keeps pkg-config's escaped spaces for the shell that runs the recipe.
+ORELITH_LIBDIR := $(shell $(PKG_CONFIG) --variable=libdir orelith)
+host: $(SOURCE)
+	$(CC) -std=c99 $(CFLAGS) $(SOURCE) $(shell $(PKG_CONFIG) --cflags --libs orelith) \
+	    -Wl,-rpath,$(ORELITH_LIBDIR) $(LDFLAGS) -o $@
+MAKEFILE
+for linker in "${linkers[@]}"; do
+    mkdir -p "$work/make-host-$linker"
+    PKG_CONFIG_PATH=$moved_libdir/pkgconfig make -s -C "$work/make-host-$linker" -f "$work/Makefile" \
+        CC="$cc" PKG_CONFIG="$pkg_config" SOURCE="$here/minimal-host.c" CFLAGS="${strict[*]}" \
+        LDFLAGS=-fuse-ld=$linker > "$work/make-host-$linker.log" 2>&1 ||
+        { cat "$work/make-host-$linker.log"; fail "the Makefile host does not link with ld.$linker"; }
+    "$work/make-host-$linker/host" > /dev/null || fail "the Makefile host linked by ld.$linker does not run"
+done
+eval "\"\$cc\" -std=c99 \"\${strict[@]}\" \"\$here/minimal-host.c\" -o \"\$work/eval-host\" \
+    $(PKG_CONFIG_PATH=$moved_libdir/pkgconfig "$pkg_config" --cflags --libs orelith) \
+    -Wl,-rpath,$(PKG_CONFIG_PATH=$moved_libdir/pkgconfig "$pkg_config" --variable=libdir orelith)"
+"$work/eval-host" > /dev/null || fail "the host built through eval does not run"
+# GNU ld finds liborelith-d3d9 by liborelith's runpath also when the host has no runpath of its own.
+eval "\"\$cc\" -fuse-ld=bfd -std=c99 \"\${strict[@]}\" \"\$here/minimal-host.c\" -o \"\$work/no-runpath-host\" \
+    $(PKG_CONFIG_PATH=$moved_libdir/pkgconfig "$pkg_config" --cflags --libs orelith)" ||
+    fail "a host without a runpath of its own does not link with ld.bfd"
+for linker in "${linkers[@]}"; do
+    "$cmake" -S "$here/software-host" -B "$work/cmake-host-$linker" -DCMAKE_PREFIX_PATH="$moved" \
+        -DCMAKE_C_COMPILER="$cc" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=$linker -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        > "$work/cmake-host-$linker.log" 2>&1 &&
+        "$cmake" --build "$work/cmake-host-$linker" >> "$work/cmake-host-$linker.log" 2>&1 ||
+        { cat "$work/cmake-host-$linker.log"; fail "the CMake host does not build with ld.$linker"; }
+    "$work/cmake-host-$linker/software-host" > /dev/null || fail "the CMake host linked by ld.$linker does not run"
+done
+"$moved/bin/tnml-render" "$examples/layers.tnml" "$work/moved.png" || fail "tnml-render of the moved prefix"
+
 export PKG_CONFIG_PATH=$libdir/pkgconfig
-export LD_LIBRARY_PATH=$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
+# The hosts linked with pkg-config find liborelith by a runpath to the prefix's library folder.
+rpath=(-Wl,-rpath,"$libdir")
 
 step "pkg-config files"
 "$pkg_config" --exists --print-errors orelith orelith-d3d9 dravia obrion
@@ -163,14 +221,14 @@ done
     printf '#include <%s>\n' "${cxx_headers[@]}"
     cat "$work/all-headers.c"
 } > "$work/all-headers.cpp"
-"$cc" -std=c99 "${strict[@]}" "$work/all-headers.c" "${pc_flags[@]}" -o "$work/all-headers-c"
-"$cxx" "${strict[@]}" "$work/all-headers.cpp" "${pc_flags[@]}" -o "$work/all-headers-cxx"
+"$cc" -std=c99 "${strict[@]}" "$work/all-headers.c" "${pc_flags[@]}" "${rpath[@]}" -o "$work/all-headers-c"
+"$cxx" "${strict[@]}" "$work/all-headers.cpp" "${pc_flags[@]}" "${rpath[@]}" -o "$work/all-headers-cxx"
 "$work/all-headers-c"
 "$work/all-headers-cxx"
 
 step "minimal host (software back end) with pkg-config"
 read -r -a orelith_flags <<< "$("$pkg_config" --cflags --libs orelith)"
-"$cc" -std=c99 "${strict[@]}" "$here/minimal-host.c" "${orelith_flags[@]}" -o "$work/minimal-host"
+"$cc" -std=c99 "${strict[@]}" "$here/minimal-host.c" "${orelith_flags[@]}" "${rpath[@]}" -o "$work/minimal-host"
 "$work/minimal-host"
 
 step "Direct3D 9 host with find_package(Orelith)"
