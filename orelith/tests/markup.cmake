@@ -32,4 +32,12 @@ if(program AND TARGET tnml-render)
     target_link_libraries(${program} PRIVATE PkgConfig::TNML_TOOL_TEST_PNG)
     set_tests_properties(orelith-tnml-render-tool-test PROPERTIES LABELS "process;orelith"
         ENVIRONMENT "HOME=${MARKUP_TEST_HOME};TMPDIR=${MARKUP_TEST_HOME}/tmp")
+    # The same tool built to stop itself (SIGSTOP) half-way through writing its picture, so that the
+    # test signals it while its temporary is written in part: no timing to guess.
+    add_executable(tnml-render-stopping ${CMAKE_CURRENT_SOURCE_DIR}/../tools/tnml-render.c)
+    target_compile_definitions(tnml-render-stopping PRIVATE TNML_RENDER_STOP_WHILE_WRITING=1)
+    target_link_libraries(tnml-render-stopping PRIVATE orelith obrion dravia orelith_d3d9
+        PkgConfig::TNML_TOOL_TEST_PNG)
+    add_dependencies(${program} tnml-render-stopping)
+    target_compile_definitions(${program} PRIVATE TNML_RENDER_STOPPING_PATH="$<TARGET_FILE:tnml-render-stopping>")
 endif()

@@ -5,7 +5,8 @@
    The document's root layer is flushed in a context of its own; one update is rendered at the
    context's last commit time plus T seconds and written as un-premultiplied RGBA. The size defaults
    to the root layer's bounds. Nothing is written when anything fails; the exit status is then 1
-   (2 for a bad command line). Public headers only. */
+   (2 for a bad command line). The picture goes into a new temporary file beside OUT.png, renamed
+   over it at the end: an older OUT.png stays as it was until then. Public headers only. */
 
 #include <Orelith/TNRenderContext.h>
 #include <Orelith/TNRenderOGL.h>
@@ -26,11 +27,13 @@
 #include <errno.h>
 #include <limits.h>
 #include <math.h>
+#include <signal.h>
 #include <stdbool.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 enum { kMaxSide = 16384, kUpdateBufferBytes = 64 * 1024 };
@@ -243,40 +246,165 @@ static void unpremultiply(uint8_t *pixels, size_t count)
     }
 }
 
-/* Writes through a temporary file renamed at the end: a failure leaves no file behind. */
-static bool write_png(const char *path, const uint8_t *pixels, int width, int height)
+/* The picture is written into a temporary file beside the output, made by mkstemp (a new file of a
+   name nobody could foresee, so no link or FIFO placed there is followed) and renamed over the
+   output at the end: the output is either the whole new picture or left as it was. The temporary is
+   removed on any failure and when SIGINT, SIGTERM or SIGHUP stops the tool. */
+
+static const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+enum { kCleanupSignalCount = sizeof kCleanupSignals / sizeof kCleanupSignals[0] };
+
+/* The temporary being written, or null; changed only while the cleanup signals are blocked. */
+static char *volatile pending_temporary;
+
+typedef struct SignalState {
+    sigset_t mask;   /* the mask before the cleanup signals were blocked */
+    struct sigaction cleanup[kCleanupSignalCount];
+    struct sigaction file_size;
+} SignalState;
+
+static void remove_temporary_and_stop(int signal_number)
 {
-    size_t length = strlen(path);
-    char *temporary = malloc(length + 16);
-    if (!temporary)
-        return false;
-    snprintf(temporary, length + 16, "%s.tmp%ld", path, (long)getpid());
-    FILE *file = fopen(temporary, "wb");
-    bool ok = false;
-    png_structp png = file ? png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL) : NULL;
+    char *temporary = pending_temporary;
+    if (temporary)
+        unlink(temporary);
+    /* The action is back to the default (SA_RESETHAND): raised again, the signal stops the tool as
+       it would have without this handler. */
+    raise(signal_number);
+}
+
+static void block_cleanup_signals(sigset_t *previous)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int i = 0; i < kCleanupSignalCount; ++i)
+        sigaddset(&set, kCleanupSignals[i]);
+    sigprocmask(SIG_BLOCK, &set, previous);
+}
+
+/* Blocks the cleanup signals and installs their handler, except for a signal the tool was started
+   with ignored (as nohup does), which stays ignored. A write past the file-size limit fails as any
+   other write does instead of ending the tool by SIGXFSZ. */
+static void catch_signals(SignalState *state)
+{
+    block_cleanup_signals(&state->mask);
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = remove_temporary_and_stop;
+    action.sa_flags = SA_RESETHAND;
+    sigfillset(&action.sa_mask);
+    for (int i = 0; i < kCleanupSignalCount; ++i) {
+        sigaction(kCleanupSignals[i], NULL, &state->cleanup[i]);
+        if (state->cleanup[i].sa_handler != SIG_IGN)
+            sigaction(kCleanupSignals[i], &action, NULL);
+    }
+    struct sigaction ignore;
+    memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &state->file_size);
+}
+
+/* Puts the signals' actions back; they must be blocked. Then unblocks them, so that one that came
+   meanwhile acts now, as the tool's caller meant. */
+static void release_signals(const SignalState *state)
+{
+    for (int i = 0; i < kCleanupSignalCount; ++i)
+        sigaction(kCleanupSignals[i], &state->cleanup[i], NULL);
+    sigaction(SIGXFSZ, &state->file_size, NULL);
+    sigprocmask(SIG_SETMASK, &state->mask, NULL);
+}
+
+/* The rows as an RGBA PNG into the file; false when libpng or the file fails. */
+static bool write_png_rows(FILE *file, const uint8_t *pixels, int width, int height)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
     png_infop info = png ? png_create_info_struct(png) : NULL;
+    bool ok = false;
     if (png && info && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, file);
         png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
-        for (int y = 0; y < height; ++y)
+        for (int y = 0; y < height; ++y) {
+#ifdef TNML_RENDER_STOP_WHILE_WRITING
+            /* Tests only: the tool stops itself half-way, its temporary written in part, so that a
+               test can signal it at that point. */
+            if (y == height / 2) {
+                fflush(file);
+                raise(SIGSTOP);
+            }
+#endif
             png_write_row(png, (png_const_bytep)(pixels + (size_t)y * (size_t)width * 4));
+        }
         png_write_end(png, NULL);
         ok = true;
     }
     if (png)
         png_destroy_write_struct(&png, info ? &info : NULL);
-    if (file && fclose(file) != 0)
-        ok = false;
-    if (ok && rename(temporary, path) != 0)
-        ok = false;
-    if (!ok) {
-        unlink(temporary);
-        fprintf(stderr, "tnml-render: %s: cannot be written\n", path);
-    }
-    free(temporary);
     return ok;
+}
+
+/* The mode of a new file: what the umask lets through of read and write for everyone (mkstemp
+   makes it readable by its owner only). */
+static mode_t new_file_mode(void)
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH) & ~mask;
+}
+
+/* Writes the picture into the new temporary's descriptor and closes it: 0, or the error. */
+static int fill_temporary(int fd, const uint8_t *pixels, int width, int height)
+{
+    FILE *file = fchmod(fd, new_file_mode()) == 0 ? fdopen(fd, "wb") : NULL;
+    if (!file) {
+        const int error = errno;
+        close(fd);
+        return error;
+    }
+    errno = 0;
+    const bool written = write_png_rows(file, pixels, width, height) && fflush(file) == 0 && fsync(fd) == 0;
+    int error = written ? 0 : (errno ? errno : EIO);
+    if (fclose(file) != 0 && !error)
+        error = errno ? errno : EIO;
+    return error;
+}
+
+static bool write_png(const char *path, const uint8_t *pixels, int width, int height)
+{
+    static const char kSuffix[] = ".tmpXXXXXX";
+    const size_t length = strlen(path);
+    char *temporary = malloc(length + sizeof kSuffix);
+    if (!temporary) {
+        fprintf(stderr, "tnml-render: %s: cannot be written: out of memory\n", path);
+        return false;
+    }
+    memcpy(temporary, path, length);
+    memcpy(temporary + length, kSuffix, sizeof kSuffix);
+
+    SignalState signals;
+    catch_signals(&signals);
+    const int fd = mkstemp(temporary);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0)
+        pending_temporary = temporary;
+    sigprocmask(SIG_SETMASK, &signals.mask, NULL);
+
+    if (fd >= 0)
+        error = fill_temporary(fd, pixels, width, height);
+
+    block_cleanup_signals(NULL);
+    if (fd >= 0 && !error && rename(temporary, path) != 0)
+        error = errno;
+    if (fd >= 0 && error)
+        unlink(temporary);
+    pending_temporary = NULL;
+    release_signals(&signals);
+
+    if (error)
+        fprintf(stderr, "tnml-render: %s: cannot be written: %s\n", path, strerror(error));
+    free(temporary);
+    return !error;
 }
 
 /* One update of the context at the time over the whole size, drawn by the renderer. */

@@ -1,19 +1,28 @@
 // The tnml-render tool as a child program: documents rendered to PNG files, and its failures,
-// which leave no file behind.
+// which leave no file behind; how it writes its picture: through a temporary of a name nobody can
+// foresee, removed when the write fails or a signal stops the tool.
 
 #include "../../support/png-tool.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <ostream>
+#include <set>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -231,6 +240,318 @@ TEST(TnmlRenderTool, FailuresExitNonZeroAndWriteNoFile)
     for (const std::string &path : {bad, not_layer, empty, missing_image, odd_colour, no_text, blank, cut_short,
                                     cut_in_tag, trailing, huge, huge_negative, infinite, minus_infinite})
         unlink(path.c_str());
+}
+
+// --- How the picture is written -------------------------------------------------------------------
+
+// What the child sets up for itself before it runs the tool.
+struct ChildSetup {
+    mode_t umask_value = 022;
+    rlim_t file_size_limit = RLIM_INFINITY;
+    int ignored_signal = 0;   // started with this signal ignored, as nohup does; 0: none
+};
+
+// The tool started as a child that waits, before it runs the program, until release(): the test
+// knows its process id first and can lay things at names made from it.
+class HeldTool {
+public:
+    HeldTool(const char *program, std::vector<std::string> arguments, const ChildSetup &setup)
+        : _errors(scratch("held-stderr.txt"))
+    {
+        arguments.insert(arguments.begin(), program);
+        std::vector<char *> argv;
+        for (std::string &a : arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int go[2];
+        if (pipe(go) != 0)
+            return;
+        _pid = fork();
+        if (_pid == 0) {
+            close(go[1]);
+            char byte;
+            if (read(go[0], &byte, 1) != 1 || !freopen(_errors.c_str(), "w", stderr))
+                _exit(127);
+            umask(setup.umask_value);
+            const rlimit limit{setup.file_size_limit, setup.file_size_limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            if (setup.ignored_signal)
+                signal(setup.ignored_signal, SIG_IGN);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(go[0]);
+        _go = go[1];
+    }
+
+    ~HeldTool()
+    {
+        if (_go >= 0)
+            close(_go);
+        if (_pid > 0 && !_reaped) {
+            kill(_pid, SIGKILL);
+            waitpid(_pid, nullptr, 0);
+        }
+        unlink(_errors.c_str());
+    }
+
+    pid_t pid() const { return _pid; }
+
+    void release()
+    {
+        if (write(_go, "g", 1) != 1)
+            ADD_FAILURE() << "the child is gone";
+        close(_go);
+        _go = -1;
+    }
+
+    // Waits until the child exits or is stopped: false when it does neither within a generous bound
+    // (it hangs; it is then killed).
+    bool wait(int &status)
+    {
+        for (int waited = 0; waited < 60 * 100; ++waited) {
+            const pid_t got = waitpid(_pid, &status, WNOHANG | WUNTRACED);
+            if (got == _pid) {
+                _reaped = !WIFSTOPPED(status);
+                return true;
+            }
+            usleep(10 * 1000);
+        }
+        return false;
+    }
+
+    std::string errors() const
+    {
+        std::ifstream in(_errors);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::string _errors;
+    pid_t _pid = -1;
+    int _go = -1;
+    bool _reaped = false;
+};
+
+// A fresh folder of the test's own; removed with what it holds.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string &name) : _path(scratch(name))
+    {
+        remove_all();
+        mkdir(_path.c_str(), 0755);
+    }
+    ~ScratchFolder() { remove_all(); }
+
+    std::string operator/(const std::string &name) const { return _path + "/" + name; }
+
+    std::set<std::string> names() const
+    {
+        std::set<std::string> found;
+        if (DIR *dir = opendir(_path.c_str())) {
+            while (const dirent *entry = readdir(dir))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    found.insert(entry->d_name);
+            closedir(dir);
+        }
+        return found;
+    }
+
+private:
+    void remove_all() const
+    {
+        for (const std::string &name : names()) {
+            const std::string path = *this / name;
+            if (unlink(path.c_str()) != 0)
+                rmdir(path.c_str());
+        }
+        rmdir(_path.c_str());
+    }
+
+    std::string _path;
+};
+
+std::string file_text(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write_text(const std::string &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The example's picture: red where the red layer lies.
+void expect_layers_picture(const std::string &path)
+{
+    unsigned width = 0;
+    const std::vector<unsigned char> pixels = read_rgba(path, width);
+    EXPECT_EQ(png_size(path), std::make_pair(160u, 120u));
+    EXPECT_EQ(pixel_at(pixels, width, 40, 30), (Pixel{255, 0, 0, 255}));
+}
+
+struct TrapRow {
+    const char *kind;
+    bool (*lay)(const std::string &at, const std::string &victim);   // lays the thing at the name
+    bool (*still_there)(const std::string &at);
+};
+
+bool is_link(const std::string &path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool is_fifo(const std::string &path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+TEST(TnmlRenderTool, ALinkOrAFifoAtAForeseeableTemporaryNameIsLeftAlone)
+{
+    // What another user could lay beside the output, at the name the tool would once have used for
+    // its temporary (the output's name, ".tmp" and the process id): a link to a file of theirs
+    // would have been followed and that file overwritten, a FIFO would have held the tool forever.
+    const TrapRow rows[] = {
+        {"symbolic link", [](const std::string &at, const std::string &victim) {
+             return symlink(victim.c_str(), at.c_str()) == 0;
+         }, is_link},
+        {"FIFO", [](const std::string &at, const std::string &) { return mkfifo(at.c_str(), 0666) == 0; }, is_fifo},
+    };
+    for (const TrapRow &row : rows) {
+        SCOPED_TRACE(row.kind);
+        ScratchFolder folder("trap");
+        const std::string out = folder / "picture.png", victim = folder / "victim.txt";
+        write_text(victim, "not the tool's");
+        HeldTool tool(TNML_RENDER_PATH, {TNML_EXAMPLES "/layers.tnml", out}, ChildSetup{});
+        const std::string trap = out + ".tmp" + std::to_string(tool.pid());
+        ASSERT_TRUE(row.lay(trap, victim)) << std::strerror(errno);
+        tool.release();
+        int status = 0;
+        ASSERT_TRUE(tool.wait(status)) << "the tool hangs";
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tool.errors();
+        EXPECT_TRUE(file_text(victim) == "not the tool's") << "the file a link led to was overwritten";
+        EXPECT_TRUE(row.still_there(trap));
+        EXPECT_FALSE(is_link(out));
+        expect_layers_picture(out);
+        EXPECT_EQ(folder.names(), (std::set<std::string>{"picture.png", "victim.txt", trap.substr(trap.rfind('/') + 1)}));
+    }
+}
+
+struct SignalRow {
+    int signal;
+    const char *name;
+};
+
+TEST(TnmlRenderTool, ASignalWhileThePictureIsWrittenLeavesTheOldPictureAndNoTemporary)
+{
+    // The tool built to stop itself half-way through writing its rows; signalled there, it removes
+    // its temporary and ends by the signal.
+    const SignalRow rows[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    for (const SignalRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder folder("signal");
+        const std::string out = folder / "picture.png";
+        write_text(out, "the old picture");
+        HeldTool tool(TNML_RENDER_STOPPING_PATH, {"--size", "64x64", TNML_EXAMPLES "/layers.tnml", out}, ChildSetup{});
+        tool.release();
+        int status = 0;
+        ASSERT_TRUE(tool.wait(status)) << "the tool hangs";
+        ASSERT_TRUE(WIFSTOPPED(status)) << tool.errors();
+        EXPECT_EQ(folder.names().size(), 2u) << "the temporary is being written beside the picture";
+        kill(tool.pid(), row.signal);
+        kill(tool.pid(), SIGCONT);
+        ASSERT_TRUE(tool.wait(status)) << "the tool hangs";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal) << tool.errors();
+        EXPECT_EQ(folder.names(), std::set<std::string>{"picture.png"});
+        EXPECT_EQ(file_text(out), "the old picture");
+    }
+}
+
+TEST(TnmlRenderTool, ASignalIgnoredAtTheStartStaysIgnored)
+{
+    // As under nohup: the hang-up that comes while the picture is written does not stop the tool.
+    ScratchFolder folder("nohup");
+    const std::string out = folder / "picture.png";
+    ChildSetup setup;
+    setup.ignored_signal = SIGHUP;
+    HeldTool tool(TNML_RENDER_STOPPING_PATH, {TNML_EXAMPLES "/layers.tnml", out}, setup);
+    tool.release();
+    int status = 0;
+    ASSERT_TRUE(tool.wait(status) && WIFSTOPPED(status)) << tool.errors();
+    kill(tool.pid(), SIGHUP);
+    kill(tool.pid(), SIGCONT);
+    ASSERT_TRUE(tool.wait(status)) << "the tool hangs";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tool.errors();
+    EXPECT_EQ(folder.names(), std::set<std::string>{"picture.png"});
+    expect_layers_picture(out);
+}
+
+struct WriteFailureRow {
+    const char *what;
+    const char *output;     // below the folder
+    bool output_is_folder;  // the output's name is taken by a folder
+    rlim_t file_size_limit;
+    const char *message;
+};
+
+TEST(TnmlRenderTool, AFailedWriteLeavesNothingAndTheOldPictureAsItWas)
+{
+    const WriteFailureRow rows[] = {
+        {"past the file-size limit", "picture.png", false, 200, "picture.png: cannot be written: File too large"},
+        {"onto a folder", "picture.png", true, RLIM_INFINITY, "picture.png: cannot be written: Is a directory"},
+        {"into a missing folder", "missing/picture.png", false, RLIM_INFINITY,
+         "picture.png: cannot be written: No such file or directory"},
+    };
+    for (const WriteFailureRow &row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchFolder folder("write-failure");
+        const std::string out = folder / row.output;
+        if (row.output_is_folder)
+            mkdir(out.c_str(), 0755);
+        else if (std::strchr(row.output, '/') == nullptr)
+            write_text(out, "the old picture");
+        const std::set<std::string> before = folder.names();
+        ChildSetup setup;
+        setup.file_size_limit = row.file_size_limit;
+        HeldTool tool(TNML_RENDER_PATH, {TNML_EXAMPLES "/layers.tnml", out}, setup);
+        tool.release();
+        int status = 0;
+        ASSERT_TRUE(tool.wait(status)) << "the tool hangs";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << tool.errors();
+        EXPECT_NE(tool.errors().find(row.message), std::string::npos) << tool.errors();
+        EXPECT_EQ(folder.names(), before);
+        if (!row.output_is_folder && before.count(row.output))
+            EXPECT_EQ(file_text(out), "the old picture");
+    }
+}
+
+struct ModeRow {
+    mode_t umask_value, mode;
+};
+
+TEST(TnmlRenderTool, ThePictureHasTheModeOfANewFile)
+{
+    // Readable and writable by whom the umask lets, as any new file (not only by its owner, as a
+    // temporary is made), also when it replaces an older picture.
+    const ModeRow rows[] = {{022, 0644}, {002, 0664}, {077, 0600}};
+    for (const ModeRow &row : rows) {
+        ScratchFolder folder("mode");
+        const std::string out = folder / "picture.png";
+        write_text(out, "the old picture");
+        chmod(out.c_str(), 0600);
+        ChildSetup setup;
+        setup.umask_value = row.umask_value;
+        HeldTool tool(TNML_RENDER_PATH, {TNML_EXAMPLES "/layers.tnml", out}, setup);
+        tool.release();
+        int status = 0;
+        ASSERT_TRUE(tool.wait(status) && WIFEXITED(status) && WEXITSTATUS(status) == 0) << tool.errors();
+        struct stat info;
+        ASSERT_EQ(stat(out.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, row.mode) << "umask " << std::oct << row.umask_value;
+    }
 }
 
 } // namespace
