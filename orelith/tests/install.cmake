@@ -1,7 +1,8 @@
 # The install check: cmake --install into a temporary prefix, then hosts built out of tree against
 # the installed files (pkg-config and find_package, software and Direct3D 9 back ends, every public
-# header as C99 and C++). Not in sanitizer or fuzzing builds: hosts built without the sanitizer
-# runtime cannot link their instrumented libraries.
+# header as C99 and C++), which find the libraries by runpaths alone, also after the prefix moved
+# into a folder with a space in its name. Not in sanitizer or fuzzing builds: hosts built without
+# the sanitizer runtime cannot link their instrumented libraries.
 if(NOT SANITIZE AND NOT ORELITH_FUZZ)
     add_test(NAME orelith-install-check
         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install/install-check.sh ${CMAKE_BINARY_DIR}
