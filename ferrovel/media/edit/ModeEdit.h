@@ -147,6 +147,9 @@ private:
     void setMarkerTooltips();
     void setPosition (uint32 units);
     void playClicked();
+    /** Plays from the position to the end marker, where picture and sound stop by themselves: no
+        sound past the marker is heard, whenever the tick that follows the stop comes. */
+    void playRange();
     void volumeClicked();
     void stepFrame (bool forward);
     void stepMarkers (Button* button);

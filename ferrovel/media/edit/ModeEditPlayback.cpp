@@ -120,7 +120,8 @@ void ModeEdit::followPlayback()
     buttons[setStart]->setEnabled (v < int64 (markers->end) - 10);
     buttons[setEnd]->setEnabled (v > int64 (markers->start) + 10);
 
-    if (v >= markers->end && playFlag)
+    // The movie stops by itself at the end marker (playRange); a stop found there is the end's.
+    if (playFlag && (v >= markers->end || ! movie->isPlaying()))
         stopAtEndMarker();
 
     if (currentFileIsMovie())
@@ -241,8 +242,13 @@ void ModeEdit::playClicked()
         setPosition (markers->start);
     }
 
-    movie->play();
+    playRange();
     playFlag = true;
+}
+
+void ModeEdit::playRange()
+{
+    movie->playUntil (unitsToSeconds (markers->end));
 }
 
 void ModeEdit::volumeClicked()
@@ -406,7 +412,7 @@ void ModeEdit::editSliderReleased (EditSlider*)
     if (int64 (positionBar->value) < markers->start)
         setPosition (markers->start);
 
-    movie->play();
+    playRange();
 }
 
 void ModeEdit::abPointsChanged (ABPoints*, bool startMarker)

@@ -270,6 +270,12 @@ void MovaraComponent::play()
         guarded ([&m] { m->play(); });
 }
 
+void MovaraComponent::playUntil (double endSeconds)
+{
+    if (auto m = internal->movieObject)
+        guarded ([&m, endSeconds] { m->playUntil (endSeconds); });
+}
+
 void MovaraComponent::stop()
 {
     if (auto m = internal->movieObject)

@@ -33,6 +33,10 @@ public:
     bool isMovieOpen() const { return loaded; }
 
     void play();
+    /** Plays from the position up to the time in seconds, where the movie stops by itself: the
+        picture stays on the frame of that time and no sound from that time on is heard. From a
+        position at or past it, the movie does not start. */
+    void playUntil (double endSeconds);
     void stop();
     bool isPlaying() const;
     void clearMovieOption();

@@ -75,11 +75,22 @@ float MovieObject::getRate() const
 void MovieObject::play()
 {
     checkedMovie();
+    start ((double) clock->getDuration());
+}
+
+void MovieObject::playUntil (double endSeconds)
+{
+    checkedMovie();
+    start (endSeconds * clock->getTimeScale());
+}
+
+void MovieObject::start (double endUnits)
+{
     startSoundIfPossible();
     if (sound != nullptr)
         if (SoundOutput* output = SoundOutput::getIfOpen())
             output->soundStarts();
-    clock->setRate (1.0f);
+    clock->setRate (1.0f, endUnits);
     clockChanged();
 }
 

@@ -33,6 +33,9 @@ public:
     float getRate() const;
     /** Plays at the default rate 1. */
     void play();
+    /** Plays at rate 1 up to the time in seconds, where picture and sound stop by themselves (no
+        sound from that time on reaches the output); from a time at or past it, does not start. */
+    void playUntil (double endSeconds);
     void stop();
 
     float getVolume() const;
@@ -71,6 +74,7 @@ private:
     void applyGain();
     void startSoundIfPossible();
     void stopSound();
+    void start (double endUnits);
 
     Movie movie;
     std::shared_ptr<PlaybackClock> clock;

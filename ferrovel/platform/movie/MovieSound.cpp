@@ -1,5 +1,8 @@
 #include "platform/movie/MovieSound.h"
 
+#include <cmath>
+#include <limits>
+
 extern "C"
 {
 #include <libavutil/samplefmt.h>
@@ -30,9 +33,9 @@ void MovieSound::clockChanged()
 void MovieSound::getNextAudioBlock (const AudioSourceChannelInfo& info)
 {
     info.clearActiveBufferRegion();
-    const uint64_t generation = clock->getGeneration();
+    const auto now = clock->read();
     // A start waiting for its first picture stays silent, so sound and picture begin together.
-    if (clock->getRate() <= 0 || bufferGeneration != generation || clock->isWaitingForPicture())
+    if (now.rate <= 0 || bufferGeneration != now.generation || now.waitingForPicture)
         return;
 
     std::unique_lock<std::mutex> g (bufferLock, std::try_to_lock);
@@ -42,7 +45,7 @@ void MovieSound::getNextAudioBlock (const AudioSourceChannelInfo& info)
     // The device's clock and the movie's drift apart slowly: beyond 40 ms the sound catches up by
     // dropping samples, or waits with silence.
     const int size = ring.getNumSamples();
-    const double drift = clock->getSeconds() - readTime;
+    const double drift = now.seconds - readTime;
     constexpr double tolerance = 0.04;
     if (drift < -tolerance)
         return;
@@ -54,7 +57,9 @@ void MovieSound::getNextAudioBlock (const AudioSourceChannelInfo& info)
         readTime += skip / deviceRate;
     }
 
-    const int n = jmin (info.numSamples, filled);
+    // Nothing from the clock's end on is given: the device plays what it is given a little later,
+    // when the clock may already have stopped there.
+    const int n = jmin (info.numSamples, filled, samplesBefore (now.endSeconds));
     const float gain = targetGain;
     for (int ch = 0; ch < info.buffer->getNumChannels(); ++ch)
     {
@@ -69,6 +74,14 @@ void MovieSound::getNextAudioBlock (const AudioSourceChannelInfo& info)
     readTime += n / deviceRate;
     g.unlock();
     wake.notify_all();
+}
+
+int MovieSound::samplesBefore (double seconds) const
+{
+    // Sample i lies at readTime + i / deviceRate; those before the time count (a hair of rounding
+    // in the time is forgiven, so that the sample at the time itself is never given).
+    const double count = std::ceil ((seconds - readTime) * deviceRate - 1.0e-6);
+    return count <= 0 ? 0 : (int) jmin (count, (double) std::numeric_limits<int>::max());
 }
 
 void MovieSound::run()

@@ -15,7 +15,9 @@
 namespace Movara
 {
 /** A movie's sound on the sound output: a thread decodes ahead from the clock's position into a
-    ring buffer, the device's callback plays it with the movie's volume while the clock runs. */
+    ring buffer, the device's callback plays it with the movie's volume while the clock runs, up to
+    the sample before the clock's end (the end of a played range or the movie's duration) and not
+    one sample past it, however far ahead of the clock the device asks. */
 class MovieSound : public AudioSource
 {
 public:
@@ -34,6 +36,8 @@ public:
 
 private:
     void run();
+    /** How many samples from readPos lie before the movie time (buffer lock held). */
+    int samplesBefore (double seconds) const;
 
     std::shared_ptr<PlaybackClock> clock;
     TrackSource source;

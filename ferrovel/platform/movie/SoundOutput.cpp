@@ -9,12 +9,26 @@ namespace Movara
 namespace
 {
 constexpr int idleCloseMs = 3000;   // how long the device outlives the last sound that played
+
+SoundOutput::DeviceTypeMaker& deviceTypeMaker()
+{
+    static SoundOutput::DeviceTypeMaker maker;
+    return maker;
+}
+}
+
+void SoundOutput::setDeviceTypeMaker (DeviceTypeMaker maker)
+{
+    deviceTypeMaker() = std::move (maker);
 }
 
 JUCE_IMPLEMENT_SINGLETON (SoundOutput)
 
 SoundOutput::SoundOutput()
 {
+    // A kind of device added first is the only one looked at: the system's are added only to none.
+    if (const auto& make = deviceTypeMaker())
+        devices.addAudioDeviceType (make());
     const String error = devices.initialiseWithDefaultDevices (0, 2);
     AudioIODevice* device = devices.getCurrentAudioDevice();
     available = error.isEmpty() && device != nullptr;

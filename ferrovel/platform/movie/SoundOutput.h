@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace Movara
@@ -23,6 +25,12 @@ public:
     /** Null when no device could be opened (or when called off the message thread before the
         device was tried). */
     static SoundOutput* getIfOpen();
+
+    /** Makes the kind of device the output is opened on, in place of the system's (tests: a device
+        that keeps what it is given). Takes effect when the output is next made: set it before the
+        first sound, or delete the instance first. Null brings back the system's devices. */
+    using DeviceTypeMaker = std::function<std::unique_ptr<AudioIODeviceType>()>;
+    static void setDeviceTypeMaker (DeviceTypeMaker maker);
 
     void addSource (MovieSound* source);
     void removeSource (MovieSound* source);

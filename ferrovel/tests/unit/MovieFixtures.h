@@ -33,6 +33,9 @@ struct Recipe
     int channels = 2;
     double audioSeconds = 0;         // 0: as long as the pictures (1 s without pictures)
     double rampSeconds = 0;          // 0: the ramp all along; else the ramp this long, then silence
+    double toneHz = 0;               // not 0: a tone of this pitch instead of the ramp (see toneSample)
+    double toneAfterHz = 0;          // the pitch of the tone from toneChangeSeconds on
+    double toneChangeSeconds = 0;
     int movieTimeScale = 600;
     bool textured = false;           // a moving pattern instead of flat grey (for realistic decoding)
     int64_t videoBitRate = 0;        // H.264 at this average rate instead of constant quality
@@ -92,6 +95,16 @@ inline int lumaOfFrame (int i) { return 16 + (i * 7) % 220; }
 
 /** The ramp value of sample n of channel ch, as a 16-bit value. */
 inline int16_t rampSample (int64_t n, int ch) { return int16_t (((n * 37 + ch * 5000) % 40000) - 20000); }
+
+/** Sample n of a tone at the rate: a sine at half of full scale, of toneHz up to the change and of
+    toneAfterHz from it on (its phase carried on, so that no click marks the change). */
+inline int16_t toneSample (int64_t n, const Recipe& r)
+{
+    const int64_t change = std::llround (r.toneChangeSeconds * r.sampleRate);
+    const double turns = n < change ? double (n) * r.toneHz / r.sampleRate
+                                    : double (change) * r.toneHz / r.sampleRate + double (n - change) * r.toneAfterHz / r.sampleRate;
+    return int16_t (std::lround (16384.0 * std::sin (2.0 * M_PI * turns)));
+}
 
 namespace detail
 {
@@ -293,7 +306,9 @@ inline bool write (const std::string& path, const Recipe& recipe)
             ok = av_frame_get_buffer (frame, 0) >= 0;
             for (int i = 0; ok && i < frame->nb_samples; ++i)
                 for (int ch = 0; ch < recipe.channels; ++ch)
-                    detail::putSample (frame, ch, i, n + i < rampEnd ? rampSample (n + i, ch) : int16_t (0), recipe.channels);
+                    detail::putSample (frame, ch, i, recipe.toneHz > 0 ? toneSample (n + i, recipe)
+                                                     : n + i < rampEnd ? rampSample (n + i, ch) : int16_t (0),
+                                       recipe.channels);
             frame->pts = n;
             ok = ok && drain (out, audio, frame, chunk);
         }

@@ -531,6 +531,49 @@ TEST (MovieRuntime, ClockStopsExactlyAtTheEnd)
     EXPECT_EQ (clock.getTime(), 90);
 }
 
+TEST (MovieRuntime, ClockGivenAnEndStopsThereExactlyOrDoesNotStart)
+{
+    constexpr double end = 90.5;   // 0.15 s and a fraction of a unit, in a 10 s clock
+    using Steps = std::function<void (PlaybackClock&)>;
+    const struct
+    {
+        const char* name;
+        Steps steps;
+        float rate;            // right after the steps
+        double stopsAt;        // seconds where it then stops by itself; -1: it stands or runs on
+        double endSeconds;     // where a run would stop
+    } cases[] = {
+        { "a start before the end runs to it", [] (PlaybackClock& c) { c.setRate (1.0f, end); }, 1.0f, end / 600, end / 600 },
+        { "a start at the end does not run", [] (PlaybackClock& c) { c.setTime (91); c.setRate (1.0f, 91); }, 0.0f, -1, 91.0 / 600 },
+        { "a start past the end does not run", [] (PlaybackClock& c) { c.setTime (600); c.setRate (1.0f, end); }, 0.0f, -1, end / 600 },
+        { "moved past the end while running, it stops where it was moved",
+          [] (PlaybackClock& c) { c.setRate (1.0f, end); c.setTime (600); }, 0.0f, -1, end / 600 },
+        { "moved back while running, it runs to the same end",
+          [] (PlaybackClock& c) { c.setTime (60); c.setRate (1.0f, end); c.setTime (30); }, 1.0f, end / 600, end / 600 },
+        { "a stop lifts the end: the next start runs to the duration",
+          [] (PlaybackClock& c) { c.setRate (1.0f, end); c.setRate (0); c.setRate (1.0f); }, 1.0f, -1, 10.0 },
+        { "an end past the duration is the duration", [] (PlaybackClock& c) { c.setRate (1.0f, 1.0e9); }, 1.0f, -1, 10.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PlaybackClock clock (600, 6000);
+        c.steps (clock);
+        const auto reading = clock.read();
+        EXPECT_EQ (reading.rate, c.rate);
+        EXPECT_EQ (reading.endSeconds, c.endSeconds);
+        if (c.stopsAt < 0)
+            continue;
+        const auto deadline = PlaybackClock::Clock::now() + std::chrono::seconds (30);
+        while (clock.getRate() != 0.0f && PlaybackClock::Clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_EQ (clock.getRate(), 0.0f);
+        EXPECT_EQ (clock.getSeconds(), c.stopsAt);
+        EXPECT_EQ (clock.getTime(), (int64_t) end);
+    }
+}
+
 TEST (MovieRuntime, ClockWaitingForThePictureHoldsEachStartUntilTheFrameIsReady)
 {
     using Steps = std::function<void (PlaybackClock&)>;

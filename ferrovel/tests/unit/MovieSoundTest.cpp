@@ -92,3 +92,54 @@ TEST (MovieSound, PlaysTheSoundAtTheClocksPositionWithTheGain)
     clock->setRate (0);
     EXPECT_EQ (pull (sound, 256).getMagnitude (0, 256), 0.0f);
 }
+
+TEST (MovieSound, GivesNothingFromTheClocksEndOnHoweverFarAheadTheDeviceAsks)
+{
+    const File wav = FerrovelTest::TestEnvironment::get().makeScratchFolder ("movie-sound").getChildFile ("ramp-end.wav");
+    MovieFixtures::Recipe recipe;
+    recipe.container = "wav";
+    recipe.audioCodec = "pcm_s16le";
+    recipe.sampleRate = 44100;
+    recipe.audioSeconds = 3.0;
+    ASSERT_TRUE (MovieFixtures::write (wav.getFullPathName().toStdString(), recipe));
+
+    TrackSource source;
+    source.location.path = wav.getFullPathName().toStdString();
+    source.formatName = "wav";
+    source.streamIndex = 0;
+    auto clock = std::make_shared<PlaybackClock> (44100, 44100 * 3);
+    MovieSound sound (clock, source, 44100);
+
+    // The ramp's value tells the sample's number within its 40000 samples (37 and 40000 share no factor).
+    std::vector<int> numberOfValue (40000);
+    for (int n = 0; n < 40000; ++n)
+        numberOfValue[size_t ((n * 37) % 40000)] = n;
+
+    // The end falls within sample 22050: that one is the last before it.
+    constexpr double endUnits = 22050.5;
+    clock->setRate (1.0f, endUnits);
+    sound.clockChanged();
+
+    // The device asks in small blocks as fast as it can: as far ahead of the clock as the sound goes.
+    int given = 0, last = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (clock->getRate() > 0 && std::chrono::steady_clock::now() < deadline)
+    {
+        const auto block = pull (sound, 64);
+        if (block.getMagnitude (0, 64) == 0.0f)
+        {
+            std::this_thread::yield();
+            continue;
+        }
+        for (int i = 0; i < 64; ++i)
+        {
+            const int value = (int) std::lround (block.getSample (0, i) * 32768.0f) + 20000;
+            last = jmax (last, numberOfValue[size_t (jlimit (0, 39999, value))]);
+        }
+        given += 64;
+    }
+    EXPECT_EQ (clock->getRate(), 0.0f);
+    EXPECT_GT (given, 0);
+    EXPECT_LE (last, 22050) << "the last sample given";
+    EXPECT_EQ (pull (sound, 256).getMagnitude (0, 256), 0.0f);
+}
