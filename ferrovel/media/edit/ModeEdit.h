@@ -150,6 +150,9 @@ private:
     /** Plays from the position to the end marker, where picture and sound stop by themselves: no
         sound past the marker is heard, whenever the tick that follows the stop comes. */
     void playRange();
+    /** A range playing on after the end marker moved stops where the marker now is (at once when
+        the position is already there or past it). */
+    void playOnToTheEndMarker();
     void volumeClicked();
     void stepFrame (bool forward);
     void stepMarkers (Button* button);

@@ -251,6 +251,12 @@ void ModeEdit::playRange()
     movie->playUntil (unitsToSeconds (markers->end));
 }
 
+void ModeEdit::playOnToTheEndMarker()
+{
+    if (playFlag && movie->isPlaying())
+        playRange();
+}
+
 void ModeEdit::volumeClicked()
 {
     const bool muted = buttons[volume]->getToggleState();
@@ -311,6 +317,8 @@ void ModeEdit::stepMarkers (Button* button)
         timeLabel->setText (formatTime ((int) (moved / 10)), dontSendNotification);
         positionBar->value = (int) moved;
         setPosition (moved);
+        if (markers->end != e)
+            playOnToTheEndMarker();
         showRangeLabels();
         unsavedChanges = unsavedChanges || markers->start != s || markers->end != e;
         repaint();
@@ -355,6 +363,7 @@ void ModeEdit::setEndHere()
 
     if (markers->end != before)
     {
+        playOnToTheEndMarker();
         showRangeLabels();
         unsavedChanges = true;
     }

@@ -169,3 +169,35 @@ TEST (RangeSound, PlayingTheRangeGivesTheSoundOutputNothingPastTheEndMarker)
     EXPECT_EQ ((int) endMarker, s.mode.getPositionBar().value);
     EXPECT_TRUE (s.showsFrameAtPosition());
 }
+
+TEST (RangeSound, MovingTheEndMarkerBackWhileTheRangePlaysStopsTheSoundAtItsNewPlace)
+{
+    auto recording = std::make_shared<SoundRecording> (sampleRate);
+    Movara::SoundOutput::setDeviceTypeMaker ([recording] { return FerrovelTest::makeRecordingDeviceType (recording); });
+
+    EditOnScreen s (toneMovie());
+    s.mode.setVisible (true);
+    ASSERT_TRUE (waitFor ([&s] { return s.mode.isLoaded(); }));
+    auto& movie = s.mode.getMovie();
+    s.mode.getMarkers().setRange (startMarker, endMarker + 10000);
+
+    // Held as above from the start of play: a second back from 2.5 s the end marker lands on the
+    // change of pitch, and the position with it.
+    FerrovelTest::clickThroughPeer (s.mode.getButton (ModeEdit::play));
+    ASSERT_TRUE (holdUntil ([&movie] { return movie.getPosition() >= startMarker / 10000.0 + 0.05; }));
+    const int64 askedBefore = recording->getSampleCount();
+    FerrovelTest::clickThroughPeer (s.mode.getButton (ModeEdit::setEndL));
+    ASSERT_EQ (endMarker, s.mode.getMarkers().end);
+    ASSERT_TRUE (holdUntil ([&movie] { return ! movie.isPlaying() || movie.getPosition() >= endSeconds + 0.3; }));
+    ASSERT_TRUE (holdUntil ([&] { return recording->getSampleCount() >= askedBefore + sampleRate * 3 / 10; }));
+
+    // Only what the device was given from the click on counts (a busy machine may have let the
+    // range play up to the marker's new place before it).
+    const auto samples = recording->getSamples();
+    const Pitches heard = measurePitches ({ samples.begin() + (long) askedBefore, samples.end() });
+    EXPECT_LE (heard.high, sampleRate / framesPerSecond) << "samples past the end marker that reached the output";
+
+    ASSERT_TRUE (waitFor ([&] { return ! s.mode.getButton (ModeEdit::play).getToggleState() && ! movie.isPlaying(); }));
+    EXPECT_EQ (endSeconds, movie.getPosition());
+    EXPECT_EQ (ModeEdit::formatTime ((int) (endMarker / 10)), s.mode.getEndLabel().getText());
+}
