@@ -19,8 +19,10 @@ class MovaraComponent;
 /** The edit (trim) mode (ModeType::edit): plays the current recording, marks a range with two markers and
     the step buttons, plays the marked range, steps by a second and saves the picture shown as a
     JPEG. Positions and the range are unsigned counts of 0.1 ms (see EditRange); the movie
-    component speaks seconds. A 400 ms timer loads the file after the mode is shown, follows the
-    playback and runs the volume pop-up, which is a desktop window of its own while it shows. It
+    component speaks seconds. Playing the range, the movie stops by itself at the end marker, its
+    sound to the sample, without waiting for a tick. A 400 ms timer loads the file after the mode
+    is shown, follows the playback (a range found at its end is put on the end marker) and runs the
+    volume pop-up, which is a desktop window of its own while it shows. It
     sleeps while nothing it follows can change (the file loaded, the movie stopped, the bar not
     dragged, the pop-up closed, no save running, the pointer at rest) and wakes with the pointer,
     a click, a drag or a change of the markers or the volume.

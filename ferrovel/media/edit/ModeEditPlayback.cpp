@@ -120,7 +120,8 @@ void ModeEdit::followPlayback()
     buttons[setStart]->setEnabled (v < int64 (markers->end) - 10);
     buttons[setEnd]->setEnabled (v > int64 (markers->start) + 10);
 
-    // The movie stops by itself at the end marker (playRange); a stop found there is the end's.
+    // The movie stops by itself at the end marker (playRange): found stopped while the play flag
+    // is set, the range has reached its end.
     if (playFlag && (v >= markers->end || ! movie->isPlaying()))
         stopAtEndMarker();
 
