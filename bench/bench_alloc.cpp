@@ -1,7 +1,9 @@
 // x_alloc/x_free of 8 to 200-byte blocks beside glibc malloc/free and mimalloc, with one and
 // four threads, in three patterns: batches allocated and then freed, a ring of live blocks
 // replaced one at a time, and blocks handed round a ring of threads (each freed by another thread
-// than the one that allocated it). Prints the time ratios at the end.
+// than the one that allocated it). Prints the time ratios at the end; with
+// --benchmark_repetitions=N also each repetition of x_alloc against mimalloc's median, and the
+// slowest repetition of each peer against its own median, so that a tail of slow runs shows.
 #include "ratio_reporter.h"
 #include "x-alloc.h"
 
@@ -9,6 +11,7 @@
 #include <dlfcn.h>
 #include <mimalloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -196,7 +199,19 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (!run.error_occurred && (median || run.run_type == Run::RT_Iteration))
                 _cpu[run.run_name.str()] = run.GetAdjustedCPUTime();
+            auto items = run.counters.find("items_per_second");
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration && items != run.counters.end() &&
+                items->second.value > 0)
+                _repetitions[run.run_name.str()].push_back(1e9 / items->second.value);
         }
+    }
+
+    // Nanoseconds per operation of each repetition of the named run, in the order they ran.
+    const std::vector<double> &repetitions(const std::string &run_name) const
+    {
+        static const std::vector<double> none;
+        auto it = _repetitions.find(run_name);
+        return it == _repetitions.end() ? none : it->second;
     }
 
     // CPU time per iteration of the named run, or 0 where it did not run or failed.
@@ -208,7 +223,40 @@ public:
 
 private:
     std::map<std::string, double> _cpu;
+    std::map<std::string, std::vector<double>> _repetitions;
 };
+
+// The slowest of a run's repetitions against the run's median (1 without repetitions).
+double worst_against_median(const AllocRatioReporter &reporter, const std::string &run_name)
+{
+    const double median = reporter.nanoseconds(run_name);
+    double worst = 0;
+    for (double ns : reporter.repetitions(run_name))
+        worst = std::max(worst, ns);
+    return median > 0 && worst > 0 ? worst / median : 1.0;
+}
+
+// Each repetition of x_alloc against mimalloc's median, the worst one, and the slowest repetition
+// of each peer against its own median: a tail of slow runs of one allocator and not the others
+// is its own.
+void print_repetitions(const AllocRatioReporter &reporter, const std::string &ours, const std::string &glibc,
+                       const std::string &mimalloc)
+{
+    const std::vector<double> &runs = reporter.repetitions(ours);
+    const double peer = reporter.nanoseconds(mimalloc);
+    if (runs.size() < 2 || peer <= 0)
+        return;
+    std::printf("          each repetition vs mimalloc's median:");
+    double worst = 0;
+    for (double ns : runs) {
+        std::printf(" %.2f", ns / peer);
+        worst = std::max(worst, ns / peer);
+    }
+    std::printf("; worst %.2f\n", worst);
+    std::printf("          slowest repetition vs its own median: x_alloc %.2f, glibc %.2f, mimalloc %.2f\n",
+                worst_against_median(reporter, ours), worst_against_median(reporter, glibc),
+                worst_against_median(reporter, mimalloc));
+}
 
 // Prints x_alloc's time per operation relative to its peers, from the runs the reporter kept.
 void print_ratios(const AllocRatioReporter &reporter)
@@ -224,10 +272,12 @@ void print_ratios(const AllocRatioReporter &reporter)
                          mimalloc = reporter.nanoseconds(name("Mimalloc"));
             const double ours_cpu = reporter.cpu_time(name("XAlloc")),
                          mimalloc_cpu = reporter.cpu_time(name("Mimalloc"));
-            if (ours > 0 && glibc > 0 && mimalloc > 0 && mimalloc_cpu > 0)
+            if (ours > 0 && glibc > 0 && mimalloc > 0 && mimalloc_cpu > 0) {
                 std::printf("  %-7s %d thread%s: %.2f ns per op; vs glibc %.2f, vs mimalloc %.2f (CPU time %.2f)\n",
                             pattern, threads, threads == 1 ? " " : "s", ours, ours / glibc, ours / mimalloc,
                             ours_cpu / mimalloc_cpu);
+                print_repetitions(reporter, name("XAlloc"), name("Glibc"), name("Mimalloc"));
+            }
         }
 }
 

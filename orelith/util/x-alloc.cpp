@@ -103,38 +103,6 @@ static_assert(class_capacity(0) == 509 && class_capacity(1) == 254 && class_capa
 
 constexpr uint64_t never = ~uint64_t(0);
 
-inline void cpu_relax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// Holds the allocator lock. The lock is usually held for a few hundred cycles, so a thread that
-// finds it taken first watches it for a while: yielding at once (as x_spin_lock does) hands the
-// processor to another process on a busy machine, and the thread then waits a whole time slice
-// for a lock that was free again within a microsecond.
-class AllocatorLockGuard {
-public:
-    explicit AllocatorLockGuard(x_spin_lock_t *word) : _word(word)
-    {
-        if (__builtin_expect(x_spin_try_lock(word), 1))
-            return;
-        for (int attempt = 0; attempt < 256; ++attempt) {
-            cpu_relax();
-            if (__atomic_load_n(word, __ATOMIC_RELAXED) == 0 && x_spin_try_lock(word))
-                return;
-        }
-        x_spin_lock(word);
-    }
-    ~AllocatorLockGuard() { x_spin_unlock(_word); }
-    AllocatorLockGuard(const AllocatorLockGuard &) = delete;
-    AllocatorLockGuard &operator=(const AllocatorLockGuard &) = delete;
-
-private:
-    x_spin_lock_t *_word;
-};
-
 } // namespace
 
 struct x_allocator {
@@ -424,7 +392,7 @@ void x_alloc_cache_dispose(void *value)
     if (x_alloc_tls_cache == cache)
         x_alloc_tls_cache = &x_alloc_bootstrap_cache;
     {
-        AllocatorLockGuard guard(&allocator->lock);
+        X::SpinLockGuard guard(&allocator->lock);
         list_unlink(cache);
         for (unsigned c = 0; c < X_ALLOC_CLASSES; ++c) {
             magazine_unload(cache, c);
@@ -496,7 +464,7 @@ x_alloc_cache *x_alloc_cache_create(x_allocator *allocator)
     x_thread_slot_set(allocator->slot_a, cache);
     x_thread_slot_set(allocator->slot_b, cache);
     x_alloc_tls_cache = cache;
-    AllocatorLockGuard guard(&allocator->lock);
+    X::SpinLockGuard guard(&allocator->lock);
     // Caches made 64 apart share a tag: each may then take the other's magazines for its own,
     // which only weakens the preference for them.
     cache->depot_tag = static_cast<uint8_t>(allocator->caches_made++ & DepotList::depot_tag_mask);
@@ -644,7 +612,7 @@ void give_half_to_spare(x_alloc_cache *cache, unsigned size_class)
 __attribute__((noinline)) void *refill_from_depot(x_alloc_cache *cache, unsigned size_class)
 {
     x_allocator *allocator = cache->allocator;
-    AllocatorLockGuard guard(&allocator->lock);
+    X::SpinLockGuard guard(&allocator->lock);
     x_depot *depot = &allocator->depots[size_class];
     x_magazine *full = depot_take(DepotList{depot, full_list}, cache, size_class);
     if (!full)
@@ -667,7 +635,7 @@ __attribute__((noinline)) void *refill_from_depot(x_alloc_cache *cache, unsigned
 __attribute__((noinline)) void flush_to_depot(x_alloc_cache *cache, unsigned size_class)
 {
     x_allocator *allocator = cache->allocator;
-    AllocatorLockGuard guard(&allocator->lock);
+    X::SpinLockGuard guard(&allocator->lock);
     x_depot *depot = &allocator->depots[size_class];
     x_magazine *empty = depot_take(DepotList{depot, empty_list}, cache, size_class);
     if (!empty) {
@@ -811,7 +779,7 @@ x_allocator *x_allocator_get()
 
 void x_allocator_get_statistics(x_allocator *allocator, x_alloc_class_statistics rows[X_ALLOC_CLASSES])
 {
-    AllocatorLockGuard guard(&allocator->lock);
+    X::SpinLockGuard guard(&allocator->lock);
     for (unsigned c = 0; c < X_ALLOC_CLASSES; ++c) {
         x_alloc_class_statistics &row = rows[c];
         row = x_alloc_class_statistics{int(class_size(c)), 0, 0, 0, 0, 0};

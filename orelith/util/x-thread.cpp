@@ -4,9 +4,11 @@
 #include <atomic>
 #include <cstdlib>
 #include <unistd.h>
+#include <linux/futex.h>
 #include <sys/syscall.h>
 
 x_spin_lock_t x_global_lock = 0;
+x_spin_wait_count x_spin_wait_counts[X_SPIN_WAIT_COUNTS];
 __thread x_thread *x_thread_tls __attribute__((tls_model("initial-exec"))) = nullptr;
 
 namespace {
@@ -82,7 +84,46 @@ void *x_thread_start(void *parameter)
     return nullptr;
 }
 
+inline void cpu_relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Watches of a held word before its waiter sleeps: a few microseconds, longer than most holds.
+constexpr int kSpinsBeforeSleep = 256;
+
+long futex(x_spin_lock_t *word, int operation, int32_t value)
+{
+    return syscall(SYS_futex, word, operation, value, nullptr, nullptr, 0);
+}
+
 } // namespace
+
+void x_spin_lock_wait(x_spin_lock_t *word)
+{
+    for (int spin = 0; spin < kSpinsBeforeSleep; ++spin) {
+        cpu_relax();
+        if (__atomic_load_n(word, __ATOMIC_RELAXED) == 0 && x_spin_try_lock(word))
+            return;
+    }
+    int32_t *sleepers = x_spin_sleepers(word);
+    for (;;) {
+        // Counted before the futex looks at the word: an unlock between the two finds the count
+        // and wakes, or the futex finds the word free and returns at once.
+        __atomic_fetch_add(sleepers, 1, __ATOMIC_SEQ_CST);
+        futex(word, FUTEX_WAIT_PRIVATE, -1);
+        __atomic_fetch_sub(sleepers, 1, __ATOMIC_RELAXED);
+        if (x_spin_try_lock(word))
+            return;
+    }
+}
+
+void x_spin_wake(x_spin_lock_t *word)
+{
+    futex(word, FUTEX_WAKE_PRIVATE, 1);
+}
 
 void x_mutex_lock(x_mutex *mutex)
 {

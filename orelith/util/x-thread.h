@@ -4,19 +4,40 @@
 #include "x-assert.h"
 
 #include <pthread.h>
-#include <sched.h>
 #include <cstdint>
 
 // Spin locks on plain 32-bit words, mutexes made on first use, and a per-thread record with
 // eight numbered slots whose values are destroyed when the thread ends. The library has no
 // thread of its own: all of this runs on the host's threads.
 
-// A lock word: 0 = free, -1 = held. Zero-initialised where it lives; no owner, no recursion.
+// A lock word: 0 = free, -1 = held, nothing else. Zero-initialised where it lives; no owner, no
+// recursion, no fairness. Lock words live in this process's memory (a waiter sleeps on a
+// process-private futex).
 typedef int32_t x_spin_lock_t;
 
 // Guards the thread list, the thread key, slot registration and the set-up of every x_mutex.
 // A leaf lock: nothing else is taken while it is held.
 extern x_spin_lock_t x_global_lock;
+
+// The number of threads asleep (or about to sleep) on lock words, by a hash of the word's
+// address: the word itself keeps only free and held, so the unlocker learns here whether anyone
+// may need waking. Words that share a count at most cost a needless wake.
+enum { X_SPIN_WAIT_COUNTS = 64 };
+struct alignas(64) x_spin_wait_count {
+    int32_t sleepers;
+};
+extern x_spin_wait_count x_spin_wait_counts[X_SPIN_WAIT_COUNTS];
+
+inline int32_t *x_spin_sleepers(const x_spin_lock_t *word)
+{
+    const uint64_t hash = uint64_t(reinterpret_cast<uintptr_t>(word)) * 0x9e3779b97f4a7c15ull;
+    return &x_spin_wait_counts[hash >> 58].sleepers;
+}
+
+// The slow paths: watches a held word for a short while, then sleeps on it until an unlock wakes
+// it; and wakes one thread asleep on the word.
+void x_spin_lock_wait(x_spin_lock_t *word);
+void x_spin_wake(x_spin_lock_t *word);
 
 inline bool x_spin_try_lock(x_spin_lock_t *word)
 {
@@ -25,15 +46,23 @@ inline bool x_spin_try_lock(x_spin_lock_t *word)
                                        __ATOMIC_RELAXED);
 }
 
+// A thread that finds the word held spins briefly (a lock is usually held for a few hundred
+// cycles), then sleeps rather than yields: a yielding waiter keeps competing for the processor
+// with a holder that was preempted, and so keeps the lock held for whole time slices.
 inline void x_spin_lock(x_spin_lock_t *word)
 {
-    while (!x_spin_try_lock(word))
-        sched_yield();
+    if (__builtin_expect(!x_spin_try_lock(word), 0))
+        x_spin_lock_wait(word);
 }
 
 inline void x_spin_unlock(x_spin_lock_t *word)
 {
-    __atomic_store_n(word, 0, __ATOMIC_RELEASE);
+    // Sequentially consistent: the store of 0 comes before the read of the sleepers, as a
+    // sleeper's count comes before its futex's look at the word; so either the sleeper sees the
+    // word free or this unlock sees the sleeper.
+    __atomic_store_n(word, 0, __ATOMIC_SEQ_CST);
+    if (__builtin_expect(__atomic_load_n(x_spin_sleepers(word), __ATOMIC_SEQ_CST) != 0, 0))
+        x_spin_wake(word);
 }
 
 // A recursive mutex embedded by value in its owner, all zero bytes at start: the owner never

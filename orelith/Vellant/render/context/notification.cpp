@@ -3,6 +3,8 @@
 #include "x-alloc.h"
 #include "x-thread.h"
 
+#include <sched.h>
+
 namespace TN {
 namespace Render {
 

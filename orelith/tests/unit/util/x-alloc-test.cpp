@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -501,6 +502,91 @@ TEST(XAlloc, EveryClassFromManyThreadsWithCrossThreadFreesReturnsEverySlab)
             EXPECT_EQ(row.slabs, 0) << row.size;
     }
 #endif
+}
+
+// Many more threads than processors hand batches of blocks round a ring while they allocate, so
+// that trips to the depot meet a held lock and wait, some of them asleep. Each block carries its
+// maker's stamp in every byte: a block handed to two threads at once, or lost, shows. Every thread
+// ends well within the bound.
+TEST(XAlloc, BlocksHandedRoundManyMoreThreadsThanProcessorsArriveIntact)
+{
+    constexpr int kThreads = 16, kRounds = 1500, kBatch = 12;
+    struct Block {
+        unsigned char *bytes;
+        size_t size;
+        unsigned char stamp;
+    };
+    struct Mailbox {
+        std::mutex mutex;
+        std::vector<Block> blocks;
+    };
+    struct Shared {
+        Mailbox boxes[kThreads];
+        std::atomic<int> changed{0};
+        std::atomic<long> received{0};
+        std::mutex mutex;
+        std::condition_variable done;
+        int finished = 0;
+    };
+    auto shared = std::make_shared<Shared>();
+    auto check_and_free = [](Shared &sh, std::vector<Block> &blocks) {
+        for (const Block &block : blocks) {
+            for (size_t i = 0; i < block.size; ++i)
+                if (block.bytes[i] != block.stamp) {
+                    ++sh.changed;
+                    break;
+                }
+            x_free(block.bytes, block.size);
+        }
+        sh.received += long(blocks.size());
+        blocks.clear();
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([shared, t, check_and_free] {
+            std::vector<Block> batch, arrived;
+            for (int round = 0; round < kRounds; ++round) {
+                for (int i = 0; i < kBatch; ++i) {
+                    const size_t size = 8 + size_t((round * 37 + i * 53 + t * 11) % 193);
+                    const auto stamp = static_cast<unsigned char>(t * 16 + round + i);
+                    auto *bytes = static_cast<unsigned char *>(x_alloc(size));
+                    std::memset(bytes, stamp, size);
+                    batch.push_back({bytes, size, stamp});
+                }
+                {
+                    Mailbox &next = shared->boxes[(t + 1) % kThreads];
+                    std::lock_guard<std::mutex> lock(next.mutex);
+                    next.blocks.insert(next.blocks.end(), batch.begin(), batch.end());
+                }
+                batch.clear();
+                {
+                    Mailbox &own = shared->boxes[t];
+                    std::lock_guard<std::mutex> lock(own.mutex);
+                    arrived.swap(own.blocks);
+                }
+                check_and_free(*shared, arrived);
+            }
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            ++shared->finished;
+            shared->done.notify_all();
+        });
+    bool all_through;
+    {
+        std::unique_lock<std::mutex> lock(shared->mutex);
+        all_through = shared->done.wait_for(lock, std::chrono::seconds(120),
+                                            [&] { return shared->finished == kThreads; });
+    }
+    for (std::thread &thread : threads)
+        all_through ? thread.join() : thread.detach();
+    ASSERT_TRUE(all_through) << "some threads never got through";
+    // On a thread that ends, so that no live thread's cache keeps what the others made.
+    on_new_thread([&] {
+        for (Mailbox &box : shared->boxes)
+            check_and_free(*shared, box.blocks);
+    });
+    EXPECT_EQ(shared->changed.load(), 0);
+    EXPECT_EQ(shared->received.load(), long(kThreads) * kRounds * kBatch);
+    retire_aged_magazines();
 }
 
 TEST(XAlloc, EverySlabIsReturnedOnceAllThreadsHaveEnded)

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -206,6 +213,120 @@ TEST(XThread, SpinLockExcludesOtherThreads)
     for (std::thread &thread : threads)
         thread.join();
     EXPECT_EQ(counter, 80000);
+}
+
+// The scheduling state of one of this process's threads, from /proc: 'R' running or runnable,
+// 'S' asleep; 0 when it cannot be read.
+char thread_state(pid_t tid)
+{
+    const std::string path = "/proc/self/task/" + std::to_string(tid) + "/stat";
+    std::FILE *file = std::fopen(path.c_str(), "r");
+    if (!file)
+        return 0;
+    char line[512] = {};
+    const size_t length = std::fread(line, 1, sizeof line - 1, file);
+    std::fclose(file);
+    // "tid (name) S ...": the name may hold spaces and parentheses, the state follows the last ')'.
+    const char *close = std::strrchr(line, ')');
+    return close && close + 2 < line + length ? close[2] : 0;
+}
+
+// Polls until the condition holds, for at most half a minute.
+template <typename Condition> bool eventually(Condition condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A waiter that kept asking for the processor would keep a preempted holder from it.
+TEST(XThread, AThreadWaitingForAHeldLockSleepsUntilTheLockIsFreed)
+{
+    x_spin_lock_t word = 0;
+    x_spin_lock(&word);
+    std::atomic<pid_t> waiter_tid{0};
+    std::atomic<bool> taken{false};
+    std::thread waiter([&] {
+        waiter_tid = static_cast<pid_t>(syscall(SYS_gettid));
+        x_spin_lock(&word);
+        taken = true;
+        x_spin_unlock(&word);
+    });
+    const bool started = eventually([&] { return waiter_tid.load() != 0; });
+    char state = 0;
+    const bool slept = started && eventually([&] { return (state = thread_state(waiter_tid)) == 'S'; });
+    const bool taken_while_held = taken.load();
+    x_spin_unlock(&word);
+    waiter.join();
+
+    EXPECT_TRUE(slept) << "last state seen: " << (state ? state : '?');
+    EXPECT_FALSE(taken_while_held);
+    EXPECT_TRUE(taken.load());
+    EXPECT_EQ(word, 0);
+}
+
+// More threads than processors on three words, two of which share a count of sleepers; holders
+// sometimes sleep inside, so that waiters go to sleep too. Every increment is made under its lock
+// and every waiter is woken: the threads all end, well within the bound.
+TEST(XThread, ManyThreadsOnLocksThatShareASleeperCountAllGetThrough)
+{
+    struct Shared {
+        x_spin_lock_t candidates[512] = {};
+        x_spin_lock_t *words[3] = {};
+        long counters[3] = {};
+        std::mutex mutex;
+        std::condition_variable changed;
+        int finished = 0;
+    };
+    auto shared = std::make_shared<Shared>();
+    for (int i = 0; i < 512 && !shared->words[1]; ++i)
+        for (int j = i + 1; j < 512 && !shared->words[1]; ++j)
+            if (x_spin_sleepers(&shared->candidates[i]) == x_spin_sleepers(&shared->candidates[j])) {
+                shared->words[0] = &shared->candidates[i];
+                shared->words[1] = &shared->candidates[j];
+            }
+    ASSERT_NE(shared->words[1], nullptr);
+    for (x_spin_lock_t &candidate : shared->candidates)
+        if (x_spin_sleepers(&candidate) != x_spin_sleepers(shared->words[0]))
+            shared->words[2] = &candidate;
+    ASSERT_NE(shared->words[2], nullptr);
+
+    constexpr int kThreads = 12, kRounds = 3000;
+    for (int t = 0; t < kThreads; ++t)
+        std::thread([shared, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                const int which = (t + round) % 3;
+                if (round % 5 == 0) {
+                    while (!x_spin_try_lock(shared->words[which]))
+                        std::this_thread::yield();
+                } else {
+                    x_spin_lock(shared->words[which]);
+                }
+                ++shared->counters[which];
+                if (round % 32 == t % 32)
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                x_spin_unlock(shared->words[which]);
+            }
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            ++shared->finished;
+            shared->changed.notify_all();
+        }).detach();
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    ASSERT_TRUE(shared->changed.wait_for(lock, std::chrono::seconds(120),
+                                         [&] { return shared->finished == kThreads; }))
+        << shared->finished << " of " << kThreads << " threads got through";
+    long expected[3] = {};
+    for (int t = 0; t < kThreads; ++t)
+        for (int round = 0; round < kRounds; ++round)
+            ++expected[(t + round) % 3];
+    for (int which = 0; which < 3; ++which)
+        EXPECT_EQ(shared->counters[which], expected[which]) << "word " << which;
+    for (x_spin_lock_t *word : shared->words)
+        EXPECT_EQ(*word, 0);
 }
 
 TEST(XThread, FreshMutexIsMadeOnceUnderConcurrentFirstLocks)
