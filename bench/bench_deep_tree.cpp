@@ -2,9 +2,10 @@
 // with its bounds pass and one software frame of 48 x 48 pixels, on a host thread. Peer: the same
 // on a thread whose stack holds the whole recursion (4 GB reserved), as an unlimited stack would,
 // so that no stack segment is ever taken. And the building of such a chain from the top, as hosts
-// build (each new layer goes under the deepest so far), against its peer, the same chain built
-// from the bottom. Prints the ratios at the end: deep against 10 times less deep (linear when near
-// 10), 1 MB thread against the unlimited stack, and top-down against bottom-up building.
+// build (each new layer goes under the deepest so far), bare and with a label on every level (so
+// that what joins is a small tree rather than a leaf), against its peer, the same chain built from
+// the bottom. Prints the ratios at the end: deep against 10 times less deep (linear when near 10),
+// 1 MB thread against the unlimited stack, and top-down against bottom-up building.
 
 #include "ratio_reporter.h"
 #include "../orelith/tests/support/deep-tree.h"
@@ -21,6 +22,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -87,6 +89,27 @@ TNXLayerRef top_down_chain(int depth)
     return root;
 }
 
+// The same chain, each level given a label of its own (a small sublayer) before it joins: the
+// new level brings a tree of two layers rather than a leaf.
+TNXLayerRef top_down_decorated_chain(int depth)
+{
+    TNXLayerRef root = DeepTree::square(kSide, DRColorCreateGenericRGB(1, 1, 1, 1));
+    TNXLayerRef deepest = root;
+    for (int i = 0; i < depth; ++i) {
+        TNXLayerRef level = DeepTree::square(kSide, nullptr);
+        TNXLayerRef label = DeepTree::square(8, nullptr);
+        TNXLayerInsertSublayer(level, label, 0);
+        OBRelease(label);
+        TNXLayerInsertSublayer(deepest, level, 0);
+        OBRelease(level);
+        deepest = level;
+    }
+    TNXLayerRef foot = DeepTree::square(16, DRColorCreateGenericRGB(1, 0, 0, 1));
+    TNXLayerInsertSublayer(deepest, foot, 0);
+    OBRelease(foot);
+    return root;
+}
+
 void build(benchmark::State &state, TNXLayerRef (*make)(int))
 {
     // The first build in a fresh heap pays for growing it, in either order, and would hide the
@@ -106,13 +129,19 @@ void DeepTreeBuildTopDown(benchmark::State &state)
     build(state, top_down_chain);
 }
 
+void DeepTreeBuildTopDownDecorated(benchmark::State &state)
+{
+    build(state, top_down_decorated_chain);
+}
+
 void DeepTreeBuildBottomUpPeer(benchmark::State &state)
 {
     build(state, DeepTree::chain);
 }
 
-BENCHMARK(DeepTreeBuildTopDown)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(DeepTreeBuildBottomUpPeer)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DeepTreeBuildTopDown)->Arg(10000)->Arg(40000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DeepTreeBuildTopDownDecorated)->Arg(10000)->Arg(40000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DeepTreeBuildBottomUpPeer)->Arg(10000)->Arg(40000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DeepTreeOneMegabyteThread)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(DeepTreeWholeStackPeer)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -141,6 +170,21 @@ int main(int argc, char **argv)
     if (built_deep > 0 && built_peer > 0)
         std::printf("Building 100,000 levels from the top against from the bottom: %.1f ms against %.1f ms, "
                     "ratio %.2f\n", built_deep / 1e6, built_peer / 1e6, built_deep / built_peer);
+    std::printf("\nBuilding a chain (ms): levels, from the top bare, from the top with a label on each level, "
+                "from the bottom\n");
+    for (int levels : {10000, 40000, 100000}) {
+        auto built = [&](const char *how) {
+            return reporter.nanoseconds(std::string("DeepTreeBuild") + how + "/" + std::to_string(levels) +
+                                        "/real_time") / 1e6;
+        };
+        std::printf("  %6d: %9.1f %9.1f %9.1f\n", levels, built("TopDown"), built("TopDownDecorated"),
+                    built("BottomUpPeer"));
+    }
+    const double decorated_small = reporter.nanoseconds("DeepTreeBuildTopDownDecorated/10000/real_time");
+    const double decorated_deep = reporter.nanoseconds("DeepTreeBuildTopDownDecorated/100000/real_time");
+    if (decorated_small > 0 && decorated_deep > 0)
+        std::printf("Building 100,000 labelled levels from the top against 10,000: ratio %.2f (10 times deeper)\n",
+                    decorated_deep / decorated_small);
     benchmark::Shutdown();
     return 0;
 }

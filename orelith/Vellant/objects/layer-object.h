@@ -149,6 +149,13 @@ void layer_set_context(TNXLayer *layer, TNXContext *context);
 // candidate has sublayers or a mask; for any other it is a comparison.
 bool layer_is_self_or_ancestor(const TNXLayer *layer, const TNXLayer *candidate);
 
+// The same answer for a layer and a top: true when the layer is top or lies below it (among its
+// sublayers or masks at any depth), so that putting top under the layer would make a layer its
+// own ancestor. Costs the smaller of the layer's depth and the size of top's tree, whatever their
+// shapes, and uses a bounded amount of the caller's stack: what the tree calls check before they
+// attach a layer.
+bool layer_is_within(const TNXLayer *layer, const TNXLayer *top);
+
 // Runs the layout callbacks of every layer that needs layout, superlayers before sublayers, until
 // none is left needing it (a callback may mark layers again).
 void layer_layout_pass(TNXLayer *layer);

@@ -80,7 +80,112 @@ void context_note_removed(TNXContext *context, TNXLayer *layer)
     OBSetAddValue(context->removed_layers, layer);
 }
 
+// Visits a layer and then every layer below it, sublayers in order and then the mask at each
+// level, one a call. Its path lives in memory of its own rather than on the C stack, since a
+// subtree can be deeper than a thread's stack holds frames; the path holds only layers that have
+// something below them, so it is never longer than the layers visited.
+class SubtreeWalk {
+public:
+    explicit SubtreeWalk(const TNXLayer *top) : _first(top) {}
+    ~SubtreeWalk()
+    {
+        if (_path != _inline)
+            std::free(_path);
+    }
+    SubtreeWalk(const SubtreeWalk &) = delete;
+    SubtreeWalk &operator=(const SubtreeWalk &) = delete;
+
+    // The next layer, or null once every layer was visited or when the path could not grow.
+    const TNXLayer *next()
+    {
+        if (const TNXLayer *top = _first) {
+            _first = nullptr;
+            return enter(top);
+        }
+        while (_depth) {
+            Step &step = _path[_depth - 1];
+            const OBIndex count = OBArrayGetCount(step.layer->sublayers);
+            if (step.child < count)
+                return enter(layer_at(step.layer->sublayers, step.child++));
+            if (step.child++ == count && step.layer->mask)
+                return enter(step.layer->mask);
+            if (step.child > count)
+                --_depth;
+        }
+        return nullptr;
+    }
+
+    // True when the walk stopped for want of memory rather than at its end.
+    bool failed() const { return _failed; }
+
+private:
+    struct Step {
+        const TNXLayer *layer;
+        OBIndex child;   // the next sublayer to visit; the count stands for the mask
+    };
+
+    const TNXLayer *enter(const TNXLayer *layer)
+    {
+        if (!layer->mask && OBArrayGetCount(layer->sublayers) == 0)
+            return layer;
+        if (_depth == _capacity && !grow()) {
+            _failed = true;
+            return nullptr;
+        }
+        _path[_depth++] = {layer, 0};
+        return layer;
+    }
+
+    bool grow()
+    {
+        const size_t capacity = _capacity * 2;
+        void *path = _path == _inline ? std::malloc(capacity * sizeof(Step))
+                                      : std::realloc(_path, capacity * sizeof(Step));
+        if (!path)
+            return false;
+        if (_path == _inline)
+            std::copy(_inline, _inline + _depth, static_cast<Step *>(path));
+        _path = static_cast<Step *>(path);
+        _capacity = capacity;
+        return true;
+    }
+
+    static constexpr size_t kInlineSteps = 16;
+    Step _inline[kInlineSteps];
+    Step *_path = _inline;
+    size_t _capacity = kInlineSteps;
+    size_t _depth = 0;
+    const TNXLayer *_first;
+    bool _failed = false;
+};
+
 } // namespace
+
+bool layer_is_within(const TNXLayer *layer, const TNXLayer *top)
+{
+    // The layer is within top's tree when top is the layer or one of its ancestors, or, the same
+    // thing seen from above, when a walk down from top meets the layer. Both walks go a step at a
+    // time by turns, and the first to end answers: a small subtree (a layer with a label or an
+    // icon) put under the deepest layer of a long chain costs a few steps, as does any layer put
+    // under a shallow one. Without memory for the walk down, the walk up answers alone.
+    SubtreeWalk below(top);
+    bool walking_down = true;
+    for (const TNXLayer *above = layer; above; above = above->superlayer) {
+        if (above == top)
+            return true;
+        if (!walking_down)
+            continue;
+        const TNXLayer *visited = below.next();
+        if (visited == layer)
+            return true;
+        if (!visited) {
+            if (!below.failed())
+                return false;
+            walking_down = false;
+        }
+    }
+    return false;
+}
 
 bool layer_is_self_or_ancestor(const TNXLayer *layer, const TNXLayer *candidate)
 {
@@ -161,7 +266,7 @@ const char *refusal(TNXLayer *layer, OBTypeRef element)
     auto *sublayer = static_cast<TNXLayer *>(const_cast<void *>(element));
     if (sublayer->superlayer == layer)
         return sublayer == layer->mask ? "skipped the layer's own mask" : nullptr;
-    if (layer_is_self_or_ancestor(layer, sublayer))
+    if (layer_is_within(layer, sublayer))
         return "skipped the layer itself or one of its superlayers";
     if (sublayer->superlayer)
         return "skipped a layer that has another superlayer";
@@ -281,7 +386,7 @@ void TNXLayerInsertSublayer(TNXLayerRef layer, TNXLayerRef sublayer, uint32_t in
 {
     if (!layer || !sublayer || sublayer->superlayer)
         return;
-    if (layer_is_self_or_ancestor(layer, sublayer)) {
+    if (layer_is_within(layer, sublayer)) {
         x_warn("TNXLayerInsertSublayer: a layer cannot become a sublayer of itself or of one of its sublayers\n");
         return;
     }
@@ -330,7 +435,7 @@ void TNXLayerSetMask(TNXLayerRef layer, TNXLayerRef mask)
 {
     if (!layer || mask == layer->mask)
         return;
-    if (mask && layer_is_self_or_ancestor(layer, mask)) {
+    if (mask && layer_is_within(layer, mask)) {
         x_warn("TNXLayerSetMask: a layer cannot become the mask of itself or of one of its sublayers\n");
         return;
     }

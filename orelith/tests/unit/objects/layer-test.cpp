@@ -8,11 +8,14 @@
 #include <Obrion/OBSet.h>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace TN;
@@ -415,6 +418,207 @@ TEST(Layer, NoLayerGoesUnderItselfOrUnderItsOwnSublayersOrMask)
     EXPECT_EQ(sublayers_of(bottom), std::vector<TNXLayer *>{});
     for (TNXLayer *l : {leaf, masked, its_mask, top, middle, bottom})
         OBRelease(l);
+}
+
+// A layer that brings a few layers of its own (a label, an icon, a mask) put under the deepest
+// layer of a long chain, by each tree call: the check walks up no further than the layers it
+// brings. The chain's top claims a superlayer that cannot be read, further up than any of these
+// subtrees is large.
+TEST(Layer, ASmallSubtreeJoinsADeepLayerWithoutWalkingItsAncestors)
+{
+    struct Shape {
+        const char *name;
+        std::function<TNXLayerRef()> make;
+    };
+    const Shape shapes[] = {
+        {"a layer with a label",
+         [] {
+             TNXLayerRef layer = TNXLayerCreate(nullptr), label = TNXLayerCreate(nullptr);
+             TNXLayerInsertSublayer(layer, label, 0);
+             OBRelease(label);
+             return layer;
+         }},
+        {"a masked layer",
+         [] {
+             TNXLayerRef layer = TNXLayerCreate(nullptr), mask = TNXLayerCreate(nullptr);
+             TNXLayerSetMask(layer, mask);
+             OBRelease(mask);
+             return layer;
+         }},
+        {"a layer with a label, an icon and a masked badge on the icon",
+         [] {
+             TNXLayerRef layer = TNXLayerCreate(nullptr), label = TNXLayerCreate(nullptr);
+             TNXLayerRef icon = TNXLayerCreate(nullptr), badge = TNXLayerCreate(nullptr);
+             TNXLayerRef badge_mask = TNXLayerCreate(nullptr);
+             TNXLayerSetMask(badge, badge_mask);
+             TNXLayerInsertSublayer(icon, badge, 0);
+             TNXLayerInsertSublayer(layer, label, 0);
+             TNXLayerInsertSublayer(layer, icon, 1);
+             for (TNXLayerRef l : {label, icon, badge, badge_mask})
+                 OBRelease(l);
+             return layer;
+         }},
+    };
+    struct Join {
+        const char *how;
+        std::function<void(TNXLayerRef, TNXLayerRef)> join;
+    };
+    const Join joins[] = {
+        {"inserted", [](TNXLayerRef deep, TNXLayerRef layer) { TNXLayerInsertSublayer(deep, layer, 0); }},
+        {"as the mask", [](TNXLayerRef deep, TNXLayerRef layer) { TNXLayerSetMask(deep, layer); }},
+        {"in a sublayer array",
+         [](TNXLayerRef deep, TNXLayerRef layer) {
+             OBArrayRef given = array_of({layer});
+             TNXLayerSetSublayers(deep, given);
+             OBRelease(given);
+         }},
+    };
+
+    void *unreadable = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(unreadable, MAP_FAILED);
+    std::vector<TNXLayer *> chain{TNXLayerCreate(nullptr)};
+    for (int i = 0; i < 16; ++i) {
+        chain.push_back(TNXLayerCreate(nullptr));
+        TNXLayerInsertSublayer(chain[chain.size() - 2], chain.back(), 0);
+    }
+    TNXLayer *deepest = chain.back();
+    std::vector<std::string> not_joined;
+    chain.front()->superlayer = static_cast<TNXLayer *>(unreadable);
+    for (const Shape &shape : shapes)
+        for (const Join &join : joins) {
+            TNXLayerRef layer = shape.make();
+            join.join(deepest, layer);
+            if (layer->superlayer != deepest)
+                not_joined.push_back(std::string(shape.name) + " " + join.how);
+            TNXLayerRemoveFromSuperlayer(layer);
+            OBRelease(layer);
+        }
+    chain.front()->superlayer = nullptr;
+    munmap(unreadable, 4096);
+
+    EXPECT_EQ(not_joined, std::vector<std::string>{});
+    OBRelease(chain.front());
+    for (size_t i = 1; i < chain.size(); ++i)
+        OBRelease(chain[i]);
+}
+
+// The layers of top's tree, top first, found by following sublayer arrays and masks down.
+void collect_tree(TNXLayer *top, std::vector<TNXLayer *> &found)
+{
+    found.push_back(top);
+    for (TNXLayer *sublayer : sublayers_of(top))
+        collect_tree(sublayer, found);
+    if (top->mask)
+        collect_tree(top->mask, found);
+}
+
+// Forests of every shape the tree calls make (wide layers, chains, masks with sublayers, masks of
+// masks): for every pair of layers, the check finds the one within the other's tree exactly when
+// the other's tree, followed down, holds it.
+TEST(Layer, TheCycleCheckFindsEveryLayerWithinATreeAndNoOther)
+{
+    constexpr int kLayers = 48;
+    for (uint32_t seed : {1u, 7u, 1234u, 99991u}) {
+        std::vector<TNXLayer *> layers;
+        uint32_t state = seed;
+        auto random = [&state](uint32_t below) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % below;
+        };
+        for (int i = 0; i < kLayers; ++i) {
+            TNXLayer *layer = TNXLayerCreate(nullptr);
+            if (!layers.empty()) {
+                // Half the time under the newest layer, so that chains grow as well as wide layers.
+                const uint32_t choice = random(10);
+                TNXLayer *above = choice < 5 ? layers.back() : layers[random(uint32_t(layers.size()))];
+                if (choice == 9)
+                    ;   // a new root
+                else if (choice >= 7 && !above->mask)
+                    TNXLayerSetMask(above, layer);
+                else
+                    TNXLayerInsertSublayer(above, layer, random(4));
+            }
+            layers.push_back(layer);
+        }
+        int mismatches = 0, deepest = 0;
+        for (TNXLayer *layer : layers) {
+            int depth = 0;
+            for (TNXLayer *above = layer->superlayer; above; above = above->superlayer)
+                ++depth;
+            deepest = std::max(deepest, depth);
+        }
+        for (TNXLayer *top : layers) {
+            std::vector<TNXLayer *> tree;
+            collect_tree(top, tree);
+            for (TNXLayer *layer : layers) {
+                const bool expected = std::find(tree.begin(), tree.end(), layer) != tree.end();
+                if (layer_is_within(layer, top) != expected) {
+                    ++mismatches;
+                    ADD_FAILURE() << "seed " << seed << ": layer " << (std::find(layers.begin(), layers.end(), layer) - layers.begin())
+                                  << (expected ? " is" : " is not") << " within the tree of layer "
+                                  << (std::find(layers.begin(), layers.end(), top) - layers.begin());
+                }
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_GE(deepest, 6) << "the forest of seed " << seed << " has chains";
+        for (TNXLayer *layer : layers)
+            OBRelease(layer);
+    }
+}
+
+// Runs body on a thread with a 256 KB stack and waits for it; false when no thread can be made.
+bool run_on_small_stack(const std::function<void()> &body)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, size_t(256) << 10);
+    pthread_t thread;
+    auto entry = [](void *b) -> void * {
+        (*static_cast<const std::function<void()> *>(b))();
+        return nullptr;
+    };
+    const bool made = pthread_create(&thread, &attributes, entry, const_cast<std::function<void()> *>(&body)) == 0;
+    pthread_attr_destroy(&attributes);
+    if (made)
+        pthread_join(thread, nullptr);
+    return made;
+}
+
+// Two chains tens of thousands of levels deep: putting one under the other, and the cycle its
+// bottom would close, both walk the whole depth down as well as up. On a thread with a small stack
+// neither walk may take a frame per level.
+TEST(Layer, DeepTreesAreCheckedWithoutAStackFramePerLevel)
+{
+    constexpr int kDepth = 50000;
+    auto chain = [] {
+        std::vector<TNXLayerRef> levels{TNXLayerCreate(nullptr)};
+        for (int i = 0; i < kDepth; ++i) {
+            TNXLayerRef above = TNXLayerCreate(nullptr);
+            TNXLayerInsertSublayer(above, levels.back(), 0);
+            OBRelease(levels.back());
+            levels.push_back(above);
+        }
+        return std::make_pair(levels.back(), levels.front());   // top and bottom
+    };
+    const std::pair<TNXLayerRef, TNXLayerRef> a = chain(), b = chain();
+    TNXLayerRef top_a = a.first, bottom_a = a.second, top_b = b.first, bottom_b = b.second;
+    TNXLayerRef closing = nullptr;
+    RenderTest::StderrCapture capture;
+    ASSERT_TRUE(run_on_small_stack([&] {
+        TNXLayerInsertSublayer(bottom_b, top_a, 0);
+        TNXLayerSetMask(bottom_a, top_b);
+        closing = TNXLayerGetMask(bottom_a);
+    }));
+    const std::string warnings = capture.text();
+
+    EXPECT_EQ(top_a->superlayer, bottom_b);
+    EXPECT_EQ(closing, nullptr);
+    EXPECT_EQ(top_b->superlayer, nullptr);
+    EXPECT_NE(warnings.find("TNXLayerSetMask: a layer cannot become the mask of itself"), std::string::npos)
+        << warnings;
+    OBRelease(top_a);
+    OBRelease(top_b);
 }
 
 TEST(Layer, SetSublayersAttachesAndDetachesOnlyTheDifferences)
