@@ -10,7 +10,8 @@ JUCE_CREATE_APPLICATION_DEFINE (JUCEFerrovelApplication)
 
 // The program's entry point. One copy runs per user: a second start of the same user ends here with
 // status 0, before any window (the running copy is left as it is). A start that finds no safe
-// place for the lock says so and ends with status 1 rather than running unlocked. The toolkit's own
+// place for the lock, or cannot put its lock file in place, says so and ends with status 1 rather
+// than running unlocked. The toolkit's own
 // lock, shared by every account of the machine, is not taken. Then the toolkit's application runner
 // runs the application object until it quits. The command line is not read.
 int main (int argc, char* argv[])
@@ -23,6 +24,13 @@ int main (int argc, char* argv[])
     {
         const ScopedJuceInitialiser_GUI toolkit;
         UnsafeLockFolderMessage::show (UserInstanceLock::getLockFolder());
+        return 1;
+    }
+
+    if (! instanceLock.hasLockFile())
+    {
+        const ScopedJuceInitialiser_GUI toolkit;
+        UnsafeLockFolderMessage::showLockFile (UserInstanceLock::getLockFile());
         return 1;
     }
 

@@ -1,5 +1,7 @@
 #include "app/UserInstanceLock.h"
 
+#include "platform/files/LockFilePlacement.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -41,8 +43,11 @@ void makeFolderForUserAlone (const File& folder)
     ::mkdir (folder.getFullPathName().toRawUTF8(), S_IRWXU);
 }
 
-/** Takes the lock on the open file without waiting: false when another process holds it. */
-bool lockWithoutWaiting (int descriptor)
+enum class LockAttempt { taken, heldElsewhere, refused };
+
+/** Takes the lock on the open file without waiting. Refused when the file system does not lock
+    files at all: no copy may then run, as none could tell another one runs. */
+LockAttempt lockWithoutWaiting (int descriptor)
 {
     int result;
 
@@ -50,7 +55,10 @@ bool lockWithoutWaiting (int descriptor)
         result = ::flock (descriptor, LOCK_EX | LOCK_NB);
     while (result != 0 && errno == EINTR);
 
-    return result == 0 || errno != EWOULDBLOCK;
+    if (result == 0)
+        return LockAttempt::taken;
+
+    return errno == EWOULDBLOCK ? LockAttempt::heldElsewhere : LockAttempt::refused;
 }
 } // namespace
 
@@ -80,13 +88,17 @@ UserInstanceLock::UserInstanceLock()
     if (! safeFolder)
         return;
 
-    // Never through a link; never passed on to the programs this one starts, which would otherwise
-    // keep the lock after it has ended.
-    descriptor = ::openat (folderDescriptor, lockFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Whatever stands at the lock's name that is not a lock file of this user is put aside first:
+    // opening a link, a folder or a file of someone else would leave the start without a lock.
+    descriptor = LockFilePlacement::openOrReplace (folderDescriptor, lockFileName);
     ::close (folderDescriptor);
 
-    if (descriptor >= 0)
-        first = lockWithoutWaiting (descriptor);
+    if (descriptor < 0)
+        return;
+
+    const auto attempt = lockWithoutWaiting (descriptor);
+    lockFile = attempt != LockAttempt::refused;
+    first = attempt == LockAttempt::taken;
 }
 
 UserInstanceLock::~UserInstanceLock()

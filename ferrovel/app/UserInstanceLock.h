@@ -14,7 +14,10 @@
     The folder is made for the user alone when it is missing. It is refused when it is a link, is
     not the user's own, or others (group or anyone) can write into it: whoever made it could remove
     or hold the lock. Then no lock can be had (hasSafeFolder is false) and the start ends with a
-    message instead of running unlocked. The lock is held by the open file, so it goes with the
+    message instead of running unlocked. In a safe folder, anything at the lock file's name that is
+    not a lock file of this user alone (a link, a folder, a read-only file, a file of someone else)
+    is put aside for a fresh one (LockFilePlacement); where that cannot be done (hasLockFile is
+    false) the start ends with a message too. The lock is held by the open file, so it goes with the
     process however the process ends, and it is not passed to the programs the application starts. */
 class UserInstanceLock
 {
@@ -25,13 +28,16 @@ public:
     /** Releases the lock. */
     ~UserInstanceLock();
 
-    /** False when another process of this user holds the lock. True when this one holds it, and
-        also when the lock file itself cannot be opened in a safe folder (a link put in its place
-        is not followed): the program then runs as it would without one. */
+    /** True when this process holds the lock: false when another process of this user holds it,
+        and when no lock could be had at all (see hasSafeFolder and hasLockFile). */
     bool isFirstInstance() const { return first; }
 
     /** False when the lock folder was refused or could not be made: no lock can be had. */
     bool hasSafeFolder() const { return safeFolder; }
+
+    /** False when, in a safe folder, no lock file could be put in place of what stands at its name
+        (see LockFilePlacement) or the file system refuses to lock it: no lock can be had. */
+    bool hasLockFile() const { return lockFile; }
 
     /** "~/.local/state/Ferrovel" of the running user, made for the user alone when it is missing;
         returned whether it is acceptable or not. */
@@ -46,8 +52,9 @@ public:
 
 private:
     int descriptor = -1;
-    bool first = true;
+    bool first = false;
     bool safeFolder = false;
+    bool lockFile = false;
 
     JUCE_DECLARE_NON_COPYABLE (UserInstanceLock)
 };

@@ -48,7 +48,7 @@ class Program
 public:
     /** Environment entries ("NAME=value") that replace this process's own of the same name, and
         names of entries left out. */
-    explicit Program (const StringArray& environment = {}, const StringArray& leftOut = {})
+    explicit Program (const StringArray& environment = {}, const StringArray& leftOut = {}, const StringArray& launcher = {})
     {
         auto replaced = environmentNames (environment);
         replaced.addArray (leftOut);
@@ -62,8 +62,14 @@ public:
             envp.push_back (const_cast<char*> (e.toRawUTF8()));
         envp.push_back (nullptr);
 
-        char* argv[] = { const_cast<char*> (FERROVEL_PROGRAM_PATH), nullptr };
-        started = posix_spawn (&pid, FERROVEL_PROGRAM_PATH, nullptr, nullptr, argv, envp.data()) == 0;
+        // The program itself, or a launcher given before it (such as one that lowers its powers).
+        StringArray arguments (launcher);
+        arguments.add (FERROVEL_PROGRAM_PATH);
+        std::vector<char*> argv;
+        for (auto& a : arguments)
+            argv.push_back (const_cast<char*> (a.toRawUTF8()));
+        argv.push_back (nullptr);
+        started = posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0;
     }
 
     ~Program()
@@ -84,7 +90,8 @@ public:
 
     bool exitedCleanly() { return exitedWith (0); }
     bool exitedWith (int code) { return hasExited() && WIFEXITED (status) && WEXITSTATUS (status) == code; }
-    void interrupt() { ::kill (pid, SIGINT); }
+    void interrupt() { signal (SIGINT); }
+    void signal (int number) { ::kill (pid, number); }
 
     bool started = false;
 
@@ -316,7 +323,7 @@ TEST_F (FerrovelProgram, OneCopyPerUserWhateverRunsElsewhereOnTheMachine)
     const auto otherRuntime = otherUser.getChildFile ("run");
     ASSERT_TRUE (otherHome.createDirectory() && otherTemp.createDirectory() && otherRuntime.createDirectory());
     ASSERT_EQ (0, chmod (otherRuntime.getFullPathName().toRawUTF8(), S_IRWXU));
-    Program theirs ({ "HOME=" + otherHome.getFullPathName(), "TMPDIR=" + otherTemp.getFullPathName(),
+    Program theirs (StringArray { "HOME=" + otherHome.getFullPathName(), "TMPDIR=" + otherTemp.getFullPathName(),
                       "XDG_RUNTIME_DIR=" + otherRuntime.getFullPathName() });
     ASSERT_TRUE (theirs.started);
     const auto windows = waitForStartedMainWindows (2);
@@ -397,5 +404,75 @@ TEST_F (FerrovelProgram, AnUnsafeLockFolderIsToldAndTheStartEnds)
     EXPECT_TRUE (program.exitedWith (1));
     EXPECT_FALSE (settingFile().exists());
     EXPECT_FALSE (lockFolder.getChildFile ("Ferrovel.lock").exists());
+}
+} // namespace
+
+namespace
+{
+/** The lock file's place in this test's home. */
+File lockFile() { return FerrovelTest::testHome().getChildFile (".local/state/Ferrovel/Ferrovel.lock"); }
+
+// A link at the lock's name (here one whose target is missing) does not let two copies run: the
+// first start puts its own lock file there, the second finds it taken and ends without a window.
+TEST_F (FerrovelProgram, ALinkAtTheLocksNameStillGivesOneCopy)
+{
+    const auto target = FerrovelTest::TestEnvironment::get().makeScratchFolder ("lock-target").getChildFile ("missing");
+    ASSERT_TRUE (lockFile().getParentDirectory().deleteRecursively() && lockFile().getParentDirectory().createDirectory());
+    ASSERT_EQ (0, chmod (lockFile().getParentDirectory().getFullPathName().toRawUTF8(), S_IRWXU));
+    ASSERT_TRUE (target.createSymbolicLink (lockFile(), true));
+
+    Program first;
+    ASSERT_TRUE (first.started);
+    ASSERT_NE (0u, waitForMainWindow().window) << "no main window appeared";
+    EXPECT_FALSE (lockFile().isSymbolicLink());
+    EXPECT_FALSE (target.exists());
+
+    Program second;
+    ASSERT_TRUE (second.started);
+    EXPECT_TRUE (waitFor ([&] { return second.hasExited(); }));
+    EXPECT_TRUE (second.exitedCleanly());
+    EXPECT_EQ (1u, findMainWindows().size());
+
+    for (const auto& window : findMainWindows())
+        X11Windows::requestClose (window.window);
+    ASSERT_TRUE (waitFor ([&] { return first.hasExited(); })) << "the program did not quit";
+    EXPECT_TRUE (first.exitedCleanly());
+}
+
+// Where no lock file can be put in place (a lock folder the user made read-only, with a link in it),
+// the start says so in a box and ends with status 1, before any window and without the settings.
+// The superuser would pass over the folder's permissions: the program then runs without that power.
+TEST_F (FerrovelProgram, ALockFileThatCannotBePutInPlaceIsToldAndTheStartEnds)
+{
+    const auto folder = lockFile().getParentDirectory();
+    ASSERT_TRUE (folder.deleteRecursively() && folder.createDirectory());
+    ASSERT_TRUE (File ("/nonexistent-target").createSymbolicLink (lockFile(), true));
+    ASSERT_EQ (0, chmod (folder.getFullPathName().toRawUTF8(), S_IRUSR | S_IXUSR));
+
+    const StringArray asAUser = ::getuid() == 0 ? StringArray { "/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner", "--" }
+                                                : StringArray();
+    Program program ({}, {}, asAUser);
+    ASSERT_TRUE (program.started);
+
+    bool told = false, windowShown = false;
+    const bool ended = waitFor ([&]
+    {
+        windowShown = windowShown || splashIsShown() || ! findMainWindows().empty();
+        const auto boxes = X11Windows::find ("Ferrovel", 100, 50);
+        if (! told && ! boxes.empty())
+        {
+            told = true;
+            X11Windows::requestClose (boxes.front().window);
+        }
+        return program.hasExited();
+    });
+
+    chmod (folder.getFullPathName().toRawUTF8(), S_IRWXU);
+    ASSERT_TRUE (ended) << "the program did not end";
+    EXPECT_TRUE (told) << "no message about the lock file";
+    EXPECT_FALSE (windowShown);
+    EXPECT_TRUE (program.exitedWith (1));
+    EXPECT_FALSE (settingFile().exists());
+    EXPECT_TRUE (lockFile().isSymbolicLink());
 }
 } // namespace

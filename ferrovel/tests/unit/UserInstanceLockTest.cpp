@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,15 +232,178 @@ TEST (UserInstanceLock, AProgramStartedByTheHolderDoesNotKeepTheLock)
     child.kill();
 }
 
-TEST (UserInstanceLock, ALockFileThatCannotBeOpenedLetsTheProgramRun)
+/** The names of what lies directly in the folder, sorted. */
+StringArray childNames (const File& folder)
 {
-    const OtherUser otherUser;
-    const auto target = scratch ("lock-target").getChildFile ("file");
-    ASSERT_TRUE (target.replaceWithText ("not a lock"));
-    ASSERT_TRUE (target.createSymbolicLink (UserInstanceLock::getLockFile(), true));
+    StringArray names;
+    for (const auto& child : folder.findChildFiles (File::findFilesAndDirectories, false, "*"))
+        names.add (child.getFileName());
+    names.sort (false);
+    return names;
+}
 
-    const UserInstanceLock lock;
-    EXPECT_TRUE (lock.isFirstInstance());
+/** What lies at a path, seen without following a link. */
+struct stat statusAt (const File& file)
+{
+    struct stat info {};
+    ::lstat (file.getFullPathName().toRawUTF8(), &info);
+    return info;
+}
+
+/** While it lives, the calling thread has no power to pass over permissions, as a user other than
+    the superuser (tests run as root see read-only folders as the user would). */
+class ScopedNoPermissionOverride
+{
+public:
+    ScopedNoPermissionOverride()
+    {
+        header.version = _LINUX_CAPABILITY_VERSION_3;
+        active = ::syscall (SYS_capget, &header, saved) == 0;
+
+        if (! active)
+            return;
+
+        __user_cap_data_struct lowered[2] = { saved[0], saved[1] };
+        for (const int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER })
+            lowered[capability / 32].effective &= ~(1u << (capability % 32));
+        active = ::syscall (SYS_capset, &header, lowered) == 0;
+    }
+
+    ~ScopedNoPermissionOverride()
+    {
+        if (active)
+            ::syscall (SYS_capset, &header, saved);
+    }
+
+private:
+    __user_cap_header_struct header {};
+    __user_cap_data_struct saved[2] {};
+    bool active = false;
+};
+
+// Whatever stands at the lock's name in the user's own lock folder, the start puts a lock file of its
+// own there and takes a real lock on it, which a second start then finds taken. The target of a link
+// is never touched, and a folder with something in it is kept, renamed aside.
+TEST (UserInstanceLock, WhateverStandsAtTheLocksNameAStartLocksAFileOfItsOwn)
+{
+    const OtherUser user;
+    const auto lockFile = UserInstanceLock::getLockFile();
+    const auto path = lockFile.getFullPathName();
+    const auto target = scratch ("lock-target").getChildFile ("file");
+    const auto aside = lockFile.getSiblingFile ("Ferrovel.lock.aside");
+
+    struct Case { const char* what; std::function<bool()> make; bool needsSuperuser; bool putAside = false; };
+    const Case cases[] {
+        { "a link to a file", [&] { return target.replaceWithText ("not a lock") && target.createSymbolicLink (lockFile, true); }, false },
+        { "a dangling link", [&] { return target.deleteFile() && target.createSymbolicLink (lockFile, true); }, false },
+        { "an empty folder", [&] { return lockFile.createDirectory(); }, false },
+        { "a folder with something in it", [&] { return lockFile.createDirectory() && lockFile.getChildFile ("kept").replaceWithText ("kept"); }, false, true },
+        { "a read-only file", [&] { return lockFile.replaceWithText ("") && ::chmod (path.toRawUTF8(), 0400) == 0; }, false },
+        { "a file others can write", [&] { return lockFile.replaceWithText ("") && ::chmod (path.toRawUTF8(), 0666) == 0; }, false },
+        { "a FIFO", [&] { return ::mkfifo (path.toRawUTF8(), 0600) == 0; }, false },
+        { "a file of another owner", [&] { return lockFile.replaceWithText ("") && ::chown (path.toRawUTF8(), 65534, (gid_t) -1) == 0; }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.needsSuperuser && ::getuid() != 0)
+            continue;
+
+        ASSERT_TRUE (lockFile.getParentDirectory().deleteRecursively (false));
+        ASSERT_TRUE (lockFile.getParentDirectory().createDirectory());
+        ASSERT_EQ (0, ::chmod (lockFile.getParentDirectory().getFullPathName().toRawUTF8(), S_IRWXU));
+        ASSERT_TRUE (c.make());
+
+        {
+            const UserInstanceLock first;
+            EXPECT_TRUE (first.hasSafeFolder());
+            EXPECT_TRUE (first.hasLockFile());
+            EXPECT_TRUE (first.isFirstInstance());
+
+            const auto status = statusAt (lockFile);
+            EXPECT_TRUE (S_ISREG (status.st_mode));
+            EXPECT_EQ (::getuid(), status.st_uid);
+            EXPECT_EQ ((mode_t) 0600, status.st_mode & 07777);
+
+            const UserInstanceLock second;
+            EXPECT_TRUE (second.hasLockFile());
+            EXPECT_FALSE (second.isFirstInstance());
+        }
+
+        // Free again once the holder has gone; nothing left beside it but what was put aside.
+        EXPECT_TRUE (UserInstanceLock().isFirstInstance());
+        auto names = childNames (lockFile.getParentDirectory());
+        names.removeString (aside.getFileName());
+        EXPECT_EQ (StringArray ("Ferrovel.lock"), names);
+        EXPECT_EQ (c.putAside, aside.isDirectory());
+        if (c.putAside)
+            EXPECT_EQ (String ("kept"), aside.getChildFile ("kept").loadFileAsString());
+    }
+
+    EXPECT_FALSE (target.exists()) << "the dangling link's target was made";
+
+    // The link's target kept its text (made again: the dangling case removed it on purpose).
+    ASSERT_TRUE (lockFile.getParentDirectory().deleteRecursively (false) && lockFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (target.replaceWithText ("not a lock") && target.createSymbolicLink (lockFile, true));
+    const UserInstanceLock holder;
+    EXPECT_TRUE (holder.isFirstInstance());
     EXPECT_EQ (String ("not a lock"), target.loadFileAsString());
+    EXPECT_FALSE (target.isSymbolicLink());
+}
+
+// Where no lock file can be put in place (here a lock folder the user made read-only), the start has
+// no lock, touches nothing, and is told so in a box naming the lock file.
+TEST (UserInstanceLock, ALockFileThatCannotBePutInPlaceGivesNoLockAndAMessageNamingIt)
+{
+    const OtherUser user;
+    const auto lockFile = UserInstanceLock::getLockFile();
+    const auto folder = lockFile.getParentDirectory();
+    const auto target = scratch ("lock-target").getChildFile ("file");
+
+    struct Case { const char* what; std::function<bool()> make; };
+    const Case cases[] {
+        { "nothing", [] { return true; } },
+        { "a link to a file", [&] { return target.replaceWithText ("not a lock") && target.createSymbolicLink (lockFile, true); } },
+        { "a folder with something in it", [&] { return lockFile.createDirectory() && lockFile.getChildFile ("kept").replaceWithText ("kept"); } },
+        { "a read-only file", [&] { return lockFile.replaceWithText ("") && ::chmod (lockFile.getFullPathName().toRawUTF8(), 0400) == 0; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (folder.deleteRecursively (false) && folder.createDirectory());
+        ASSERT_TRUE (c.make());
+        const auto before = folder.findChildFiles (File::findFilesAndDirectories, true, "*").size();
+        ASSERT_EQ (0, ::chmod (folder.getFullPathName().toRawUTF8(), S_IRUSR | S_IXUSR));
+
+        {
+            const ScopedNoPermissionOverride asAUser;
+            const UserInstanceLock lock;
+            EXPECT_TRUE (lock.hasSafeFolder());
+            EXPECT_FALSE (lock.hasLockFile());
+            EXPECT_FALSE (lock.isFirstInstance());
+        }
+
+        ASSERT_EQ (0, ::chmod (folder.getFullPathName().toRawUTF8(), S_IRWXU));
+        EXPECT_EQ (before, folder.findChildFiles (File::findFilesAndDirectories, true, "*").size());
+        if (target.exists())
+            EXPECT_EQ (String ("not a lock"), target.loadFileAsString());
+
+        StringArray messages;
+        setModalDialogResponder ([&] (const String& message, const String& title, ModalDialogType type)
+        {
+            messages.add (message);
+            EXPECT_EQ (String ("Ferrovel"), title);
+            EXPECT_EQ (okBox, type);
+            return 1;
+        });
+        UnsafeLockFolderMessage::showLockFile (lockFile);
+        setModalDialogResponder (nullptr);
+
+        ASSERT_EQ (1, messages.size());
+        EXPECT_TRUE (messages[0].startsWith (LocalizeManager::getInstance()->getMessage ("Other/Dialog/ErrInstanceLockFile")));
+        EXPECT_TRUE (messages[0].endsWith ("\n" + lockFile.getFullPathName())) << messages[0];
+    }
 }
 } // namespace UserInstanceLockTests
