@@ -1,4 +1,5 @@
 #include "media/folders/AreaFolderCtl.h"
+#include "platform/files/Folders.h"
 
 #include "media/folders/FolderMenuRules.h"
 #include "platform/files/FileTransfer.h"
@@ -153,7 +154,7 @@ void AreaFolderCtl::commitRename (FVTreeViewItem& item, const String& typed)
 
     if (requestListener != nullptr && (! sameFolder || ApplicationState::getCurrentMode() != ModeType::thumbnail))
     {
-        if (cache.isDirectory())
+        if (Folders::isFolder (cache))
         {
             if (newCache.exists())
                 newCache.deleteRecursively();

@@ -1,4 +1,5 @@
 #include "media/folders/FolderPropertyDialog.h"
+#include "platform/files/Folders.h"
 
 #include "platform/files/FileTransfer.h"
 #include "platform/fonts/TextFont.h"
@@ -66,12 +67,12 @@ String FolderPropertyDialog::makeSizeText (int64 size, const String& byteText)
 FolderPropertyDialog::Counts FolderPropertyDialog::countContents (const File& folder)
 {
     Counts counts;
-    if (! folder.isDirectory())
+    if (! Folders::isFolder (folder))
         return counts;
 
     for (const auto& entry : RangedDirectoryIterator (folder, true, "*", File::findFilesAndDirectories,
                                                       File::FollowSymlinks::noCycles))
-        if (entry.isDirectory())
+        if (Folders::isFolder (entry.getFile()))
             ++counts.folders;
         else if (! FileTransfer::isTransferTemporary (entry.getFile()))
             ++counts.files;

@@ -1,4 +1,5 @@
 #include "platform/device/BlockVolume.h"
+#include "platform/files/Folders.h"
 
 #include "platform/device/DeviceRoot.h"
 
@@ -20,7 +21,7 @@ namespace
         std::free (real);
 
         auto sysRoot = resolveSystemPath ("/sys");
-        return resolved.isAChildOf (sysRoot) && resolved.isDirectory() ? resolved : File();
+        return resolved.isAChildOf (sysRoot) && Folders::isFolder (resolved) ? resolved : File();
     }
 
     File findUsbDevice (const File& diskFolder)

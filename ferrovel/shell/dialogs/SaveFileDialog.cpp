@@ -1,4 +1,5 @@
 #include "shell/dialogs/SaveFileDialog.h"
+#include "platform/files/Folders.h"
 
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/dialogs/ModalDialog.h"
@@ -70,14 +71,14 @@ bool showSaveFileDialog (String& chosenPath, const String& initialPath, const St
 
         // A name in a folder that does not exist, or the name of a folder, cannot be written: the
         // dialog asks again, as the system's dialog does.
-        if (! file.getParentDirectory().isDirectory())
+        if (! Folders::isFolder (file.getParentDirectory()))
         {
             runModalDialog (saveDialogMessage ("Other/Dialog/SaveFolderNotFound"), "", "Ferrovel", okBox, nullptr, false);
             startPath = File (initialPath).getParentDirectory().getChildFile (file.getFileName()).getFullPathName();
             continue;
         }
 
-        if (file.isDirectory())
+        if (Folders::isFolder (file))
         {
             startPath = file.getChildFile (File (initialPath).getFileName()).getFullPathName();
             continue;

@@ -1,4 +1,5 @@
 #include "shell/modes/AreaFuncButton.h"
+#include "platform/files/Folders.h"
 #include "platform/process/DetachedProgram.h"
 
 #include "shell/settings/AppFolders.h"
@@ -138,7 +139,7 @@ String AreaFuncButton::currentFileExtension() const
         return {};
 
     const auto file = ApplicationState::getCurrentFolder().getChildFile (name);
-    return file.isDirectory() ? String() : file.getFileExtension().toLowerCase();
+    return Folders::isFolder (file) ? String() : file.getFileExtension().toLowerCase();
 }
 
 bool AreaFuncButton::currentFileCannotBeUploaded() const
@@ -147,7 +148,7 @@ bool AreaFuncButton::currentFileCannotBeUploaded() const
     const auto& name = ApplicationState::getCurrentFileName();
 
     return isSoundExtension (currentFileExtension())
-        || (name.isNotEmpty() && ApplicationState::getCurrentFolder().getChildFile (name).isDirectory());
+        || (name.isNotEmpty() && Folders::isFolder (ApplicationState::getCurrentFolder().getChildFile (name)));
 }
 
 void AreaFuncButton::currentModeChanged()

@@ -1,4 +1,5 @@
 #include "shell/recorder/RecorderMovieFolders.h"
+#include "platform/files/Folders.h"
 #include "shell/util/FileSorting.h"
 #include "shell/recorder/RecorderDetection.h"
 #include "shell/settings/AppFolders.h"
@@ -25,10 +26,10 @@ int findRecorderMovieFoldersIn (const File& dcimFolder, OwnedArray<File>& result
 {
     result.clear();
 
-    if (! dcimFolder.isDirectory())
-        return 0;
+    for (const auto& sub : Folders::findSubFolders (dcimFolder))
+        result.add (new File (sub));
 
-    findChildFilesSorted ("*", File::findDirectories, result, dcimFolder);
+    sortFilesByName (result);
 
     for (int i = result.size(); --i >= 0;)
         if (! RecorderMovieFoldersRules::isMovieFolderName (result.getUnchecked (i)->getFileName()))

@@ -1,4 +1,5 @@
 #include "shell/settings/FirstCurrentFolder.h"
+#include "platform/files/Folders.h"
 #include "shell/util/FileSorting.h"
 
 File chooseFirstCurrentFolder (const OwnedArray<File>& recorderMovieFolders, const File& mediaFolder)
@@ -7,7 +8,9 @@ File chooseFirstCurrentFolder (const OwnedArray<File>& recorderMovieFolders, con
         return *recorderMovieFolders.getFirst();
 
     OwnedArray<File> mediaSubFolders;
-    findChildFilesSorted ("*", File::findDirectories, mediaSubFolders, mediaFolder);
+    for (const auto& sub : Folders::findSubFolders (mediaFolder))
+        mediaSubFolders.add (new File (sub));
+    sortFilesByName (mediaSubFolders);
 
     return mediaSubFolders.isEmpty() ? mediaFolder : *mediaSubFolders.getFirst();
 }

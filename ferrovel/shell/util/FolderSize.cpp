@@ -1,4 +1,5 @@
 #include "shell/util/FolderSize.h"
+#include "platform/files/Folders.h"
 
 #include <filesystem>
 #include <set>
@@ -47,7 +48,7 @@ int64 sizeBelow (const fs::path& folder, std::set<fs::path>& visited, const Leav
 
 int64 getFolderTotalSize (const File& folder, const LeaveOut& leaveOut)
 {
-    if (! folder.isDirectory())
+    if (! Folders::isFolder (folder))
         return 0;
 
     std::set<fs::path> visited;

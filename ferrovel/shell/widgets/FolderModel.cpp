@@ -1,4 +1,5 @@
 #include "shell/widgets/FolderModel.h"
+#include "platform/files/Folders.h"
 
 #include "shell/recorder/RecorderMovieFolders.h"
 #include "shell/util/FileSorting.h"
@@ -33,7 +34,7 @@ String getNodeText (const XmlElement& node)
 
 void findSubFoldersSorted (const File& folder, OwnedArray<File>& result)
 {
-    for (const auto& sub : folder.findChildFiles (File::findDirectories, false, "*", File::FollowSymlinks::noCycles))
+    for (const auto& sub : Folders::findSubFolders (folder, File::FollowSymlinks::noCycles))
         result.add (new File (sub));
 
     sortFilesByName (result);

@@ -1,4 +1,5 @@
 #include "platform/files/FileTransfer.h"
+#include "support/UnixSocketFile.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 
 namespace
 {
+using FerrovelTest::makeSocket;
+
 File leftoverScratch (const char* name) { return FerrovelTest::TestEnvironment::get().makeScratchFolder (name); }
 
 enum class Outcome { succeeded, failed, timedOut };
@@ -50,21 +53,6 @@ bool makeFifo (const File& f) { return ::mkfifo (f.getFullPathName().toRawUTF8()
 bool makeLink (const File& f, const File& target)
 {
     return ::symlink (target.getFullPathName().toRawUTF8(), f.getFullPathName().toRawUTF8()) == 0;
-}
-
-/** A socket bound at f, closed again (its name stays, as a dead program's would). */
-bool makeSocket (const File& f)
-{
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    const auto path = f.getFullPathName().toStdString();
-    if (path.size() >= sizeof (address.sun_path))
-        return false;
-    path.copy (address.sun_path, path.size());
-    const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
-    const bool bound = fd >= 0 && ::bind (fd, (const sockaddr*) &address, sizeof (address)) == 0;
-    ::close (fd);
-    return bound;
 }
 
 /** Files outside the folder that links named like temporaries point at. */
