@@ -2,11 +2,11 @@
 
 #include "effects/EffectLookAndFeel.h"
 #include "platform/fonts/TextFont.h"
-#include "shell/l10n/JXMLDocument.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/l10n/UIFont.h"
 #include "shell/settings/ApplicationState.h"
 #include "shell/util/SplitAtCharacter.h"
+#include "upload/CategoryDocument.h"
 #include "upload/CategoryFetch.h"
 #include "upload/UploadArt.h"
 #include "upload/YouTubeUploader.h"
@@ -95,29 +95,24 @@ YouTubeInputInfo::~YouTubeInputInfo()
 
 bool YouTubeInputInfo::readCategories (const String& document, StringArray& terms, StringArray& labels)
 {
-    JXMLDocument xml (document, JXMLDocument::ownFileLimit);
-    auto* root = xml.getRootElement();
-    if (root == nullptr)
-        return false;
-
-    for (auto* category : root->getChildIterator())
-    {
-        if (category->getChildByName ("yt:assignable") == nullptr || category->getNumAttributes() < 2)
-            continue;
-        // The box drops an empty label: such a category goes from both lists, so that they stay aligned.
-        const auto label = category->getAttributeValue (1);
-        if (label.isEmpty())
-            continue;
-        terms.add (category->getAttributeValue (0));
-        labels.add (label);
-    }
-    return true;
+    return CategoryDocument::read (document, terms, labels);
 }
 
 bool YouTubeInputInfo::fillCategories()
 {
+    // The check before this visit fetched the document already: it is not asked for again.
+    String checked;
+    const bool wasChecked = CategoryDocument::takeForPage (checked);
+
     if (categoryBox->getNumItems() > 0)
         return true;
+
+    if (wasChecked)
+    {
+        categoryFetch.reset();
+        categoriesArrived (true, checked);
+        return categoryBox->getNumItems() > 0;
+    }
 
     if (! isWaitingForCategories())
         categoryFetch = std::make_unique<CategoryFetch> (LocalizeManager::getInstance()->getLanguage(),

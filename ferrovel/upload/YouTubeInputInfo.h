@@ -22,8 +22,9 @@ public:
         items already. Otherwise the document is fetched on a thread of its own (unless that fetch
         runs already) and false is returned: meanwhile the box says that it waits and the window
         stays responsive; when the document comes the box is filled (an unparsable or missing one
-        leaves it empty, and the next showing tries again). A first fill selects "Music" when
-        nothing is selected yet. Message thread. */
+        leaves it empty, and the next showing tries again). When the check made before this visit
+        has fetched the document (CategoryDocument), the box is filled from it at once and nothing
+        is fetched again. A first fill selects "Music" when nothing is selected yet. Message thread. */
     bool fillCategories();
 
     /** Whether a fetch of the category document is under way. */

@@ -1,4 +1,5 @@
 #include "upload/YouTubeUploader.h"
+#include "upload/CategoryDocument.h"
 #include "upload/CategoryFetch.h"
 
 #include "shell/l10n/LocalizeManager.h"
@@ -421,7 +422,14 @@ struct CategoryDocumentCheck final : public PendingServiceCheck
 {
     explicit CategoryDocumentCheck (std::function<void (bool)> report)
         : fetch (LocalizeManager::getInstance()->getLanguage(),
-                 [report = std::move (report)] (bool fetched, const String&) { report (fetched); })
+                 [report = std::move (report)] (bool fetched, const String& document)
+                 {
+                     // An answer cut at its size limit, or one without a category to offer, is no
+                     // answer: the page could only show an empty box. A usable one goes to the page.
+                     const bool usable = fetched && CategoryDocument::hasCategories (document);
+                     CategoryDocument::keepForPage (usable ? document : String());
+                     report (usable);
+                 })
     {
     }
 

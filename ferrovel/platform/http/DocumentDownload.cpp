@@ -27,7 +27,7 @@ struct Received
         if (length <= room)
             return length;
         self.capped = true;
-        return 0;  // ends the transfer: the document is as long as it may be
+        return 0;  // ends the transfer: the document is longer than it may be
     }
 
     const size_t maxBytes;
@@ -135,8 +135,7 @@ bool DocumentDownload::fetch (MemoryBlock& document)
             return false;
     }
 
-    const auto result = transferResult (transfer.multi);
-    if (result != CURLE_OK && ! (result == CURLE_WRITE_ERROR && received.capped))
+    if (received.capped || transferResult (transfer.multi) != CURLE_OK)
         return false;
 
     document = std::move (received.bytes);

@@ -9,8 +9,8 @@
     not each of them anew.
 
     Redirects are followed (over HTTP and HTTPS only, at most maxRedirects hops). Any answer that
-    comes whole counts, an error page too; a document longer than maxBytes is cut there and counts
-    as whole. A connection that moves fewer than 100 bytes a second for the connect time-out
+    comes whole counts, an error page too; a document longer than maxBytes never comes whole: the
+    transfer ends at maxBytes and the fetch fails (a cut document is not passed off as the answer). A connection that moves fewer than 100 bytes a second for the connect time-out
     (rounded up to whole seconds) is given up, as one that cannot connect within it.
 
     fetch() blocks the calling thread (any thread). cancel() may be called from any thread while it

@@ -11,6 +11,7 @@
 #include "shell/modes/UnsetRequestListener.h"
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/ApplicationState.h"
+#include "support/CategoryDocuments.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MovieFixtureFiles.h"
 #include "upload/YouTubeService.h"
@@ -394,7 +395,7 @@ TEST (ModeEditSave, LeavingForTheUploadChecksTheLimitsBeforeTheDialog)
     YouTubeUploader::deleteInstance();
     const auto serviceBefore = YouTubeService::current();
     FerrovelTest::LoopbackHttpServer server ([] (const FerrovelTest::LoopbackHttpServer::Request&) {
-        return FerrovelTest::LoopbackHttpServer::Response::http (200, "<cats/>");
+        return FerrovelTest::LoopbackHttpServer::Response::http (200, FerrovelTest::oneCategoryDocument);
     });
     auto service = serviceBefore;
     service.categoriesUrl = String (server.getBaseUrl()) + "/schemas/2007/categories.cat";

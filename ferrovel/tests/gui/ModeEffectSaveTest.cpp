@@ -1,6 +1,7 @@
 #include "gui/EffectModeTestSupport.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/modes/FileOperationType.h"
+#include "support/CategoryDocuments.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ScopedMessageFile.h"
 #include "upload/YouTubeService.h"
@@ -30,7 +31,7 @@ struct AnsweringService
 
     YouTubeService before = YouTubeService::current();
     FerrovelTest::LoopbackHttpServer server { [] (const FerrovelTest::LoopbackHttpServer::Request&) {
-        return FerrovelTest::LoopbackHttpServer::Response::http (200, "<cats/>");
+        return FerrovelTest::LoopbackHttpServer::Response::http (200, FerrovelTest::oneCategoryDocument);
     } };
 };
 } // namespace

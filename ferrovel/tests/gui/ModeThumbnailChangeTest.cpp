@@ -7,6 +7,7 @@
 #include "shell/modes/ModeType.h"
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/ApplicationState.h"
+#include "support/CategoryDocuments.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MovieFixtureFiles.h"
 #include "upload/YouTubeService.h"
@@ -94,7 +95,7 @@ protected:
     }
 
     LoopbackHttpServer server { [] (const LoopbackHttpServer::Request&) {
-        return LoopbackHttpServer::Response::http (200, "<cats/>");
+        return LoopbackHttpServer::Response::http (200, FerrovelTest::oneCategoryDocument);
     } };
     const YouTubeService serviceBefore = YouTubeService::current();
     File folder;

@@ -543,7 +543,6 @@ struct MisbehaviourCase
 {
     const char* name;
     LoopbackHttpServer::Response response;
-    bool categoriesAnswered;  // whether what came still counts as a category document
 
     friend void PrintTo (const MisbehaviourCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -569,36 +568,25 @@ TEST_P (LoginAndCategoriesAgainst, AMisbehavingServerEndWithinTheirTimeOut)
     EXPECT_FALSE (u.login());
     EXPECT_EQ (String ("typed"), u.getAccount());
 
-    if (GetParam().categoriesAnswered)
-    {
-        // Such a document ends at the size cap; how soon the cap is reached depends on the
-        // machine's load, so the total time limit is kept out of the way instead of racing it.
-        auto service = YouTubeService::current();
-        service.categoriesTotalMs = 10 * 60 * 1000;
-        YouTubeService::setCurrent (service);
-    }
+    // None of these is a whole document: the fetch fails and leaves the document as it was.
     String document = "unchanged";
-    EXPECT_EQ (GetParam().categoriesAnswered, u.getCategories (document, "en"));
-    if (GetParam().categoriesAnswered)
-        EXPECT_TRUE (document.isNotEmpty() && document.length() <= 1024 * 1024);
-    else
-        EXPECT_EQ (String ("unchanged"), document);
+    EXPECT_FALSE (u.getCategories (document, "en"));
+    EXPECT_EQ (String ("unchanged"), document);
 
     // The silent server holds its connection for as long as the client waits: without time-outs
-    // this test hangs. The bound only names the fault when a time-out is far too long; a document
-    // that counts ends at its size cap, as soon as the machine's load lets it, not by a time-out.
-    if (! GetParam().categoriesAnswered)
-        EXPECT_LT (Time::getMillisecondCounterHiRes() - started, 60000.0);
+    // this test hangs. The bound only names the fault when a time-out is far too long.
+    EXPECT_LT (Time::getMillisecondCounterHiRes() - started, 60000.0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Servers, LoginAndCategoriesAgainst, ::testing::Values (
-    MisbehaviourCase { "NeverAnswers", misbehaving (Action::silent), false },
-    MisbehaviourCase { "ResetsAtOnce", misbehaving (Action::resetMidBody), false },
-    MisbehaviourCase { "ClosesWithoutAByte", misbehaving (Action::answer), false },
-    MisbehaviourCase { "StreamsWithoutEnd", misbehaving (Action::endless, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n"), true },
+    MisbehaviourCase { "NeverAnswers", misbehaving (Action::silent) },
+    MisbehaviourCase { "ResetsAtOnce", misbehaving (Action::resetMidBody) },
+    MisbehaviourCase { "ClosesWithoutAByte", misbehaving (Action::answer) },
+    // Cut at the size cap, a document is not whole either: no answer, rather than part of one.
+    MisbehaviourCase { "StreamsWithoutEnd", misbehaving (Action::endless, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n") },
     // A document that never ends never comes whole: the fetch gives up on it (and the page shows no
     // categories rather than part of a document).
-    MisbehaviourCase { "TricklesWithoutEnd", misbehaving (Action::dribble, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n"), false }),
+    MisbehaviourCase { "TricklesWithoutEnd", misbehaving (Action::dribble, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n") }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (ServiceFixture, ServerThatClosesAfterTheBodyWithoutAnAnswerFailsTheUpload)
