@@ -2,6 +2,7 @@
 #include "app/FerrovelWindow.h"
 #include "app/Splash.h"
 #include "platform/display/QueuedWindowEvents.h"
+#include "platform/process/QuitSignals.h"
 #include "upload/YouTubeUploader.h"
 
 JUCEFerrovelApplication::JUCEFerrovelApplication() = default;
@@ -9,6 +10,9 @@ JUCEFerrovelApplication::~JUCEFerrovelApplication() = default;
 
 void JUCEFerrovelApplication::initialise (const String&)
 {
+    // SIGINT, SIGTERM and SIGHUP quit through the message loop, also under a box or progress window.
+    QuitSignals::listen ([] { quit(); });
+
     // From the first window on, no event of the user (a close above all) may wait unseen.
     queuedWindowEvents = std::make_unique<QueuedWindowEvents>();
 
@@ -35,4 +39,5 @@ void JUCEFerrovelApplication::shutdown()
     delete splash.getComponent();
     window.reset();
     queuedWindowEvents.reset();
+    QuitSignals::stopListening();
 }

@@ -5,6 +5,7 @@
 #include "app/JUCEFerrovelApplication.h"
 #include "app/UnsafeLockFolderMessage.h"
 #include "app/UserInstanceLock.h"
+#include "platform/process/QuitSignals.h"
 
 JUCE_CREATE_APPLICATION_DEFINE (JUCEFerrovelApplication)
 
@@ -37,5 +38,8 @@ int main (int argc, char* argv[])
     if (! instanceLock.isFirstInstance())
         return 0;
 
+    // From here on Ctrl-C, a plain kill and the end of the session quit as the close button does
+    // (settings written, work stopped, temporaries removed); the application listens from its start.
+    QuitSignals::install();
     return JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
 }

@@ -7,6 +7,7 @@
 #include "progress/ProgressProcess.h"
 #include "progress/program/ProgressClient.h"
 #include "progress/program/ProgressProgramWindow.h"
+#include "platform/process/QuitSignals.h"
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -28,6 +29,10 @@ public:
 
     void initialise (const String&) override
     {
+        // A plain kill, the end of the session or Ctrl-C closes the window and the pipe's end as
+        // a quit does, rather than ending the process where it stands.
+        QuitSignals::listen ([this] { quit(); });
+
         // The application ending for any reason ends this program too.
         parentAtStart = ::getppid();
         ::prctl (PR_SET_PDEATHSIG, SIGTERM);
@@ -56,6 +61,7 @@ public:
         stopTimer();
         client.disconnect();
         window = nullptr;
+        QuitSignals::stopListening();
     }
 
     void systemRequestedQuit() override { quit(); }

@@ -1,3 +1,4 @@
+#include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/AppSetting.h"
@@ -474,5 +475,53 @@ TEST_F (FerrovelProgram, ALockFileThatCannotBePutInPlaceIsToldAndTheStartEnds)
     EXPECT_TRUE (program.exitedWith (1));
     EXPECT_FALSE (settingFile().exists());
     EXPECT_TRUE (lockFile().isSymbolicLink());
+}
+} // namespace
+
+namespace
+{
+struct EndSignal { const char* name; int number; };
+const EndSignal endSignals[] { { "SIGTERM", SIGTERM }, { "SIGHUP", SIGHUP } };
+
+// A plain kill and the end of the session quit as the close button does: the settings are written
+// and the program ends with status 0, not at once with 143 or 129.
+TEST_F (FerrovelProgram, TermAndHangUpAtIdleQuitThroughTheNormalShutdown)
+{
+    for (const auto& endSignal : endSignals)
+    {
+        SCOPED_TRACE (endSignal.name);
+        settingFile().deleteFile();
+        Program program;
+        ASSERT_TRUE (program.started);
+        ASSERT_NE (0u, waitForMainWindow().window) << "no main window appeared";
+
+        program.signal (endSignal.number);
+        ASSERT_TRUE (waitFor ([&] { return program.hasExited(); })) << "the program did not quit";
+        EXPECT_TRUE (program.exitedCleanly());
+        expectSettingsWritten();
+    }
+}
+
+// While a message box waits for the user (here the one that offers a newer version at start-up),
+// the signal closes it and the program quits all the same.
+TEST_F (FerrovelProgram, TermAndHangUpWhileAMessageBoxWaitsQuitThroughTheNormalShutdown)
+{
+    FerrovelTest::LoopbackHttpServer versions ([] (const FerrovelTest::LoopbackHttpServer::Request&) {
+        return FerrovelTest::LoopbackHttpServer::Response::http (200, "9.9.9.9");
+    });
+
+    for (const auto& endSignal : endSignals)
+    {
+        SCOPED_TRACE (endSignal.name);
+        settingFile().deleteFile();
+        Program program (StringArray { "FERROVEL_VERSION_SERVER=" + String (versions.getBaseUrl()) });
+        ASSERT_TRUE (program.started);
+        ASSERT_TRUE (waitFor ([] { return ! X11Windows::find ("Ferrovel update", 100, 50).empty(); })) << "no update box appeared";
+
+        program.signal (endSignal.number);
+        ASSERT_TRUE (waitFor ([&] { return program.hasExited(); })) << "the program did not quit";
+        EXPECT_TRUE (program.exitedCleanly());
+        expectSettingsWritten();
+    }
 }
 } // namespace
