@@ -22,13 +22,14 @@ enum
 } // namespace ThreadCopyVidCodes
 
 ThreadCopyVid::ThreadCopyVid (const OwnedArray<File>& sourceFiles, const File& destinationFolder)
-    : Thread ("ThreadCopyVid"), sources (sourceFiles), destination (destinationFolder)
+    : Thread ("ThreadCopyVid"), sources (sourceFiles), destination (destinationFolder),
+      copyFunction ([] (const File& s, const File& d, const FileTransfer::ChunkProgress& keepGoing)
+                    { return FileTransfer::copyToTemporary (s, d, keepGoing); })
 {
 }
 
 ThreadCopyVid::~ThreadCopyVid()
 {
-    // The worker looks at no stop request: it ends after its current file, and is waited for.
     waitForThreadToExit (-1);
 }
 
@@ -77,10 +78,13 @@ int ThreadCopyVid::handle (const File& source, FileTransfer::BackgroundNaming& n
     if (DeviceLayer::isOnRemovableDrive (source))
     {
         // Copied while the file before is flushed; named only when that one made it.
-        auto copy = FileTransfer::copyToTemporary (source, target);
+        auto copy = copyFunction (source, target, [this] (int64) { return ! threadShouldExit(); });
 
-        if (! naming.wait() || copy == nullptr)
+        if (! naming.wait())
             return copyFailed;
+
+        if (copy == nullptr)
+            return threadShouldExit() ? doneCancelled : copyFailed;
 
         naming = FileTransfer::BackgroundNaming (std::move (copy));
         return running;
@@ -104,6 +108,13 @@ void ThreadCopyVid::run()
 
     for (int i = 0; i < sources.size(); ++i)
     {
+        // Stopped (the application quits): no further file; the one before is still named.
+        if (threadShouldExit())
+        {
+            result = naming.wait() ? doneCancelled : copyFailed;
+            return;
+        }
+
         // The next recording is read from the card while this one is flushed.
         if (i + 1 < sources.size() && DeviceLayer::isOnRemovableDrive (*sources[i + 1]))
             FileTransfer::readAhead (*sources[i + 1]);
@@ -127,6 +138,10 @@ int copyFilesToFolder (const OwnedArray<File>& sources, const File& destination)
     ThreadCopyVid worker (sources, destination);
     worker.startThread();
     runProgressWindow (&worker, true, text, {}, {}, true);
+
+    // The window refuses to close while the work runs: it ends early only when the application
+    // quits, and then the copy under way stops too (a finished worker is not affected).
+    worker.signalThreadShouldExit();
     worker.waitForThreadToExit (-1);
 
     if (worker.hasMovedFiles())

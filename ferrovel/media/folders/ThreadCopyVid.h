@@ -16,8 +16,10 @@
         3 a copy failed, a source lies in the destination folder already, or the destination is on
           a removable drive, 4 no destination name, 5 a move failed, 6 a source does not exist.
     The progress window polls it from the message thread while it runs; progress, result and flags
-    are atomic. The sources are the caller's and must stay unchanged until the worker has ended. The
-    destructor waits for the worker to end (it never stops in the middle of a file). */
+    are atomic. The sources are the caller's and must stay unchanged until the worker has ended.
+    Asked to stop (signalThreadShouldExit: the application quits meanwhile), the worker stops within
+    the file under way, whose temporary is removed, handles no further file and ends with 2. The
+    destructor waits for the worker to end. */
 class ThreadCopyVid : public Thread,
                       public FVProgressWindowListener
 {
@@ -33,6 +35,13 @@ public:
     bool isFinished() override;
 
     int getResult() const { return result.load(); }
+
+    /** Copies one file's bytes into its temporary (FileTransfer::copyToTemporary), going on while
+        keepGoing says so; null when that failed or was stopped. */
+    using CopyFunction = std::function<std::unique_ptr<FileTransfer::UnnamedCopy> (const File& source, const File& destination,
+                                                                                   const FileTransfer::ChunkProgress& keepGoing)>;
+    /** Replaces the copy of one file (tests; set before the worker starts). */
+    void setCopyFunction (CopyFunction function) { copyFunction = std::move (function); }
     /** Whether at least one file was moved (the caller then clears the current file name). */
     bool hasMovedFiles() const { return movedFiles.load(); }
 
@@ -47,12 +56,15 @@ private:
     std::atomic<int> result { 0 };
     std::atomic<bool> cancelFlag { false };
     std::atomic<bool> movedFiles { false };
+    CopyFunction copyFunction;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThreadCopyVid)
 };
 
 /** Copies or moves the files into destination under the progress window (no Cancel button; the
-    window shows the full bar a moment after the end) and returns the worker's result code. After a
+    window shows the full bar a moment after the end) and returns the worker's result code. When the
+    application is asked to quit meanwhile, the window closes at once and the worker is stopped
+    (result 2, which shows no box). After a
     move the current file name is cleared, on the message thread, once the worker has ended. The
     progress text says copying when the first source lies on a removable drive, else moving. Message
     thread. */

@@ -8,7 +8,8 @@
 
 ThumCopyThread::ThumCopyThread (const OwnedArray<File>& sourceFiles, const OwnedArray<File>& destinationFiles)
     : Thread ("ThumCopyThread"), sources (sourceFiles), destinations (destinationFiles),
-      copyFunction ([] (const File& s, const File& d) { return FileTransfer::copyToTemporary (s, d); })
+      copyFunction ([] (const File& s, const File& d, const FileTransfer::ChunkProgress& keepGoing)
+                    { return FileTransfer::copyToTemporary (s, d, keepGoing); })
 {
 }
 
@@ -40,7 +41,7 @@ void ThumCopyThread::run()
     FileTransfer::BackgroundNaming naming;   // the file before, flushed and named while this one is copied
     int namingIndex = -1;
 
-    for (int i = 0; i < count && ! cancelRequested; ++i)
+    for (int i = 0; i < count && ! cancelRequested && ! stopped; ++i)
     {
         ++started;
         // The next file is read while this one is flushed.
@@ -49,13 +50,15 @@ void ThumCopyThread::run()
 
         const File& source = *sources[i];
         const File& destination = *destinations[i];
-        auto copy = source == destination ? nullptr : copyFunction (source, destination);
+        auto copy = source == destination ? nullptr
+                                          : copyFunction (source, destination, [this] (int64) { return ! stopped.load(); });
         const bool copied = copy != nullptr || (source == destination && source.existsAsFile());
 
         if (! naming.wait())
             reportFailure (namingIndex);
 
-        if (! copied)
+        // A copy stopped because the application quits is no failure to report.
+        if (! copied && ! stopped)
             reportFailure (i);
 
         naming = FileTransfer::BackgroundNaming (std::move (copy));
@@ -98,6 +101,10 @@ int ThumCopyThread::runCopy (const OwnedArray<File>& sourceFiles, const OwnedArr
     thread.startThread();
     runProgressWindow (&thread, sourceFiles.size() <= 1,
                        LocalizeManager::getInstance()->getMessage ("Area/Work/Thumbnail/CopyDialog/Message"), "", "", true);
+    // Once the window has closed the thread has finished, unless the application quits meanwhile:
+    // then the copy under way stops too.
+    if (MessageManager::getInstance()->hasStopMessageBeenSent())
+        thread.stopNow();
     thread.stopThread (-1);
 
     const int failures = thread.getFailedCount();

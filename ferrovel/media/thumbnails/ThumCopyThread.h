@@ -18,7 +18,9 @@
 
     Threads: run on the thread; the listener calls on the message thread. Counters and flags are
     atomic. cancel only asks: the run stops before the next file and the window waits for
-    isFinished. Stop the thread (stopThread (-1)) before deleting it. */
+    isFinished. stopNow (the application quits while the window is up) stops the copy under way
+    too, removing its temporary, starts no other and counts it as no failure. Stop the thread
+    (stopThread (-1), which waits for the copy under way) before deleting it. */
 class ThumCopyThread : public Thread,
                        public FVProgressWindowListener
 {
@@ -35,15 +37,19 @@ public:
     /** Copies begun / number of files (1 when there are none). */
     float getProgress() override;
     void cancel() override;
+    /** Stops within the file under way (its temporary removed); no further file. Any thread. */
+    void stopNow() { stopped = true; }
     bool isFinished() override { return finished; }
     void start() override {}
 
     int getStartedCount() const { return started; }
     int getFailedCount() const { return failed; }
 
-    /** Copies one file's bytes into its temporary (FileTransfer::copyToTemporary); null when that
-        failed. The thread names each file on a second thread while it copies the next. */
-    using CopyFunction = std::function<std::unique_ptr<FileTransfer::UnnamedCopy> (const File& source, const File& destination)>;
+    /** Copies one file's bytes into its temporary (FileTransfer::copyToTemporary), going on while
+        keepGoing says so; null when that failed or was stopped. The thread names each file on a
+        second thread while it copies the next. */
+    using CopyFunction = std::function<std::unique_ptr<FileTransfer::UnnamedCopy> (const File& source, const File& destination,
+                                                                                   const FileTransfer::ChunkProgress& keepGoing)>;
     /** Replaces the copy of one file (tests; set before the thread starts). */
     void setCopyFunction (CopyFunction function) { copyFunction = std::move (function); }
 
@@ -67,6 +73,7 @@ private:
     std::atomic<int> failed { 0 };
     std::atomic<bool> finished { false };
     std::atomic<bool> cancelRequested { false };
+    std::atomic<bool> stopped { false };
     CopyFunction copyFunction;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThumCopyThread)

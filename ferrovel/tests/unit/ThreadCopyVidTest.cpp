@@ -1,5 +1,6 @@
 #include "media/folders/ThreadCopyVid.h"
 #include "platform/files/FileTransfer.h"
+#include "support/HeldCopy.h"
 #include "unit/FakeDeviceTree.h"
 
 #include <gtest/gtest.h>
@@ -180,5 +181,44 @@ TEST_F (CopyWorkerTest, MoveToAnotherFileSystemCopiesThenRemoves)
     EXPECT_FALSE (source.exists());
     EXPECT_EQ (String ("bytes of /home/user/Media/a/far.mov"), target.loadFileAsString());
     target.deleteFile();
+}
+} // namespace
+
+namespace
+{
+/** The copy temporaries lying in the folder. */
+int countCopyTemporaries (const File& folder)
+{
+    int count = 0;
+    for (const auto& f : folder.findChildFiles (File::findFiles, false, "*"))
+        count += FileTransfer::isCopyTemporary (f) ? 1 : 0;
+    return count;
+}
+
+// When the application quits while recordings are copied from the recorder, the worker is told to
+// stop: the file under way stops where it is and its temporary goes, no further file is started,
+// and the result is the one that shows no box.
+TEST_F (CopyWorkerTest, AStopWhileAFileIsCopiedRemovesItsTemporaryAndStartsNoOther)
+{
+    OwnedArray<File> sources;
+    for (auto name : { "/A001.mov", "/A002.mov" })
+        sources.add (new File (put (String (recorderFolder) + name)));
+    const auto destination = tree.file ("/home/user/Media/a");
+
+    FerrovelTest::HeldCopy copy;
+    ThreadCopyVid worker (sources, destination);
+    worker.setCopyFunction (copy.function());
+    worker.startThread();
+
+    ASSERT_TRUE (copy.waitUntilHeld());
+    EXPECT_EQ (1, countCopyTemporaries (destination));
+
+    worker.signalThreadShouldExit();
+    ASSERT_TRUE (worker.waitForThreadToExit (60000));
+    EXPECT_EQ (2, worker.getResult());
+    EXPECT_EQ (0, countCopyTemporaries (destination));
+    EXPECT_TRUE (destination.findChildFiles (File::findFiles, false, "*").isEmpty());
+    for (auto* source : sources)
+        EXPECT_TRUE (source->existsAsFile());
 }
 } // namespace

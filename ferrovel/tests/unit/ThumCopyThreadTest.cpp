@@ -3,6 +3,7 @@
 #include "platform/files/FileTransfer.h"
 #include "shell/settings/AppFolders.h"
 #include "support/ChildProcesses.h"
+#include "support/HeldCopy.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ struct CopyJob
     /** Copies hold at the copy of index held until release is signalled. */
     void holdCopy (ThumCopyThread& thread, int held)
     {
-        thread.setCopyFunction ([this, held] (const File& s, const File& d) {
+        thread.setCopyFunction ([this, held] (const File& s, const File& d, const FileTransfer::ChunkProgress&) {
             if (s == *sources[held])
             {
                 holding.signal();
@@ -249,7 +250,7 @@ TEST (ThumCopyThread, AFileWhoseNamingFailsWhileTheNextIsCopyingIsReportedAndLea
         ThumCopyThread thread (job.sources, job.destinations);
         bool failingSettledWhileNextCopied = false;
 
-        thread.setCopyFunction ([&] (const File& s, const File& d) {
+        thread.setCopyFunction ([&] (const File& s, const File& d, const FileTransfer::ChunkProgress&) {
             int index = 0;
             while (*job.sources[index] != s)
                 ++index;
@@ -280,3 +281,29 @@ TEST (ThumCopyThread, AFileWhoseNamingFailsWhileTheNextIsCopyingIsReportedAndLea
         EXPECT_TRUE (copyTemporaries (folder).isEmpty());
     }
 }
+
+namespace
+{
+// When the application quits while the window watches a copy, the work is stopped: the copy under
+// way stops and removes its temporary, no further copy starts, and no failure is counted (no box).
+TEST (ThumCopyThread, AStopWhileAFileIsCopiedRemovesItsTemporaryAndCountsNoFailure)
+{
+    const auto folder = copyScratch ("thumb-copy-stop");
+    CopyJob job (folder, { 1000, 1000 });
+    FerrovelTest::HeldCopy copy;
+    ThumCopyThread thread (job.sources, job.destinations);
+    thread.setCopyFunction (copy.function());
+    thread.startThread();
+
+    ASSERT_TRUE (copy.waitUntilHeld());
+    EXPECT_EQ (1, copyTemporaries (folder).size());
+
+    thread.stopNow();
+    thread.stopThread (-1);
+    EXPECT_EQ (1, thread.getStartedCount());
+    EXPECT_EQ (0, thread.getFailedCount());
+    EXPECT_TRUE (copyTemporaries (folder).isEmpty());
+    for (auto* d : job.destinations)
+        EXPECT_FALSE (d->exists());
+}
+} // namespace
