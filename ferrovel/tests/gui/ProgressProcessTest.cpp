@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/wait.h>
 
 namespace
@@ -148,6 +149,36 @@ TEST_F (ProgressProcessTest, StoppingEndsTheProgramAndRemovesThePipe)
     EXPECT_FALSE (getProgressPipeInputFifo().exists());
     EXPECT_FALSE (File (getProgressPipePath() + "_out").exists());
     EXPECT_TRUE (noChildLeft());
+}
+
+// A plain kill or the end of the session closes the program's window and its end of the pipe as a
+// quit does: status 0 rather than 143 or 129, and nothing of its own left in the temporary folder.
+TEST_F (ProgressProcessTest, TermAndHangUpEndTheRealProgramAsAQuitAndLeaveNothing)
+{
+    const File temporaries (getTempFolderPath (false));
+    ASSERT_TRUE (X11Windows::openDisplay());
+
+    for (const int number : { SIGTERM, SIGHUP })
+    {
+        SCOPED_TRACE (number);
+        const auto before = temporaries.findChildFiles (File::findFilesAndDirectories, true, "*");
+        auto* pipe = startProgressProcess (argumentText(), &waiting);
+        ASSERT_EQ (waiting.runModalLoop(), 1);
+        ASSERT_TRUE (waitForProgressCondition ([] { return X11Windows::find ("Progress", 1, 1).size() == 1; }));
+        auto* program = pipe->getProgram();
+        const auto pid = program->getProcessId();
+
+        ::kill (pid, number);
+        ASSERT_TRUE (program->waitForExit (progressConditionLimitMs));
+        EXPECT_EQ (program->getExitCode(), 0);
+        EXPECT_TRUE (waitForProgressCondition ([] { return X11Windows::find ("Progress", 1, 1).empty(); }));
+
+        pipe = stopProgressProcess (pipe);
+        EXPECT_FALSE (progressProcessExists (pid));
+        EXPECT_EQ (before, temporaries.findChildFiles (File::findFilesAndDirectories, true, "*"));
+        EXPECT_TRUE (noChildLeft());
+    }
+    X11Windows::closeDisplay();
 }
 
 TEST_F (ProgressProcessTest, AMalformedArgumentGivesACentredWindowAndStillConnects)
