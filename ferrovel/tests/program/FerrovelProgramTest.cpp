@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "program/X11Pointer.h"
 #include "program/X11Windows.h"
+#include "platform/files/FileTransfer.h"
+#include "unit/FakeDeviceTree.h"
 
 #include <csignal>
 #include <spawn.h>
@@ -522,6 +525,77 @@ TEST_F (FerrovelProgram, TermAndHangUpWhileAMessageBoxWaitsQuitThroughTheNormalS
         ASSERT_TRUE (waitFor ([&] { return program.hasExited(); })) << "the program did not quit";
         EXPECT_TRUE (program.exitedCleanly());
         expectSettingsWritten();
+    }
+}
+} // namespace
+
+namespace
+{
+/** The copy temporaries lying in the folder. */
+int countCopyTemporaries (const File& folder)
+{
+    int count = 0;
+    for (const auto& f : folder.findChildFiles (File::findFiles, false, "*"))
+        count += FileTransfer::isCopyTemporary (f) ? 1 : 0;
+    return count;
+}
+
+/** A recorder attached at "/media/user/REC" of a device tree the program reads
+    (FERROVEL_DEVICE_ROOT), with one large recording in its first session folder. */
+struct RecorderWithALargeRecording
+{
+    RecorderWithALargeRecording()
+    {
+        using FerrovelTest::FakeDeviceTree;
+        const auto usb = FakeDeviceTree::usbDevicePath ("2-4");
+        devices.addUsbDevice ("2-4", "2e4b", "0c53", "0120");
+        devices.addDisk ({ "sdw", usb + "/2-4:1.0/host8/target8:0:0/8:0:0:0", "JEXA    ", "R7VX            ", "0100", "1",
+                           "8:97", "15523840" });
+        devices.setMountTable ({ FakeDeviceTree::mountLine (22, "0:25", "/", "tmpfs", "tmpfs"),
+                                 FakeDeviceTree::mountLine (95, "8:97", "/media/user/REC", "vfat", "/dev/sdw1") });
+        EXPECT_TRUE (recording.getParentDirectory().createDirectory() && recording.create().wasOk());
+        // Long enough that the copy is still under way when the test has seen it begin.
+        EXPECT_EQ (0, ::truncate (recording.getFullPathName().toRawUTF8(), (off_t) 2 * 1024 * 1024 * 1024));
+    }
+
+    ~RecorderWithALargeRecording() { recording.deleteFile(); }
+
+    FerrovelTest::FakeDeviceTree devices { "copy-recorder" };
+    File recording = devices.file ("/media/user/REC/DCIM/100_JEXA/A001.mov");
+};
+
+// A copy from the recorder (its tile dragged onto the media folder's entry) is under way when the
+// signal comes: the copy stops and its temporary goes, nothing is left under the recording's name,
+// and the program quits as a close does.
+TEST_F (FerrovelProgram, TermAndHangUpDuringACopyStopItRemoveItsTemporaryAndQuit)
+{
+    const RecorderWithALargeRecording recorder;
+    const File media (getMediaFolderPath());
+
+    for (const auto& endSignal : endSignals)
+    {
+        SCOPED_TRACE (endSignal.name);
+        settingFile().deleteFile();
+        ASSERT_TRUE (media.deleteRecursively() && media.createDirectory());
+        Program program (StringArray { "FERROVEL_DEVICE_ROOT=" + recorder.devices.getRoot().getFullPathName() });
+        ASSERT_TRUE (program.started);
+        const auto window = waitForMainWindow();
+        ASSERT_NE (0u, window.window) << "no main window appeared";
+
+        // The recorder's session folder is current: its one tile, and the media folder's entry
+        // below the recorder's and the desktop's in the tree, where the window lays them out.
+        const int tileX = window.x + 337, tileY = window.y + 165;
+        const int mediaEntryX = window.x + 90, mediaEntryY = window.y + 171;
+        ASSERT_TRUE (X11Pointer::dragAndDrop (tileX, tileY, mediaEntryX, mediaEntryY)) << "no pointer to drag with";
+        ASSERT_TRUE (waitFor ([&] { return countCopyTemporaries (media) == 1; })) << "no copy began";
+
+        program.signal (endSignal.number);
+        ASSERT_TRUE (waitFor ([&] { return program.hasExited(); })) << "the program did not quit";
+        EXPECT_TRUE (program.exitedCleanly());
+        expectSettingsWritten();
+        EXPECT_EQ (0, countCopyTemporaries (media));
+        EXPECT_FALSE (media.getChildFile ("A001.mov").exists());
+        EXPECT_TRUE (recorder.recording.existsAsFile());
     }
 }
 } // namespace
