@@ -1,11 +1,14 @@
 # The reference pictures: small markup documents drawn by tnml-render with both back ends, checked
 # pixel by pixel against hand-worked values and against a committed picture; a failing case leaves
 # its difference picture in reference-differences/ here. And the deep tree, drawn in process on a
-# small thread stack.
+# small thread stack and on hosts' small or borrowed fiber stacks.
 set(REFERENCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/reference)
 set(REFERENCE_OUT ${CMAKE_CURRENT_BINARY_DIR}/reference-differences)
 
 orelith_add_test(orelith-deep-tree-test SOURCES ${REFERENCE_DIR}/deep-tree-test.cpp LIBS orelith_d3d9)
+orelith_add_test(orelith-host-stack-test SOURCES ${REFERENCE_DIR}/host-stack-test.cpp LIBS orelith_d3d9)
+# Bound at load, as the README asks of a host with small stacks.
+target_link_options(orelith-host-stack-test PRIVATE -Wl,-z,now)
 
 if(TARGET tnml-render)
     orelith_add_test(orelith-reference-test SOURCES ${REFERENCE_DIR}/reference-test.cpp)

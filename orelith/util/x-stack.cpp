@@ -1,16 +1,17 @@
-// Stack segments for deep recursion: the measure of the stack in use, segments switched to with
-// ucontext on the same thread, and a per-thread cache of spare segments.
+// Stack segments for deep recursion: segments switched to with ucontext on the same thread, and a
+// per-thread cache of spare segments.
 
 #include "x-stack.h"
 
 #include "x-log.h"
 
-#include <pthread.h>
 #include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
 
 #include <exception>
+#include <new>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define X_STACK_ASAN 1
@@ -31,15 +32,6 @@ thread_local Known known = {0, 0, 0};
 
 namespace {
 
-// The thread's own stack, measured once: it never moves. Empty when it cannot be measured or is too
-// small to keep the reserve free.
-struct OwnStack {
-    bool measured = false;
-    Known range = {0, 0, 0};
-};
-
-thread_local OwnStack own_stack;
-
 // Spare segments kept per thread, so that a walk crossing a segment boundary back and forth does
 // not map and unmap each time.
 constexpr int kCachedSegments = 2;
@@ -51,22 +43,38 @@ struct Segment {
 
 struct ThreadSegments {
     Segment spare[kCachedSegments];
-    int spare_count = 0;
-    size_t held = 0;        // bytes mapped, in use or spare
+    int spare_count;
+    bool closed;            // the thread is ending: nothing more is cached
+    size_t held;            // bytes mapped, in use or spare
+};
 
-    ~ThreadSegments()
+// Plain data, so that it outlives every destructor of the thread.
+thread_local ThreadSegments segments = {};
+
+// Unmaps the spare segments when the thread ends. Destructors that run after it (other
+// thread-locals, and on the main thread the static objects at exit) may still walk: they find the
+// cache empty and closed, map their segments afresh and unmap them when done.
+struct SegmentCacheCloser {
+    ~SegmentCacheCloser()
     {
-        for (int i = 0; i < spare_count; ++i)
-            munmap(spare[i].base, spare[i].bytes);
+        for (int i = 0; i < segments.spare_count; ++i) {
+            munmap(segments.spare[i].base, segments.spare[i].bytes);
+            segments.held -= segments.spare[i].bytes;
+        }
+        segments.spare_count = 0;
+        segments.closed = true;
     }
 };
 
-thread_local ThreadSegments segments;
+thread_local SegmentCacheCloser closer;
 
 size_t page_bytes()
 {
-    const long page = sysconf(_SC_PAGESIZE);
-    return page > 0 ? size_t(page) : 4096;
+    static const size_t bytes = [] {
+        const long page = sysconf(_SC_PAGESIZE);
+        return page > 0 ? size_t(page) : size_t(4096);
+    }();
+    return bytes;
 }
 
 bool take_segment(Segment *out)
@@ -81,6 +89,7 @@ bool take_segment(Segment *out)
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
     if (base == MAP_FAILED)
         return false;
+    static_cast<void>(&closer);   // its destructor is registered at its first use
     // An overrun faults on the guard page instead of writing over a neighbour.
     mprotect(base, page_bytes(), PROT_NONE);
     out->base = base;
@@ -91,7 +100,7 @@ bool take_segment(Segment *out)
 
 void give_segment(const Segment &s)
 {
-    if (segments.spare_count < kCachedSegments) {
+    if (!segments.closed && segments.spare_count < kCachedSegments) {
         segments.spare[segments.spare_count++] = s;
         return;
     }
@@ -99,6 +108,8 @@ void give_segment(const Segment &s)
     segments.held -= s.bytes;
 }
 
+// What the caller and the segment share of a switch. It lies at the top of the segment, so that the
+// caller's stack holds only a pointer to it (two ucontext_t take about 2 KB).
 struct Switch {
     void (*step)(void *);
     void *argument;
@@ -131,70 +142,42 @@ void segment_entry(unsigned high, unsigned low)
     // Returning resumes uc_link, the caller.
 }
 
-Known measure_own_stack()
-{
-    pthread_attr_t attr;
-    void *low = nullptr;
-    size_t bytes = 0;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-        pthread_attr_getstack(&attr, &low, &bytes);
-        pthread_attr_destroy(&attr);
-    }
-    if (low == nullptr || bytes < 2 * x_stack_reserve)
-        return Known{0, 0, 0};
-    const uintptr_t lo = uintptr_t(low);
-    return Known{lo, lo + x_stack_reserve, lo + bytes};
-}
-
 } // namespace
-
-bool learn_stack(uintptr_t here)
-{
-    if (!own_stack.measured) {
-        own_stack.range = measure_own_stack();
-        own_stack.measured = true;
-    }
-    const Known &own = own_stack.range;
-    if (here - own.low < own.high - own.low) {
-        known = own;
-        return here > own.floor;
-    }
-    // A stack of the host's own making, whose size nobody can tell: every step taken from it goes
-    // onto a segment, where the room is known again.
-    known = Known{0, 0, 0};
-    return false;
-}
 
 bool run_on_segment(void (*step)(void *), void *argument)
 {
     Segment s;
     if (!take_segment(&s))
         return false;
-    Switch sw;
-    sw.step = step;
-    sw.argument = argument;
+    const uintptr_t top = uintptr_t(s.base) + s.bytes;
+    auto *sw = new (reinterpret_cast<void *>((top - sizeof(Switch)) & ~uintptr_t(63))) Switch();
+    sw->step = step;
+    sw->argument = argument;
     const uintptr_t low = uintptr_t(s.base) + page_bytes();
-    sw.segment = Known{low, low + x_stack_reserve, uintptr_t(s.base) + s.bytes};
-    getcontext(&sw.callee);
-    sw.callee.uc_stack.ss_sp = s.base;
-    sw.callee.uc_stack.ss_size = s.bytes;
-    sw.callee.uc_link = &sw.caller;
-    const uintptr_t address = uintptr_t(&sw);
-    makecontext(&sw.callee, reinterpret_cast<void (*)()>(segment_entry), 2, unsigned(address >> 32),
+    const uintptr_t high = uintptr_t(sw) & ~uintptr_t(15);
+    sw->segment = Known{low, low + x_stack_reserve, high};
+    getcontext(&sw->callee);
+    sw->callee.uc_stack.ss_sp = s.base;
+    sw->callee.uc_stack.ss_size = high - uintptr_t(s.base);
+    sw->callee.uc_link = &sw->caller;
+    const uintptr_t address = uintptr_t(sw);
+    makecontext(&sw->callee, reinterpret_cast<void (*)()>(segment_entry), 2, unsigned(address >> 32),
                 unsigned(address & 0xffffffffu));
     const Known saved = known;
 #ifdef X_STACK_ASAN
     void *fake_stack = nullptr;
-    __sanitizer_start_switch_fiber(&fake_stack, s.base, s.bytes);
+    __sanitizer_start_switch_fiber(&fake_stack, s.base, high - uintptr_t(s.base));
 #endif
-    swapcontext(&sw.caller, &sw.callee);
+    swapcontext(&sw->caller, &sw->callee);
 #ifdef X_STACK_ASAN
     __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
 #endif
     known = saved;
+    std::exception_ptr error = std::move(sw->error);
+    sw->~Switch();
     give_segment(s);
-    if (sw.error)
-        std::rethrow_exception(sw.error);
+    if (error)
+        std::rethrow_exception(error);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <Orelith/TNXTNMLParser.h>
 
 #include "markup/markup-context.h"
+#include "x-stack.h"
 
 #include <Obrion/OBString.h>
 
@@ -92,7 +93,7 @@ bool TNXTNMLParserParseBytes(TNXTNMLParserRef parser, const void *bytes, uint32_
     TNML::Context *context = context_of(parser);
     if (!context || (!bytes && length))
         return false;
-    return context->feed(static_cast<const char *>(bytes), length);
+    return x_stack_enter_result([&] { return context->feed(static_cast<const char *>(bytes), length); });
 }
 
 bool TNXTNMLParserParseData(TNXTNMLParserRef parser, OBDataRef data)
@@ -100,14 +101,15 @@ bool TNXTNMLParserParseData(TNXTNMLParserRef parser, OBDataRef data)
     TNML::Context *context = context_of(parser);
     if (!context || !data)
         return false;
-    return context->feed(reinterpret_cast<const char *>(OBDataGetBytePtr(data)), size_t(OBDataGetLength(data)));
+    return x_stack_enter_result([&] {
+        return context->feed(reinterpret_cast<const char *>(OBDataGetBytePtr(data)), size_t(OBDataGetLength(data)));
+    });
 }
 
-bool TNXTNMLParserParseString(TNXTNMLParserRef parser, OBStringRef string)
+namespace {
+
+bool parse_string(TNML::Context *context, OBStringRef string)
 {
-    TNML::Context *context = context_of(parser);
-    if (!context || !string)
-        return false;
     if (const char *direct = OBStringGetCStringPtr(string, kOBStringEncodingUTF8))
         return context->feed(direct, strlen(direct));
     OBIndex length = OBStringGetLength(string);
@@ -123,6 +125,16 @@ bool TNXTNMLParserParseString(TNXTNMLParserRef parser, OBStringRef string)
         done += converted;
     }
     return true;
+}
+
+} // namespace
+
+bool TNXTNMLParserParseString(TNXTNMLParserRef parser, OBStringRef string)
+{
+    TNML::Context *context = context_of(parser);
+    if (!context || !string)
+        return false;
+    return x_stack_enter_result([&] { return parse_string(context, string); });
 }
 
 bool TNXTNMLParserParseContentsOfURL(TNXTNMLParserRef parser, OBURLRef url)
@@ -142,7 +154,9 @@ bool TNXTNMLParserParseContentsOfURL(TNXTNMLParserRef parser, OBURLRef url)
         context->set_base_url(folder);
     }
     context->set_document_url(url);
-    bool ok = context->feed(reinterpret_cast<const char *>(OBDataGetBytePtr(data)), size_t(OBDataGetLength(data)));
+    const bool ok = x_stack_enter_result([&] {
+        return context->feed(reinterpret_cast<const char *>(OBDataGetBytePtr(data)), size_t(OBDataGetLength(data)));
+    });
     context->set_document_url(nullptr);
     if (folder) {
         context->set_base_url(nullptr);
@@ -161,7 +175,7 @@ OBErrorRef TNXTNMLParserGetError(TNXTNMLParserRef parser)
 OBTypeRef TNXTNMLParserGetResult(TNXTNMLParserRef parser)
 {
     TNML::Context *context = context_of(parser);
-    return context ? context->finish() : nullptr;
+    return context ? x_stack_enter_result([&] { return context->finish(); }) : nullptr;
 }
 
 OBTypeRef TNXTNMLParserGetObject(TNXTNMLParserRef parser, OBStringRef identifier)

@@ -9,6 +9,7 @@
 #include "objects/layer-object.h"
 #include "render/context/context.h"
 #include "render/layers/layer.h"
+#include "x-stack.h"
 
 #include <Orelith/TNXContext.h>
 
@@ -46,7 +47,7 @@ void invalidate(TNXContext *context)
 void finalize_context(OBTypeRef object)
 {
     auto *context = static_cast<TNXContext *>(const_cast<void *>(object));
-    invalidate(context);
+    x_stack_enter([&] { invalidate(context); });
     if (context->color_space)
         DRColorSpaceRelease(context->color_space);
 }
@@ -129,12 +130,14 @@ void TNXContextSetLayer(TNXContextRef context, TNXLayerRef layer)
 {
     if (!context || (context->flags & kContextInvalidated) || context->layer == layer)
         return;
-    detach_root(context);
-    if (layer) {
-        context->layer = static_cast<TNXLayer *>(const_cast<void *>(OBRetain(layer)));
-        layer_set_context(layer, context);
-    }
-    context_queue_set_layer(context, layer);
+    x_stack_enter([&] {
+        detach_root(context);
+        if (layer) {
+            context->layer = static_cast<TNXLayer *>(const_cast<void *>(OBRetain(layer)));
+            layer_set_context(layer, context);
+        }
+        context_queue_set_layer(context, layer);
+    });
 }
 
 DRColorSpaceRef TNXContextGetColorSpace(TNXContextRef context)
@@ -152,7 +155,7 @@ void TNXContextSetColorSpace(TNXContextRef context, DRColorSpaceRef space)
         DRColorSpaceRelease(context->color_space);
     context->color_space = space;
     if (context->layer)
-        layer_color_space_changed(context->layer, space);
+        x_stack_enter([&] { layer_color_space_changed(context->layer, space); });
 }
 
 TNRenderContextRef TNXContextGetRenderContext(TNXContextRef context)
@@ -168,13 +171,13 @@ double TNXContextGetLastCommitTime(TNXContextRef context)
 void TNXContextInvalidate(TNXContextRef context)
 {
     if (context)
-        invalidate(context);
+        x_stack_enter([&] { invalidate(context); });
 }
 
-void TNXContextFlush(TNXContextRef context)
+namespace {
+
+void flush(TNXContext *context)
 {
-    if (!context)
-        return;
     // The host's callbacks run before anything is locked.
     if (context->layer) {
         layer_layout_pass(context->layer);
@@ -202,6 +205,14 @@ void TNXContextFlush(TNXContextRef context)
         context->last_commit_time = context->pending_commit_time;
         context->pending_commit_time = 0;
     }
+}
+
+} // namespace
+
+void TNXContextFlush(TNXContextRef context)
+{
+    if (context)
+        x_stack_enter([&] { flush(context); });
 }
 
 void *TNXContextGetUserData(TNXContextRef context)

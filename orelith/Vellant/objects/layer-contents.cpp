@@ -6,6 +6,7 @@
 #include "objects/layer-backing-store.h"
 #include "objects/layer-object.h"
 #include "objects/property-rules.h"
+#include "x-stack.h"
 #include "x-truncate.h"
 
 #include <Dravia/DRImage.h>
@@ -59,8 +60,12 @@ void layer_display_pass(TNXLayer *layer)
         if (layer->flags_c & kLayerDescendantNeedsDisplay) {
             layer->flags_c &= uint8_t(~kLayerDescendantNeedsDisplay);
             const OBIndex count = OBArrayGetCount(layer->sublayers);
-            for (OBIndex i = 0; i < count; ++i)
-                layer_display_pass(sublayer_at(layer, i));
+            // One tree level per call, on a stack with room left.
+            for (OBIndex i = 0; i < count; ++i) {
+                TNXLayer *sublayer = sublayer_at(layer, i);
+                if (!x_stack_call([sublayer] { layer_display_pass(sublayer); }))
+                    x_stack_report_refused("display pass");
+            }
         }
     }
 }
@@ -74,8 +79,11 @@ void layer_color_space_changed(TNXLayer *layer, DRColorSpaceRef space)
         layer_mark_changed(layer, kLayerChangeContents);
     }
     const OBIndex count = OBArrayGetCount(layer->sublayers);
-    for (OBIndex i = 0; i < count; ++i)
-        layer_color_space_changed(sublayer_at(layer, i), space);
+    for (OBIndex i = 0; i < count; ++i) {
+        TNXLayer *sublayer = sublayer_at(layer, i);
+        if (!x_stack_call([sublayer, space] { layer_color_space_changed(sublayer, space); }))
+            x_stack_report_refused("colour space change");
+    }
 }
 
 } // namespace TN

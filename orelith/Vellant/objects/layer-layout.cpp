@@ -2,6 +2,7 @@
 // marked as needing layout before anything is committed.
 
 #include "objects/layer-object.h"
+#include "x-stack.h"
 
 namespace TN {
 
@@ -21,7 +22,9 @@ void layer_layout_pass(TNXLayer *layer)
             for (OBIndex i = 0; i < OBArrayGetCount(layer->sublayers); ++i) {
                 auto *sublayer = static_cast<TNXLayer *>(const_cast<void *>(OBArrayGetValueAtIndex(layer->sublayers, i)));
                 OBRetain(sublayer);
-                layer_layout_pass(sublayer);
+                // One tree level per call, on a stack with room left.
+                if (!x_stack_call([sublayer] { layer_layout_pass(sublayer); }))
+                    x_stack_report_refused("layout pass");
                 OBRelease(sublayer);
             }
         }

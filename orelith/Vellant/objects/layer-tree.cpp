@@ -159,6 +159,22 @@ private:
     bool _failed = false;
 };
 
+// True when handing context to the tree below layer changes it: a layer moves into a context or
+// out of one, never from one to another.
+bool context_changes(const TNXLayer *layer, const TNXContext *context)
+{
+    return context != layer->context && !(context && layer->context);
+}
+
+// The context change of a tree attached or detached by a host's call: the walk goes as deep as the
+// tree, so it starts on a library segment (only when there is a change, so that building a tree
+// outside any context costs no switch).
+void hand_down_context(TNXLayer *layer, TNXContext *context)
+{
+    if (context_changes(layer, context))
+        x_stack_enter([&] { layer_set_context(layer, context); });
+}
+
 } // namespace
 
 bool layer_is_within(const TNXLayer *layer, const TNXLayer *top)
@@ -201,7 +217,7 @@ bool layer_is_self_or_ancestor(const TNXLayer *layer, const TNXLayer *candidate)
 
 void layer_set_context(TNXLayer *layer, TNXContext *context)
 {
-    if (context == layer->context || (context && layer->context))
+    if (!context_changes(layer, context))
         return;
     if (context) {
         context_take_back(context, layer);
@@ -237,7 +253,7 @@ bool layer_attach(TNXLayer *layer, TNXLayer *superlayer)
         return false;
     OBRetain(layer);
     layer->superlayer = superlayer;
-    layer_set_context(layer, superlayer->context);
+    hand_down_context(layer, superlayer->context);
     if (layer->flags_b & kLayerNeedsCommit)
         layer_mark_ancestors_for_commit(layer);
     if (layer->flags_c & (kLayerNeedsDisplay | kLayerDescendantNeedsDisplay))
@@ -249,7 +265,7 @@ bool layer_attach(TNXLayer *layer, TNXLayer *superlayer)
 
 void layer_detach(TNXLayer *layer)
 {
-    layer_set_context(layer, nullptr);
+    hand_down_context(layer, nullptr);
     if (TNXLayer *superlayer = layer->superlayer)
         superlayer->marked_below.forget(layer);
     layer->superlayer = nullptr;
@@ -342,10 +358,11 @@ OBArrayRef TNXLayerGetSublayers(TNXLayerRef layer)
     return layer ? layer->sublayers : nullptr;
 }
 
-void TNXLayerSetSublayers(TNXLayerRef layer, OBArrayRef sublayers)
+namespace {
+
+// Keeps its scratch arrays (12 KB) on a library segment: see TNXLayerSetSublayers.
+void set_sublayers(TNXLayerRef layer, OBArrayRef sublayers)
 {
-    if (!layer)
-        return;
     OBMutableArrayRef current = layer->sublayers;
     if (sublayers == current || (sublayers && current && OBEqual(sublayers, current)))
         return;
@@ -380,6 +397,14 @@ void TNXLayerSetSublayers(TNXLayerRef layer, OBArrayRef sublayers)
     layer_mark_changed(layer, kLayerChangeSublayers);
     std::sort(old_sorted.get(), old_sorted.get() + old_count);
     merge_sublayers(layer, old_sorted.get(), size_t(old_count), new_sorted.get(), new_count);
+}
+
+} // namespace
+
+void TNXLayerSetSublayers(TNXLayerRef layer, OBArrayRef sublayers)
+{
+    if (layer)
+        x_stack_enter([&] { set_sublayers(layer, sublayers); });
 }
 
 void TNXLayerInsertSublayer(TNXLayerRef layer, TNXLayerRef sublayer, uint32_t index)

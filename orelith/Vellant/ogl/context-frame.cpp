@@ -16,6 +16,7 @@
 #include <Orelith/TNDebug.h>
 
 #include <cstring>
+#include <new>
 
 namespace TN {
 namespace OGL {
@@ -51,13 +52,14 @@ void Context::render(Render::Update *u)
 
     const Render::NodeLinks &roots = u->root_nodes();
     Shape *region = u->update_shape();
+    if (!_frame_storage)
+        _frame_storage.reset(new (std::nothrow) FrameStorage);
     if (roots.next != nullptr && roots.next != &roots && !context_frame_region_is_empty(region) &&
-        prepare_device()) {
+        _frame_storage && prepare_device()) {
         _effective_flags = _feature_flags | Render::global_feature_flags.load(std::memory_order_relaxed);
         _debug_flags = TNGetDebugFlags();
 
-        FrameStorage storage;
-        FrameStorage *frame = &storage;
+        FrameStorage *frame = _frame_storage.get();
         std::memset(frame->states, 0, sizeof(frame->states));
         _state = &frame->states[0];
         _device_state = &frame->states[1];

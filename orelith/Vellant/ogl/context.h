@@ -29,6 +29,7 @@
 #include <Dravia/DRColor.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace TN {
 struct ColorProgram;
@@ -78,6 +79,8 @@ struct ImageQueueNode {
     Image *record;
     ImageQueueNode *next;
 };
+
+struct FrameStorage;
 
 class Context : public X::Allocator0, X::Uncopyable {
 public:
@@ -231,6 +234,8 @@ public:
     uint64_t _surface_budget = kSurfaceBudget;
     Render::SubimageCache *_subimage_cache = nullptr;   // made on first use (subimage_cache)
     x_arena *_arena = nullptr;
+    // The frame's buffers and arena (16 KB), made at the first frame drawn and kept.
+    std::unique_ptr<FrameStorage> _frame_storage;
     Layer *_free_layers = nullptr;
     void *_free_nodes = nullptr;
     uint32_t _effective_flags = 0;
@@ -260,7 +265,8 @@ private:
     void unlink_refresh(Image *record);
 };
 
-// Storage for the frame routine's buffers and arena, on its stack.
+// Storage for the frame routine's buffers and arena, kept by the context between frames: too large
+// for a host's stack.
 struct FrameStorage {
     TextureStageState states[2];
     Vertex vertices[Context::kFrameVertices];

@@ -6,6 +6,7 @@
 #include "ogl/backends.h"
 #include "render/update/update.h"
 #include "x-guard.h"
+#include "x-stack.h"
 
 using TN::OGL::Context;
 using TN::Render::Update;
@@ -40,10 +41,12 @@ const TNRenderCallbacks kTNRenderSoftwareCallbacks = {renderer_create_software};
 TNRenderOGLRef TNRenderOGLNew_(const TNRenderCallbacks *callbacks, void *device, void *argument, uint32_t flags)
 {
     return X::guard(TNRenderOGLRef(nullptr), [&] {
-        TNRenderOGLRef renderer = callbacks->create(device, argument);
-        if (renderer != nullptr)
-            renderer_of(renderer)->set_feature_flags(flags);
-        return renderer;
+        return x_stack_enter_result([&] {
+            TNRenderOGLRef renderer = callbacks->create(device, argument);
+            if (renderer != nullptr)
+                renderer_of(renderer)->set_feature_flags(flags);
+            return renderer;
+        });
     });
 }
 
@@ -55,25 +58,27 @@ TNRenderOGLRef TNRenderOGLNew(const TNRenderCallbacks *callbacks, void *device, 
 void TNRenderOGLDestroy(TNRenderOGLRef renderer)
 {
     X::guard([&] {
-        Context *context = renderer_of(renderer);
-        context->purge();
-        delete context;
+        x_stack_enter([&] {
+            Context *context = renderer_of(renderer);
+            context->purge();
+            delete context;
+        });
     });
 }
 
 void TNRenderOGLRender(TNRenderOGLRef renderer, TNRenderUpdateRef update)
 {
-    X::guard([&] { renderer_of(renderer)->render(renderer_update_of(update)); });
+    X::guard([&] { x_stack_enter([&] { renderer_of(renderer)->render(renderer_update_of(update)); }); });
 }
 
 void TNRenderOGLCollect(TNRenderOGLRef renderer, TNRenderUpdateRef update)
 {
-    X::guard([&] { renderer_of(renderer)->collect(renderer_update_of(update)); });
+    X::guard([&] { x_stack_enter([&] { renderer_of(renderer)->collect(renderer_update_of(update)); }); });
 }
 
 void TNRenderOGLPurge(TNRenderOGLRef renderer)
 {
-    X::guard([&] { renderer_of(renderer)->purge(); });
+    X::guard([&] { x_stack_enter([&] { renderer_of(renderer)->purge(); }); });
 }
 
 void *TNRenderOGLGetGLContext(TNRenderOGLRef renderer)
@@ -87,8 +92,10 @@ void TNRenderOGLSetGLContext(TNRenderOGLRef renderer, void *device)
     if (device == context->_device)
         return;
     X::guard([&] {
-        context->will_change_device();
-        context->_device = device;
+        x_stack_enter([&] {
+            context->will_change_device();
+            context->_device = device;
+        });
     });
 }
 
@@ -109,7 +116,9 @@ void TNRenderOGLSetColorSpace(TNRenderOGLRef renderer, DRColorSpaceRef space)
 
 void TNRenderOGLPrepareUpdateShape(TNRenderOGLRef renderer, TNRenderUpdateRef update)
 {
-    X::guard([&] { TN::OGL::prepare_update_shape(renderer_of(renderer), renderer_update_of(update)); });
+    X::guard([&] {
+        x_stack_enter([&] { TN::OGL::prepare_update_shape(renderer_of(renderer), renderer_update_of(update)); });
+    });
 }
 
 bool TNRenderSoftwareSetDestination(TNRenderOGLRef renderer, void *pixels, size_t rowBytes, uint32_t bitsPerPixel,

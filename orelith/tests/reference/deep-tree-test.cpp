@@ -3,6 +3,7 @@
 // host would do it through the public interface; and drawn inside a host's fiber, whose stack the
 // library cannot measure. The walks must neither crash nor leave the deepest layer out.
 
+#include <Obrion/OBArray.h>
 #include <Orelith/TNRenderContext.h>
 #include <Orelith/TNRenderOGL.h>
 #include <Orelith/TNRenderUpdate.h>
@@ -102,6 +103,53 @@ TEST(DeepTree, AThousandLevelsDrawOnTheMainThreadAsOnASmallThread)
     expect_red_in_white(main_thread.software, "software");
     EXPECT_EQ(main_thread.software, small.software);
     EXPECT_EQ(main_thread.d3d9, small.d3d9);
+}
+
+// The walks a host's calls start besides the frame's: layout and display passes down to the
+// deepest layer, a colour space handed down the tree, and hit tests through every level.
+TEST(DeepTree, LayoutDisplayColourSpaceAndHitTestsWalkAHundredThousandLevels)
+{
+    void *centre = nullptr, *corner = nullptr;
+    int laid_out = 0;
+    static int *laid_out_count;
+    laid_out_count = &laid_out;
+    std::vector<uint32_t> pixels(kSide * kSide, 0);
+    ASSERT_TRUE(run_on_thread(kThreadStack, [&] {
+        TNXLayerRef root = DeepTree::chain(100000);
+        TNXLayerRef deepest = root;
+        for (OBArrayRef s; (s = TNXLayerGetSublayers(deepest)) && OBArrayGetCount(s) > 0;)
+            deepest = TNXLayerRef(OBArrayGetValueAtIndex(s, 0));
+        TNXContextRef context = TNXContextCreate(nullptr);
+        TNXContextSetLayer(context, root);
+        TNXContextFlush(context);
+        TNXLayerSetLayoutCallback(deepest, [](TNXLayerRef) {
+            ++*laid_out_count;
+            return int32_t(0);
+        });
+        TNXLayerSetNeedsLayout(deepest);
+        TNXLayerSetNeedsDisplay(deepest, nullptr);
+        DRColorSpaceRef space = DRColorSpaceCreateDeviceRGB();
+        TNXContextSetColorSpace(context, space);
+        DRColorSpaceRelease(space);
+        TNXContextFlush(context);
+        TNRenderOGLRef sw = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, nullptr, kTNRenderFeatureTopDown);
+        if (sw && TNRenderSoftwareSetDestination(sw, pixels.data(), kSide * 4, 32, nullptr, 0, 0, 0, kSide, kSide))
+            DeepTree::render_frame(sw, context);
+        if (sw)
+            TNRenderOGLDestroy(sw);
+        TNRenderContextRef rc = TNXContextGetRenderContext(context);
+        TNRenderContextLock(rc);
+        centre = TNRenderContextHitTest(rc, kSide / 2.0f, kSide / 2.0f, 0x1);
+        corner = TNRenderContextHitTest(rc, 2, 2, 0x1);
+        TNRenderContextUnlock(rc);
+        OBRelease(context);
+        OBRelease(root);
+    }));
+    EXPECT_EQ(laid_out, 1);
+    expect_red_in_white(pixels, "software");
+    EXPECT_NE(centre, nullptr);
+    EXPECT_NE(corner, nullptr);
+    EXPECT_NE(centre, corner) << "the deepest layer is hit in the middle, the root at the corner";
 }
 
 // The whole life of a tree in one software frame: built, committed, updated, drawn, released.

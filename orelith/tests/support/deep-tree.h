@@ -16,6 +16,7 @@
 #include <pthread.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 namespace DeepTree {
@@ -87,6 +88,18 @@ inline void render_frame(TNRenderOGLRef renderer, TNXContextRef context, void *b
     TNRenderUpdateSetRect(update, &bounds);
     TNRenderOGLRender(renderer, update);
     TNRenderUpdateFinish(update);
+}
+
+// Premultiplied BGRA words: 0xAARRGGBB.
+constexpr uint32_t kWhite = 0xffffffff, kRed = 0xffff0000;
+
+// True when a kSide x kSide frame (rows top-down) shows the tree of chain(): the white root, and
+// the deepest layer's red square in the middle to its first pixel.
+inline bool shows_chain(const uint32_t *pixels)
+{
+    return pixels[2 * kSide + 2] == kWhite && pixels[(kSide / 2) * kSide + kSide / 2] == kRed &&
+           pixels[(kSide / 2 - 8) * kSide + kSide / 2 - 8] == kRed &&
+           pixels[(kSide / 2 - 9) * kSide + kSide / 2 - 9] == kWhite;
 }
 
 } // namespace DeepTree

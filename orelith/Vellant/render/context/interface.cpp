@@ -6,6 +6,7 @@
 #include "render/context/handle.h"
 #include "render/update/layer-node.h"
 #include "render/layers/layer.h"
+#include "x-stack.h"
 
 using TN::Render::Context;
 
@@ -31,7 +32,7 @@ TNRenderContextRef TNRenderContextNew(OBDictionaryRef options)
 void TNRenderContextDestroy(TNRenderContextRef context)
 {
     if (context)
-        Context::destroy(context_of(context));
+        x_stack_enter([&] { Context::destroy(context_of(context)); });
 }
 
 TNRenderContextRef TNRenderContextById(uint32_t contextId)
@@ -96,7 +97,7 @@ DRSRegionRef TNRenderContextCopyOpaqueRegion(TNRenderContextRef context)
 void *TNRenderContextHitTest(TNRenderContextRef context, float x, float y, uint32_t flags)
 {
     TN::Render::LayerNode *root = context ? context_of(context)->root_node() : nullptr;
-    TN::Render::LayerNode *hit = root ? root->hit_test(DRPoint{x, y}, flags) : nullptr;
+    TN::Render::LayerNode *hit = root ? x_stack_enter_result([&] { return root->hit_test(DRPoint{x, y}, flags); }) : nullptr;
     TN::Render::Handle *handle = hit && hit->layer ? hit->layer->handle() : nullptr;
     return handle ? handle->layer() : nullptr;
 }

@@ -5,6 +5,7 @@
 #include "render/context/context.h"
 #include "render/update/update.h"
 #include "x-guard.h"
+#include "x-stack.h"
 
 #include <cmath>
 
@@ -24,15 +25,19 @@ TNRenderUpdateRef TNRenderUpdateBegin(void *buffer, size_t bufferSize, double ti
                                       uint32_t referenceSeed, const DRRect *bounds)
 {
     return X::guard(TNRenderUpdateRef(nullptr), [&] {
-        return reinterpret_cast<TNRenderUpdateRef>(
-            Update::begin(buffer, bufferSize, time, timeStamp, referenceSeed, bounds));
+        return x_stack_enter_result([&] {
+            return reinterpret_cast<TNRenderUpdateRef>(
+                Update::begin(buffer, bufferSize, time, timeStamp, referenceSeed, bounds));
+        });
     });
 }
 
 void TNRenderUpdateAddContext(TNRenderUpdateRef update, TNRenderContextRef context)
 {
     if (update && context)
-        X::guard([&] { update_of(update)->add_context(reinterpret_cast<Context *>(context)); });
+        X::guard([&] {
+            x_stack_enter([&] { update_of(update)->add_context(reinterpret_cast<Context *>(context)); });
+        });
 }
 
 void TNRenderUpdateAddRect(TNRenderUpdateRef update, const DRRect *rect)
@@ -91,5 +96,5 @@ double TNRenderUpdateGetNextTime(TNRenderUpdateRef update)
 
 void TNRenderUpdateFinish(TNRenderUpdateRef update)
 {
-    Update::finish(update_of(update));
+    x_stack_enter([&] { Update::finish(update_of(update)); });
 }

@@ -7,6 +7,7 @@
 #include "render/layers/layer.h"
 #include "render/images/texture.h"
 #include "x-alloc.h"
+#include "x-stack.h"
 
 #include <Orelith/TNGeometry.h>
 
@@ -151,13 +152,20 @@ LayerNode *LayerNode::hit_test(DRPoint point, uint32_t hit_flags)
     if (layer->has_flags(Layer::kLayerMasksToBounds) &&
         !rounded_rect_contains_point(bounds, point, layer->corner_radius()))
         return nullptr;
-    if (mask_node && !mask_node->hit_test(point, hit_flags))
+    // One tree level per call, on a stack with room left.
+    auto below = [point, hit_flags](LayerNode *n) {
+        LayerNode *hit = nullptr;
+        if (!x_stack_call([&] { hit = n->hit_test(point, hit_flags); }))
+            x_stack_report_refused("hit test");
+        return hit;
+    };
+    if (mask_node && !below(mask_node))
         return nullptr;
     for (NodeLinks *l = children.prev; l != &children; l = l->prev) {
         LayerNode *child = of(l);
         if (!child->layer || !child->layer->handle())
             continue;
-        if (LayerNode *hit = child->hit_test(point, hit_flags))
+        if (LayerNode *hit = below(child))
             return hit;
     }
     if (!(hit_flags & kHitDrawnOnly))

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -70,28 +71,89 @@ TEST(XStack, AWalkInAHostFiberNeverRunsOverTheFibersStack)
     }
 }
 
-// Room that is known is used: a step on the thread's own stack runs in place, and a walk entered
-// from a fiber takes one segment for its whole depth when one holds it.
-TEST(XStack, KnownStacksAreUsedInPlace)
+// Steps run on the library's segments wherever the walk is entered from, the thread's own stack
+// included; on a segment with room they run in place, so one segment holds a whole walk that fits.
+TEST(XStack, WalksRunOnTheLibrarysSegmentsWhereverEntered)
 {
     HostFiber::Stacks stacks(2 * 1024 * 1024, 128 * 1024, Placement::FiberAbove);
     ASSERT_TRUE(stacks.made());
     Walk thread_walk, fiber_walk;
-    uintptr_t thread_frame = 0;
-    size_t held_after_thread = 1, held_after_fiber = 0;
-    int on_fiber = 0;
+    size_t held_after_thread = 0, held_after_fiber = 0;
+    int on_thread = 0, on_fiber = 0;
     ASSERT_TRUE(stacks.run_on_thread([&] {
-        thread_frame = uintptr_t(__builtin_frame_address(0));
-        descend(100, thread_walk);
+        on_thread = descend(100, thread_walk);
         held_after_thread = x_stack_segment_bytes_held();
         stacks.run_in_fiber([&] { on_fiber = descend(500, fiber_walk); });   // 2 MB of frames
         held_after_fiber = x_stack_segment_bytes_held();
     }));
-    EXPECT_LT(thread_walk.first_step, thread_frame);
-    EXPECT_GT(thread_walk.first_step + 64 * 1024, thread_frame) << "the step ran on the thread's stack";
-    EXPECT_EQ(held_after_thread, 0u);
+    EXPECT_EQ(on_thread, 100);
     EXPECT_EQ(on_fiber, 500);
-    EXPECT_EQ(held_after_fiber, x_stack_segment_bytes) << "one segment held the fiber's walk";
+    EXPECT_FALSE(thread_walk.first_step >= uintptr_t(stacks.thread_low()) &&
+                 thread_walk.first_step < uintptr_t(stacks.thread_high()))
+        << "the first step left the thread's stack";
+    EXPECT_EQ(held_after_thread, x_stack_segment_bytes) << "one segment held the thread's walk";
+    EXPECT_EQ(held_after_fiber, x_stack_segment_bytes) << "the same segment held the fiber's walk";
+}
+
+constexpr size_t kCarvedBytes = 64 * 1024;
+constexpr size_t kCanaryBytes = 64 * 1024;
+constexpr unsigned char kCanary = 0x5a;
+
+// A walk in a fiber whose stack is an array in the thread's own frame, as small coroutine libraries
+// make: the block lies within the thread's stack, yet the walk takes none of the thread's room
+// below it. True when the pattern below the block is whole afterwards.
+__attribute__((noinline)) bool walk_in_carved_fiber(int levels, int &reached)
+{
+    alignas(64) unsigned char area[kCanaryBytes + kCarvedBytes];
+    std::memset(area, kCanary, kCanaryBytes);
+    HostFiber::run_in_fiber(reinterpret_cast<char *>(area) + kCanaryBytes, kCarvedBytes, [&] {
+        Walk walk;
+        reached = descend(levels, walk);
+    });
+    const volatile unsigned char *canary = area;
+    for (size_t i = 0; i < kCanaryBytes; ++i)
+        if (canary[i] != kCanary)
+            return false;
+    return true;
+}
+
+TEST(XStack, AWalkInAFiberCarvedFromTheThreadsFrameStaysInItsBlock)
+{
+    constexpr int kLevels = 400;   // 1.6 MB of frames
+    HostFiber::Stacks stacks(16 * 1024 * 1024, 4096, Placement::FiberAbove);
+    ASSERT_TRUE(stacks.made());
+    bool canary_whole = false;
+    int reached = 0;
+    ASSERT_TRUE(stacks.run_on_thread([&] { canary_whole = walk_in_carved_fiber(kLevels, reached); }));
+    EXPECT_TRUE(canary_whole) << "the walk wrote below the fiber's block";
+    EXPECT_EQ(reached, kLevels);
+}
+
+// A thread-local whose destructor walks, made before the thread's first walk: its destructor runs
+// after the one that closes the thread's segment cache (as static objects' destructors do at exit on
+// the main thread), and its walk still gets segments.
+struct WalkAtThreadEnd {
+    int *reached = nullptr;
+    ~WalkAtThreadEnd()
+    {
+        Walk walk;
+        if (reached)
+            *reached = descend(100, walk);
+    }
+};
+
+thread_local WalkAtThreadEnd walk_at_thread_end;
+
+TEST(XStack, WalksRunWhileTheThreadEnds)
+{
+    int reached = 0, first = 0;
+    std::thread([&] {
+        walk_at_thread_end.reached = &reached;
+        Walk walk;
+        first = descend(100, walk);
+    }).join();
+    EXPECT_EQ(first, 100);
+    EXPECT_EQ(reached, 100);
 }
 
 } // namespace
