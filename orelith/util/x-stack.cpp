@@ -1,12 +1,12 @@
-// Stack segments for deep recursion: segments switched to with ucontext on the same thread, and a
-// per-thread cache of spare segments.
+// Stack segments for deep recursion: segments switched to on the same thread (x-stack-switch),
+// and a per-thread cache of spare segments.
 
 #include "x-stack.h"
 
 #include "x-log.h"
+#include "x-stack-switch.h"
 
 #include <sys/mman.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 #include <exception>
@@ -109,12 +109,12 @@ void give_segment(const Segment &s)
 }
 
 // What the caller and the segment share of a switch. It lies at the top of the segment, so that the
-// caller's stack holds only a pointer to it (two ucontext_t take about 2 KB).
+// caller's stack holds only a pointer to it.
 struct Switch {
     void (*step)(void *);
     void *argument;
-    ucontext_t caller;
-    ucontext_t callee;
+    Resume caller;
+    Resume callee;
     std::exception_ptr error;
     Known segment;
 #ifdef X_STACK_ASAN
@@ -123,10 +123,11 @@ struct Switch {
 #endif
 };
 
-// makecontext passes int arguments only: the record's address in two halves.
-void segment_entry(unsigned high, unsigned low)
+// The segment's outermost frame. It never returns: it switches back to the caller for good, so it
+// leaves nothing of the sanitizer's on the segment (its frame is not instrumented).
+__attribute__((no_sanitize_address)) void segment_entry(void *record)
 {
-    auto *sw = reinterpret_cast<Switch *>((uintptr_t(high) << 32) | uintptr_t(low));
+    auto *sw = static_cast<Switch *>(record);
 #ifdef X_STACK_ASAN
     __sanitizer_finish_switch_fiber(nullptr, &sw->caller_bottom, &sw->caller_size);
 #endif
@@ -137,9 +138,12 @@ void segment_entry(unsigned high, unsigned low)
         sw->error = std::current_exception();
     }
 #ifdef X_STACK_ASAN
+    // Null: the segment's fake frames end here.
     __sanitizer_start_switch_fiber(nullptr, sw->caller_bottom, sw->caller_size);
 #endif
-    // Returning resumes uc_link, the caller.
+    Resume abandoned;
+    switch_stack(&abandoned, &sw->caller);
+    __builtin_unreachable();
 }
 
 } // namespace
@@ -156,19 +160,13 @@ bool run_on_segment(void (*step)(void *), void *argument)
     const uintptr_t low = uintptr_t(s.base) + page_bytes();
     const uintptr_t high = uintptr_t(sw) & ~uintptr_t(15);
     sw->segment = Known{low, low + x_stack_reserve, high};
-    getcontext(&sw->callee);
-    sw->callee.uc_stack.ss_sp = s.base;
-    sw->callee.uc_stack.ss_size = high - uintptr_t(s.base);
-    sw->callee.uc_link = &sw->caller;
-    const uintptr_t address = uintptr_t(sw);
-    makecontext(&sw->callee, reinterpret_cast<void (*)()>(segment_entry), 2, unsigned(address >> 32),
-                unsigned(address & 0xffffffffu));
+    prepare_stack(&sw->callee, s.base, high - uintptr_t(s.base), segment_entry, sw);
     const Known saved = known;
 #ifdef X_STACK_ASAN
     void *fake_stack = nullptr;
     __sanitizer_start_switch_fiber(&fake_stack, s.base, high - uintptr_t(s.base));
 #endif
-    swapcontext(&sw->caller, &sw->callee);
+    switch_stack(&sw->caller, &sw->callee);
 #ifdef X_STACK_ASAN
     __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
 #endif

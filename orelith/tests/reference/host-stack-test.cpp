@@ -41,9 +41,9 @@ using DeepTree::kSide;
 using FiberRunner = std::function<void(const std::function<void()> &)>;
 
 #ifdef HOST_STACK_ASAN
-// Unoptimised frames with the sanitizer's red zones around every local: the test's own frames and
-// the entry points' take several times their size.
-constexpr size_t kFrameScale = 4;
+// Unoptimised frames with the sanitizer's red zones around every local, and its interceptors' own
+// frames (a layer inserted takes 13 KB there, 0.5 KB optimised): stacks and bounds grow as much.
+constexpr size_t kFrameScale = 8;
 #else
 constexpr size_t kFrameScale = 1;
 #endif

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -154,6 +155,32 @@ TEST(XStack, WalksRunWhileTheThreadEnds)
     }).join();
     EXPECT_EQ(first, 100);
     EXPECT_EQ(reached, 100);
+}
+
+// An exception thrown deep in a walk, several segments down, reaches the caller; the segments
+// are all given back, and the next walk runs as before.
+TEST(XStack, AnExceptionLeavesEverySegmentOnItsWay)
+{
+    struct Deepest {};
+    std::function<void(int)> down = [&](int levels) {
+        volatile char frame[kLevelBytes];
+        std::memset(const_cast<char *>(frame), levels & 0x7f, sizeof frame);
+        if (levels == 0)
+            throw Deepest{};
+        x_stack_call([&] { down(levels - 1); });
+    };
+    for (int round = 0; round < 2; ++round) {
+        bool caught = false;
+        try {
+            down(6000);   // 24 MB of frames: several segments
+        } catch (const Deepest &) {
+            caught = true;
+        }
+        EXPECT_TRUE(caught);
+        EXPECT_LE(x_stack_segment_bytes_held(), 2 * x_stack_segment_bytes) << "only the spare segments stay";
+    }
+    Walk walk;
+    EXPECT_EQ(descend(100, walk), 100);
 }
 
 } // namespace
