@@ -1,7 +1,8 @@
 // A tree nested 10,000 and 100,000 levels deep: its first frame, that is the commit, the update
 // with its bounds pass and one software frame of 48 x 48 pixels, on a host thread. Peer: the same
-// on a thread whose stack holds the whole recursion (4 GB reserved), as an unlimited stack would,
-// so that no stack segment is ever taken. And the building of such a chain from the top, as hosts
+// on a thread whose stack could hold the whole recursion (4 GB reserved), as an unlimited stack
+// would; the walks run on the library's stack segments on either thread, so the two show that the
+// size of the host's stack costs nothing. And the building of such a chain from the top, as hosts
 // build (each new layer goes under the deepest so far), bare and with a label on every level (so
 // that what joins is a small tree rather than a leaf), against its peer, the same chain built from
 // the bottom. Prints the ratios at the end: deep against 10 times less deep (linear when near 10),

@@ -3,16 +3,16 @@
 #include "x-stack-switch.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace X {
 namespace Stack {
 
 #ifdef X_STACK_OWN_SWITCH
 
-// x_stack_switch_registers(save, load): pushes the registers a callee keeps and the SSE and x87
-// control words, stores the stack pointer in *save, takes load as the stack pointer and pops the
-// same from there. x_stack_first_resume: where a prepared stack first resumes, with the entry in
+// x_stack_switch_registers(save, load): pushes the registers a callee keeps, stores the stack
+// pointer in *save, takes load as the stack pointer and pops the same from there. The SSE and x87
+// control words are left as they are: a switch is part of a call on one thread, and what the
+// callee runs keeps them as any callee does. x_stack_first_resume: where a prepared stack first resumes, with the entry in
 // r12 and its argument in rbx; it is the outermost frame there.
 asm(R"(
     .text
@@ -27,14 +27,8 @@ x_stack_switch_registers:
     pushq %r13
     pushq %r14
     pushq %r15
-    subq $8, %rsp
-    stmxcsr (%rsp)
-    fnstcw 4(%rsp)
     movq %rsp, (%rdi)
     movq %rsi, %rsp
-    ldmxcsr (%rsp)
-    fldcw 4(%rsp)
-    addq $8, %rsp
     popq %r15
     popq %r14
     popq %r13
@@ -66,7 +60,7 @@ __attribute__((no_sanitize_address)) void prepare_stack(Resume *to, void *low, s
 {
     // The frame x_stack_switch_registers pops, from the top down: the return address (so placed
     // that the entry is called with the stack aligned as a call leaves it), rbp, rbx, r12, r13,
-    // r14, r15, and the control words, the caller's.
+    // r14 and r15.
     auto *sp = reinterpret_cast<uintptr_t *>((uintptr_t(low) + bytes) & ~uintptr_t(15));
     *--sp = uintptr_t(&x_stack_first_resume);
     *--sp = 0;
@@ -75,10 +69,6 @@ __attribute__((no_sanitize_address)) void prepare_stack(Resume *to, void *low, s
     *--sp = 0;
     *--sp = 0;
     *--sp = 0;
-    uint32_t control[2] = {0, 0};
-    asm volatile("stmxcsr %0" : "=m"(control[0]));
-    asm volatile("fnstcw %0" : "=m"(control[1]));
-    std::memcpy(--sp, control, sizeof control);
     to->sp = sp;
 }
 

@@ -3,9 +3,8 @@
 
 // Switching the running code to another stack on the same thread, as the stack segments do.
 //
-// On x86-64 the switch saves only what the calling convention asks a callee to keep (six registers
-// and the floating-point control words): a few nanoseconds, no system call, and nothing that a
-// sanitizer intercepts. Elsewhere it is made of ucontext (getcontext, makecontext, swapcontext),
+// On x86-64 the switch saves only the six registers the calling convention asks a callee to keep:
+// a few nanoseconds, no system call, and nothing that a sanitizer intercepts. Elsewhere it is made of ucontext (getcontext, makecontext, swapcontext),
 // which also sets the signal mask at every switch. Either way the caller brackets the switch with
 // the sanitizer's fiber annotations itself.
 

@@ -25,10 +25,8 @@ TNRenderUpdateRef TNRenderUpdateBegin(void *buffer, size_t bufferSize, double ti
                                       uint32_t referenceSeed, const DRRect *bounds)
 {
     return X::guard(TNRenderUpdateRef(nullptr), [&] {
-        return x_stack_enter_result([&] {
-            return reinterpret_cast<TNRenderUpdateRef>(
-                Update::begin(buffer, bufferSize, time, timeStamp, referenceSeed, bounds));
-        });
+        return reinterpret_cast<TNRenderUpdateRef>(
+            Update::begin(buffer, bufferSize, time, timeStamp, referenceSeed, bounds));
     });
 }
 
