@@ -17,6 +17,7 @@
 #include "render/model/path.h"
 #include "render/model/timing.h"
 #include "render/model/vector.h"
+#include "x-stack.h"
 
 #include <Dravia/DRPath.h>
 #include <Orelith/TNAtom.h>
@@ -114,9 +115,13 @@ Render::Array *conversion_group_animations(OBTypeRef value)
     std::vector<Render::Object *> slots(size_t(count), nullptr);
     for (OBIndex i = 0; i < count; ++i) {
         OBTypeRef element = OBArrayGetValueAtIndex(array, i);
-        if (conversion_is(element, TNXAnimationGetTypeID()) &&
-            !conversion_is_converting(static_cast<const TNXAnimation *>(element)))
-            slots[size_t(i)] = animation_copy_render_animation(static_cast<const TNXAnimation *>(element));
+        if (!conversion_is(element, TNXAnimationGetTypeID()))
+            continue;
+        const auto *child = static_cast<const TNXAnimation *>(element);
+        // Groups nest as deep as a host makes them: one level per call, on a stack with room left.
+        if (!conversion_is_converting(child) &&
+            !x_stack_call([&] { slots[size_t(i)] = animation_copy_render_animation(child); }))
+            x_stack_report_refused("conversion of animation groups");
     }
     // The array takes over the children's references.
     Render::Array *animations = Render::Array::new_array(uint32_t(count), slots.data(), false);
@@ -297,5 +302,5 @@ Render::Object *animation_copy_render_animation(const TNXAnimation *source)
 
 void *TNXAnimationCopyRenderAnimation(TNXAnimationRef animation)
 {
-    return TN::animation_copy_render_animation(animation);
+    return x_stack_enter_result([&] { return TN::animation_copy_render_animation(animation); });
 }

@@ -2,15 +2,20 @@
 
 #include "objects/interface-class.h"
 #include "render/model/object.h"
+#include "x-stack.h"
 
 #include <Orelith/TNXAnimation.h>
 #include <Obrion/OBString.h>
 
 namespace {
 
+// A group's animations are released with its attributes, and theirs in turn: one nesting level per
+// call, on a stack with room left.
 void finalize_animation(OBTypeRef object)
 {
-    TNAttributeListFree(static_cast<const TNXAnimation *>(object)->attributes);
+    TNAttributeList *attributes = static_cast<const TNXAnimation *>(object)->attributes;
+    if (!x_stack_call([attributes] { TNAttributeListFree(attributes); }))
+        x_stack_report_refused("release of animation groups");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "geometry/pixel-format.h"
 #include "render/images/shared-memory.h"
 #include "x-log.h"
+#include "x-stack.h"
 
 #include <algorithm>
 
@@ -243,5 +244,6 @@ void TNBackingStoreUpdate(TNBackingStoreRef store, uint32_t width, uint32_t heig
     if (width == 0 || height == 0 || !self)
         return;
     BackingStoreUpdate update{store, width, height, flags, callback, info, self};
-    update.run();
+    // The drawing (the host's callback, the 2-D library's rasterising) runs on a library segment.
+    x_stack_enter([&] { update.run(); });
 }

@@ -22,6 +22,7 @@
 #include "render/model/scratch-list.h"
 #include "render/model/timing.h"
 #include "render/model/vector.h"
+#include "x-stack.h"
 
 #include <Orelith/TNXConversion.h>
 #include <Orelith/TNXLayer.h>
@@ -298,12 +299,13 @@ Layer *layer_copy_render_layer(TNXLayer *layer, uint32_t changes)
 
 void *TNXLayerCopyRenderLayer(TNXLayerRef layer)
 {
-    return layer ? layer_copy_render_layer(layer, layer->changes) : nullptr;
+    // The conversion keeps scratch lists of 4 KB on the stack.
+    return layer ? x_stack_enter_result([&] { return layer_copy_render_layer(layer, layer->changes); }) : nullptr;
 }
 
 void *TNXCopyRenderValue(OBTypeRef value)
 {
-    return copy_render_value(value);
+    return x_stack_enter_result([&] { return copy_render_value(value); });
 }
 
 void *TNXCopyRenderArray(OBArrayRef array, OBTypeID typeID, TNXRenderValueConverter converter)
@@ -311,12 +313,14 @@ void *TNXCopyRenderArray(OBArrayRef array, OBTypeID typeID, TNXRenderValueConver
     if (!converter)
         return nullptr;
     // The converter is the host's: its results are render objects of its own making.
-    return copy_render_array(
-        array, typeID,
-        [](OBTypeRef value, void *argument) {
-            return static_cast<Render::Object *>(reinterpret_cast<TNXRenderValueConverter>(argument)(value));
-        },
-        reinterpret_cast<void *>(converter));
+    return x_stack_enter_result([&] {
+        return copy_render_array(
+            array, typeID,
+            [](OBTypeRef value, void *argument) {
+                return static_cast<Render::Object *>(reinterpret_cast<TNXRenderValueConverter>(argument)(value));
+            },
+            reinterpret_cast<void *>(converter));
+    });
 }
 
 void *TNXCopyRenderNumberVector(OBArrayRef array)

@@ -4,9 +4,11 @@
 // library cannot measure. The walks must neither crash nor leave the deepest layer out.
 
 #include <Obrion/OBArray.h>
+#include <Orelith/TNRender.h>
 #include <Orelith/TNRenderContext.h>
 #include <Orelith/TNRenderOGL.h>
 #include <Orelith/TNRenderUpdate.h>
+#include <Orelith/TNXAnimation.h>
 #include <Orelith/TNXContext.h>
 #include <Orelith/TNXLayer.h>
 #include <Orelith/TNXLayerAppearance.h>
@@ -150,6 +152,29 @@ TEST(DeepTree, LayoutDisplayColourSpaceAndHitTestsWalkAHundredThousandLevels)
     EXPECT_NE(centre, nullptr);
     EXPECT_NE(corner, nullptr);
     EXPECT_NE(centre, corner) << "the deepest layer is hit in the middle, the root at the corner";
+}
+
+// Animation groups nest as deep as a host makes them: converted and released through every level
+// (20,000 levels, each tens of times the room a level of a walk takes on the 1 MB thread).
+TEST(DeepTree, AnimationGroupsNestedTwentyThousandDeepConvertAndRelease)
+{
+    void *converted = nullptr;
+    ASSERT_TRUE(run_on_thread(kThreadStack, [&] {
+        TNXAnimationRef group = TNXAnimationCreate(kTNXAnimationGroup);
+        for (int i = 0; i < 20000; ++i) {
+            TNXAnimationRef outer = TNXAnimationCreate(kTNXAnimationGroup);
+            const void *inner[] = {group};
+            OBArrayRef animations = OBArrayCreate(nullptr, inner, 1, &kOBTypeArrayCallBacks);
+            TNXAnimationSetAnimations(outer, animations);
+            OBRelease(animations);
+            OBRelease(group);
+            group = outer;
+        }
+        converted = TNXAnimationCopyRenderAnimation(group);
+        TNRenderRelease(converted);
+        OBRelease(group);
+    }));
+    EXPECT_NE(converted, nullptr);
 }
 
 // The whole life of a tree in one software frame: built, committed, updated, drawn, released.

@@ -4,12 +4,16 @@
 // deeper one without writing outside its block; and each entry point uses only a few kilobytes of
 // the caller's stack, whatever the tree's depth.
 
+#include <Dravia/DRContext.h>
 #include <Obrion/OBArray.h>
 #include <Obrion/OBBase.h>
+#include <Orelith/TNBackingStore.h>
+#include <Orelith/TNRender.h>
 #include <Orelith/TNRenderContext.h>
 #include <Orelith/TNRenderOGL.h>
 #include <Orelith/TNRenderUpdate.h>
 #include <Orelith/TNXContext.h>
+#include <Orelith/TNXConversion.h>
 #include <Orelith/TNXLayer.h>
 #include <Orelith/TNXLayerAppearance.h>
 #include <Orelith/TNXTNMLParser.h>
@@ -274,6 +278,20 @@ TEST(HostStack, EachEntryPointUsesAFewKilobytesOfTheCallersStack)
              TNXLayerSetMask(root, mask);
              OBRelease(mask);
              TNXContextFlush(context);
+         }},
+        {"TNXLayerDisplay, TNBackingStoreUpdate, TNXLayerCopyRenderLayer", [&] {
+             TNXLayerRef drawn = DeepTree::square(32, nullptr);
+             TNXLayerSetDisplayCallback(drawn, [](TNXLayerRef, DRContextRef c) {
+                 DRContextFillRect(c, DRRectMake(0, 0, 32, 32));
+             });
+             TNXLayerDisplay(drawn);
+             TNBackingStoreRef store = TNBackingStoreCreate();
+             TNBackingStoreUpdate(store, 64, 64, 0, [](DRContextRef c, void *) {
+                 DRContextFillRect(c, DRRectMake(4, 4, 40, 40));
+             }, nullptr);
+             OBRelease(store);
+             TNRenderRelease(TNXLayerCopyRenderLayer(drawn));
+             OBRelease(drawn);
          }},
         {"TNRenderOGLDestroy", [&] {
              TNRenderOGLDestroy(sw);
