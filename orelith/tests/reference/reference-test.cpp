@@ -175,6 +175,27 @@ const Case kCases[] = {
     {"contents-cross-fade-a-quarter-way", "contents-cross-fade", "0.25",
      {{80, 35, {191, 64, 0, 255}, 3},
       {80, 85, {0, 64, 191, 255}, 3}}},
+    // An opaque 40 x 40 yellow image into an opaque 80 x 80 cyan one, both centred in the layer
+    // (x 40-120, y 20-100). In the middle both show: (127, 127, 0) + (0, 128, 128). In the ring
+    // only the cyan image, at its share 128 / 256 over the white page behind it, which must be
+    // drawn: (0, 128, 128) at alpha 128 plus 255 x (256 - 128) >> 8 = 127, opaque.
+    {"contents-cross-fade-into-a-larger-image-half-way", "contents-cross-fade-into-a-larger-image", "0.5",
+     {{80, 60, {127, 255, 128, 255}, 2},
+      {60, 40, {127, 255, 128, 255}, 2},    // the small image's first pixel
+      {59, 40, {127, 255, 255, 255}, 2},    // the ring beside it
+      {40, 20, {127, 255, 255, 255}, 2},    // the ring's corners
+      {119, 99, {127, 255, 255, 255}, 2},
+      {100, 60, {127, 255, 255, 255}, 2},
+      {39, 60, {255, 255, 255, 255}, 0},
+      {120, 60, {255, 255, 255, 255}, 0}}},
+    // The cyan image alone (x 0-40, y 20-100 on the page), the yellow one wholly off the page: cyan
+    // at its share over the white page, (127, 255, 255), opaque.
+    {"contents-cross-fade-of-a-lone-side-half-way", "contents-cross-fade-of-a-lone-side", "0.5",
+     {{0, 20, {127, 255, 255, 255}, 2},
+      {20, 60, {127, 255, 255, 255}, 2},
+      {39, 99, {127, 255, 255, 255}, 2},
+      {40, 60, {255, 255, 255, 255}, 0},
+      {20, 19, {255, 255, 255, 255}, 0}}},
     // Half way the mix is (127, 128, 0) above and (0, 128, 127) below: 255 x (w + 1) >> 8 of the
     // green and 255 x (256 - w) >> 8 of the first image, w = 128. A filter colours the mix once.
     // Under a gradient from white at x 40 to black at x 120, the mix times 1 - f with

@@ -14,6 +14,7 @@
 #include "render/layers/subclass.h"
 #include "render/layers/layer.h"
 #include "render/images/texture.h"
+#include "render/model/interpolator.h"
 #include "render/update/children-summary.h"
 #include "render/update/walk.h"
 #include "render/model/vector.h"
@@ -168,35 +169,45 @@ void bounds_background(const BoundsMapper &m, const Layer *layer, IntRect &rect,
     bounds_union_opaque(opaque, bounds_enclosed(bounds_map_rect(m, inner)));
 }
 
-// Step 8: the contents' texture (both ends of an interpolator).
+// The part of one contents texture's placement certainly covered by opaque pixels: its enclosed
+// rectangle when the texture is opaque and stays rectilinear in root space, else nothing.
+Shape *bounds_texture_opaque(const BoundsMapper &m, const Texture *texture, const DRRect &mapped)
+{
+    if (!texture || !texture->has_flags(kBoundsOpaqueObject) || !bounds_is_rectilinear(m))
+        return shape_empty();
+    return shape_new_rect(bounds_enclosed(mapped));
+}
+
+// Step 8: the contents' texture. An interpolator shows both of its ends at once, each only at its
+// share, so only where both are opaque is the blend opaque; an end without a texture covers
+// nothing.
 void bounds_contents(const BoundsMapper &m, const Layer *layer, IntRect &rect, Shape **opaque)
 {
     Object *contents = layer->contents();
     if (!contents)
         return;
-    Object *ends[2] = {contents, nullptr};
-    if (contents->type() == kTypeInterpolator)
-        ends[1] = interpolator_target(contents);
-    Shape *both = nullptr;
-    for (int i = 0; i < 2; ++i) {
+    const bool pair = contents->type() == kTypeInterpolator;
+    const Interpolator *blend = pair ? static_cast<const Interpolator *>(contents) : nullptr;
+    Object *const ends[2] = {pair ? blend->from() : contents, pair ? blend->to() : nullptr};
+    Shape *covered = nullptr;
+    for (int i = 0; i < (pair ? 2 : 1); ++i) {
         Texture *texture = ends[i] ? ends[i]->as_texture() : nullptr;
-        if (!texture)
-            continue;
-        const DRRect mapped = bounds_map_rect(m, bounds_contents_rect(layer, texture));
-        rect.unite(bounds_enclosing(mapped));
-        Shape *own = texture->has_flags(kBoundsOpaqueObject) && bounds_is_rectilinear(m)
-                         ? shape_new_rect(bounds_enclosed(mapped))
-                         : shape_empty();
-        if (!both) {
-            both = own;
+        DRRect mapped = {};
+        if (texture) {
+            mapped = bounds_map_rect(m, bounds_contents_rect(layer, texture));
+            rect.unite(bounds_enclosing(mapped));
+        }
+        Shape *own = bounds_texture_opaque(m, texture, mapped);
+        if (!covered) {
+            covered = own;
         } else {
-            shape_intersect_into(&both, own);
+            shape_intersect_into(&covered, own);
             shape_release(own);
         }
     }
-    if (both && *opaque)
-        shape_union_into(opaque, both);
-    shape_release(both);
+    if (*opaque && covered && !shape_is_empty(covered))
+        shape_union_into(opaque, covered);
+    shape_release(covered);
 }
 
 // Steps 10: a kind's own extent.

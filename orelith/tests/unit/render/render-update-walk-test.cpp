@@ -4,6 +4,8 @@
 #include "render/context/context.h"
 #include "render/model/filter.h"
 #include "render/context/handle.h"
+#include "render/images/image.h"
+#include "render/model/interpolator.h"
 #include "render/update/layer-node.h"
 #include "render/layers/subclass.h"
 #include "render/layers/layer.h"
@@ -469,6 +471,60 @@ TEST(RenderUpdateWalk, OpaqueTrackingStopsPastSixtyFourWords)
     EXPECT_LE(shape_word_count(root->opaque_shape), 64 + 16);
     EXPECT_FALSE(shape_contains_rect(root->opaque_shape, IntRect{330, 330, 10, 10}) &&
                  shape_contains_rect(root->opaque_shape, IntRect{0, 0, 10, 10}));
+}
+
+// A square image of side `size`, of one colour; without alpha (format 3) it is opaque.
+Image *square_image(uint32_t size, bool opaque, std::vector<uint32_t> &pixels)
+{
+    pixels.assign(size_t(size) * size, 0xff00ffffu);
+    const uint32_t row_bytes = size * 4;
+    return Image::new_image(nullptr, opaque ? 3 : 1, size, size, 1, pixels.data(), &row_bytes, nullptr, nullptr);
+}
+
+// A cross-fade shows each end at its share only, so the layer covers what lies behind it only where
+// both ends are opaque: a 40 x 40 image fading into an 80 x 80 one, both centred in an 80 x 80
+// layer at (100, 100), covers the small image's square and nothing of the ring around it.
+TEST(RenderUpdateWalk, CrossFadeCoversOnlyWhereBothEndsAreOpaque)
+{
+    const IntRect kSmall = {120, 120, 40, 40}, kLarge = {100, 100, 80, 80}, kNone = {0, 0, 0, 0};
+    const struct {
+        const char *name;
+        bool fade, has_from, from_opaque, to_opaque;
+        IntRect covered;
+    } cases[] = {
+        {"two opaque ends: the smaller's square", true, true, true, true, kSmall},
+        {"a translucent from end", true, true, false, true, kNone},
+        {"a translucent to end", true, true, true, false, kNone},
+        {"no from end", true, false, false, true, kNone},
+        {"the large image still", false, false, false, true, kLarge},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> small_pixels, large_pixels;
+        Image *from = c.has_from ? square_image(40, c.from_opaque, small_pixels) : nullptr;
+        Image *to = square_image(80, c.to_opaque, large_pixels);
+        ASSERT_NE(to, nullptr);
+        Object *contents = c.fade ? Interpolator::create(from, to, 0.5f) : Object::ref(to);
+        Tree tree;
+        Layer *layer = tree.layer(100, 100, 80, 80, false);
+        layer->set_contents_gravity(Layer::kGravityCenter);
+        layer->set_contents(contents);
+        tree.commit(2, layer);
+        tree.commit(1, tree.layer(0, 0, 400, 400, false, {2}));
+        tree.set_root(1);
+        tree.update(0);
+        const LayerNode *node = tree.handle(2)->layer_node();
+        ASSERT_NE(node, nullptr);
+        const Shape *covered = node->opaque_shape;
+        if (c.covered.is_empty())
+            EXPECT_TRUE(covered == nullptr || shape_is_empty(covered));
+        else
+            EXPECT_TRUE(covered != nullptr && shape_is_rect(covered, c.covered));
+        Object::unref(contents);
+        Object::unref(to);
+        if (from)
+            Object::unref(from);
+    }
 }
 
 TEST(RenderUpdateWalk, ContextDamageCollapsesPastSixtyFourWords)
