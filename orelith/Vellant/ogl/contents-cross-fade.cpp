@@ -90,9 +90,10 @@ bool fade_in_one_pass(Context *c, Layer *r, FadeSide &to, FadeSide &from, float 
     return drawable;
 }
 
-// One side alone, weighted by its share; under a gradient colour filter the gradient's colours
-// take the weight, as they stand in for the stage colour.
-void fade_one_side(Context *c, Layer *r, FadeSide &side, uint32_t color, uint32_t share)
+// A side at its share of color. Under a gradient colour filter the gradient's colours carry the
+// share, as they stand in for the stage colour: the side is coloured as a still layer is, through
+// its own geometry, whatever the transform.
+void fade_draw_share(Context *c, Layer *r, FadeSide &side, uint32_t color, uint32_t share)
 {
     const Gstate *g = c->_gstate;
     c->_state->color = scale_color(color, share);
@@ -107,32 +108,23 @@ void fade_one_side(Context *c, Layer *r, FadeSide &side, uint32_t color, uint32_
         weighted.gradient = &ramp;
         previous = set_gstate(c, &weighted);
     }
-    set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
     draw_contents_image(c, r, side.texture, side.geo);
-    set_blending(c, false);
     if (previous != nullptr)
         set_gstate(c, previous);
 }
 
-// The mix drawn over the clip as a quad in device space, so that the gradient's colours at its
-// corners modulate it (a combine would take the stage colour, one colour for the whole).
-void fade_draw_under_gradient(Context *c, Surface *s)
+// One side alone, weighted by its share.
+void fade_one_side(Context *c, Layer *r, FadeSide &side, uint32_t color, uint32_t share)
 {
-    c->_state->combiner = kCombinerModulate;
-    c->bind_surface(s, 0, kFilterCodeNearest, kFilterCodeNearest);
-    const FloatRect rect = {float(s->rect.x), float(s->rect.y), float(s->rect.width), float(s->rect.height)};
-    const float texcoords[4] = {0, 0, rect.width, rect.height};
-    QuadDesc d = {};
-    d.rect = &rect;
-    d.transform = &TNTransform3DIdentity;
-    d.translation_only = 1;
-    draw_quad(c, texcoords, d);
-    c->unbind_unit(0);
-    c->_state->combiner = kCombinerColor;
+    set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
+    fade_draw_share(c, r, side, color, share);
+    set_blending(c, false);
 }
 
 // Both: T x w plus F x (255 - w) in a surface over the visible part of the union, then drawn with
-// the layer's colour.
+// the layer's colour. A gradient cannot colour the mix afterwards (the surface is a device
+// rectangle, not the layer's plane, where the ramp is clamped), so each side carries it into the
+// surface at its share; the sum is the gradient times the mix.
 void fade_offscreen(Context *c, Layer *r, FadeSide &to, FadeSide &from, uint32_t color, uint32_t w)
 {
     const Gstate *g = c->_gstate;
@@ -150,32 +142,26 @@ void fade_offscreen(Context *c, Layer *r, FadeSide &to, FadeSide &from, uint32_t
     s->count = 1;
     push_target(c, s);
     bind_target(c);
-    // The sides are mixed by their weights alone: the layer's colour treatment applies to the mix.
+    // The sides are mixed by their weights alone: the layer's colour treatment applies to the mix,
+    // but for a gradient, which the sides carry.
     Gstate inner = *g;
     inner.blend_mode = kBlendPlusL;
     inner.modulation_color = 0xffffffff;
     inner.shade = 255;
     inner.color_filter = nullptr;
-    inner.gradient = nullptr;
     Gstate *previous = set_gstate(c, &inner);
-    c->_state->color = scale_color(0xffffffff, w);
     set_blending(c, false);
-    draw_contents_image(c, r, to.texture, to.geo);
-    c->_state->color = scale_color(0xffffffff, 255 - w);
+    fade_draw_share(c, r, to, 0xffffffff, w);
     set_blending(c, true);
-    draw_contents_image(c, r, from.texture, from.geo);
+    fade_draw_share(c, r, from, 0xffffffff, 255 - w);
     set_blending(c, false);
     pop_target(c);
     set_gstate(c, previous);
     c->_state->color = color;
     set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
-    if (g->gradient != nullptr) {
-        fade_draw_under_gradient(c, s);
-    } else {
-        // A colour filter needs the modulating combiner even under a white colour.
-        const bool modulated = color != 0xffffffff || g->color_filter != nullptr;
-        combine(c, modulated ? kCombinerModulate : kCombinerTexture, nullptr, s, nullptr, nullptr, 0);
-    }
+    // A colour filter needs the modulating combiner even under a white colour.
+    const bool modulated = g->gradient == nullptr && (color != 0xffffffff || g->color_filter != nullptr);
+    combine(c, modulated ? kCombinerModulate : kCombinerTexture, nullptr, s, nullptr, nullptr, 0);
     set_blending(c, false);
     if (c->_debug_flags & kDebugColorOffscreen) {
         const FloatRect drawn = {float(rect.x), float(rect.y), float(rect.width), float(rect.height)};

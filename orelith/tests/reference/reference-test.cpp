@@ -211,6 +211,22 @@ const Case kCases[] = {
       {119, 85, {0, 1, 1, 255}, 2},
       {39, 35, {255, 255, 255, 255}, 0},
       {120, 35, {255, 255, 255, 255}, 0}}},
+    // The yellow image into the cyan one, both stretched over an 80 x 80 layer turned 30 degrees
+    // about (80, 60), under a gradient from white at the layer's left edge (u = 0) to black at its
+    // right (u = 80): the mix (127, 255, 128) times 1 - u / 80, where the pixel centre p lies at
+    // u = 40 + (p - (80, 60)) . (cos 30, sin 30). The ramp runs along the turned layer: pixels of
+    // one u (the centre and two along the layer's v axis) share a colour. The picture is the still
+    // layer's showing the mixed colour under the same filter.
+    {"contents-cross-fade-of-a-turned-layer-under-a-gradient-half-way",
+     "contents-cross-fade-of-a-turned-layer-under-a-gradient", "0.5",
+     {{53, 44, {112, 225, 113, 255}, 3},    // u = 9.3
+      {72, 25, {101, 203, 102, 255}, 3},    // u = 16.3
+      {80, 60, {62, 125, 63, 255}, 3},      // u = 40.7
+      {95, 34, {62, 125, 63, 255}, 3},      // u = 40.7, v = 10.2
+      {65, 86, {62, 125, 63, 255}, 3},      // u = 40.7, v = 70.2
+      {88, 95, {24, 47, 24, 255}, 3},       // u = 65.1
+      {106, 75, {15, 30, 15, 255}, 3},      // u = 70.7
+      {5, 5, {255, 255, 255, 255}, 0}}},
     // Under the colour (128, 192, 255): (127 x 0.5, 128 x 0.75, 0) above, (0, 96, 127) below.
     {"contents-cross-fade-under-a-colour-half-way", "contents-cross-fade-under-a-colour", "0.5",
      {{41, 35, {64, 96, 0, 255}, 2},
@@ -340,6 +356,37 @@ TEST(ReferenceCrossFade, OnlyImagesOfTwoSizesAreMixedThroughASurface)
             EXPECT_EQ(untinted, !row.through_a_surface)
                 << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]) << ", " << int(p[3]);
         }
+}
+
+// Half way, a cross-fade under a gradient filter looks as the still layer does that shows the mixed
+// colour under the same filter, whatever the layer's transform: turned, turned and scaled, turned in
+// perspective. Both documents are drawn on each back end and compared with each other.
+TEST(ReferenceCrossFade, HalfWayUnderAGradientLooksAsTheStillLayerOfTheMixedColour)
+{
+    const std::string fading = "contents-cross-fade-of-transformed-layers-under-a-gradient";
+    const std::string still = "mixed-colour-on-transformed-layers-under-a-gradient";
+    mkdir(REFERENCE_OUT, 0755);
+    for (const char *backend : kBackends) {
+        SCOPED_TRACE(backend);
+        PngTool::Picture drawn[2];
+        const std::string *documents[2] = {&fading, &still};
+        for (int i = 0; i < 2; ++i) {
+            const std::string out = PngTool::scratch(*documents[i] + "-" + backend + ".png");
+            const PngTool::ToolRun run = PngTool::run_tool(
+                TNML_RENDER_PATH,
+                {"--backend", backend, "--time", "0.5", std::string(REFERENCE_DIR "/cases/") + *documents[i] + ".tnml",
+                 out});
+            ASSERT_EQ(run.status, 0) << run.errors;
+            drawn[i] = PngTool::read_png(out);
+            unlink(out.c_str());
+        }
+        ASSERT_EQ(drawn[0].width, 270u);
+        ASSERT_EQ(drawn[0].height, 100u);
+        ASSERT_EQ(drawn[1].width, drawn[0].width);
+        ASSERT_EQ(drawn[1].height, drawn[0].height);
+        const std::string difference = std::string(REFERENCE_OUT "/") + fading + "-" + backend + "-difference.png";
+        EXPECT_EQ(compare(drawn[0], drawn[1], difference), 0u) << "see " << difference;
+    }
 }
 
 } // namespace
