@@ -30,7 +30,7 @@ enum : uint32_t { kSWX, kSWY, kSWW, kSWInvW, kSWRed, kSWGreen, kSWBlue, kSWAlpha
 // Attribute mask bits.
 enum : uint32_t {
     kSWMaskW = 0x4,         // w varies: the polygon is projected before the walk
-    kSWMaskInvW = 0x8,      // 1/w is interpolated: texcoords are divided per pixel
+    kSWMaskInvW = 0x8,      // 1/w is interpolated: texcoords and colours are divided per pixel
     kSWMaskColor = 0xf0,
     kSWMaskUnit0 = 0x300,
 };
@@ -145,9 +145,33 @@ void sw_write_pixels(const SWTarget &t, uint8_t *p1, uint8_t *p2, uint32_t count
     }
 }
 
-// The colour of count pixels from 16.16 ramps of value x 255.
-void sw_color_ramp(const float *first, const float *step, uint32_t count, uint32_t *out)
+// The colour of count pixels of a perspective polygon: its colours were divided by w at the
+// vertices, so each pixel multiplies them back by 1 / the interpolated 1/w (the colour then
+// follows the polygon's own plane, as its texcoords do). The division leaves a whole value a hair
+// below itself (255 as 254.9998); kSWRampSlack keeps such a value whole before truncation.
+constexpr float kSWRampSlack = 1.0f / 128;
+
+void sw_color_ramp_perspective(const float *first, const float *step, uint32_t count, uint32_t *out)
 {
+    for (uint32_t i = 0; i < count; ++i) {
+        const float iw = first[kSWInvW] + float(i) * step[kSWInvW];
+        const float w = iw != 0 ? 1.0f / iw : 0.0f;
+        uint32_t channel[4];
+        for (int k = 0; k < 4; ++k) {
+            const float v = (first[kSWRed + k] + float(i) * step[kSWRed + k]) * w * 255.0f + kSWRampSlack;
+            channel[k] = !(v > 0) ? 0 : v >= 255 ? 255 : uint32_t(v);
+        }
+        out[i] = channel[3] << 24 | channel[0] << 16 | channel[1] << 8 | channel[2];
+    }
+}
+
+// The colour of count pixels from 16.16 ramps of value x 255.
+void sw_color_ramp(uint32_t mask, const float *first, const float *step, uint32_t count, uint32_t *out)
+{
+    if (mask & kSWMaskInvW) {
+        sw_color_ramp_perspective(first, step, count, out);
+        return;
+    }
     int32_t value[4], delta[4];
     for (int k = 0; k < 4; ++k) {
         auto fixed = [](float f) {
@@ -443,7 +467,7 @@ void sw_span(const SWDraw &d, uint32_t mask, int32_t row, int32_t rows, int32_t 
         uint32_t samples[3][kSWChunk];
         uint32_t *const s[3] = {samples[0], samples[1], samples[2]};
         if (direct && !d.blend && dst2 == nullptr && d.units == 0) {
-            sw_color_ramp(first, step, count, dst32);
+            sw_color_ramp(mask, first, step, count, dst32);
             continue;
         }
         if (direct && !d.blend && dst2 == nullptr && d.units == 1 && !ramp && d.color == 0xffffffffu &&
@@ -458,7 +482,7 @@ void sw_span(const SWDraw &d, uint32_t mask, int32_t row, int32_t rows, int32_t 
         for (uint32_t unit = 0; unit < d.units; ++unit)
             sw_sample_unit(d, unit, mask, first, step, count, s[unit]);
         if (ramp)
-            sw_color_ramp(first, step, count, colors);
+            sw_color_ramp(mask, first, step, count, colors);
         sw_chunk_pixels(d, count, ramp ? colors : nullptr, s, dst32, dst1, dst2);
     }
 }
@@ -659,6 +683,8 @@ void sw_scan(SWDraw &d, SWPolygon p)
             v[kSWX] *= iw;
             v[kSWY] *= iw;
             for (uint32_t k = kSWU0; k < kSWAttributes; ++k)
+                v[k] *= iw;
+            for (uint32_t k = kSWRed; k <= kSWAlpha; ++k)
                 v[k] *= iw;
         }
         p.mask &= ~kSWMaskW;

@@ -483,6 +483,39 @@ TEST(SWRaster, PerspectiveCorrectTexcoords)
     Render::Object::unref(image);
 }
 
+// Vertex colours follow the polygon's own plane as texcoords do: with w 1 on the left edge and 2 on
+// the right, the pixel at s of the way across the screen shows the colour 0.5 s / (1 - 0.5 s) of the
+// way from the left edge's to the right edge's; with w 1 throughout, s of the way. Written straight
+// into the destination and through the blender alike.
+TEST(SWRaster, PerspectiveCorrectColours)
+{
+    const struct {
+        float right_w;
+        bool blend;
+    } cases[] = {{2, false}, {2, true}, {1, false}, {1, true}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(testing::Message() << "w " << k.right_w << (k.blend ? ", blended" : ""));
+        Canvas canvas(16, 1);
+        canvas.c->_state->combiner = kCombinerColor;
+        if (k.blend) {
+            canvas.c->_state->flags |= TextureStageState::kBlendingEnabled;
+            canvas.c->_state->blend_mode = kBlendSourceOver;
+        }
+        const uint32_t red = 0xff0000ff, blue = 0xffff0000;     // vertex byte order
+        Vertex quad[4] = {vertex(0, 0, 1, red), vertex(16, 0, k.right_w, blue), vertex(16, 1, k.right_w, blue),
+                          vertex(0, 1, 1, red)};
+        canvas.c->draw_primitives(kPrimitiveQuads, 4, nullptr, quad, 0, 4);
+        const double h = 1 - 1 / double(k.right_w);
+        for (int x = 0; x < 16; ++x) {
+            const double s = (x + 0.5) / 16, t = s * (1 - h) / (1 - h * s);
+            const uint32_t p = canvas.at(x, 0);
+            EXPECT_NEAR(double(p >> 16 & 255), 255 * (1 - t), 1.0) << x;
+            EXPECT_NEAR(double(p & 255), 255 * t, 1.0) << x;
+            EXPECT_EQ(p >> 24, 255u) << x;
+        }
+    }
+}
+
 // A constant colour over existing pixels: an opaque one in "sourceOver" or "copy" replaces them, a
 // translucent one blends.
 TEST(SWRaster, ConstantColourOverExistingPixels)
