@@ -165,6 +165,23 @@ void graph_add_outer_combine(Context *c, Layer *r, const Gstate *g)
     r->root = outer;
 }
 
+// The mid-point of the ramp stands for the whole where a single colour is needed, on the node
+// whose drawing the gradient colours: the root, or the layer node below a quad node (which leaves
+// the gradient where the layer's shapes are drawn, and must not colour their result again).
+void graph_color_gradient_holder(Layer *r)
+{
+    const Gradient *g = r->gradient_filter;
+    Gstate *root = root_gstate(r);
+    Gstate *own = &r->layer_node->_gstate;
+    Gstate *holder = root->gradient == g || own->gradient != g ? root : own;
+    uint32_t mid = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int32_t c0 = int32_t(g->color0 >> shift & 0xff), c1 = int32_t(g->color1 >> shift & 0xff);
+        mid |= uint32_t(c0 + (((c1 - c0) * 128) >> 8)) << shift;
+    }
+    holder->modulation_color = mid;
+}
+
 Layer *graph_build_record(Context *c, Render::LayerNode *node, Layer *parent, const Gstate *g, uint32_t flags)
 {
     Layer *r = new_layer(c);
@@ -200,16 +217,8 @@ Layer *graph_build_record(Context *c, Render::LayerNode *node, Layer *parent, co
     Gstate *root = root_gstate(r);
     if (r->backdrop == nullptr)
         root->blend_mode = r->blend_mode;
-    if (r->gradient_filter != nullptr) {
-        // The mid-point of the ramp stands for the whole where a single colour is needed.
-        const uint32_t a = r->gradient_filter->color0, b = r->gradient_filter->color1;
-        uint32_t mid = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            const int32_t c0 = int32_t(a >> shift & 0xff), c1 = int32_t(b >> shift & 0xff);
-            mid |= uint32_t(c0 + (((c1 - c0) * 128) >> 8)) << shift;
-        }
-        root->modulation_color = mid;
-    }
+    if (r->gradient_filter != nullptr)
+        graph_color_gradient_holder(r);
     return r;
 }
 

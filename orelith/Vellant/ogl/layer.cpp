@@ -213,17 +213,37 @@ void layer_take_placement(ImagingNode *node, const Gstate &from)
     node->_gstate.axis_aligned = from.axis_aligned;
 }
 
-// The root's colour and colour filter move to node; the root's become white and none.
+// The root's colour and colour filter move to node; the root's become white and none. A gradient
+// colour filter stays behind: it colours shapes vertex by vertex through the geometry they are
+// drawn with, which a quad node over the layer does not have (its surface is a rectangle of the
+// parent's plane, or of a scaled space, not the layer's outline).
 void layer_move_color(Gstate *from, ImagingNode *node)
 {
     node->_gstate.modulation_color = from->modulation_color;
     node->_gstate.color_filter = from->color_filter;
-    node->_gstate.gradient = from->gradient;
     node->_gstate.shade = from->shade;
     from->modulation_color = 0xffffffff;
     from->color_filter = nullptr;
-    from->gradient = nullptr;
     from->shade = 255;
+}
+
+// An offscreen group takes the gradient colour filter along with the colour.
+void layer_move_color_and_gradient(Gstate *from, ImagingNode *node)
+{
+    layer_move_color(from, node);
+    node->_gstate.gradient = from->gradient;
+    from->gradient = nullptr;
+}
+
+// The gradient colour filter reaches the layer's plane from the space its shapes are drawn in:
+// after the layer node's transform changes, through the inverse of the new one.
+void layer_anchor_gradient(Layer *r)
+{
+    Gradient *g = r->gradient_filter;
+    const Gstate &own = r->layer_node->_gstate;
+    TNTransform3D inverse;
+    if (g != nullptr && own.gradient == g && TNTransform3DInvert_(&inverse, own.transform))
+        g->transform = inverse;
 }
 
 // Shade byte x (floor(k x 255 + 0.5) + 1) >> 8, for k in 0..1.
@@ -362,6 +382,7 @@ void layer_prepare_effects(Context *c, Layer *r)
             root->clip_planes = nullptr;
             r->layer_node->set_transform(TNTransform3DMakeScale(s, s, 1), false);
             root->axis_aligned = 0;
+            layer_anchor_gradient(r);
         }
     }
     if (r->filters != nullptr)
@@ -441,7 +462,10 @@ void prepare_layer_image(Context *c, Layer *r, const Gstate *g)
                 layer_take_placement(outer, placement);
             }
             outer->_gstate.blend_mode = kBlendSourceOver;
-            layer_move_color(root_gstate(r), outer);
+            if (r->flags & Layer::kThreeD)
+                layer_move_color(root_gstate(r), outer);
+            else
+                layer_move_color_and_gradient(root_gstate(r), outer);
             layer_push_root(r, outer);
         }
     }

@@ -227,6 +227,26 @@ const Case kCases[] = {
       {88, 95, {24, 47, 24, 255}, 3},       // u = 65.1
       {106, 75, {15, 30, 15, 255}, 3},      // u = 70.7
       {5, 5, {255, 255, 255, 255}, 0}}},
+    // The same fade on an 80 x 80 layer at (80, 60) turned 50 degrees about the y axis in a
+    // perspective of 300: the mix (127, 255, 128) times 1 - u / 80 at the layer point (u, v) that the
+    // pixel shows. From the layer's centre, the point (x, y) = (u - 40, v - 40) lies at
+    // (80 + x cos 50 / w, 60 + y / w) on the page with w = 1 + x sin 50 / 300: the left edge, nearer
+    // the eye, spans x 51.4 and y 15.5-104.5, the right edge x 103.3 and y 23.7-96.3. A pixel
+    // centre (X, Y) from (80, 60) therefore shows x = X / (cos 50 - X sin 50 / 300), y = Y w.
+    // Pixels of one column show one u and share a colour from top to bottom. The picture is the
+    // still layer's showing the mixed colour under the same filter.
+    {"contents-cross-fade-of-a-layer-in-perspective-under-a-gradient-half-way",
+     "contents-cross-fade-of-a-layer-in-perspective-under-a-gradient", "0.5",
+     {{52, 60, {125, 250, 126, 255}, 3},    // u = 1.4, v = 40.5
+      {60, 60, {108, 217, 109, 255}, 3},    // u = 11.8
+      {79, 60, {65, 130, 65, 255}, 3},      // u = 39.2, v = 40.5
+      {79, 25, {65, 130, 65, 255}, 3},      // u = 39.2, v = 5.6
+      {79, 95, {65, 130, 65, 255}, 3},      // u = 39.2, v = 75.4
+      {90, 60, {36, 73, 37, 255}, 3},       // u = 57.0
+      {102, 60, {3, 5, 3, 255}, 3},         // u = 78.4
+      {50, 60, {255, 255, 255, 255}, 0},    // left of the near edge
+      {104, 60, {255, 255, 255, 255}, 0},   // right of the far edge (u = 82.2)
+      {100, 20, {255, 255, 255, 255}, 0}}}, // above the far side, which spans y 23.3-96.7 there
     // Under the colour (128, 192, 255): (127 x 0.5, 128 x 0.75, 0) above, (0, 96, 127) below.
     {"contents-cross-fade-under-a-colour-half-way", "contents-cross-fade-under-a-colour", "0.5",
      {{41, 35, {64, 96, 0, 255}, 2},
@@ -264,6 +284,22 @@ const Case kCases[] = {
       {143, 60, {1, 0, 254, 255}, 2},      // f = 0.996
       {15, 60, {255, 255, 255, 255}, 0},
       {144, 60, {255, 255, 255, 255}, 0}}},
+    // The white 80 x 80 layer of the fade above, in the same perspective, under a gradient from red
+    // at its left edge (u = 0) to blue at its right (u = 80): red 255 (1 - u / 80), blue 255 u / 80
+    // at the layer point each pixel shows, worked as above. The near half is wider on the page than
+    // the far half, so the colour changes more slowly on the left; the middle colour lies right of
+    // the layer's middle on the page, at x 80.
+    {"gradient-in-perspective-from-red-to-blue", "gradient-in-perspective", "0",
+     {{52, 60, {250, 0, 5, 255}, 3},        // u = 1.4, v = 40.5
+      {60, 60, {217, 0, 38, 255}, 3},       // u = 11.8
+      {79, 60, {130, 0, 125, 255}, 3},      // u = 39.2, v = 40.5
+      {79, 25, {130, 0, 125, 255}, 3},      // u = 39.2, v = 5.6
+      {79, 95, {130, 0, 125, 255}, 3},      // u = 39.2, v = 75.4
+      {90, 60, {73, 0, 182, 255}, 3},       // u = 57.0
+      {102, 60, {5, 0, 250, 255}, 3},       // u = 78.4
+      {50, 60, {255, 255, 255, 255}, 0},
+      {104, 60, {255, 255, 255, 255}, 0},
+      {100, 20, {255, 255, 255, 255}, 0}}},
     // A 20 x 10 bar turned 90 degrees about its centre (20, 20) in a 40 x 40 layer that is scaled
     // by 2 about its own centre, placed at (40, 30): in the layer the bar spans x 15-25, y 10-30;
     // scaled, x 30-50 and y 10-50.
