@@ -281,7 +281,9 @@ bool node_map_back(const Gstate &g, const IntRect &rect, DRRect *out)
         TNTransform3D inverse;
         if (!TNTransform3DInvert_(&inverse, g.transform))
             return false;
-        TN_DRRectApplyTransform_(&r, &inverse);
+        // Each device point back onto the plane z = 0 it was drawn from: for a layer turned out of
+        // the screen's plane the inverse alone takes it to a point off that plane, elsewhere.
+        TN_DRRectUnapplyInverseTransform_(&r, &inverse);
     }
     *out = r;
     return true;

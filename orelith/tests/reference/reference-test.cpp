@@ -300,6 +300,49 @@ const Case kCases[] = {
       {50, 60, {255, 255, 255, 255}, 0},
       {104, 60, {255, 255, 255, 255}, 0},
       {100, 20, {255, 255, 255, 255}, 0}}},
+    // The same layer with a hard black shadow moved (6, 6) in its own plane: the shadow covers the
+    // layer points u 6-86, v 6-86, worked the same way, so it shows right of the far edge and below
+    // the bottom edge, and the layer over it keeps its colours. At x 105 (u = 84.1, w = 1.113) the
+    // shadow spans y 29.4-101.3; at x 60 (u = 11.8, w = 0.928) the layer ends at y 103.1 and its
+    // shadow at 109.6; at x 79 (w = 0.998) at 100.1 and 106.1. Right of u = 86 (x 108) the page.
+    {"gradient-in-perspective-with-a-shadow", "gradient-in-perspective-with-a-shadow", "0",
+     {{52, 60, {250, 0, 5, 255}, 3},
+      {79, 60, {130, 0, 125, 255}, 3},
+      {102, 60, {5, 0, 250, 255}, 3},
+      {60, 101, {217, 0, 38, 255}, 3},      // the layer's last rows
+      {60, 106, {0, 0, 0, 255}, 2},         // its shadow below it
+      {60, 111, {255, 255, 255, 255}, 0},
+      {79, 103, {0, 0, 0, 255}, 2},
+      {79, 108, {255, 255, 255, 255}, 0},
+      {105, 60, {0, 0, 0, 255}, 2},         // the shadow right of the far edge
+      {105, 95, {0, 0, 0, 255}, 2},
+      {105, 25, {255, 255, 255, 255}, 0},   // above it
+      {108, 60, {255, 255, 255, 255}, 0},
+      {50, 60, {255, 255, 255, 255}, 0}}},
+    // Two white 80 x 80 layers turned 50 degrees about y without perspective, under the same ramp:
+    // the layer point (u, v) lies at (cx + (u - 40) cos 50, 60 + v - 40), so each spans 51.4 pixels
+    // across and y 20-100; a pixel at x shows u = 40 + (x + 0.5 - cx) / cos 50. The first (cx 70,
+    // x 44.3-95.7) has a hard shadow moved (6, 6) in its plane: u 6-86 (x 48.1-99.6), y 26-106. The
+    // second (cx 170, x 144.3-195.7) is blurred by 1, which leaves its middle as it is. Both show
+    // whole, from their red edge to their blue one.
+    {"gradient-turned-about-y-with-a-shadow-and-a-blur", "gradient-turned-about-y-with-a-shadow-and-a-blur", "0",
+     {{47, 60, {239, 0, 16, 255}, 3},       // u = 5.0
+      {70, 60, {125, 0, 130, 255}, 3},      // u = 40.8
+      {94, 60, {6, 0, 249, 255}, 3},        // u = 78.1
+      {97, 60, {0, 0, 0, 255}, 2},          // the shadow right of the layer, u = 82.8
+      {97, 103, {0, 0, 0, 255}, 2},
+      {60, 103, {0, 0, 0, 255}, 2},         // below it, u = 25.2
+      {97, 23, {255, 255, 255, 255}, 0},
+      {100, 60, {255, 255, 255, 255}, 0},   // u = 87.5
+      {60, 108, {255, 255, 255, 255}, 0},
+      {45, 104, {255, 255, 255, 255}, 0},   // u = 1.9: below the layer, left of the shadow
+      {150, 60, {224, 0, 31, 255}, 3},      // u = 9.7
+      {170, 60, {125, 0, 130, 255}, 3},
+      {170, 25, {125, 0, 130, 255}, 3},
+      {170, 95, {125, 0, 130, 255}, 3},
+      {190, 60, {26, 0, 229, 255}, 3},      // u = 71.9
+      {140, 60, {255, 255, 255, 255}, 0},
+      {200, 60, {255, 255, 255, 255}, 0}}},
     // A 20 x 10 bar turned 90 degrees about its centre (20, 20) in a 40 x 40 layer that is scaled
     // by 2 about its own centre, placed at (40, 30): in the layer the bar spans x 15-25, y 10-30;
     // scaled, x 30-50 and y 10-50.

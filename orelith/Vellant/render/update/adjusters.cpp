@@ -79,6 +79,35 @@ DRRect adjuster_project_rect(const TNTransform3D &t, const DRRect &r)
     return DRRect{{x0, y0}, {x1 - x0, y1 - y0}};
 }
 
+// The rectangle enclosing the points of the plane z = 0 that t's inverse, given as inverse, takes
+// r's corners from: each corner's z is the one whose image lies on that plane (for a layer turned
+// out of the screen's plane the corner at z = 0 would land elsewhere). A corner whose point lies
+// behind the eye, or a plane seen edge-on, gives the infinite rectangle.
+DRRect adjuster_unproject_rect(const TNTransform3D &inverse, const DRRect &r)
+{
+    const TNTransform3D &t = inverse;
+    if (t.m13 == 0 && t.m23 == 0 && t.m43 == 0)
+        return adjuster_project_rect(t, r);   // the plane z = 0 is kept: z = 0 throughout
+    const float xs[2] = {r.origin.x, r.origin.x + r.size.width};
+    const float ys[2] = {r.origin.y, r.origin.y + r.size.height};
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (float x : xs) {
+        for (float y : ys) {
+            const float z = -(x * t.m13 + y * t.m23 + t.m43) / t.m33;
+            const float w = x * t.m14 + y * t.m24 + z * t.m34 + t.m44;
+            if (!std::isfinite(z) || !(w > kAdjusterNearW))
+                return DRRectInfinite;
+            const float px = (x * t.m11 + y * t.m21 + z * t.m31 + t.m41) / w;
+            const float py = (x * t.m12 + y * t.m22 + z * t.m32 + t.m42) / w;
+            x0 = std::fmin(x0, px);
+            y0 = std::fmin(y0, py);
+            x1 = std::fmax(x1, px);
+            y1 = std::fmax(y1, py);
+        }
+    }
+    return DRRect{{x0, y0}, {x1 - x0, y1 - y0}};
+}
+
 bool adjuster_is_huge(const DRRect &r)
 {
     return DRRectIsInfinite(r) || !std::isfinite(r.size.width) || !std::isfinite(r.size.height);
@@ -226,7 +255,7 @@ bool bounds_unmap_rect(const BoundsMapper &m, const DRRect &r, DRRect *out)
     adjuster_mapper_matrix(m, &t);
     if (!TNTransform3DInvert_(&inverse, &t))
         return false;
-    *out = adjuster_project_rect(inverse, r);
+    *out = adjuster_unproject_rect(inverse, r);
     return true;
 }
 
