@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace TN {
 namespace OGL {
@@ -244,6 +245,34 @@ void layer_anchor_gradient(Layer *r)
     TNTransform3D inverse;
     if (g != nullptr && own.gradient == g && TNTransform3DInvert_(&inverse, own.transform))
         g->transform = inverse;
+}
+
+// Under a gradient colour filter the root's shapes take their colours from the ramp, not from the
+// root's colour, so the opacity (alpha byte) and node colour (packed) given to that colour must
+// reach the ramp's two colours as well. A ramp the record shares with its superlayer is copied
+// first, so that the superlayer and its other sublayers keep theirs. Nothing without memory.
+void layer_color_gradient(Layer *r, Gstate *root, uint32_t alpha, uint32_t color)
+{
+    if (root->gradient == nullptr || (alpha == 255 && color == 0xffffffff))
+        return;
+    if (r->gradient_filter != root->gradient) {
+        if (r->gradient_filter != nullptr)
+            return;
+        r->gradient_filter = static_cast<Gradient *>(x_calloc(sizeof(Gradient)));
+        if (r->gradient_filter == nullptr)
+            return;
+        *r->gradient_filter = *root->gradient;
+        root->gradient = r->gradient_filter;
+    }
+    Gradient *g = r->gradient_filter;
+    // The ramp's colours are in the device's byte order, the node colour packed 0xRRGGBBAA.
+    const uint32_t device = __builtin_bswap32(color);
+    for (uint32_t *c : {&g->color0, &g->color1}) {
+        if (alpha != 255)
+            *c = scale_color(*c, alpha);
+        if (color != 0xffffffff)
+            *c = multiply_colors(*c, device);
+    }
 }
 
 // Shade byte x (floor(k x 255 + 0.5) + 1) >> 8, for k in 0..1.
@@ -470,7 +499,7 @@ void prepare_layer_image(Context *c, Layer *r, const Gstate *g)
         }
     }
 
-    // 14. Colour: opacity, then the node's colour.
+    // 14. Colour: opacity, then the node's colour, on the root and on a ramp that colours it.
     Gstate *root = root_gstate(r);
     if (r->opacity < 1)
         root->modulation_color = scale_color(root->modulation_color, layer_alpha_byte(r->opacity));
@@ -478,6 +507,7 @@ void prepare_layer_image(Context *c, Layer *r, const Gstate *g)
     if (color != 0xffffffff)
         root->modulation_color =
             root->modulation_color == 0xffffffff ? color : multiply_colors(root->modulation_color, color);
+    layer_color_gradient(r, root, r->opacity < 1 ? layer_alpha_byte(r->opacity) : 255, color);
 
     // 15. Depth cues, for layers not in the plane of the screen.
     if (!layer_matrix_is_affine(r->transform))

@@ -78,7 +78,8 @@ struct Layer {
     Layer *old_side;                // a transition's old side, released with this record
     // Filters (ogl/filter.h), owned: the layer's filter records and background-filter records, and
     // the depth cues and colour gradient that its filters fold into the drawing state (each null
-    // when absent). The cues apply to the record's sublayers.
+    // when absent). The cues apply to the record's sublayers. The gradient may also be the record's
+    // copy of its superlayer's, taking the layer's opacity and colour.
     FilterRecord *filters;
     FilterRecord *background_filters;
     LightingRecord *lighting;

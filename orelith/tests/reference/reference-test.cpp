@@ -284,6 +284,34 @@ const Case kCases[] = {
       {143, 60, {1, 0, 254, 255}, 2},      // f = 0.996
       {15, 60, {255, 255, 255, 255}, 0},
       {144, 60, {255, 255, 255, 255}, 0}}},
+    // The white 80 x 80 layer (x 40-120, y 20-100) at opacity 0.5 under a gradient from red at its
+    // left edge to blue at its right: the ramp's colours at 0.5, premultiplied, red 128 (1 - f) and
+    // blue 128 f with alpha 128, f = (x + 0.5 - 40) / 80; over the white page each channel gains
+    // 255 (1 - 128 / 255) = 127. Opaque (125, 0, 129) in the middle would mean the opacity was lost.
+    {"gradient-on-a-translucent-layer", "gradient-on-a-translucent-layer", "0",
+     {{41, 60, {253, 127, 129, 255}, 2},    // f = 0.019: 125.6 + 127, 2.4 + 127
+      {60, 60, {222, 127, 160, 255}, 2},    // f = 0.256
+      {80, 60, {190, 127, 192, 255}, 2},    // f = 0.506: 63.2 + 127, 64.8 + 127
+      {80, 20, {190, 127, 192, 255}, 2},    // top row
+      {80, 99, {190, 127, 192, 255}, 2},    // bottom row
+      {100, 60, {158, 127, 224, 255}, 2},   // f = 0.756
+      {118, 60, {129, 127, 253, 255}, 2},   // f = 0.981
+      {39, 60, {255, 255, 255, 255}, 0},
+      {120, 60, {255, 255, 255, 255}, 0}}},
+    // An 80 x 80 layer (x 40-120, y 20-100) without a background, under the same gradient, over two
+    // white 80 x 40 sublayers: the upper (y 20-60) at opacity 0.5 shows the colours of the cases
+    // above; the lower (y 60-100), opaque, shows the ramp itself, red 255 (1 - f), blue 255 f.
+    {"gradient-over-a-translucent-sublayer", "gradient-over-a-translucent-sublayer", "0",
+     {{41, 40, {253, 127, 129, 255}, 2},
+      {80, 40, {190, 127, 192, 255}, 2},
+      {80, 59, {190, 127, 192, 255}, 2},
+      {118, 40, {129, 127, 253, 255}, 2},
+      {41, 80, {250, 0, 5, 255}, 2},        // f = 0.019
+      {80, 60, {126, 0, 129, 255}, 2},      // f = 0.506
+      {80, 99, {126, 0, 129, 255}, 2},
+      {118, 80, {5, 0, 250, 255}, 2},       // f = 0.981
+      {39, 40, {255, 255, 255, 255}, 0},
+      {80, 19, {255, 255, 255, 255}, 0}}},
     // The white 80 x 80 layer of the fade above, in the same perspective, under a gradient from red
     // at its left edge (u = 0) to blue at its right (u = 80): red 255 (1 - u / 80), blue 255 u / 80
     // at the layer point each pixel shows, worked as above. The near half is wider on the page than
