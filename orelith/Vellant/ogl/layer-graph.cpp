@@ -179,7 +179,8 @@ void graph_color_gradient_holder(Layer *r)
         const int32_t c0 = int32_t(g->color0 >> shift & 0xff), c1 = int32_t(g->color1 >> shift & 0xff);
         mid |= uint32_t(c0 + (((c1 - c0) * 128) >> 8)) << shift;
     }
-    holder->modulation_color = mid;
+    // The ramp's colours are in the device's byte order; a gstate's colour is packed 0xRRGGBBAA.
+    holder->modulation_color = __builtin_bswap32(mid);
 }
 
 Layer *graph_build_record(Context *c, Render::LayerNode *node, Layer *parent, const Gstate *g, uint32_t flags)

@@ -216,8 +216,8 @@ void layer_take_placement(ImagingNode *node, const Gstate &from)
 
 // The root's colour and colour filter move to node; the root's become white and none. A gradient
 // colour filter stays behind: it colours shapes vertex by vertex through the geometry they are
-// drawn with, which a quad node over the layer does not have (its surface is a rectangle of the
-// parent's plane, or of a scaled space, not the layer's outline).
+// drawn with, which a quad or group node over the layer does not have (its surface is a rectangle
+// of the device, the parent's plane or a scaled space, not the layer's outline).
 void layer_move_color(Gstate *from, ImagingNode *node)
 {
     node->_gstate.modulation_color = from->modulation_color;
@@ -226,14 +226,6 @@ void layer_move_color(Gstate *from, ImagingNode *node)
     from->modulation_color = 0xffffffff;
     from->color_filter = nullptr;
     from->shade = 255;
-}
-
-// An offscreen group takes the gradient colour filter along with the colour.
-void layer_move_color_and_gradient(Gstate *from, ImagingNode *node)
-{
-    layer_move_color(from, node);
-    node->_gstate.gradient = from->gradient;
-    from->gradient = nullptr;
 }
 
 // The gradient colour filter reaches the layer's plane from the space its shapes are drawn in:
@@ -491,10 +483,7 @@ void prepare_layer_image(Context *c, Layer *r, const Gstate *g)
                 layer_take_placement(outer, placement);
             }
             outer->_gstate.blend_mode = kBlendSourceOver;
-            if (r->flags & Layer::kThreeD)
-                layer_move_color(root_gstate(r), outer);
-            else
-                layer_move_color_and_gradient(root_gstate(r), outer);
+            layer_move_color(root_gstate(r), outer);
             layer_push_root(r, outer);
         }
     }

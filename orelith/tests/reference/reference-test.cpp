@@ -298,6 +298,18 @@ const Case kCases[] = {
       {118, 60, {129, 127, 253, 255}, 2},   // f = 0.981
       {39, 60, {255, 255, 255, 255}, 0},
       {120, 60, {255, 255, 255, 255}, 0}}},
+    // The same layer with a white border 4 wide: two parts at half opacity are drawn together, then
+    // faded as one, so the border (x 40-44, y 20-24) shows the same colours as the middle, neither
+    // drawn twice over it nor left out. The worked colours are those of the case above.
+    {"gradient-on-a-translucent-layer-with-a-border", "gradient-on-a-translucent-layer-with-a-border", "0",
+     {{42, 60, {251, 127, 131, 255}, 2},    // border, f = 0.031: 124 + 127, 4 + 127
+      {80, 21, {190, 127, 192, 255}, 2},    // border, f = 0.506
+      {80, 60, {190, 127, 192, 255}, 2},
+      {60, 60, {222, 127, 160, 255}, 2},
+      {100, 60, {158, 127, 224, 255}, 2},
+      {118, 60, {129, 127, 253, 255}, 2},
+      {39, 60, {255, 255, 255, 255}, 0},
+      {80, 100, {255, 255, 255, 255}, 0}}},
     // An 80 x 80 layer (x 40-120, y 20-100) without a background, under the same gradient, over two
     // white 80 x 40 sublayers: the upper (y 20-60) at opacity 0.5 shows the colours of the cases
     // above; the lower (y 60-100), opaque, shows the ramp itself, red 255 (1 - f), blue 255 f.

@@ -7,6 +7,7 @@
 
 #include "render/model/atom-names.h"
 #include "render/model/array.h"
+#include "render/model/filter.h"
 #include "render/layers/emitter-cell.h"
 #include "render/layers/emitter.h"
 #include "render/layers/emitter-state.h"
@@ -229,6 +230,42 @@ TEST(OglEmitter, TheLayerColourModulatesAndTheTransformMoves)
     const std::vector<std::string> expected = {"6,7", "7,7", "6,8", "7,8"};
     EXPECT_EQ(covered_pixels(canvas), expected);
     EXPECT_EQ(canvas.at(6, 7), 0xffff0000u);
+}
+
+// A multiplyGradient filter of the given colours (straight RGBA floats) along the layer's x axis.
+Render::Array *gradient_filter(const float from[4], const float to[4])
+{
+    const TNAtom keys[] = {atom("inputColor0"), atom("inputColor1"), atom("inputPoint0"), atom("inputPoint1")};
+    const float start[2] = {0, 0}, end[2] = {1, 0};
+    Render::Object *values[] = {Render::Vector::new_vector(4, from), Render::Vector::new_vector(4, to),
+                                Render::Vector::new_vector(2, start), Render::Vector::new_vector(2, end)};
+    auto *f = new Render::Filter(atom("multiplyGradient"), nullptr, 4, keys, values, false);
+    Render::Object::set_flags(f, Render::Filter::kFilterEnabled);
+    Render::Object *slot = f;
+    Render::Array *a = Render::Array::new_array(1, &slot, true);
+    Render::Object::unref(f);
+    return a;
+}
+
+// Particles take one colour from the layer's drawing state, which under a gradient filter is the
+// ramp's middle: red to blue gives (127, 0, 127), and half opacity halves it, alpha included.
+TEST(OglEmitter, UnderAGradientFilterParticlesTakeTheRampsMiddleAndTheOpacity)
+{
+    const struct {
+        float opacity;
+        uint32_t pixel;     // 0xAARRGGBB, premultiplied
+    } cases[] = {{1, 0xff7f007fu}, {0.5f, 0x80400040u}};
+    for (const auto &k : cases) {
+        KindsCanvas canvas(16, 16);
+        ParticleScene scene(4360, "cheapAdditive", {particle_at(4, 4, kWhite)});
+        Render::Array *filters = gradient_filter(kRed, kBlue);
+        scene.node->layer->set_filters(filters);
+        Render::Object::unref(filters);
+        scene.node->opacity = k.opacity;
+        canvas.draw(scene.node);
+        EXPECT_EQ(canvas.at(3, 3), k.pixel) << k.opacity;
+        EXPECT_EQ(canvas.at(4, 4), k.pixel) << k.opacity;
+    }
 }
 
 // Gradients.
