@@ -211,6 +211,20 @@ const Case kCases[] = {
       {119, 85, {0, 1, 1, 255}, 2},
       {39, 35, {255, 255, 255, 255}, 0},
       {120, 35, {255, 255, 255, 255}, 0}}},
+    // The same fade at opacity 0.5: the ramp's colours at 0.5 carry it into the mix, which is then
+    // premultiplied by alpha 128, and the white page gains 255 (1 - 128 / 255) = 127 in every
+    // channel: 127 x (1 - f) x 128 / 255 + 127 and 128 x (1 - f) x 128 / 255 + 127.
+    {"contents-cross-fade-of-a-translucent-layer-under-a-gradient-half-way",
+     "contents-cross-fade-of-a-translucent-layer-under-a-gradient", "0.5",
+     {{41, 35, {190, 190, 127, 255}, 2},    // 62.5 + 127, 63.0 + 127
+      {60, 35, {174, 175, 127, 255}, 2},    // f = 0.256: 47.4 + 127, 47.8 + 127
+      {80, 35, {158, 159, 127, 255}, 2},    // f = 0.506: 31.5 + 127, 31.7 + 127
+      {119, 35, {127, 127, 127, 255}, 2},
+      {41, 85, {127, 190, 190, 255}, 2},
+      {80, 85, {127, 159, 158, 255}, 2},
+      {119, 85, {127, 127, 127, 255}, 2},
+      {39, 35, {255, 255, 255, 255}, 0},
+      {120, 35, {255, 255, 255, 255}, 0}}},
     // The yellow image into the cyan one, both stretched over an 80 x 80 layer turned 30 degrees
     // about (80, 60), under a gradient from white at the layer's left edge (u = 0) to black at its
     // right (u = 80): the mix (127, 255, 128) times 1 - u / 80, where the pixel centre p lies at
