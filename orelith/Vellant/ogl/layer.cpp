@@ -217,13 +217,17 @@ void layer_take_placement(ImagingNode *node, const Gstate &from)
 // The root's colour and colour filter move to node; the root's become white and none. A gradient
 // colour filter stays behind: it colours shapes vertex by vertex through the geometry they are
 // drawn with, which a quad or group node over the layer does not have (its surface is a rectangle
-// of the device, the parent's plane or a scaled space, not the layer's outline).
+// of the device, the parent's plane or a scaled space, not the layer's outline). Under a gradient
+// the colour stays too: it only stands for the ramp (a superlayer's, whose middle it is) where one
+// colour is needed, and over the ramp's drawing it would colour the layer twice.
 void layer_move_color(Gstate *from, ImagingNode *node)
 {
-    node->_gstate.modulation_color = from->modulation_color;
+    if (from->gradient == nullptr) {
+        node->_gstate.modulation_color = from->modulation_color;
+        from->modulation_color = 0xffffffff;
+    }
     node->_gstate.color_filter = from->color_filter;
     node->_gstate.shade = from->shade;
-    from->modulation_color = 0xffffffff;
     from->color_filter = nullptr;
     from->shade = 255;
 }

@@ -338,6 +338,18 @@ const Case kCases[] = {
       {118, 80, {5, 0, 250, 255}, 2},       // f = 0.981
       {39, 40, {255, 255, 255, 255}, 0},
       {80, 19, {255, 255, 255, 255}, 0}}},
+    // The upper sublayer of the case above with a white border 4 wide (x 40-44, y 20-24): its parts
+    // are drawn together under the superlayer's ramp and faded as one, so the border shows the
+    // colours of the middle, coloured once by the ramp (not again by its middle colour) and at half
+    // opacity. The worked colours are those of the cases above.
+    {"gradient-over-a-translucent-sublayer-with-a-border", "gradient-over-a-translucent-sublayer-with-a-border", "0",
+     {{42, 40, {251, 127, 131, 255}, 2},    // border, f = 0.031
+      {80, 21, {190, 127, 192, 255}, 2},    // border, f = 0.506
+      {41, 50, {253, 127, 129, 255}, 2},    // border, f = 0.019
+      {80, 40, {190, 127, 192, 255}, 2},
+      {118, 40, {129, 127, 253, 255}, 2},
+      {80, 80, {126, 0, 129, 255}, 2},      // the opaque sublayer
+      {39, 40, {255, 255, 255, 255}, 0}}},
     // The white 80 x 80 layer of the fade above, in the same perspective, under a gradient from red
     // at its left edge (u = 0) to blue at its right (u = 80): red 255 (1 - u / 80), blue 255 u / 80
     // at the layer point each pixel shows, worked as above. The near half is wider on the page than
