@@ -49,18 +49,22 @@ bool filter_records_lighting(const Render::Filter *f, Layer *r, Gstate *)
     return true;
 }
 
-// "multiplyColor": the colour multiplies the gradient colour filter's colours, or the root's
-// colour; a colour that is not opaque makes the layer translucent.
+// "multiplyColor": the colour multiplies the colours of the gradient colour filter that colours
+// the root, or else the root's colour; a colour that is not opaque makes the layer translucent.
+// A ramp taken from the superlayer is multiplied in the record's copy, and the root's colour, which
+// stands for it, too, so that a gradient filter after this one takes the colour along.
 bool filter_records_multiply_color(const Render::Filter *f, Layer *r, Gstate *root)
 {
     const uint32_t color = f->color_value(static_atom_lookup("inputColor"));
-    if (r->gradient_filter != nullptr) {
+    const bool inherited = r->gradient_filter == nullptr && root->gradient != nullptr;
+    Gradient *g = layer_own_gradient(r, root);
+    if (g != nullptr) {
         const uint32_t device = filter_records_device_color(color);
-        r->gradient_filter->color0 = multiply_colors(r->gradient_filter->color0, device);
-        r->gradient_filter->color1 = multiply_colors(r->gradient_filter->color1, device);
-    } else {
-        root->modulation_color = multiply_colors(root->modulation_color, color);
+        g->color0 = multiply_colors(g->color0, device);
+        g->color1 = multiply_colors(g->color1, device);
     }
+    if (g == nullptr || inherited)
+        root->modulation_color = multiply_colors(root->modulation_color, color);
     if ((color & 0xff) != 0xff)
         r->flags |= Layer::kTranslucent;
     return true;

@@ -193,6 +193,20 @@ Gstate *root_gstate(Layer *r)
     return &r->root->_gstate;
 }
 
+Gradient *layer_own_gradient(Layer *r, Gstate *g)
+{
+    if (g->gradient == nullptr)
+        return nullptr;
+    if (r->gradient_filter != nullptr)
+        return r->gradient_filter == g->gradient ? r->gradient_filter : nullptr;
+    r->gradient_filter = static_cast<Gradient *>(x_calloc(sizeof(Gradient)));
+    if (r->gradient_filter == nullptr)
+        return nullptr;
+    *r->gradient_filter = *g->gradient;
+    g->gradient = r->gradient_filter;
+    return r->gradient_filter;
+}
+
 namespace {
 
 // A node over the record's root (taking over the root's reference); false without memory.
@@ -245,22 +259,14 @@ void layer_anchor_gradient(Layer *r)
 
 // Under a gradient colour filter the root's shapes take their colours from the ramp, not from the
 // root's colour, so the opacity (alpha byte) and node colour (packed) given to that colour must
-// reach the ramp's two colours as well. A ramp the record shares with its superlayer is copied
-// first, so that the superlayer and its other sublayers keep theirs. Nothing without memory.
+// reach the ramp's two colours as well.
 void layer_color_gradient(Layer *r, Gstate *root, uint32_t alpha, uint32_t color)
 {
     if (root->gradient == nullptr || (alpha == 255 && color == 0xffffffff))
         return;
-    if (r->gradient_filter != root->gradient) {
-        if (r->gradient_filter != nullptr)
-            return;
-        r->gradient_filter = static_cast<Gradient *>(x_calloc(sizeof(Gradient)));
-        if (r->gradient_filter == nullptr)
-            return;
-        *r->gradient_filter = *root->gradient;
-        root->gradient = r->gradient_filter;
-    }
-    Gradient *g = r->gradient_filter;
+    Gradient *g = layer_own_gradient(r, root);
+    if (g == nullptr)
+        return;
     // The ramp's colours are in the device's byte order, the node colour packed 0xRRGGBBAA.
     const uint32_t device = __builtin_bswap32(color);
     for (uint32_t *c : {&g->color0, &g->color1}) {

@@ -98,6 +98,11 @@ void prepare_layer_image(Context *context, Layer *record, const Gstate *gstate);
 ImagingNode *build_bounds_mask(Context *context, Layer *record, const Gstate *gstate);
 // The gstate of the record's root node.
 Gstate *root_gstate(Layer *record);
+// The gradient colour filter that colours what g draws, as the record's own: a ramp g shares with
+// the superlayer's drawing is copied for the record first (g then points at the copy), so that
+// the superlayer and its other sublayers keep theirs. Null when g has no ramp, when the record
+// already owns another, or without memory.
+Gradient *layer_own_gradient(Layer *record, Gstate *g);
 // True and out = a x b (row vectors: a first) when a is affine, when b is affine and a has no
 // perspective column, or when a differs from affine only by its z translation (which is dropped);
 // false otherwise (the result is 3-D).

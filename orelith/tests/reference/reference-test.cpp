@@ -350,6 +350,16 @@ const Case kCases[] = {
       {118, 40, {129, 127, 253, 255}, 2},
       {80, 80, {126, 0, 129, 255}, 2},      // the opaque sublayer
       {39, 40, {255, 255, 255, 255}, 0}}},
+    // The upper sublayer of gradient-over-a-translucent-sublayer opaque, under a multiplyColor
+    // filter of white at alpha 0.5 (premultiplied 128 in every channel), which multiplies the ramp
+    // it takes from its superlayer as the opacity of 0.5 does: the colours of that case.
+    {"gradient-over-a-sublayer-with-a-colour-filter", "gradient-over-a-sublayer-with-a-colour-filter", "0",
+     {{41, 40, {253, 127, 129, 255}, 2},
+      {80, 40, {190, 127, 192, 255}, 2},
+      {80, 59, {190, 127, 192, 255}, 2},
+      {118, 40, {129, 127, 253, 255}, 2},
+      {80, 80, {126, 0, 129, 255}, 2},
+      {39, 40, {255, 255, 255, 255}, 0}}},
     // The white 80 x 80 layer of the fade above, in the same perspective, under a gradient from red
     // at its left edge (u = 0) to blue at its right (u = 80): red 255 (1 - u / 80), blue 255 u / 80
     // at the layer point each pixel shows, worked as above. The near half is wider on the page than
