@@ -49,6 +49,42 @@ FloatRect content_bounds_rect(const Layer *r)
     return {float(b.origin.x), float(b.origin.y), float(b.size.width), float(b.size.height)};
 }
 
+// Under a gradient colour filter a shape's vertices take the ramp's colours rather than the stage
+// colour, so while it lives the ramp is multiplied by the fill's own colour (packed 0xRRGGBBAA),
+// as the stage colour multiplies the fill by the colour that stands for the ramp. Nothing under
+// no ramp or a white fill.
+class ContentFillRamp {
+public:
+    ContentFillRamp(Context *c, uint32_t color) : _context(c)
+    {
+        const Gstate *g = c->_gstate;
+        if (g == nullptr || g->gradient == nullptr || color == 0xffffffff)
+            return;
+        _ramp = *g->gradient;
+        const uint32_t device = __builtin_bswap32(color);
+        _ramp.color0 = multiply_colors(_ramp.color0, device);
+        _ramp.color1 = multiply_colors(_ramp.color1, device);
+        _gstate = *g;
+        _gstate.gradient = &_ramp;
+        _previous = set_gstate(c, &_gstate);
+        _active = true;
+    }
+    ~ContentFillRamp()
+    {
+        if (_active)
+            set_gstate(_context, _previous);
+    }
+    ContentFillRamp(const ContentFillRamp &) = delete;
+    ContentFillRamp &operator=(const ContentFillRamp &) = delete;
+
+private:
+    Context *_context;
+    Gradient _ramp{};
+    Gstate _gstate{};
+    Gstate *_previous = nullptr;
+    bool _active = false;
+};
+
 // The clip without the region; renderer flag 0x10 keeps a single rectangle.
 Shape *content_clip_minus(Context *c, Shape *clip, Shape *region)
 {
@@ -261,7 +297,10 @@ void fill_layer_rect(Context *c, Layer *r, uint32_t color, Render::Object *patte
     d.edge_mask = soft_edges(c, d, corner);
     if (opaque)
         d.antialias |= QuadDesc::kInteriorNoBlend;
-    fill_rounded_rect(c, d, corner);
+    {
+        const ContentFillRamp ramp(c, color);
+        fill_rounded_rect(c, d, corner);
+    }
     set_blending(c, false);
 
     const uint32_t debug = c->_debug_flags;
@@ -295,7 +334,10 @@ void render_border(Context *c, Layer *r)
     c->_state->color = layer_stage_color(g, r->layer->border_color());
     set_blending(c, (c->_state->blend_mode & 15) != kBlendCopy);
     const QuadDesc d = layer_quad_desc(&bounds, g->transform, g->translation_only, align, r->edge_mask);
-    stroke_rounded_rect(c, d, (r->flags & Layer::kCornerRadius) ? r->layer->corner_radius() : 0, width);
+    {
+        const ContentFillRamp ramp(c, r->layer->border_color());
+        stroke_rounded_rect(c, d, (r->flags & Layer::kCornerRadius) ? r->layer->corner_radius() : 0, width);
+    }
     set_blending(c, false);
 }
 

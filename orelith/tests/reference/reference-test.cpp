@@ -298,6 +298,20 @@ const Case kCases[] = {
       {143, 60, {1, 0, 254, 255}, 2},      // f = 0.996
       {15, 60, {255, 255, 255, 255}, 0},
       {144, 60, {255, 255, 255, 255}, 0}}},
+    // A yellow 80 x 80 layer (x 40-120, y 20-100) with a cyan border 4 wide (x 40-44 and 116-120,
+    // y 20-24 and 96-100) under the ramp from red to blue, f = (x + 0.5 - 40) / 80: yellow times
+    // the ramp keeps its red, 255 (1 - f); cyan times it keeps its blue, 255 f. The ramp alone
+    // (blue at the right, a purple middle) would mean the parts' own colours were lost.
+    {"gradient-on-a-coloured-layer-with-a-border", "gradient-on-a-coloured-layer-with-a-border", "0",
+     {{42, 60, {0, 0, 8, 255}, 2},          // border, f = 0.031
+      {46, 60, {234, 0, 0, 255}, 2},        // f = 0.081
+      {80, 60, {126, 0, 0, 255}, 2},        // f = 0.506
+      {114, 60, {18, 0, 0, 255}, 2},        // f = 0.931
+      {118, 60, {0, 0, 250, 255}, 2},       // border, f = 0.981
+      {80, 21, {0, 0, 129, 255}, 2},        // border, f = 0.506
+      {80, 98, {0, 0, 129, 255}, 2},
+      {39, 60, {255, 255, 255, 255}, 0},
+      {120, 60, {255, 255, 255, 255}, 0}}},
     // The white 80 x 80 layer (x 40-120, y 20-100) at opacity 0.5 under a gradient from red at its
     // left edge to blue at its right: the ramp's colours at 0.5, premultiplied, red 128 (1 - f) and
     // blue 128 f with alpha 128, f = (x + 0.5 - 40) / 80; over the white page each channel gains
