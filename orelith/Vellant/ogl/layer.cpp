@@ -246,15 +246,15 @@ void layer_move_color(Gstate *from, ImagingNode *node)
     from->shade = 255;
 }
 
-// The gradient colour filter reaches the layer's plane from the space its shapes are drawn in:
-// after the layer node's transform changes, through the inverse of the new one.
-void layer_anchor_gradient(Layer *r)
+// The gradient colour filter that colours the layer node maps the space its shapes are drawn in
+// to the ramp's. When that space changes (a 3-D layer draws in its superlayer's plane, a layer
+// with filters in a scaled space), the ramp is reached from the new space through to_old, which
+// maps it to the old one. A ramp taken from the superlayer is copied for the record first.
+void layer_rebase_gradient(Layer *r, const TNTransform3D &to_old)
 {
-    Gradient *g = r->gradient_filter;
-    const Gstate &own = r->layer_node->_gstate;
-    TNTransform3D inverse;
-    if (g != nullptr && own.gradient == g && TNTransform3DInvert_(&inverse, own.transform))
-        g->transform = inverse;
+    Gradient *g = layer_own_gradient(r, &r->layer_node->_gstate);
+    if (g != nullptr)
+        TNTransform3DConcat_(&g->transform, &to_old, &g->transform);
 }
 
 // Under a gradient colour filter the root's shapes take their colours from the ramp, not from the
@@ -413,7 +413,7 @@ void layer_prepare_effects(Context *c, Layer *r)
             root->clip_planes = nullptr;
             r->layer_node->set_transform(TNTransform3DMakeScale(s, s, 1), false);
             root->axis_aligned = 0;
-            layer_anchor_gradient(r);
+            layer_rebase_gradient(r, back);
         }
     }
     if (r->filters != nullptr)
@@ -466,6 +466,10 @@ void prepare_layer_image(Context *c, Layer *r, const Gstate *g)
 {
     layer_prepare_parts(c, r);
     layer_prepare_transform(r, g, root_gstate(r));
+    // Drawn in the superlayer's plane, which the superlayer's transform maps to where the ramp
+    // taken from the superlayer was drawn.
+    if (r->flags & Layer::kThreeD)
+        layer_rebase_gradient(r, *g->transform);
     layer_prepare_effects(c, r);
 
     // 10. Background filters (only under a parent, whose drawing is the backdrop).

@@ -390,6 +390,33 @@ const Case kCases[] = {
       {50, 60, {255, 255, 255, 255}, 0},
       {104, 60, {255, 255, 255, 255}, 0},
       {100, 20, {255, 255, 255, 255}, 0}}},
+    // The same turned layer as a white sublayer of an 80 x 80 layer (x 40-120) under that ramp: the
+    // superlayer's ramp colours it where it lies on the superlayer's plane, x - 40 there. At the
+    // sublayer's corners, its left edge (u = 0) at x 51.36 and its right edge (u = 80) at x 103.33,
+    // the ramp's byte steps are 36 and 203 of 256: (219, 0, 35) and (52, 0, 202). The colours run
+    // between them along the sublayer, at u / 80 of the way (so within 8 of the ramp at x - 40 in
+    // the middle, where u = 39.2 lies at x 79.5, the ramp's 129).
+    {"gradient-over-a-sublayer-in-perspective", "gradient-over-a-sublayer-in-perspective", "0",
+     {{55, 60, {208, 0, 46, 255}, 3},       // u = 5.3
+      {60, 60, {194, 0, 60, 255}, 3},       // u = 11.8
+      {79, 60, {137, 0, 117, 255}, 3},      // u = 39.2
+      {79, 25, {137, 0, 117, 255}, 3},
+      {79, 95, {137, 0, 117, 255}, 3},
+      {90, 60, {100, 0, 154, 255}, 3},      // u = 57.0
+      {102, 60, {55, 0, 199, 255}, 3},      // u = 78.4
+      {50, 60, {255, 255, 255, 255}, 0},
+      {105, 60, {255, 255, 255, 255}, 0}}},
+    // The same sublayer blurred by a radius of 1, which leaves its middle as it is but for a unit
+    // or so where the colours bend (the tolerance is one more). The back ends' blurs differ by up
+    // to 4 at its soft top and bottom edges; the picture is the mean of the two.
+    {"gradient-over-a-blurred-sublayer-in-perspective", "gradient-over-a-blurred-sublayer-in-perspective", "0",
+     {{60, 60, {194, 0, 60, 255}, 4},
+      {79, 60, {137, 0, 117, 255}, 4},
+      {79, 30, {137, 0, 117, 255}, 4},
+      {79, 90, {137, 0, 117, 255}, 4},
+      {90, 60, {100, 0, 154, 255}, 4},
+      {45, 60, {255, 255, 255, 255}, 0},
+      {110, 60, {255, 255, 255, 255}, 0}}},
     // The same layer with a hard black shadow moved (6, 6) in its own plane: the shadow covers the
     // layer points u 6-86, v 6-86, worked the same way, so it shows right of the far edge and below
     // the bottom edge, and the layer over it keeps its colours. At x 105 (u = 84.1, w = 1.113) the
