@@ -17,7 +17,6 @@ int run (Component& component)
     if (! component.isCurrentlyModal (false))
         component.enterModalState (true);
 
-    WeakReference<Component> lastFocus (Component::getCurrentlyFocusedComponent());
     int result = 0;
     bool finished = false;
     ModalComponentManager::getInstance()->attachCallback (&component, ModalCallbackFunction::create ([&] (int r)
@@ -29,9 +28,6 @@ int run (Component& component)
     auto* messages = MessageManager::getInstance();
     while (! finished && ! messages->hasStopMessageBeenSent())
         dispatchNextMessageOnSystemQueue (false);
-
-    if (lastFocus != nullptr && lastFocus->isShowing() && ! lastFocus->isCurrentlyBlockedByAnotherModalComponent())
-        lastFocus->grabKeyboardFocus();
     return result;
 }
 } // namespace ModalLoop

@@ -10,9 +10,9 @@
     loop waits for the next event the way the application's main loop does (the display, posted
     messages and timers wake it), so a waiting box costs nothing. Like the toolkit's loop it enters
     the modal state if the component is not modal yet, returns the value the component was
-    dismissed with, gives the keyboard back to the component that had it when the loop began (if
-    it still shows and no other modal component blocks it), and ends early, returning 0, once the
-    application has been asked to quit. Message thread only. */
+    dismissed with and ends early, returning 0, once the application has been asked to quit. The
+    keyboard is not given back here: a window shown before the loop has taken it already, so the
+    caller keeps a KeyboardReturn made before it showed the window. Message thread only. */
 namespace ModalLoop
 {
 int run (juce::Component& component);

@@ -1,5 +1,6 @@
 #include "shell/dialogs/ModalDialog.h"
 
+#include "platform/display/KeyboardReturn.h"
 #include "platform/display/ModalLoop.h"
 #include "shell/dialogs/FVDialog.h"
 #include "shell/dialogs/FVDialogWindow.h"
@@ -64,6 +65,7 @@ int runModalDialogWindow (const String& message, const String& lookAndFeelTypefa
         return 0;
 
     int exitValue = 0;
+    KeyboardReturn keyboardReturn;   // before the window shows and takes the keyboard
 
     {
         FVDialogWindow window (title);
@@ -82,6 +84,7 @@ int runModalDialogWindow (const String& message, const String& lookAndFeelTypefa
         window.clearContentComponent();
         window.setLookAndFeel (nullptr);
     }
+    keyboardReturn.giveBack();
 
     return box != nullptr ? box->getResult() : exitValue;
 }

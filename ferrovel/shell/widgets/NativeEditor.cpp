@@ -8,40 +8,11 @@ NativeEditor::NativeEditor (const String& name, NativeEditorListener* l, bool mu
     setReturnKeyStartsNewLine (multiLine);
     setPopupMenuEnabled (false);
     setWantsKeyboardFocus (true);
-    Desktop::getInstance().addFocusChangeListener (this);
 }
 
 NativeEditor::~NativeEditor()
 {
-    Desktop::getInstance().removeFocusChangeListener (this);
     removeListener (this);
-}
-
-void NativeEditor::focusOfChildComponentChanged (FocusChangeType)
-{
-    // Told at once whenever the focus regularly moves into the field or its editor, or out of both.
-    const bool held = holdsFocus;
-    holdsFocus = hasKeyboardFocus (true);
-    tookByWindow = held && ! holdsFocus && getCurrentlyFocusedComponent() == getTopLevelComponent();
-}
-
-void NativeEditor::globalFocusChanged (Component* focused)
-{
-    // The window's late report that it has the keyboard either puts back, without telling the
-    // field, the component that had it before, or gives it to the bare window. Neither is a
-    // choice of the user, whose click chose this field: take the focus back.
-    const bool movedBehindOurBack = holdsFocus && focused != nullptr && ! hasKeyboardFocus (true);
-    const bool takenByWindow = tookByWindow && focused == getTopLevelComponent();
-    tookByWindow = false;
-    if (! movedBehindOurBack && ! takenByWindow)
-        return;
-
-    holdsFocus = false;
-    if (auto* editor = getEditor(); editor != nullptr && editor->isShowing())
-    {
-        activate();
-        holdsFocus = hasKeyboardFocus (true);
-    }
 }
 
 void NativeEditor::editorMade (TextEditor& editor)

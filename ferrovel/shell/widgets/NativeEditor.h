@@ -23,16 +23,9 @@ public:
     editor loses the focus it lets the mouse pass again and fills the field. Forwards the editor's
     six events (caret moves and focus gain included) to the listener, which is not owned.
     The editor lives only while the field shows (see OnScreenTextField); text and state are kept
-    meanwhile. Message thread only. Input-method placement is not built on Linux.
-
-    A click that gives the field the focus keeps it when the window's own report that it has the
-    keyboard comes only afterwards (the window had lost the keyboard to a panel that has gone): the
-    toolkit then hands the focus, behind the field's back, to whatever had it before, such as the
-    folder tree, or to the bare window. The field takes it back at once. A focus that another
-    component takes stays there. */
+    meanwhile. Message thread only. Input-method placement is not built on Linux. */
 class NativeEditor : public OnScreenTextField,
-                     private OnScreenTextField::Listener,
-                     private FocusChangeListener
+                     private OnScreenTextField::Listener
 {
 public:
     NativeEditor (const String& name, NativeEditorListener* listener, bool multiLine);
@@ -54,8 +47,6 @@ private:
     void activate();
     void deactivate();
     void editorMade (TextEditor&) override;
-    void focusOfChildComponentChanged (FocusChangeType) override;
-    void globalFocusChanged (Component* focused) override;
 
     void fieldTextChanged (OnScreenTextField&) override;
     void fieldReturnKeyPressed (OnScreenTextField&) override;
@@ -66,8 +57,6 @@ private:
 
     NativeEditorListener* listener;
     bool activated = false;
-    bool holdsFocus = false;    // the field was last told that the focus came into it
-    bool tookByWindow = false;  // the focus last left the field for the bare window
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeEditor)
 };
