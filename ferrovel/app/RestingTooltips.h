@@ -13,8 +13,9 @@
     would keep doing both. This holds one tooltip window (a child of owner, tips after delayMs)
     from construction and from every pointer move over owner or its children, and deletes it once
     the pointer has stood still across two rest checks (1.5 s apart) with no tip shown; the next
-    move makes a new one, which shows tips exactly as the first did. While a modal component is up
-    the window is kept. Message thread only; owner outlives this. */
+    move makes a new one, which shows tips exactly as the first did. A modal component (a menu, a
+    box) does not keep it: resting over one, the window goes as well, and the end of the modal
+    component makes a new one. Message thread only; owner outlives this. */
 class RestingTooltips : private Timer
 {
 public:

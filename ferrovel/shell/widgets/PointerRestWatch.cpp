@@ -19,5 +19,25 @@ bool PointerRestWatch::pointerHasRested()
     const auto position = Desktop::getInstance().getMainMouseSource().getScreenPosition();
     const bool rested = position == lastPosition;
     lastPosition = position;
-    return rested && Component::getNumCurrentlyModalComponents() == 0;
+    if (rested)
+        wakeWhenModalEnds();
+    return rested;
+}
+
+void PointerRestWatch::wakeWhenModalEnds()
+{
+    auto* modal = Component::getCurrentlyModalComponent();
+    if (modal == nullptr || modal == awaitedModal.get())
+        return;
+
+    awaitedModal = modal;
+    ModalComponentManager::getInstance()->attachCallback (modal, ModalCallbackFunction::create (
+        [alive = std::weak_ptr<PointerRestWatch*> (self)] (int)
+        {
+            if (auto watch = alive.lock())
+            {
+                (*watch)->awaitedModal = nullptr;
+                (*watch)->onActivity();
+            }
+        }));
 }

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include <functional>
+#include <memory>
 
 /** Lets a component's periodic tick sleep while nothing it follows can change.
 
@@ -14,8 +15,11 @@
     the pointer stands where it stood at the previous ask, so that the tick has seen it at rest and
     may stop its timer until onActivity starts it again.
 
-    Pointer events do not reach components that a modal component blocks: while any modal
-    component is up, pointerHasRested() answers false, so a tick running then keeps running.
+    Pointer events do not reach components that a modal component blocks (a menu, a message box,
+    an editor that holds the keyboard): what the tick shows is then left as it is until the modal
+    component ends, and a tick that sees the pointer at rest while one is up may stop as at any
+    other time, so that a box waiting for the user costs nothing. onActivity is called once the
+    newest modal component up at that rest has ended, and the tick then looks again.
     Message thread only; the owner must outlive the watch. */
 class PointerRestWatch : private MouseListener,
                          private ComponentListener
@@ -24,8 +28,8 @@ public:
     PointerRestWatch (Component& owner, std::function<void()> onActivity);
     ~PointerRestWatch() override;
 
-    /** True when the pointer stands where it stood at the previous call (and no modal component
-        is up); the first call after a move answers false. */
+    /** True when the pointer stands where it stood at the previous call; the first call after a
+        move answers false. */
     bool pointerHasRested();
 
     /** How many times any watch has been asked so far (once per tick of every watched timer): the
@@ -45,9 +49,15 @@ private:
     void componentVisibilityChanged (Component&) override { onActivity(); }
     void componentParentHierarchyChanged (Component&) override { onActivity(); }
 
+    /** Has onActivity called when the newest modal component ends (once per modal component). */
+    void wakeWhenModalEnds();
+
     Component& owner;
     std::function<void()> onActivity;
     Point<float> lastPosition { -1.0e9f, -1.0e9f };
+    // The modal component whose end is awaited, and this watch's life as the end's callback sees it.
+    WeakReference<Component> awaitedModal;
+    std::shared_ptr<PointerRestWatch*> self = std::make_shared<PointerRestWatch*> (this);
     static inline int64 ticksSeen = 0;
 
     JUCE_DECLARE_NON_COPYABLE (PointerRestWatch)
