@@ -6,6 +6,7 @@
 #include "app/AreaWork.h"
 #include "app/MainComponent.h"
 #include "app/RestingTooltips.h"
+#include "gui/DialogTestSupport.h"
 #include "gui/FolderPanelTestSupport.h"
 #include "gui/PlayerTestSupport.h"
 #include "gui/ThumbnailPageWindow.h"
@@ -13,6 +14,7 @@
 #include "media/folders/AreaFolderCtl.h"
 #include "media/thumbnails/ModeThumbnail.h"
 #include "platform/display/QueuedWindowEvents.h"
+#include "shell/dialogs/ModalDialog.h"
 #include "shell/modes/ModeType.h"
 #include "shell/settings/ApplicationState.h"
 #include "shell/widgets/PointerRestWatch.h"
@@ -291,6 +293,67 @@ TEST (IdleAfterPlayback, TimersThatFollowThePointerSleepWhileItRests)
         EXPECT_TRUE (waitFor ([&] { return ! shown.ticking(); }));
         EXPECT_EQ (0, pointerTicksWhileIdle (1500));
         EXPECT_FALSE (shown.hoverShown());
+    }
+}
+
+namespace
+{
+PointerFollower tooltipWindow()
+{
+    struct Shown
+    {
+        Component content;
+        TextButton button { "Button" };
+        std::unique_ptr<TestWindow> window;
+        std::unique_ptr<RestingTooltips> tooltips;
+    };
+    auto shown = std::make_shared<Shown>();
+    shown->button.setTooltip ("A tip");
+    shown->content.addAndMakeVisible (shown->button);
+    shown->button.setBounds (20, 20, 100, 30);
+    shown->window = std::make_unique<TestWindow> (shown->content, 300, 200);
+    shown->tooltips = std::make_unique<RestingTooltips> (shown->content, 200);
+    auto& tooltips = *shown->tooltips;
+    return { shown, &shown->content, [] { return true; }, [&tooltips] { return tooltips.getWindow() != nullptr; } };
+}
+} // namespace
+
+// A box opened with the mouse (from a menu, a click on a tile) comes up while the pointer moves,
+// with the pointer-following timers running; they stop once the pointer rests, as they do without
+// a box, and the box's end wakes them to look again.
+TEST (IdleAfterPlayback, PointerFollowersSleepWhileABoxOpenedByTheMouseWaits)
+{
+    const std::pair<const char*, std::function<PointerFollower()>> cases[] = {
+        { "thumbnail page", thumbnailPage },
+        { "folder panel", folderPanel },
+        { "tooltip window", tooltipWindow },
+    };
+
+    for (const auto& [name, make] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto shown = make();
+        ASSERT_NE (nullptr, shown.target);
+        PeerMouse mouse (*shown.target);
+        mouse.move ({ 100, 60 });
+        mouse.move ({ 110, 70 });
+        ASSERT_TRUE (shown.ticking());
+
+        bool slept = false;
+        int64 ticks = -1;
+        int queries = -1;
+        FerrovelTest::WhenDialogShows user ([&] (DialogWindow& box)
+        {
+            slept = waitFor ([&] { return ! shown.ticking(); }, 10000);
+            ticks = pointerTicksWhileIdle (1500);
+            queries = pointerQueriesWhileIdle (1500);
+            FerrovelTest::clickButtonNamed ("DialogOK") (box);
+        });
+        EXPECT_EQ (1, runModalDialog ("Delete?", "", "Ferrovel", okBox, nullptr, false));
+        EXPECT_TRUE (slept);
+        EXPECT_EQ (0, ticks);
+        EXPECT_EQ (0, queries);
+        EXPECT_TRUE (waitFor (shown.ticking, 3000));
     }
 }
 

@@ -1,0 +1,306 @@
+// Where the keyboard is after a message box and when a page opens, in the main window driven as a
+// user drives it: keys and clicks go to the X server, which hands them to the window it sees
+// holding the keyboard or lying under the pointer.
+
+#include "gui/DialogTestSupport.h"
+#include "gui/MovieTestScreen.h"
+#include "app/AreaWork.h"
+#include "app/MainComponent.h"
+#include "media/edit/ModeEdit.h"
+#include "media/folders/AreaFolderCtl.h"
+#include "media/thumbnails/ModeThumbnail.h"
+#include "media/thumbnails/ThumbnailField.h"
+#include "shell/modes/AreaFuncButton.h"
+#include "shell/modes/ModeBase.h"
+#include "shell/modes/ModeType.h"
+#include "shell/settings/AppFolders.h"
+#include "shell/settings/AppSetting.h"
+#include "shell/settings/ApplicationState.h"
+#include "shell/widgets/FVTextEditor.h"
+#include "shell/widgets/FVTreeViewItem.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/MovieFixtureFiles.h"
+#include "support/XServerInput.h"
+#include "upload/ModeUpload.h"
+#include "upload/YouTubeInputInfo.h"
+#include "upload/YouTubeLogin.h"
+#include "upload/YouTubeService.h"
+
+#include <X11/keysym.h>
+
+namespace Input = FerrovelTest::XServerInput;
+using MovieTest::waitFor;
+
+namespace
+{
+/** Counts the keys that travel through a component (it or a child holds the keyboard). */
+struct KeysSeen : public KeyListener
+{
+    explicit KeysSeen (Component& c) : component (c) { component.addKeyListener (this); }
+    ~KeysSeen() override { component.removeKeyListener (this); }
+    bool keyPressed (const KeyPress&, Component*) override { ++count; return false; }
+
+    Component& component;
+    int count = 0;
+};
+
+/** Three movies in a folder of the media folder, the folder current. */
+File keyboardMovieFolder()
+{
+    const auto folder = File (getMediaFolderPath()).getChildFile ("Keys");
+    folder.createDirectory();
+    MovieFixtures::Recipe recipe;
+    recipe.videoCodec = "mjpeg";
+    for (const auto* name : { "one.mov", "two.mov", "three.mov" })
+        FerrovelTest::movieFixture (folder, name, recipe);
+    return folder;
+}
+
+/** The main window over the movie folder, in the thumbnail mode with every tile listed. */
+struct MainScreen
+{
+    MainScreen()
+    {
+        AppSetting::fullScreenWindow = false;
+        AppSetting::windowW = 1000;
+        AppSetting::windowH = 600;
+        ApplicationState::setCurrentMode (ModeType::thumbnail);
+        ApplicationState::setCurrentFolder (keyboardMovieFolder());
+        ApplicationState::setCurrentFileName ("");
+        main = new MainComponent();
+        window.setContentOwned (main, true);
+        window.setTopLeftPosition (40, 60);
+        window.setVisible (true);
+    }
+
+    ~MainScreen() { ApplicationState::setCurrentMode (ModeType::thumbnail); }
+
+    ModeThumbnail* thumbnails() const { return dynamic_cast<ModeThumbnail*> (main->getAreaWork()->getVisibleMode()); }
+    ThumbnailField& grid() const { return thumbnails()->getField(); }
+    TreeView& tree() const { return main->getAreaFolderCtl()->getTreeView(); }
+
+    /** The window is drawn active and, as the X server sees it, holds the keyboard. */
+    bool windowHasTheKeyboard() const
+    {
+        return window.isActiveWindow() && window.getPeer() != nullptr && window.getPeer()->isFocused();
+    }
+
+    bool ready() const
+    {
+        return window.isShowing() && thumbnails() != nullptr && grid().getNumTiles() == 3 && windowHasTheKeyboard();
+    }
+
+    DocumentWindow window { "Main", Colours::lightgrey, DocumentWindow::allButtons };
+    MainComponent* main = nullptr;
+};
+
+/** Clicks, once the box shows, its button of that name, noting first where the keyboard is; clicks
+    again while the box stays (a click may come before the box can take it). A box that never
+    comes, or never goes, ends the running modal loop after a bounded wait instead of blocking. */
+struct BoxAnswer : private Timer
+{
+    BoxAnswer (const String& name, Component& keyboardHolder) : buttonName (name), holder (keyboardHolder) { startTimer (100); }
+    ~BoxAnswer() override { stopTimer(); }
+
+    bool answered() const { return clicks > 0 && Component::getNumCurrentlyModalComponents() == 0; }
+
+    bool boxHadTheKeyboard = false;
+
+private:
+    void timerCallback() override
+    {
+        if (answered())
+        {
+            stopTimer();
+            return;
+        }
+        auto* box = dynamic_cast<DialogWindow*> (Component::getCurrentlyModalComponent());
+        if (box != nullptr && box->isShowing())
+        {
+            if (clicks++ == 0)
+                boxHadTheKeyboard = box->hasKeyboardFocus (true) && ! holder.hasKeyboardFocus (true);
+            if (auto* button = FerrovelTest::findChild<Component> (*box, [this] (Component& c) { return c.getName() == buttonName; }))
+                Input::click (*button);
+        }
+        if (++ticks > 200)
+        {
+            stopTimer();
+            if (auto* modal = Component::getCurrentlyModalComponent())
+                modal->exitModalState (-99);
+        }
+    }
+
+    const String buttonName;
+    Component& holder;
+    int clicks = 0, ticks = 0;
+};
+
+/** A kind of box: what holds the keyboard before it (made so by the user), how it opens, and its
+    answer. */
+struct BoxCase
+{
+    const char* name;
+    std::function<Component*(MainScreen&)> holdKeyboard;
+    std::function<void(MainScreen&)> open;
+    const char* answer;
+};
+
+Component* clickFirstTile (MainScreen& s)
+{
+    Input::click (*s.grid().getTile (0));
+    return waitFor ([&s] { return s.grid().getAnchor() == 0 && s.grid().hasKeyboardFocus (true); }) ? &s.grid() : nullptr;
+}
+
+Component* clickTree (MainScreen& s)
+{
+    Input::click (s.tree());
+    return waitFor ([&s] { return s.tree().hasKeyboardFocus (true); }) ? &s.tree() : nullptr;
+}
+
+Component* clickEditMode (MainScreen& s)
+{
+    ApplicationState::setCurrentFileName ("one.mov");
+    s.main->requestChangeCurrentMode_fromAreaFuncButton (ModeType::edit);
+    auto* mode = dynamic_cast<ModeEdit*> (s.main->getAreaWork()->getVisibleMode());
+    if (mode == nullptr || ! waitFor ([mode] { return mode->isLoaded(); }))
+        return nullptr;
+    Input::click (*mode);
+    return waitFor ([mode] { return mode->hasKeyboardFocus (true); }) ? Component::getCurrentlyFocusedComponent() : nullptr;
+}
+
+void renameTreeFolderTo (MainScreen& s, const String& name)
+{
+    auto* folders = s.main->getAreaFolderCtl();
+    folders->startRename (folders->getCurrentItem());
+    if (auto* editor = folders->getRenameEditor())
+        editor->setText (name, false);
+    Input::pressKey (XK_Return);
+}
+
+const BoxCase boxCases[] = {
+    { "delete question", clickFirstTile, [] (MainScreen&) { Input::pressKey (XK_Delete); }, "DialogCancel" },
+    { "properties", clickFirstTile,
+      [] (MainScreen& s) { MessageManager::callAsync ([&s] { s.thumbnails()->showSelectedFileProperties(); }); }, "DialogOK" },
+    { "no longer exists", clickFirstTile,
+      [] (MainScreen& s)
+      {
+          s.grid().getTile (0)->getFile().deleteFile();
+          Input::click (*s.grid().getTile (0));   // a click on the selected tile opens its file
+      },
+      "DialogOK" },
+    { "rename error", clickTree, [] (MainScreen& s) { renameTreeFolderTo (s, "a:b"); }, "DialogOK" },
+    { "save error", clickEditMode, [] (MainScreen&) { MessageManager::callAsync ([] { ModeBase::showSaveError (true); }); }, "DialogOK" },
+};
+} // namespace
+
+TEST (KeyboardAfterBox, TheComponentThatHadTheKeyboardHasItAgainOnceTheBoxHasClosed)
+{
+    for (const auto& box : boxCases)
+    {
+        SCOPED_TRACE (box.name);
+        MainScreen screen;
+        ASSERT_TRUE (waitFor ([&] { return screen.ready(); }));
+        auto* holder = box.holdKeyboard (screen);
+        ASSERT_NE (nullptr, holder);
+
+        // While the box is up its window has the keyboard; once answered, the component of before
+        // has it again, in the window drawn active and holding the X server's keyboard.
+        BoxAnswer answer (box.answer, *holder);
+        box.open (screen);
+        ASSERT_TRUE (waitFor ([&] { return answer.answered(); }));
+        EXPECT_TRUE (answer.boxHadTheKeyboard);
+        EXPECT_TRUE (waitFor ([&] { return holder->hasKeyboardFocus (true) && screen.windowHasTheKeyboard(); }))
+            << "the keyboard is on " << (Component::getCurrentlyFocusedComponent() != nullptr ? Component::getCurrentlyFocusedComponent()->getName() : String ("nothing"))
+            << (screen.window.isActiveWindow() ? "" : ", the window drawn inactive");
+
+        // A key the user presses reaches it.
+        KeysSeen keys (*holder);
+        Input::pressKey (XK_Left);
+        EXPECT_TRUE (waitFor ([&] { return keys.count == 1; }, 3000));
+        ApplicationState::setCurrentMode (ModeType::thumbnail);
+    }
+}
+
+TEST (KeyboardAfterBox, TheArrowKeysMoveTheGridsSelectionAgainAfterTheDeleteQuestion)
+{
+    MainScreen screen;
+    ASSERT_TRUE (waitFor ([&] { return screen.ready(); }));
+    auto& grid = screen.grid();
+    ASSERT_NE (nullptr, clickFirstTile (screen));
+    Input::pressKey (XK_Right);
+    ASSERT_TRUE (waitFor ([&] { return grid.getAnchor() == 1; }));
+
+    BoxAnswer answer ("DialogCancel", grid);
+    Input::pressKey (XK_Delete);
+    ASSERT_TRUE (waitFor ([&] { return answer.answered(); }));
+    Input::pressKey (XK_Left);
+    EXPECT_TRUE (waitFor ([&] { return grid.getAnchor() == 0; }));
+
+    // A click on another tile keeps the keys on the grid, whatever the window's report of its focus.
+    Input::click (*grid.getTile (2));
+    ASSERT_TRUE (waitFor ([&] { return grid.getAnchor() == 2; }));
+    Input::pressKey (XK_Left);
+    EXPECT_TRUE (waitFor ([&] { return grid.getAnchor() == 1; }));
+}
+
+namespace
+{
+/** The video service's category document on loopback, which the upload mode asks for on entry. */
+struct CategoryService
+{
+    CategoryService()
+    {
+        auto service = YouTubeService::current();
+        service.categoriesUrl = String (server.getBaseUrl()) + "/schemas/2007/categories.cat";
+        YouTubeService::setCurrent (service);
+    }
+
+    ~CategoryService() { YouTubeService::setCurrent (before); }
+
+    const YouTubeService before = YouTubeService::current();
+    FerrovelTest::LoopbackHttpServer server { [] (const FerrovelTest::LoopbackHttpServer::Request&)
+    {
+        return FerrovelTest::LoopbackHttpServer::Response::http (
+            200, "<cats xmlns:yt=\"urn:test\"><c term=\"Music\" label=\"Music\"><yt:assignable/></c></cats>");
+    } };
+};
+} // namespace
+
+TEST (KeyboardOnPageOpening, TheLoginPagesAccountFieldTakesTheKeysOnItsFirstOpeningAsOnLaterOnes)
+{
+    CategoryService service;
+    MainScreen screen;
+    ASSERT_TRUE (waitFor ([&] { return screen.ready(); }));
+    ASSERT_NE (nullptr, clickFirstTile (screen));
+
+    // Into the upload mode with the function bar's button, as the user goes; the mode checks the
+    // service first.
+    Input::click (*screen.main->getAreaFuncButton()->getUploadButton());
+    ModeUpload* upload = nullptr;
+    ASSERT_TRUE (waitFor ([&]
+    {
+        upload = dynamic_cast<ModeUpload*> (screen.main->getAreaWork()->getVisibleMode());
+        return upload != nullptr && Component::getNumCurrentlyModalComponents() == 0;
+    }));
+
+    for (int opening = 1; opening <= 2; ++opening)
+    {
+        SCOPED_TRACE ("opening " + std::to_string (opening));
+        auto& details = upload->getInputInfoPage();
+        details.getTitleEditor().setText ("Trip");
+        details.getDescriptionEditor().setText ("By the sea");
+        details.getTagsEditor().setText ("sea, sun");
+        ASSERT_TRUE (waitFor ([&] { return details.getNextButton().isEnabled() && details.getNextButton().isShowing(); }));
+
+        auto& login = upload->getLoginPage();
+        login.getAccountEditor().setText ("", true);
+        Input::click (details.getNextButton());
+        ASSERT_TRUE (waitFor ([&] { return login.getAccountEditor().isShowing(); }));
+        Input::type ("camuser");
+        EXPECT_TRUE (waitFor ([&] { return login.getAccount() == "camuser"; }, 5000)) << login.getAccount();
+        EXPECT_TRUE (screen.windowHasTheKeyboard());
+
+        Input::click (login.getPrevButton());
+        ASSERT_TRUE (waitFor ([&] { return details.getNextButton().isShowing(); }));
+    }
+}
