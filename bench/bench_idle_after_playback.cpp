@@ -18,6 +18,8 @@
 #include "app/MainComponent.h"
 #include "media/edit/ModeEdit.h"
 #include "media/movie/MovaraComponent.h"
+#include "media/thumbnails/FvThumbnailSuite.h"
+#include "media/thumbnails/ModeThumbnail.h"
 #include "platform/display/QueuedWindowEvents.h"
 #include "shell/modes/ModeType.h"
 #include "shell/settings/AppFolders.h"
@@ -49,13 +51,12 @@ std::string counterName (const String& threadName, const char* figure)
     return (name + "_" + figure).toStdString();
 }
 
-/** Wake-ups per second and CPU share by thread name over the span, the message thread apart. */
-void countIdleThreads (benchmark::State& state, int spanMs)
+/** Wake-ups per second and CPU share by thread name between the two counts, spanMs apart, the
+    message thread apart. */
+void reportIdleThreads (benchmark::State& state, const std::map<String, FerrovelTest::ThreadCounters>& before,
+                        const std::map<String, FerrovelTest::ThreadCounters>& after, int spanMs)
 {
     const auto self = FerrovelTest::currentThreadId();
-    const auto before = FerrovelTest::threadCounters();
-    FerrovelTest::runApplicationLoop (spanMs);
-    const auto after = FerrovelTest::threadCounters();
     const double seconds = spanMs / 1000.0;
 
     std::map<String, FerrovelTest::ThreadCounters> byName;
@@ -87,6 +88,14 @@ void countIdleThreads (benchmark::State& state, int spanMs)
         std::printf ("%-16s %8.1f wake-ups/s (%6.1f preempted/s), %5.2f %% of a core\n", name.toRawUTF8(), wakeUps,
                      counters.preemptions / seconds, share);
     }
+}
+
+/** The same over spanMs while the message loop runs as the application's does. */
+void countIdleThreads (benchmark::State& state, int spanMs)
+{
+    const auto before = FerrovelTest::threadCounters();
+    FerrovelTest::runApplicationLoop (spanMs);
+    reportIdleThreads (state, before, FerrovelTest::threadCounters(), spanMs);
 }
 
 void idleAfterEditPlayback (benchmark::State& state)
@@ -130,6 +139,115 @@ void idleAfterEditPlayback (benchmark::State& state)
 } // namespace
 
 BENCHMARK (idleAfterEditPlayback)->UseManualTime()->Unit (benchmark::kSecond)->Iterations (1)->Repetitions (3);
+
+namespace
+{
+/** A click through the window's peer, pressed and released at the component's middle, as the
+    window system delivers one. */
+void clickThroughPeer (Component& target)
+{
+    auto* peer = target.getPeer();
+    if (peer == nullptr)
+        return;
+    const auto centre = target.getScreenBounds().getCentre();
+    Desktop::getInstance().setMousePosition (centre);
+    const auto position = peer->globalToLocal (centre.toFloat());
+    static int64 time = Time::currentTimeMillis();
+    for (auto modifiers : { ModifierKeys(), ModifierKeys (ModifierKeys::leftButtonModifier), ModifierKeys() })
+        peer->handleMouseEvent (MouseInputSource::InputSourceType::mouse, position, modifiers,
+                                MouseInputSource::defaultPressure, MouseInputSource::defaultOrientation, time += 400);
+}
+
+/** Measures the program while the box that is up waits, once its window's refresh has settled,
+    then answers it with its OK button. The box's own loop runs meanwhile: the figures are taken
+    from timers, not from a loop run inside one. */
+struct WhileTheBoxWaits : private Timer
+{
+    explicit WhileTheBoxWaits (benchmark::State& s) : state (s) { startTimer (100); }
+    ~WhileTheBoxWaits() override { stopTimer(); }
+
+    bool measured = false;
+
+private:
+    void timerCallback() override
+    {
+        auto* box = dynamic_cast<DialogWindow*> (Component::getCurrentlyModalComponent());
+        if (box == nullptr || ! box->isShowing())
+            return;
+        stopTimer();
+        Component::SafePointer<DialogWindow> shown (box);
+        Timer::callAfterDelay (idleBenchSettleMs, [this] { before = FerrovelTest::threadCounters(); });
+        Timer::callAfterDelay (idleBenchSettleMs + idleBenchSpanMs, [this, shown]
+        {
+            reportIdleThreads (state, before, FerrovelTest::threadCounters(), idleBenchSpanMs);
+            measured = true;
+            if (shown != nullptr)
+                if (auto* ok = findOk (*shown))
+                    clickThroughPeer (*ok);
+        });
+    }
+
+    static Component* findOk (Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (child->getName() == "DialogOK")
+                return child;
+            if (auto* found = findOk (*child))
+                return found;
+        }
+        return nullptr;
+    }
+
+    benchmark::State& state;
+    std::map<String, FerrovelTest::ThreadCounters> before;
+};
+
+// The main window in the thumbnail mode; a click on the selected tile of a movie that has gone
+// since brings up the box that says so, the pointer having just moved (hover and tooltip looks
+// running as the click left them). Measured as above while the box waits for the user.
+void idleWhileABoxOpenedByAClickWaits (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        const File kept = idleBenchMovie();
+        const File movie = kept.getSiblingFile ("gone.mov");
+        kept.copyFileTo (movie);
+        ApplicationState::setCurrentFolder (movie.getParentDirectory());
+        ApplicationState::setCurrentFileName ("");
+
+        QueuedWindowEvents queued;   // as the application keeps it
+        FerrovelWindow window;
+        auto* main = window.getMainComponent();
+        auto* page = main != nullptr ? dynamic_cast<ModeThumbnail*> (main->getAreaWork()->getVisibleMode()) : nullptr;
+        FvThumbnailSuite* tile = nullptr;
+        if (page == nullptr || ! WindowBench::waitUntil ([&]
+            {
+                for (int i = 0; i < page->getField().getNumTiles(); ++i)
+                    if (page->getField().getTile (i)->getFile() == movie && page->getField().getTile (i)->isShowing())
+                        tile = page->getField().getTile (i);
+                return tile != nullptr && ! page->getField().isAnimating();   // every picture made
+            }, 30000))
+        {
+            state.SkipWithError ("no thumbnail page showing the movie");
+            return;
+        }
+
+        clickThroughPeer (*tile);   // selects it
+        movie.deleteFile();
+        WhileTheBoxWaits measure (state);
+        clickThroughPeer (*tile);   // opens it: the box, until the measure answers it
+        if (! measure.measured)
+        {
+            state.SkipWithError ("no box came up");
+            return;
+        }
+        state.SetIterationTime (idleBenchSpanMs / 1000.0);
+    }
+}
+} // namespace
+
+BENCHMARK (idleWhileABoxOpenedByAClickWaits)->UseManualTime()->Unit (benchmark::kSecond)->Iterations (1)->Repetitions (3);
 
 int main (int argc, char** argv)
 {
