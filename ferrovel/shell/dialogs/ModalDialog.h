@@ -20,7 +20,9 @@ enum ModalDialogType
     0 after Cancel or a close request; for customComponent it is the value the content ended the
     dialog with (exitModalState of its DialogWindow), or 0 when the window was closed. The caller
     keeps its content. With centreOnScreen the dialog is centred on the main monitor, otherwise
-    over the active window. While a responder is set (tests) it answers instead. */
+    over the active window. Once the dialog has gone, the window below is active again and the
+    component that had the keyboard before it has it again (see KeyboardReturn). While a responder
+    is set (tests) it answers instead. */
 int runModalDialog (const String& message, const String& lookAndFeelTypeface, const String& title,
                     ModalDialogType type, Component* content, bool centreOnScreen);
 
