@@ -9,6 +9,7 @@ KeyboardReturn::KeyboardReturn() : hadKeyboard (Component::getCurrentlyFocusedCo
 void KeyboardReturn::giveBack()
 {
     auto* target = hadKeyboard.get();
+    // A component of a minimised window does not show either.
     if (target == nullptr || ! target->isShowing() || target->isCurrentlyBlockedByAnotherModalComponent()
         || ! Process::isForegroundProcess())
         return;

@@ -9,9 +9,10 @@
     to). giveBack(), called once the modal window has left the screen, makes the window of that
     component the active one again (its title drawn active, the window system's keyboard on it)
     and gives the component the keyboard, as when the window was left. Nothing is done when the
-    component has gone from the screen, is blocked by another modal component, when nothing of
-    the program had the keyboard, or when the program is no longer the one the user works in (the
-    user went to another program while the window waited): no window is pulled to the front then.
+    component has gone from the screen, is blocked by another modal component, when its window
+    has been minimised, when nothing of the program had the keyboard, or when the program is no
+    longer the one the user works in (the user went to another program while the window waited):
+    no window is pulled to the front then.
     Message thread only. */
 class KeyboardReturn
 {
