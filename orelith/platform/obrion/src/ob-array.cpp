@@ -13,6 +13,10 @@ struct ArrayBody
     std::vector<const void*> values;
     OBArrayCallBacks callBacks{};
     bool isMutable = false;
+    // The values of an array whose last reference went, released one at a time from the first.
+    OB::Teardown teardown;
+    std::vector<const void*> doomed;
+    size_t nextDoomed = 0;
 
     ArrayBody(const OBArrayCallBacks* given, bool mutableArray) : isMutable(mutableArray)
     {
@@ -60,8 +64,30 @@ void release_all(OBTypeRef array, std::vector<const void*>& values)
         b->release(value, allocator);
 }
 
+OB::Teardown* array_teardown_state(OBTypeRef array)
+{
+    return &body(array)->teardown;
+}
+
+void array_teardown_begin(OBTypeRef array)
+{
+    ArrayBody* b = body(array);
+    b->doomed.swap(b->values);
+    b->nextDoomed = 0;
+}
+
+bool array_teardown_next(OBTypeRef array, OB::ValueRelease& next)
+{
+    ArrayBody* b = body(array);
+    if (!b->callBacks.release || b->nextDoomed >= b->doomed.size())
+        return false;
+    next = {b->callBacks.release, OBGetAllocator(array), b->doomed[b->nextDoomed++]};
+    return true;
+}
+
 void array_finalize(OBTypeRef object)
 {
+    // Values a release callback added during the teardown.
     std::vector<const void*> values;
     values.swap(body(object)->values);
     release_all(object, values);
@@ -140,6 +166,8 @@ namespace OB
 
 const OBRuntimeClassRecord kArrayClass = {
     0, "OBArray", nullptr, nullptr, array_finalize, array_equal, array_hash, nullptr, array_description};
+
+const TeardownClass kArrayTeardown = {array_teardown_state, array_teardown_begin, array_teardown_next};
 
 } // namespace OB
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -92,9 +93,15 @@ struct DictionaryBody
 {
     OB::KeyCallBacks keys;
     OBDictionaryValueCallBacks values{};
-    DictionaryRoom room;   // before the map, which allocates from it while it is built
+    DictionaryRoom room;   // before the maps, which allocate from it while they are built
     Map map;
     bool isMutable;
+    // The entries of a dictionary whose last reference went, released one at a time, each key
+    // before its value.
+    OB::Teardown teardown;
+    std::optional<Map> doomed;
+    Map::iterator nextDoomed;
+    bool doomedKeyReleased = false;
 
     DictionaryBody(const OBDictionaryKeyCallBacks* k, const OBDictionaryValueCallBacks* v, bool mutableDictionary)
         : map(8, OB::KeyHash{&keys}, OB::KeyEqual{&keys}, DictionaryRoomAllocator<Entry>(&room)), isMutable(mutableDictionary)
@@ -129,13 +136,56 @@ bool is_dictionary(OBTypeRef object)
     return OB::is_a(object, OB::kDictionaryType);
 }
 
+OB::Teardown* dictionary_teardown_state(OBTypeRef dictionary)
+{
+    return &body(dictionary)->teardown;
+}
+
+void dictionary_teardown_begin(OBTypeRef dictionary)
+{
+    DictionaryBody* b = body(dictionary);
+    // Taken out whole (a move allocates nothing), so the releases find the dictionary empty.
+    b->doomed.emplace(std::move(b->map));
+    b->map.clear();
+    b->nextDoomed = b->doomed->begin();
+    b->doomedKeyReleased = false;
+}
+
+bool dictionary_teardown_next(OBTypeRef dictionary, OB::ValueRelease& next)
+{
+    DictionaryBody* b = body(dictionary);
+    const OBAllocatorRef allocator = OBGetAllocator(dictionary);
+    while (b->nextDoomed != b->doomed->end())
+    {
+        if (!b->doomedKeyReleased)
+        {
+            b->doomedKeyReleased = true;
+            if (b->keys.release)
+            {
+                next = {b->keys.release, allocator, b->nextDoomed->first};
+                return true;
+            }
+        }
+        const void* value = b->nextDoomed->second;
+        ++b->nextDoomed;
+        b->doomedKeyReleased = false;
+        if (b->values.release)
+        {
+            next = {b->values.release, allocator, value};
+            return true;
+        }
+    }
+    return false;
+}
+
 void dictionary_finalize(OBTypeRef object)
 {
     DictionaryBody* b = body(object);
     OBAllocatorRef allocator = OBGetAllocator(object);
+    b->doomed.reset();   // its nodes may lie in the body's room
     {
-        // Taken out whole (a move allocates nothing), so the releases find the dictionary empty;
-        // gone before the body, whose room may hold its nodes.
+        // Entries a release callback added during the teardown, taken out whole as above; gone
+        // before the body, whose room may hold their nodes.
         Map entries(std::move(b->map));
         b->map.clear();
         for (auto& entry : entries)
@@ -243,6 +293,7 @@ namespace OB
 
 const OBRuntimeClassRecord kDictionaryClass = {
     0, "OBDictionary", nullptr, nullptr, dictionary_finalize, dictionary_equal, dictionary_hash, nullptr, dictionary_description};
+const TeardownClass kDictionaryTeardown = {dictionary_teardown_state, dictionary_teardown_begin, dictionary_teardown_next};
 
 OBDictionaryRef create_empty_dictionary(OBAllocatorRef allocator)
 {

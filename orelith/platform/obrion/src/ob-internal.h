@@ -111,6 +111,37 @@ OBHashCode hash_pointer(const void* pointer);
 const void* type_retain(OBAllocatorRef allocator, const void* value);
 void type_release(OBAllocatorRef allocator, const void* value);
 
+// The last release of a built-in container (array, dictionary, set) does not recurse into its values:
+// OBRelease takes the values out, so that the container is empty from then on, and releases them one
+// at a time in a loop, a value that is itself a container taken up by the same loop. Containers nested
+// to any depth then cost no stack, and every callback and finalizer still runs in the order a
+// recursive release would give: a container's values in their order, each value's own values before
+// the next value, the container freed after its last value.
+struct ValueRelease
+{
+    void (*release)(OBAllocatorRef allocator, const void* value);
+    OBAllocatorRef allocator;
+    const void* value;
+};
+
+struct Teardown
+{
+    OBTypeRef outer = nullptr;   // the container whose teardown was under way when this one's began
+};
+
+struct TeardownClass
+{
+    Teardown* (*state)(OBTypeRef container);
+    // Takes the values out of the container, which is empty from then on. Allocates nothing.
+    void (*begin)(OBTypeRef container);
+    // The next value to release, or false when none is left; the class's finalizer then frees the rest.
+    bool (*next)(OBTypeRef container, ValueRelease& next);
+};
+
+extern const TeardownClass kArrayTeardown;
+extern const TeardownClass kDictionaryTeardown;
+extern const TeardownClass kSetTeardown;
+
 // Strings.
 OBStringRef create_string_utf8(OBAllocatorRef allocator, std::string&& utf8);
 std::string_view string_bytes(OBStringRef string);   // a string's UTF-8 bytes (empty for null)

@@ -32,6 +32,88 @@ uint32_t* references_of(OBTypeRef object)
     return &const_cast<OBRuntimeBase*>(OB::base_of(object))->_references;
 }
 
+// True when this release took the object's last reference.
+bool drop_reference(OBTypeRef object)
+{
+    if (!object)
+        return false;
+    uint32_t* count = references_of(object);
+    uint32_t old = __atomic_load_n(count, __ATOMIC_RELAXED);
+    for (;;)
+    {
+        if (old == OB::kImmortal || old == 0)
+            return false;
+        if (__atomic_compare_exchange_n(count, &old, old - 1, true, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
+            return old == 1;
+    }
+}
+
+void free_object(OBTypeRef object)
+{
+    const OBRuntimeClassRecord* record = class_of(object);
+    if (record && record->finalize)
+        record->finalize(object);
+    OB::deallocate(static_cast<OBAllocatorRef>(OB::base_of(object)->_allocator), const_cast<void*>(object));
+}
+
+const OB::TeardownClass* teardown_of(OBTypeRef object)
+{
+    switch (OB::base_of(object)->_typeID)
+    {
+    case OB::kArrayType: return &OB::kArrayTeardown;
+    case OB::kDictionaryType: return &OB::kDictionaryTeardown;
+    case OB::kSetType: return &OB::kSetTeardown;
+    default: return nullptr;
+    }
+}
+
+// The innermost container being torn down on this thread; the others are linked from it. Constant
+// initialised and without a destructor, so releases work in any thread-local destructor too.
+thread_local OBTypeRef tTeardown = nullptr;
+
+void begin_teardown(OBTypeRef container, const OB::TeardownClass* teardown)
+{
+    teardown->begin(container);
+    teardown->state(container)->outer = tTeardown;
+    tTeardown = container;
+}
+
+// Finalizes and frees an object whose last reference went. Containers' values are released by the
+// loop below; a finalizer or release callback of some other class that releases a container starts a
+// loop of its own above the teardowns under way, which ends when they are back.
+void release_last(OBTypeRef object)
+{
+    const OB::TeardownClass* teardown = teardown_of(object);
+    if (!teardown)
+    {
+        free_object(object);
+        return;
+    }
+    const OBTypeRef below = tTeardown;
+    begin_teardown(object, teardown);
+    while (tTeardown != below)
+    {
+        const OBTypeRef container = tTeardown;
+        const OB::TeardownClass* current = teardown_of(container);
+        OB::ValueRelease next{};
+        if (!current->next(container, next))
+        {
+            tTeardown = current->state(container)->outer;
+            free_object(container);
+            continue;
+        }
+        if (next.release != OB::type_release)
+            next.release(next.allocator, next.value);
+        else if (drop_reference(next.value))
+        {
+            if (const OB::TeardownClass* inner = teardown_of(next.value))
+                begin_teardown(next.value, inner);
+            else
+                free_object(next.value);
+        }
+    }
+}
+
 } // namespace
 
 namespace OB
@@ -148,23 +230,8 @@ OBTypeRef OBRetain(OBTypeRef object)
 
 void OBRelease(OBTypeRef object)
 {
-    if (!object)
-        return;
-    uint32_t* count = references_of(object);
-    uint32_t old = __atomic_load_n(count, __ATOMIC_RELAXED);
-    for (;;)
-    {
-        if (old == OB::kImmortal || old == 0)
-            return;
-        if (__atomic_compare_exchange_n(count, &old, old - 1, true, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
-            break;
-    }
-    if (old != 1)
-        return;
-    const OBRuntimeClassRecord* record = class_of(object);
-    if (record && record->finalize)
-        record->finalize(object);
-    OB::deallocate(static_cast<OBAllocatorRef>(OB::base_of(object)->_allocator), const_cast<void*>(object));
+    if (drop_reference(object))
+        release_last(object);
 }
 
 OBTypeID OBGetTypeID(OBTypeRef object)

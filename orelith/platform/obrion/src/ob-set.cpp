@@ -2,6 +2,7 @@
 
 #include "ob-hash-store.h"
 
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -14,6 +15,10 @@ struct SetBody
 {
     OB::KeyCallBacks callBacks;
     Values values;
+    // The values of a set whose last reference went, released one at a time.
+    OB::Teardown teardown;
+    std::optional<Values> doomed;
+    Values::iterator nextDoomed;
 
     explicit SetBody(const OBSetCallBacks* given) : values(8, OB::KeyHash{&callBacks}, OB::KeyEqual{&callBacks})
     {
@@ -43,8 +48,32 @@ void release_values(OBTypeRef set)
             b->callBacks.release(OBGetAllocator(set), value);
 }
 
+OB::Teardown* set_teardown_state(OBTypeRef set)
+{
+    return &body(set)->teardown;
+}
+
+void set_teardown_begin(OBTypeRef set)
+{
+    SetBody* b = body(set);
+    // A move allocates nothing.
+    b->doomed.emplace(std::move(b->values));
+    b->values.clear();
+    b->nextDoomed = b->doomed->begin();
+}
+
+bool set_teardown_next(OBTypeRef set, OB::ValueRelease& next)
+{
+    SetBody* b = body(set);
+    if (!b->callBacks.release || b->nextDoomed == b->doomed->end())
+        return false;
+    next = {b->callBacks.release, OBGetAllocator(set), *b->nextDoomed++};
+    return true;
+}
+
 void set_finalize(OBTypeRef object)
 {
+    // Values a release callback added during the teardown.
     release_values(object);
     OB::destroy_body<SetBody>(object);
 }
@@ -72,6 +101,7 @@ namespace OB
 {
 
 const OBRuntimeClassRecord kSetClass = {0, "OBSet", nullptr, nullptr, set_finalize, set_equal, set_hash, nullptr, nullptr};
+const TeardownClass kSetTeardown = {set_teardown_state, set_teardown_begin, set_teardown_next};
 
 } // namespace OB
 
