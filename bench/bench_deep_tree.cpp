@@ -6,15 +6,20 @@
 // build (each new layer goes under the deepest so far), bare and with a label on every level (so
 // that what joins is a small tree rather than a leaf), against its peer, the same chain built from
 // the bottom. Prints the ratios at the end: deep against 10 times less deep (linear when near 10),
-// 1 MB thread against the unlimited stack, and top-down against bottom-up building.
+// 1 MB thread against the unlimited stack, and top-down against bottom-up building. Last, the
+// conversion of animation groups nested 10,000 and 100,000 levels deep into render animations,
+// against its peer, one group holding as many empty groups side by side.
 
 #include "ratio_reporter.h"
 #include "../orelith/tests/support/deep-tree.h"
 
 #include <Dravia/DRColor.h>
+#include <Obrion/OBArray.h>
+#include <Orelith/TNRender.h>
 #include <Orelith/TNRenderContext.h>
 #include <Orelith/TNRenderOGL.h>
 #include <Orelith/TNRenderUpdate.h>
+#include <Orelith/TNXAnimation.h>
 #include <Orelith/TNXContext.h>
 #include <Orelith/TNXLayer.h>
 #include <Orelith/TNXLayerAppearance.h>
@@ -140,11 +145,73 @@ void DeepTreeBuildBottomUpPeer(benchmark::State &state)
     build(state, DeepTree::chain);
 }
 
+// A group holding the given animations (one reference).
+TNXAnimationRef group_of(const std::vector<const void *> &animations)
+{
+    TNXAnimationRef group = TNXAnimationCreate(kTNXAnimationGroup);
+    OBArrayRef array = OBArrayCreate(nullptr, const_cast<const void **>(animations.data()), OBIndex(animations.size()),
+                                     &kOBTypeArrayCallBacks);
+    TNXAnimationSetAnimations(group, array);
+    OBRelease(array);
+    return group;
+}
+
+// Groups nested depth levels deep, an empty group at the bottom.
+TNXAnimationRef nested_groups(int depth)
+{
+    TNXAnimationRef group = TNXAnimationCreate(kTNXAnimationGroup);
+    for (int i = 0; i < depth; ++i) {
+        TNXAnimationRef outer = group_of({group});
+        OBRelease(group);
+        group = outer;
+    }
+    return group;
+}
+
+// One group holding depth empty groups.
+TNXAnimationRef flat_groups(int depth)
+{
+    std::vector<const void *> empty;
+    for (int i = 0; i < depth; ++i)
+        empty.push_back(TNXAnimationCreate(kTNXAnimationGroup));
+    TNXAnimationRef group = group_of(empty);
+    for (const void *g : empty)
+        OBRelease(g);
+    return group;
+}
+
+void convert(benchmark::State &state, TNXAnimationRef (*make)(int))
+{
+    TNXAnimationRef group = make(int(state.range(0)));
+    for (auto _ : state) {
+        void *render = TNXAnimationCopyRenderAnimation(group);
+        state.PauseTiming();
+        if (!render)
+            state.SkipWithError("no render animation");
+        TNRenderRelease(render);
+        state.ResumeTiming();
+    }
+    OBRelease(group);
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+void DeepTreeConvertNestedGroups(benchmark::State &state)
+{
+    convert(state, nested_groups);
+}
+
+void DeepTreeConvertFlatGroupsPeer(benchmark::State &state)
+{
+    convert(state, flat_groups);
+}
+
 BENCHMARK(DeepTreeBuildTopDown)->Arg(10000)->Arg(40000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DeepTreeBuildTopDownDecorated)->Arg(10000)->Arg(40000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DeepTreeBuildBottomUpPeer)->Arg(10000)->Arg(40000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DeepTreeOneMegabyteThread)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(DeepTreeWholeStackPeer)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(DeepTreeConvertNestedGroups)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DeepTreeConvertFlatGroupsPeer)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -186,6 +253,15 @@ int main(int argc, char **argv)
     if (decorated_small > 0 && decorated_deep > 0)
         std::printf("Building 100,000 labelled levels from the top against 10,000: ratio %.2f (10 times deeper)\n",
                     decorated_deep / decorated_small);
+    const double nested_small = reporter.nanoseconds("DeepTreeConvertNestedGroups/10000/real_time");
+    const double nested_deep = reporter.nanoseconds("DeepTreeConvertNestedGroups/100000/real_time");
+    const double flat_deep = reporter.nanoseconds("DeepTreeConvertFlatGroupsPeer/100000/real_time");
+    if (nested_small > 0 && nested_deep > 0)
+        std::printf("Converting groups nested 100,000 levels against 10,000: %.1f ms against %.1f ms, ratio %.2f "
+                    "(10 times deeper)\n", nested_deep / 1e6, nested_small / 1e6, nested_deep / nested_small);
+    if (nested_deep > 0 && flat_deep > 0)
+        std::printf("Converting 100,000 groups nested against side by side: %.1f ms against %.1f ms, ratio %.2f\n",
+                    nested_deep / 1e6, flat_deep / 1e6, nested_deep / flat_deep);
     benchmark::Shutdown();
     return 0;
 }

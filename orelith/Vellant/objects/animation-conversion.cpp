@@ -39,21 +39,69 @@ constexpr uint16_t kConvertedAnimationFlags = 0x10 | 0x20;
 constexpr uint16_t kRotateAuto = 0x80, kRotateAutoReverse = 0x100;
 constexpr float kLinearCurve[4] = {0, 0, 1, 1};
 
-// The groups being converted on this thread, innermost first: a group met again inside itself is
-// an empty slot, not an endless recursion.
+// This thread's mark on the groups it converts: the address of a thread-local is unique among the
+// threads that live, and a thread never ends inside a conversion.
+thread_local char conversion_thread = 0;
+thread_local uint64_t conversion_check_steps = 0;
+
+// The groups being converted on this thread that another thread had marked first (a host using a
+// group from two threads at once), innermost first. Empty as long as each group is used from one
+// thread at a time.
 struct GroupInConversion {
     const TNXAnimation *group;
     const GroupInConversion *outer;
 };
-thread_local const GroupInConversion *groups_in_conversion = nullptr;
+thread_local const GroupInConversion *groups_marked_elsewhere = nullptr;
 
+// True when the group is being converted on this thread: a group met again inside itself is an
+// empty slot, not an endless recursion.
 bool conversion_is_converting(const TNXAnimation *group)
 {
-    for (const GroupInConversion *g = groups_in_conversion; g; g = g->outer)
+    ++conversion_check_steps;
+    if (__atomic_load_n(&group->converting_thread, __ATOMIC_RELAXED) == &conversion_thread)
+        return true;
+    for (const GroupInConversion *g = groups_marked_elsewhere; g; g = g->outer) {
+        ++conversion_check_steps;
         if (g->group == group)
             return true;
+    }
     return false;
 }
+
+// Marks a group as being converted on this thread for the lifetime of the conversion.
+class ConversionMark {
+public:
+    explicit ConversionMark(const TNXAnimation *group) : _group(group), _frame{group, groups_marked_elsewhere}
+    {
+        const void *holder = nullptr;
+        if (__atomic_compare_exchange_n(&group->converting_thread, &holder, &conversion_thread, false,
+                                        __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+            _kind = kMarked;
+        else if (holder == &conversion_thread)
+            _kind = kMarkedOuter;   // an enclosing conversion of this thread holds the mark
+        else {
+            _kind = kListed;
+            groups_marked_elsewhere = &_frame;
+        }
+    }
+
+    ~ConversionMark()
+    {
+        if (_kind == kMarked)
+            __atomic_store_n(&_group->converting_thread, nullptr, __ATOMIC_RELAXED);
+        else if (_kind == kListed)
+            groups_marked_elsewhere = _frame.outer;
+    }
+
+    ConversionMark(const ConversionMark &) = delete;
+    ConversionMark &operator=(const ConversionMark &) = delete;
+
+private:
+    enum Kind { kMarked, kMarkedOuter, kListed };
+    const TNXAnimation *_group;
+    GroupInConversion _frame;
+    Kind _kind = kMarkedOuter;
+};
 
 bool conversion_is(OBTypeRef value, OBTypeID type)
 {
@@ -284,11 +332,11 @@ Render::Object *animation_copy_render_animation(const TNXAnimation *source)
     animation->set_timing(timing);
     Render::Object::unref(timing);
 
-    const GroupInConversion frame = {source, groups_in_conversion};
-    groups_in_conversion = &frame;
-    ConversionTarget target = {animation, source->animation_class};
-    TNAttributeListApply(source->attributes, conversion_entry, &target);
-    groups_in_conversion = frame.outer;
+    {
+        const ConversionMark mark(source);
+        ConversionTarget target = {animation, source->animation_class};
+        TNAttributeListApply(source->attributes, conversion_entry, &target);
+    }
 
     if (source->animation_class == Render::kTypeKeyframeAnimation) {
         auto *keyframes = static_cast<Render::KeyframeAnimation *>(animation);
@@ -296,6 +344,11 @@ Render::Object *animation_copy_render_animation(const TNXAnimation *source)
             keyframes->compute_paced_key_times();
     }
     return animation;
+}
+
+uint64_t animation_conversion_check_steps()
+{
+    return conversion_check_steps;
 }
 
 } // namespace TN

@@ -16,6 +16,9 @@ struct TNXAnimation {
     TNAttributeList *attributes;
     void *user_data;
     uint32_t flags;
+    // The thread converting this group into a render animation, while one does (its mark, a
+    // thread-local's address): a group met again inside its own conversion is a cycle.
+    mutable const void *converting_thread;
 };
 
 namespace TN {
@@ -26,6 +29,11 @@ class Object;
 // The render animation of an animation (one reference), or null when memory is short: flags,
 // timing and the properties its class reads, as the animation is now.
 Render::Object *animation_copy_render_animation(const TNXAnimation *animation);
+
+// The steps the conversions on this thread have taken to tell whether a group is already being
+// converted: one per check, whatever the depth of the groups, while the host uses each group from
+// one thread at a time. For tests.
+uint64_t animation_conversion_check_steps();
 
 enum : uint32_t {
     kAnimationEnabled = 0x1,

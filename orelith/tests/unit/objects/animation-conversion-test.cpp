@@ -219,6 +219,70 @@ TEST(AnimationConversion, GroupsKeepEmptySlotsAndNeverRecurse)
     OBRelease(group);
 }
 
+// Whether a group is already being converted is told in one step, whatever the depth: walking the
+// groups under conversion made nested groups cost the square of their depth (100,000 levels, five
+// billion steps).
+TEST(AnimationConversion, NestedGroupsTakeOneCheckStepPerLevel)
+{
+    constexpr int kDepth = 100000;
+    TNXAnimationRef group = TNXAnimationCreate(kTNXAnimationGroup);
+    for (int i = 0; i < kDepth; ++i) {
+        TNXAnimationRef outer = TNXAnimationCreate(kTNXAnimationGroup);
+        OBArrayRef animations = array_of({group});
+        TNXAnimationSetAnimations(outer, animations);
+        OBRelease(animations);
+        OBRelease(group);
+        group = outer;
+    }
+    const uint64_t before = animation_conversion_check_steps();
+    auto *render = convert<Render::GroupAnimation>(group);
+    const uint64_t steps = animation_conversion_check_steps() - before;
+    ASSERT_NE(render, nullptr);
+    EXPECT_EQ(steps, uint64_t(kDepth));
+    int levels = 1;
+    for (const Render::GroupAnimation *g = render; g->animations() && g->animations()->count() == 1; ++levels)
+        g = static_cast<const Render::GroupAnimation *>(g->animations()->get(0));
+    EXPECT_EQ(levels, kDepth + 1) << "every level is converted";
+    Render::Object::unref(render);
+    OBRelease(group);
+}
+
+// A group used by several threads at once (outside the objects' contract, but only read) is still
+// told apart from a cycle on each thread exactly.
+TEST(AnimationConversion, GroupsConvertedOnSeveralThreadsAtOnceStillFindTheirCycles)
+{
+    TNXAnimationRef group = TNXAnimationCreate(kTNXAnimationGroup);
+    TNXAnimationRef inner = TNXAnimationCreate(kTNXAnimationGroup);
+    OBArrayRef inner_children = array_of({group});
+    TNXAnimationSetAnimations(inner, inner_children);
+    OBArrayRef children = array_of({inner, group});
+    TNXAnimationSetAnimations(group, children);
+    constexpr int kThreads = 4, kRounds = 300;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < kRounds; ++round) {
+                auto *render = convert<Render::GroupAnimation>(group);
+                const Render::Array *slots = render ? render->animations() : nullptr;
+                const auto *nested = slots ? static_cast<const Render::GroupAnimation *>(slots->get(0)) : nullptr;
+                const bool right = nested && !slots->get(1) && nested->animations() &&
+                                   nested->animations()->count() == 1 && !nested->animations()->get(0);
+                wrong += right ? 0 : 1;
+                if (render)
+                    Render::Object::unref(render);
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(wrong, 0);
+    OBRelease(children);
+    OBRelease(inner_children);
+    TNXAnimationSetAnimations(group, nullptr);
+    OBRelease(inner);
+    OBRelease(group);
+}
+
 TEST(AnimationConversion, RacingThreadsGetOneSharedFunction)
 {
     constexpr int kThreads = 8;
