@@ -98,7 +98,8 @@ bool array_equal(OBTypeRef a, OBTypeRef b)
 {
     ArrayBody* x = body(a);
     ArrayBody* y = body(b);
-    if (x->values.size() != y->values.size())
+    const OB::NestingLevel level;
+    if (x->values.size() != y->values.size() || !level.inside_bound())
         return false;
     for (size_t i = 0; i < x->values.size(); ++i)
         if (!x->equal(x->values[i], y->values[i]))
@@ -114,6 +115,9 @@ OBHashCode array_hash(OBTypeRef object)
 OBStringRef array_description(OBTypeRef object)
 {
     ArrayBody* b = body(object);
+    const OB::NestingLevel level;
+    if (!level.inside_bound())
+        return OB::create_string_utf8(nullptr, "(...)");
     std::string text = "(";
     for (size_t i = 0; i < b->values.size(); ++i)
     {

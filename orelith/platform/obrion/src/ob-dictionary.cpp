@@ -198,7 +198,8 @@ bool dictionary_equal(OBTypeRef a, OBTypeRef b)
 {
     DictionaryBody* x = body(a);
     DictionaryBody* y = body(b);
-    if (x->map.size() != y->map.size())
+    const OB::NestingLevel level;
+    if (x->map.size() != y->map.size() || !level.inside_bound())
         return false;
     for (auto& entry : x->map)
     {
@@ -229,6 +230,9 @@ std::string describe(OBStringRef (*copyDescription)(const void*), const void* va
 OBStringRef dictionary_description(OBTypeRef object)
 {
     DictionaryBody* b = body(object);
+    const OB::NestingLevel level;
+    if (!level.inside_bound())
+        return OB::create_string_utf8(nullptr, "{...}");
     std::string text = "{";
     bool first = true;
     for (auto& entry : b->map)

@@ -142,6 +142,26 @@ extern const TeardownClass kArrayTeardown;
 extern const TeardownClass kDictionaryTeardown;
 extern const TeardownClass kSetTeardown;
 
+// The equality and description of a container recurse into its values. Containers nested more than
+// kMaxNesting levels inside the one compared or described are compared by identity and described as
+// "...", so that these calls use a bounded stack (tens of kilobytes) whatever the depth; counted per
+// thread, for the containers of every kind together.
+constexpr int kMaxNesting = 100;
+
+class NestingLevel
+{
+public:
+    NestingLevel();
+    ~NestingLevel();
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+    // False beyond kMaxNesting levels: the container is then not looked into.
+    bool inside_bound() const { return _counted; }
+
+private:
+    bool _counted;
+};
+
 // Strings.
 OBStringRef create_string_utf8(OBAllocatorRef allocator, std::string&& utf8);
 std::string_view string_bytes(OBStringRef string);   // a string's UTF-8 bytes (empty for null)

@@ -114,10 +114,24 @@ void release_last(OBTypeRef object)
     }
 }
 
+thread_local int tNesting = 0;
+
 } // namespace
 
 namespace OB
 {
+
+NestingLevel::NestingLevel() : _counted(tNesting < kMaxNesting)
+{
+    if (_counted)
+        ++tNesting;
+}
+
+NestingLevel::~NestingLevel()
+{
+    if (_counted)
+        --tNesting;
+}
 
 void make_immortal(OBTypeRef object)
 {

@@ -82,7 +82,8 @@ bool set_equal(OBTypeRef a, OBTypeRef b)
 {
     SetBody* x = body(a);
     SetBody* y = body(b);
-    if (x->values.size() != y->values.size())
+    const OB::NestingLevel level;
+    if (x->values.size() != y->values.size() || !level.inside_bound())
         return false;
     for (const void* value : x->values)
         if (y->values.find(value) == y->values.end())

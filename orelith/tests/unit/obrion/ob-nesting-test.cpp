@@ -185,3 +185,70 @@ TEST(ObNesting, ReleaseKeepsTheOrderOfARecursiveRelease)
     EXPECT_EQ(log, expected);
     gCallbackLog = nullptr;
 }
+
+namespace
+{
+
+// A chain of containers of the kinds in turn, depth levels deep, around a string of the given text.
+OBTypeRef chain(const std::vector<Kind>& kinds, int depth, const char* innermost)
+{
+    OBStringRef key = str("key");
+    OBTypeRef nested = str(innermost);
+    for (int level = 0; level < depth && nested; ++level)
+    {
+        OBTypeRef outer = wrap(kinds[size_t(level) % kinds.size()], nested, key);
+        OBRelease(nested);
+        nested = outer;
+    }
+    OBRelease(key);
+    return nested;
+}
+
+std::string description(OBTypeRef object)
+{
+    auto text = own(OBCopyDescription(object));
+    const char* bytes = OBStringGetCStringPtr(text, kOBStringEncodingUTF8);
+    return bytes ? bytes : "";
+}
+
+} // namespace
+
+// Comparing and describing nested containers looks a bounded number of levels deep: recursing
+// through every level crashed a 256 KB thread within the first thousand levels. Within the bound the
+// values are compared and described; deeper containers compare by identity and read "(...)".
+TEST(ObNesting, DeepContainersCompareAndDescribeOnASmallStack)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Kind> kinds;
+    };
+    const Case cases[] = {
+        {"arrays", {Kind::Array}},
+        {"dictionaries and sets among arrays", {Kind::Array, Kind::Dictionary, Kind::Set}},
+    };
+    constexpr int kShallow = 60, kDeep = 200000;
+    constexpr size_t kLevelsLookedInto = 100;
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(run_on_stack(kSmallStack, [&] {
+            auto one = own(chain(c.kinds, kShallow, "inside"));
+            auto same = own(chain(c.kinds, kShallow, "inside"));
+            auto other = own(chain(c.kinds, kShallow, "elsewhere"));
+            EXPECT_TRUE(OBEqual(one, same)) << c.name;
+            EXPECT_EQ(OBHash(one), OBHash(same)) << c.name;
+            EXPECT_FALSE(OBEqual(one, other)) << c.name;
+            if (c.kinds.size() == 1)
+                EXPECT_EQ(description(one), std::string(kShallow, '(') + "inside" + std::string(kShallow, ')'));
+
+            auto deep = own(chain(c.kinds, kDeep, "inside"));
+            auto deepSame = own(chain(c.kinds, kDeep, "inside"));
+            EXPECT_TRUE(OBEqual(deep, deep)) << c.name;
+            EXPECT_FALSE(OBEqual(deep, deepSame)) << c.name << ": compared by identity below the bound";
+            const std::string text = description(deep);
+            if (c.kinds.size() == 1)
+                EXPECT_EQ(text, std::string(kLevelsLookedInto, '(') + "(...)" + std::string(kLevelsLookedInto, ')'));
+            EXPECT_LT(text.size(), size_t(10000)) << c.name;
+        })) << c.name;
+    }
+}

@@ -10,7 +10,15 @@
  * Memory that cannot be had (a count or length no allocator can give included) is a failure like
  * any other: a Create or Copy function gives null, a change leaves its object as it was, an Apply
  * function visits nothing, and no C++ exception ever reaches the caller. A last release needs no
- * memory. */
+ * memory.
+ *
+ * Containers (arrays, dictionaries, sets) nest to any depth. The last release of a container
+ * releases its values without recursing, so it takes a few hundred bytes of the caller's stack
+ * however deep its containers nest (a host's own release callbacks and other classes' finalizers
+ * take what they take); the values are released in their container's order, each value's own
+ * values before the next value, while the container is still there and already empty. OBEqual
+ * and OBCopyDescription look into containers down to 100 levels of containers nested inside the
+ * one given: deeper containers compare by identity and are described as "(...)" or "{...}". */
 
 #include <stdarg.h>
 #include <stdbool.h>
