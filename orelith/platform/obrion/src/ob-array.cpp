@@ -2,7 +2,6 @@
 
 #include "ob-internal.h"
 
-#include <cstdio>
 #include <vector>
 
 namespace
@@ -114,28 +113,8 @@ OBHashCode array_hash(OBTypeRef object)
 
 OBStringRef array_description(OBTypeRef object)
 {
-    ArrayBody* b = body(object);
-    const OB::NestingLevel level;
-    if (!level.inside_bound())
-        return OB::create_string_utf8(nullptr, "(...)");
-    std::string text = "(";
-    for (size_t i = 0; i < b->values.size(); ++i)
-    {
-        if (i > 0)
-            text += ", ";
-        if (b->callBacks.copyDescription)
-        {
-            OB::Owned item(b->callBacks.copyDescription(b->values[i]));
-            text += OB::string_bytes(static_cast<OBStringRef>(item.get()));
-        }
-        else
-        {
-            char pointer[32];
-            std::snprintf(pointer, sizeof pointer, "%p", b->values[i]);
-            text += pointer;
-        }
-    }
-    text += ")";
+    std::string text;
+    OB::append_array_description(text, object);
     return OB::create_string_utf8(nullptr, std::move(text));
 }
 
@@ -170,6 +149,25 @@ namespace OB
 
 const OBRuntimeClassRecord kArrayClass = {
     0, "OBArray", nullptr, nullptr, array_finalize, array_equal, array_hash, nullptr, array_description};
+
+void append_array_description(std::string& text, OBTypeRef array)
+{
+    ArrayBody* b = body(array);
+    const NestingLevel level;
+    if (!level.inside_bound())
+    {
+        text += "(...)";
+        return;
+    }
+    text += "(";
+    for (size_t i = 0; i < b->values.size(); ++i)
+    {
+        if (i > 0)
+            text += ", ";
+        append_description(text, b->callBacks.copyDescription, b->values[i]);
+    }
+    text += ")";
+}
 
 const TeardownClass kArrayTeardown = {array_teardown_state, array_teardown_begin, array_teardown_next};
 

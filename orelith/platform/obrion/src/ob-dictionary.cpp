@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <new>
 #include <optional>
 #include <unordered_map>
@@ -215,33 +214,10 @@ OBHashCode dictionary_hash(OBTypeRef object)
     return static_cast<OBHashCode>(body(object)->map.size());
 }
 
-std::string describe(OBStringRef (*copyDescription)(const void*), const void* value)
-{
-    if (copyDescription)
-    {
-        OB::Owned text(copyDescription(value));
-        return std::string(OB::string_bytes(static_cast<OBStringRef>(text.get())));
-    }
-    char pointer[32];
-    std::snprintf(pointer, sizeof pointer, "%p", value);
-    return pointer;
-}
-
 OBStringRef dictionary_description(OBTypeRef object)
 {
-    DictionaryBody* b = body(object);
-    const OB::NestingLevel level;
-    if (!level.inside_bound())
-        return OB::create_string_utf8(nullptr, "{...}");
-    std::string text = "{";
-    bool first = true;
-    for (auto& entry : b->map)
-    {
-        text += first ? "" : ", ";
-        first = false;
-        text += describe(b->keys.copyDescription, entry.first) + " = " + describe(b->values.copyDescription, entry.second);
-    }
-    text += "}";
+    std::string text;
+    OB::append_dictionary_description(text, object);
     return OB::create_string_utf8(nullptr, std::move(text));
 }
 
@@ -297,6 +273,28 @@ namespace OB
 
 const OBRuntimeClassRecord kDictionaryClass = {
     0, "OBDictionary", nullptr, nullptr, dictionary_finalize, dictionary_equal, dictionary_hash, nullptr, dictionary_description};
+void append_dictionary_description(std::string& text, OBTypeRef dictionary)
+{
+    DictionaryBody* b = body(dictionary);
+    const NestingLevel level;
+    if (!level.inside_bound())
+    {
+        text += "{...}";
+        return;
+    }
+    text += "{";
+    bool first = true;
+    for (auto& entry : b->map)
+    {
+        text += first ? "" : ", ";
+        first = false;
+        append_description(text, b->keys.copyDescription, entry.first);
+        text += " = ";
+        append_description(text, b->values.copyDescription, entry.second);
+    }
+    text += "}";
+}
+
 const TeardownClass kDictionaryTeardown = {dictionary_teardown_state, dictionary_teardown_begin, dictionary_teardown_next};
 
 OBDictionaryRef create_empty_dictionary(OBAllocatorRef allocator)

@@ -166,6 +166,12 @@ private:
 OBStringRef create_string_utf8(OBAllocatorRef allocator, std::string&& utf8);
 std::string_view string_bytes(OBStringRef string);   // a string's UTF-8 bytes (empty for null)
 std::string description_of(OBTypeRef object);
+// Appends the text copyDescription gives for value, or the value's address without a callback.
+// Arrays and dictionaries described by OBCopyDescription are written in place by the two calls
+// below, so that a level of nesting costs two small frames and no string of its own.
+void append_description(std::string& text, OBStringRef (*copyDescription)(const void*), const void* value);
+void append_array_description(std::string& text, OBTypeRef array);
+void append_dictionary_description(std::string& text, OBTypeRef dictionary);
 // Appends a printf-style format; %@ inserts descriptions.
 void append_format(std::string& out, const char* format, va_list arguments);
 
