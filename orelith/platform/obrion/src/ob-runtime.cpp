@@ -114,6 +114,7 @@ void release_last(OBTypeRef object)
     }
 }
 
+// The containers this thread is comparing or describing, one inside the other (OB::NestingLevel).
 thread_local int tNesting = 0;
 
 } // namespace
