@@ -97,8 +97,7 @@ bool array_equal(OBTypeRef a, OBTypeRef b)
 {
     ArrayBody* x = body(a);
     ArrayBody* y = body(b);
-    const OB::NestingLevel level;
-    if (x->values.size() != y->values.size() || !level.inside_bound())
+    if (x->values.size() != y->values.size())
         return false;
     for (size_t i = 0; i < x->values.size(); ++i)
         if (!x->equal(x->values[i], y->values[i]))

@@ -197,8 +197,7 @@ bool dictionary_equal(OBTypeRef a, OBTypeRef b)
 {
     DictionaryBody* x = body(a);
     DictionaryBody* y = body(b);
-    const OB::NestingLevel level;
-    if (x->map.size() != y->map.size() || !level.inside_bound())
+    if (x->map.size() != y->map.size())
         return false;
     for (auto& entry : x->map)
     {

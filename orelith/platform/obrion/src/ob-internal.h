@@ -142,10 +142,10 @@ extern const TeardownClass kArrayTeardown;
 extern const TeardownClass kDictionaryTeardown;
 extern const TeardownClass kSetTeardown;
 
-// The equality and description of a container recurse into its values. Containers nested more than
-// kMaxNesting levels inside the one compared or described are compared by identity and described as
-// "...", so that these calls use a bounded stack (tens of kilobytes) whatever the depth; counted per
-// thread, for the containers of every kind together.
+// The description of a container recurses into its values. Containers nested more than kMaxNesting
+// levels inside the one described are described as "...", so that a description uses a bounded
+// stack (tens of kilobytes) whatever the depth; counted per thread, for the containers of every
+// kind together. Equality stays exact at every depth: a host may rely on it.
 constexpr int kMaxNesting = 100;
 
 class NestingLevel

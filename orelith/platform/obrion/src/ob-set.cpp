@@ -82,8 +82,7 @@ bool set_equal(OBTypeRef a, OBTypeRef b)
 {
     SetBody* x = body(a);
     SetBody* y = body(b);
-    const OB::NestingLevel level;
-    if (x->values.size() != y->values.size() || !level.inside_bound())
+    if (x->values.size() != y->values.size())
         return false;
     for (const void* value : x->values)
         if (y->values.find(value) == y->values.end())

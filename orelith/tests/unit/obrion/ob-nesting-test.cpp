@@ -213,10 +213,10 @@ std::string description(OBTypeRef object)
 
 } // namespace
 
-// Comparing and describing nested containers looks a bounded number of levels deep: recursing
-// through every level crashed a 256 KB thread within the first thousand levels. Within the bound the
-// values are compared and described; deeper containers compare by identity and read "(...)".
-TEST(ObNesting, DeepContainersCompareAndDescribeOnASmallStack)
+// Describing nested containers looks a bounded number of levels deep: recursing through every level
+// crashed a 256 KB thread within the first thousand levels. Within the bound the values are
+// described; deeper containers read "(...)". Equality stays exact at every depth.
+TEST(ObNesting, DeepContainersAreDescribedOnASmallStackAndCompareExactly)
 {
     struct Case
     {
@@ -242,13 +242,21 @@ TEST(ObNesting, DeepContainersCompareAndDescribeOnASmallStack)
                 EXPECT_EQ(description(one), std::string(kShallow, '(') + "inside" + std::string(kShallow, ')'));
 
             auto deep = own(chain(c.kinds, kDeep, "inside"));
-            auto deepSame = own(chain(c.kinds, kDeep, "inside"));
             EXPECT_TRUE(OBEqual(deep, deep)) << c.name;
-            EXPECT_FALSE(OBEqual(deep, deepSame)) << c.name << ": compared by identity below the bound";
             const std::string text = description(deep);
             if (c.kinds.size() == 1)
                 EXPECT_EQ(text, std::string(kLevelsLookedInto, '(') + "(...)" + std::string(kLevelsLookedInto, ')'));
             EXPECT_LT(text.size(), size_t(10000)) << c.name;
         })) << c.name;
+
+        // Equality looks into every level: chains deeper than a description shows still compare
+        // by what they hold (on this thread's own stack, a frame a level).
+        constexpr int kBeyondTheDescription = 2000;
+        auto deep = own(chain(c.kinds, kBeyondTheDescription, "inside"));
+        auto deepSame = own(chain(c.kinds, kBeyondTheDescription, "inside"));
+        auto deepOther = own(chain(c.kinds, kBeyondTheDescription, "elsewhere"));
+        EXPECT_TRUE(OBEqual(deep, deepSame)) << c.name;
+        EXPECT_EQ(OBHash(deep), OBHash(deepSame)) << c.name;
+        EXPECT_FALSE(OBEqual(deep, deepOther)) << c.name;
     }
 }

@@ -16,9 +16,11 @@
  * releases its values without recursing, so it takes a few hundred bytes of the caller's stack
  * however deep its containers nest (a host's own release callbacks and other classes' finalizers
  * take what they take); the values are released in their container's order, each value's own
- * values before the next value, while the container is still there and already empty. OBEqual
- * and OBCopyDescription look into containers down to 100 levels of containers nested inside the
- * one given: deeper containers compare by identity and are described as "(...)" or "{...}". */
+ * values before the next value, while the container is still there and already empty.
+ * OBCopyDescription looks into containers down to 100 levels of containers nested inside the one
+ * given (deeper containers are described as "(...)" or "{...}"), so it too takes a bounded stack.
+ * OBEqual compares containers exactly at any depth, one stack frame of a few hundred bytes for
+ * each level of nesting it goes down. */
 
 #include <stdarg.h>
 #include <stdbool.h>
