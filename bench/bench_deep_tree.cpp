@@ -78,13 +78,20 @@ void DeepTreeWholeStackPeer(benchmark::State &state)
     run(state, kWholeStack);
 }
 
-// The chain of DeepTree::chain, built from the root down.
-TNXLayerRef top_down_chain(int depth)
+// The chain of DeepTree::chain, built from the root down. Labelled, each level is given a label of
+// its own (a small sublayer) before it joins: the new level brings a tree of two layers rather than
+// a leaf.
+TNXLayerRef chain_from_the_top(int depth, bool labelled)
 {
     TNXLayerRef root = DeepTree::square(kSide, DRColorCreateGenericRGB(1, 1, 1, 1));
     TNXLayerRef deepest = root;
     for (int i = 0; i < depth; ++i) {
         TNXLayerRef level = DeepTree::square(kSide, nullptr);
+        if (labelled) {
+            TNXLayerRef label = DeepTree::square(8, nullptr);
+            TNXLayerInsertSublayer(level, label, 0);
+            OBRelease(label);
+        }
         TNXLayerInsertSublayer(deepest, level, 0);
         OBRelease(level);
         deepest = level;
@@ -94,27 +101,8 @@ TNXLayerRef top_down_chain(int depth)
     OBRelease(foot);
     return root;
 }
-
-// The same chain, each level given a label of its own (a small sublayer) before it joins: the
-// new level brings a tree of two layers rather than a leaf.
-TNXLayerRef top_down_decorated_chain(int depth)
-{
-    TNXLayerRef root = DeepTree::square(kSide, DRColorCreateGenericRGB(1, 1, 1, 1));
-    TNXLayerRef deepest = root;
-    for (int i = 0; i < depth; ++i) {
-        TNXLayerRef level = DeepTree::square(kSide, nullptr);
-        TNXLayerRef label = DeepTree::square(8, nullptr);
-        TNXLayerInsertSublayer(level, label, 0);
-        OBRelease(label);
-        TNXLayerInsertSublayer(deepest, level, 0);
-        OBRelease(level);
-        deepest = level;
-    }
-    TNXLayerRef foot = DeepTree::square(16, DRColorCreateGenericRGB(1, 0, 0, 1));
-    TNXLayerInsertSublayer(deepest, foot, 0);
-    OBRelease(foot);
-    return root;
-}
+TNXLayerRef top_down_chain(int depth) { return chain_from_the_top(depth, false); }
+TNXLayerRef top_down_decorated_chain(int depth) { return chain_from_the_top(depth, true); }
 
 void build(benchmark::State &state, TNXLayerRef (*make)(int))
 {

@@ -80,24 +80,8 @@ struct EditOnScreen
 
     void click (ModeEdit::ButtonId id) { FerrovelTest::clickThroughPeer (mode.getButton (id)); }
 
-    /** Waits until the picture on screen is the frame whose time holds the movie's position. The
-        movie's limited-range luma is shown as full-range grey. */
-    ::testing::AssertionResult showsFrameAtPosition()
-    {
-        auto& movie = editMovie();
-        const int frame = (int) std::floor (movie.getPosition() * 30.0 + 1.0e-9);
-        const double grey = (MovieFixtures::lumaOfFrame (frame) - 16) * 255.0 / 219.0;
-        int seen = -1;
-        const bool shown = waitFor ([&movie, grey, &seen]
-        {
-            const Image snapshot = movie.createComponentSnapshot (movie.getLocalBounds());
-            seen = snapshot.getPixelAt (snapshot.getWidth() / 2, snapshot.getHeight() / 2).getGreen();
-            return std::abs (seen - grey) <= 3.0;
-        });
-        if (shown)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "frame " << frame << " is grey " << grey << ", the screen shows " << seen;
-    }
+    /** Waits until the picture on screen is the frame whose time holds the movie's position. */
+    ::testing::AssertionResult showsFrameAtPosition() { return MovieTest::showsFrameAtPosition (editMovie(), 30.0); }
 
     MovaraComponent& editMovie() { return mode.getMovie(); }
 

@@ -6,6 +6,9 @@
 
 #include "media/movie/MovaraComponent.h"
 #include "platform/movie/MovieControl.h"
+#include "unit/MovieFixtures.h"
+
+#include <cmath>
 
 namespace MovieTest
 {
@@ -23,6 +26,25 @@ bool waitFor (Condition condition, int boundMs = 20000)
         MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
     return true;
+}
+
+/** Waits until the picture on screen is the frame whose time holds the movie's position. The
+    fixtures' frames tell their number by their brightness: limited-range luma, shown as full-range
+    grey. */
+inline ::testing::AssertionResult showsFrameAtPosition (MovaraComponent& movie, double framesPerSecond)
+{
+    const int frame = (int) std::floor (movie.getPosition() * framesPerSecond + 1.0e-9);
+    const double grey = (MovieFixtures::lumaOfFrame (frame) - 16) * 255.0 / 219.0;
+    int seen = -1;
+    const bool shown = waitFor ([&movie, grey, &seen]
+    {
+        const Image snapshot = movie.createComponentSnapshot (movie.getLocalBounds());
+        seen = snapshot.getPixelAt (snapshot.getWidth() / 2, snapshot.getHeight() / 2).getGreen();
+        return std::abs (seen - grey) <= 3.0;
+    });
+    if (shown)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "frame " << frame << " is grey " << grey << ", the screen shows " << seen;
 }
 
 /** A real window on the screen that holds the component under test. */

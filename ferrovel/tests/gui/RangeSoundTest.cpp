@@ -107,38 +107,35 @@ struct EditOnScreen
     ~EditOnScreen() { mode.setVisible (false); }
 
     /** Waits until the picture on screen is the frame whose time holds the movie's position. */
-    ::testing::AssertionResult showsFrameAtPosition()
-    {
-        auto& movie = mode.getMovie();
-        const int frame = (int) std::floor (movie.getPosition() * framesPerSecond + 1.0e-9);
-        const double grey = (MovieFixtures::lumaOfFrame (frame) - 16) * 255.0 / 219.0;
-        int seen = -1;
-        const bool shown = waitFor ([&movie, grey, &seen]
-        {
-            const Image snapshot = movie.createComponentSnapshot (movie.getLocalBounds());
-            seen = snapshot.getPixelAt (snapshot.getWidth() / 2, snapshot.getHeight() / 2).getGreen();
-            return std::abs (seen - grey) <= 3.0;
-        });
-        if (shown)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "frame " << frame << " is grey " << grey << ", the screen shows " << seen;
-    }
+    ::testing::AssertionResult showsFrameAtPosition() { return MovieTest::showsFrameAtPosition (mode.getMovie(), framesPerSecond); }
 
     Component holder;
     UnsetRequestListener requests;
     ModeEdit mode;
     FerrovelTest::TestWindow window { holder, 700, 500 };
 };
+
+/** The edit mode showing the tone movie in a real window, loaded, its sound going to a recording
+    device in place of the sound card. */
+class RangeSound : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Movara::SoundOutput::setDeviceTypeMaker ([r = recording] { return FerrovelTest::makeRecordingDeviceType (r); });
+        screen = std::make_unique<EditOnScreen> (toneMovie());
+        screen->mode.setVisible (true);
+        ASSERT_TRUE (waitFor ([this] { return screen->mode.isLoaded(); }));
+    }
+
+    std::shared_ptr<SoundRecording> recording = std::make_shared<SoundRecording> (sampleRate);
+    std::unique_ptr<EditOnScreen> screen;
+};
 } // namespace
 
-TEST (RangeSound, PlayingTheRangeGivesTheSoundOutputNothingPastTheEndMarker)
+TEST_F (RangeSound, PlayingTheRangeGivesTheSoundOutputNothingPastTheEndMarker)
 {
-    auto recording = std::make_shared<SoundRecording> (sampleRate);
-    Movara::SoundOutput::setDeviceTypeMaker ([recording] { return FerrovelTest::makeRecordingDeviceType (recording); });
-
-    EditOnScreen s (toneMovie());
-    s.mode.setVisible (true);
-    ASSERT_TRUE (waitFor ([&s] { return s.mode.isLoaded(); }));
+    auto& s = *screen;
     auto& movie = s.mode.getMovie();
     s.mode.getMarkers().setRange (startMarker, endMarker);
 
@@ -170,14 +167,9 @@ TEST (RangeSound, PlayingTheRangeGivesTheSoundOutputNothingPastTheEndMarker)
     EXPECT_TRUE (s.showsFrameAtPosition());
 }
 
-TEST (RangeSound, MovingTheEndMarkerBackWhileTheRangePlaysStopsTheSoundAtItsNewPlace)
+TEST_F (RangeSound, MovingTheEndMarkerBackWhileTheRangePlaysStopsTheSoundAtItsNewPlace)
 {
-    auto recording = std::make_shared<SoundRecording> (sampleRate);
-    Movara::SoundOutput::setDeviceTypeMaker ([recording] { return FerrovelTest::makeRecordingDeviceType (recording); });
-
-    EditOnScreen s (toneMovie());
-    s.mode.setVisible (true);
-    ASSERT_TRUE (waitFor ([&s] { return s.mode.isLoaded(); }));
+    auto& s = *screen;
     auto& movie = s.mode.getMovie();
     s.mode.getMarkers().setRange (startMarker, endMarker + 10000);
 

@@ -1,3 +1,4 @@
+#include "support/CopyTemporaries.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "shell/settings/AppFolders.h"
@@ -148,6 +149,31 @@ protected:
     {
         const auto windows = waitForStartedMainWindows (1);
         return windows.empty() ? X11Windows::Found { 0, 0, 0 } : windows.front();
+    }
+
+    /** How a start that is meant to end with a message box went. */
+    struct EndedStart
+    {
+        bool ended = false, told = false, windowShown = false;
+    };
+
+    /** Waits until the program has ended, closing the first box titled "Ferrovel" it shows (as a
+        user would) and noting whether a splash or main window ever showed. */
+    static EndedStart waitForAnEndAfterABox (Program& program)
+    {
+        EndedStart start;
+        start.ended = waitFor ([&]
+        {
+            start.windowShown = start.windowShown || splashIsShown() || ! findMainWindows().empty();
+            const auto boxes = X11Windows::find ("Ferrovel", 100, 50);
+            if (! start.told && ! boxes.empty())
+            {
+                start.told = true;
+                X11Windows::requestClose (boxes.front().window);
+            }
+            return program.hasExited();
+        });
+        return start;
     }
 
     static void expectSettingsWritten()
@@ -388,23 +414,12 @@ TEST_F (FerrovelProgram, AnUnsafeLockFolderIsToldAndTheStartEnds)
     Program program;
     ASSERT_TRUE (program.started);
 
-    bool told = false, windowShown = false;
-    const bool ended = waitFor ([&]
-    {
-        windowShown = windowShown || splashIsShown() || ! findMainWindows().empty();
-        const auto boxes = X11Windows::find ("Ferrovel", 100, 50);
-        if (! told && ! boxes.empty())
-        {
-            told = true;
-            X11Windows::requestClose (boxes.front().window);
-        }
-        return program.hasExited();
-    });
+    const auto start = waitForAnEndAfterABox (program);
 
     chmod (lockFolder.getFullPathName().toRawUTF8(), S_IRWXU);
-    ASSERT_TRUE (ended) << "the program did not end";
-    EXPECT_TRUE (told) << "no message about the lock folder";
-    EXPECT_FALSE (windowShown);
+    ASSERT_TRUE (start.ended) << "the program did not end";
+    EXPECT_TRUE (start.told) << "no message about the lock folder";
+    EXPECT_FALSE (start.windowShown);
     EXPECT_TRUE (program.exitedWith (1));
     EXPECT_FALSE (settingFile().exists());
     EXPECT_FALSE (lockFolder.getChildFile ("Ferrovel.lock").exists());
@@ -458,23 +473,12 @@ TEST_F (FerrovelProgram, ALockFileThatCannotBePutInPlaceIsToldAndTheStartEnds)
     Program program ({}, {}, asAUser);
     ASSERT_TRUE (program.started);
 
-    bool told = false, windowShown = false;
-    const bool ended = waitFor ([&]
-    {
-        windowShown = windowShown || splashIsShown() || ! findMainWindows().empty();
-        const auto boxes = X11Windows::find ("Ferrovel", 100, 50);
-        if (! told && ! boxes.empty())
-        {
-            told = true;
-            X11Windows::requestClose (boxes.front().window);
-        }
-        return program.hasExited();
-    });
+    const auto start = waitForAnEndAfterABox (program);
 
     chmod (folder.getFullPathName().toRawUTF8(), S_IRWXU);
-    ASSERT_TRUE (ended) << "the program did not end";
-    EXPECT_TRUE (told) << "no message about the lock file";
-    EXPECT_FALSE (windowShown);
+    ASSERT_TRUE (start.ended) << "the program did not end";
+    EXPECT_TRUE (start.told) << "no message about the lock file";
+    EXPECT_FALSE (start.windowShown);
     EXPECT_TRUE (program.exitedWith (1));
     EXPECT_FALSE (settingFile().exists());
     EXPECT_TRUE (lockFile().isSymbolicLink());
@@ -531,14 +535,7 @@ TEST_F (FerrovelProgram, TermAndHangUpWhileAMessageBoxWaitsQuitThroughTheNormalS
 
 namespace
 {
-/** The copy temporaries lying in the folder. */
-int countCopyTemporaries (const File& folder)
-{
-    int count = 0;
-    for (const auto& f : folder.findChildFiles (File::findFiles, false, "*"))
-        count += FileTransfer::isCopyTemporary (f) ? 1 : 0;
-    return count;
-}
+using FerrovelTest::countCopyTemporaries;
 
 /** A recorder attached at "/media/user/REC" of a device tree the program reads
     (FERROVEL_DEVICE_ROOT), with one large recording in its first session folder. */

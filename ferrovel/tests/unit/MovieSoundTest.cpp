@@ -21,6 +21,21 @@ AudioBuffer<float> pull (MovieSound& sound, int samples)
     return buffer;
 }
 
+/** Writes a WAV of the fixture's ramp at 44.1 kHz, of that many seconds, and gives its sound track. */
+bool rampTrack (const char* name, double seconds, TrackSource& source)
+{
+    const File wav = FerrovelTest::TestEnvironment::get().makeScratchFolder ("movie-sound").getChildFile (name);
+    MovieFixtures::Recipe recipe;
+    recipe.container = "wav";
+    recipe.audioCodec = "pcm_s16le";
+    recipe.sampleRate = 44100;
+    recipe.audioSeconds = seconds;
+    source.location.path = wav.getFullPathName().toStdString();
+    source.formatName = "wav";
+    source.streamIndex = 0;
+    return MovieFixtures::write (source.location.path, recipe);
+}
+
 /** True when the channel holds a stretch of the fixture's ramp (each step +37, wrapping at 40000),
     scaled by the gain. */
 bool holdsRamp (const AudioBuffer<float>& b, int channel, float gain)
@@ -38,18 +53,8 @@ bool holdsRamp (const AudioBuffer<float>& b, int channel, float gain)
 
 TEST (MovieSound, PlaysTheSoundAtTheClocksPositionWithTheGain)
 {
-    const File wav = FerrovelTest::TestEnvironment::get().makeScratchFolder ("movie-sound").getChildFile ("ramp.wav");
-    MovieFixtures::Recipe recipe;
-    recipe.container = "wav";
-    recipe.audioCodec = "pcm_s16le";
-    recipe.sampleRate = 44100;
-    recipe.audioSeconds = 30.0;
-    ASSERT_TRUE (MovieFixtures::write (wav.getFullPathName().toStdString(), recipe));
-
     TrackSource source;
-    source.location.path = wav.getFullPathName().toStdString();
-    source.formatName = "wav";
-    source.streamIndex = 0;
+    ASSERT_TRUE (rampTrack ("ramp.wav", 30.0, source));
     auto clock = std::make_shared<PlaybackClock> (44100, 44100 * 30);
     MovieSound sound (clock, source, 44100);
 
@@ -95,18 +100,8 @@ TEST (MovieSound, PlaysTheSoundAtTheClocksPositionWithTheGain)
 
 TEST (MovieSound, GivesNothingFromTheClocksEndOnHoweverFarAheadTheDeviceAsks)
 {
-    const File wav = FerrovelTest::TestEnvironment::get().makeScratchFolder ("movie-sound").getChildFile ("ramp-end.wav");
-    MovieFixtures::Recipe recipe;
-    recipe.container = "wav";
-    recipe.audioCodec = "pcm_s16le";
-    recipe.sampleRate = 44100;
-    recipe.audioSeconds = 3.0;
-    ASSERT_TRUE (MovieFixtures::write (wav.getFullPathName().toStdString(), recipe));
-
     TrackSource source;
-    source.location.path = wav.getFullPathName().toStdString();
-    source.formatName = "wav";
-    source.streamIndex = 0;
+    ASSERT_TRUE (rampTrack ("ramp-end.wav", 3.0, source));
     auto clock = std::make_shared<PlaybackClock> (44100, 44100 * 3);
     MovieSound sound (clock, source, 44100);
 

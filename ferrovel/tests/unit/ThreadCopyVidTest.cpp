@@ -1,5 +1,6 @@
 #include "media/folders/ThreadCopyVid.h"
 #include "platform/files/FileTransfer.h"
+#include "support/CopyTemporaries.h"
 #include "support/HeldCopy.h"
 #include "unit/FakeDeviceTree.h"
 
@@ -186,14 +187,7 @@ TEST_F (CopyWorkerTest, MoveToAnotherFileSystemCopiesThenRemoves)
 
 namespace
 {
-/** The copy temporaries lying in the folder. */
-int countCopyTemporaries (const File& folder)
-{
-    int count = 0;
-    for (const auto& f : folder.findChildFiles (File::findFiles, false, "*"))
-        count += FileTransfer::isCopyTemporary (f) ? 1 : 0;
-    return count;
-}
+using FerrovelTest::countCopyTemporaries;
 
 // When the application quits while recordings are copied from the recorder, the worker is told to
 // stop: the file under way stops where it is and its temporary goes, no further file is started,
