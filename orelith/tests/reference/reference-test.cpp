@@ -249,8 +249,8 @@ const Case kCases[] = {
     // centre (X, Y) from (80, 60) therefore shows x = X / (cos 50 - X sin 50 / 300), y = Y w.
     // Pixels of one column show one u and share a colour from top to bottom. The picture is the
     // still layer's showing the mixed colour under the same filter.
-    {"contents-cross-fade-of-a-layer-in-perspective-under-a-gradient-half-way",
-     "contents-cross-fade-of-a-layer-in-perspective-under-a-gradient", "0.5",
+    {"contents-cross-fade-of-a-foreshortened-layer-under-a-gradient-half-way",
+     "contents-cross-fade-of-a-foreshortened-layer-under-a-gradient", "0.5",
      {{52, 60, {125, 250, 126, 255}, 3},    // u = 1.4, v = 40.5
       {60, 60, {108, 217, 109, 255}, 3},    // u = 11.8
       {79, 60, {65, 130, 65, 255}, 3},      // u = 39.2, v = 40.5
@@ -379,7 +379,7 @@ const Case kCases[] = {
     // at the layer point each pixel shows, worked as above. The near half is wider on the page than
     // the far half, so the colour changes more slowly on the left; the middle colour lies right of
     // the layer's middle on the page, at x 80.
-    {"gradient-in-perspective-from-red-to-blue", "gradient-in-perspective", "0",
+    {"gradient-on-a-foreshortened-layer-from-red-to-blue", "gradient-on-a-foreshortened-layer", "0",
      {{52, 60, {250, 0, 5, 255}, 3},        // u = 1.4, v = 40.5
       {60, 60, {217, 0, 38, 255}, 3},       // u = 11.8
       {79, 60, {130, 0, 125, 255}, 3},      // u = 39.2, v = 40.5
@@ -396,7 +396,7 @@ const Case kCases[] = {
     // the ramp's byte steps are 36 and 203 of 256: (219, 0, 35) and (52, 0, 202). The colours run
     // between them along the sublayer, at u / 80 of the way (so within 8 of the ramp at x - 40 in
     // the middle, where u = 39.2 lies at x 79.5, the ramp's 129).
-    {"gradient-over-a-sublayer-in-perspective", "gradient-over-a-sublayer-in-perspective", "0",
+    {"gradient-over-a-foreshortened-sublayer", "gradient-over-a-foreshortened-sublayer", "0",
      {{55, 60, {208, 0, 46, 255}, 3},       // u = 5.3
       {60, 60, {194, 0, 60, 255}, 3},       // u = 11.8
       {79, 60, {137, 0, 117, 255}, 3},      // u = 39.2
@@ -409,7 +409,7 @@ const Case kCases[] = {
     // The same sublayer blurred by a radius of 1, which leaves its middle as it is but for a unit
     // or so where the colours bend (the tolerance is one more). The back ends' blurs differ by up
     // to 4 at its soft top and bottom edges; the picture is the mean of the two.
-    {"gradient-over-a-blurred-sublayer-in-perspective", "gradient-over-a-blurred-sublayer-in-perspective", "0",
+    {"gradient-over-a-blurred-foreshortened-sublayer", "gradient-over-a-blurred-foreshortened-sublayer", "0",
      {{60, 60, {194, 0, 60, 255}, 4},
       {79, 60, {137, 0, 117, 255}, 4},
       {79, 30, {137, 0, 117, 255}, 4},
@@ -422,7 +422,7 @@ const Case kCases[] = {
     // the bottom edge, and the layer over it keeps its colours. At x 105 (u = 84.1, w = 1.113) the
     // shadow spans y 29.4-101.3; at x 60 (u = 11.8, w = 0.928) the layer ends at y 103.1 and its
     // shadow at 109.6; at x 79 (w = 0.998) at 100.1 and 106.1. Right of u = 86 (x 108) the page.
-    {"gradient-in-perspective-with-a-shadow", "gradient-in-perspective-with-a-shadow", "0",
+    {"gradient-on-a-foreshortened-layer-with-a-shadow", "gradient-on-a-foreshortened-layer-with-a-shadow", "0",
      {{52, 60, {250, 0, 5, 255}, 3},
       {79, 60, {130, 0, 125, 255}, 3},
       {102, 60, {5, 0, 250, 255}, 3},
