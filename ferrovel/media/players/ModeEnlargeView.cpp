@@ -6,6 +6,7 @@
 #include "media/players/PlayerArt.h"
 #include "media/players/PlayerControls.h"
 #include "media/players/VolumePopupWindow.h"
+#include "platform/display/KeyboardReturn.h"
 #include "platform/fonts/TextFont.h"
 #include "shell/modes/FileOperationType.h"
 #include "shell/modes/ModeType.h"
@@ -415,6 +416,8 @@ void ModeEnlargeView::enterFullScreen()
     state.playing = player->isPlaying();
     player->stop();
 
+    // Before the full-screen window shows: showing it takes the keyboard at once.
+    keyboardReturn = std::make_unique<KeyboardReturn>();
     if (fullScreenWnd != nullptr)
     {
         fullScreenWnd->setVisible (true);
@@ -437,6 +440,10 @@ void ModeEnlargeView::fullScreenEnded (FullScreenState state)
     leaveKioskMode();
     fullScreenWnd->setVisible (false);
     toFront (false);
+    // The main window active again, its title drawn active, the keyboard where it was.
+    if (keyboardReturn != nullptr)
+        keyboardReturn->giveBack();
+    keyboardReturn.reset();
 
     const bool muted = ApplicationState::isMuted();
     muteButton->setToggleState (muted, dontSendNotification);

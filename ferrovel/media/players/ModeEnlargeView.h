@@ -18,6 +18,7 @@
 
 class Anime;
 class FullScreenWnd;
+class KeyboardReturn;
 class MovaraComponent;
 class PopupSlider;
 class VolumePopupWindow;
@@ -143,6 +144,8 @@ private:
     OwnedArray<Drawable> drawables;
     std::unique_ptr<PlayTime> playTime;
     std::unique_ptr<FullScreenWnd> fullScreenWnd;
+    /** Where the keyboard was when full screen began; it goes back there when full screen ends. */
+    std::unique_ptr<KeyboardReturn> keyboardReturn;
     bool playing = false;
     bool movieShown = true;
     Component* playComponent = nullptr;

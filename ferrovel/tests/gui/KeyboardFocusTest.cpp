@@ -6,8 +6,12 @@
 #include "gui/MovieTestScreen.h"
 #include "app/AreaWork.h"
 #include "app/MainComponent.h"
+#include "app/PlayComponent.h"
 #include "media/edit/ModeEdit.h"
 #include "media/folders/AreaFolderCtl.h"
+#include "media/movie/MovaraComponent.h"
+#include "media/players/FullScreenWnd.h"
+#include "media/players/ModeEnlargeView.h"
 #include "media/thumbnails/ModeThumbnail.h"
 #include "media/thumbnails/ThumbnailField.h"
 #include "shell/modes/AreaFuncButton.h"
@@ -241,6 +245,62 @@ TEST (KeyboardAfterBox, TheArrowKeysMoveTheGridsSelectionAgainAfterTheDeleteQues
     ASSERT_TRUE (waitFor ([&] { return grid.getAnchor() == 2; }));
     Input::pressKey (XK_Left);
     EXPECT_TRUE (waitFor ([&] { return grid.getAnchor() == 1; }));
+}
+
+namespace
+{
+/** The ways a user leaves the full-screen player. */
+struct FullScreenExit
+{
+    const char* name;
+    std::function<void(FullScreenWnd&)> leave;
+};
+
+const FullScreenExit fullScreenExits[] = {
+    { "Escape", [] (FullScreenWnd&) { Input::pressKey (XK_Escape); } },
+    { "end button", [] (FullScreenWnd& w)
+      {
+          if (auto* end = FerrovelTest::findChild<Component> (w, [] (Component& c) { return c.getName() == "EndFullScreenButton"; }))
+              Input::click (*end);
+      } },
+};
+} // namespace
+
+TEST (KeyboardAfterFullScreen, TheGridHasTheKeyboardInTheActiveWindowOnceTheFullScreenPlayerIsLeft)
+{
+    for (const auto& exit : fullScreenExits)
+    {
+        SCOPED_TRACE (exit.name);
+        MainScreen screen;
+        ASSERT_TRUE (waitFor ([&] { return screen.ready(); }));
+        auto& grid = screen.grid();
+        ASSERT_NE (nullptr, clickFirstTile (screen));
+
+        // A click on the selected tile opens the play overlay; its full-screen button takes the
+        // movie over the whole screen, in a window that has the keyboard.
+        Input::click (*grid.getTile (0));
+        ASSERT_TRUE (waitFor ([&] { return screen.main->getPlayComponent() != nullptr; }));
+        auto& view = screen.main->getPlayComponent()->getEnlargeView();
+        ASSERT_TRUE (waitFor ([&] { return view.getPlayer().isMovieOpen() && view.getFullScreenButton().isShowing(); }));
+        Input::click (view.getFullScreenButton());
+        ASSERT_TRUE (waitFor ([&]
+        {
+            auto* full = view.getFullScreenWnd();
+            return full != nullptr && full->isShowing() && full->getPeer() != nullptr && full->getPeer()->isFocused();
+        }));
+
+        exit.leave (*view.getFullScreenWnd());
+        ASSERT_TRUE (waitFor ([&] { return ! view.getFullScreenWnd()->isVisible(); }));
+        EXPECT_TRUE (waitFor ([&] { return grid.hasKeyboardFocus (true) && screen.windowHasTheKeyboard(); }))
+            << "the keyboard is on " << (Component::getCurrentlyFocusedComponent() != nullptr ? Component::getCurrentlyFocusedComponent()->getName() : String ("nothing"))
+            << (screen.window.isActiveWindow() ? "" : ", the window drawn inactive");
+
+        // With the overlay closed, the arrow keys move the grid's selection as before.
+        Input::click (view.getCloseButton());
+        ASSERT_TRUE (waitFor ([&] { return screen.main->getPlayComponent() == nullptr; }));
+        Input::pressKey (XK_Right);
+        EXPECT_TRUE (waitFor ([&] { return grid.getAnchor() == 1; }, 3000));
+    }
 }
 
 namespace
