@@ -14,9 +14,11 @@
 #include "media/players/ModeEnlargeView.h"
 #include "media/thumbnails/ModeThumbnail.h"
 #include "media/thumbnails/ThumbnailField.h"
+#include "shell/dialogs/SaveFileDialog.h"
 #include "shell/modes/AreaFuncButton.h"
 #include "shell/modes/ModeBase.h"
 #include "shell/modes/ModeType.h"
+#include "shell/modes/VersionInf.h"
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/AppSetting.h"
 #include "shell/settings/ApplicationState.h"
@@ -118,7 +120,7 @@ private:
             stopTimer();
             return;
         }
-        auto* box = dynamic_cast<DialogWindow*> (Component::getCurrentlyModalComponent());
+        auto* box = dynamic_cast<TopLevelWindow*> (Component::getCurrentlyModalComponent());
         if (box != nullptr && box->isShowing())
         {
             if (clicks++ == 0)
@@ -194,6 +196,17 @@ const BoxCase boxCases[] = {
       "DialogOK" },
     { "rename error", clickTree, [] (MainScreen& s) { renameTreeFolderTo (s, "a:b"); }, "DialogOK" },
     { "save error", clickEditMode, [] (MainScreen&) { MessageManager::callAsync ([] { ModeBase::showSaveError (true); }); }, "DialogOK" },
+    { "version box", clickTree, [] (MainScreen&) { MessageManager::callAsync ([] { VersionInf::showDialog(); }); }, "DialogOK" },
+    { "save dialog", clickEditMode,
+      [] (MainScreen&)
+      {
+          MessageManager::callAsync ([]
+          {
+              String chosen;
+              showSaveFileDialog (chosen, File (getMediaFolderPath()).getChildFile ("frame.jpg").getFullPathName(), "jpg", nullptr);
+          });
+      },
+      "Cancel" },
 };
 } // namespace
 
