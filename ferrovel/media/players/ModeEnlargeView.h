@@ -63,7 +63,8 @@ public:
     void stopPlayback();
 
     /** Switches to full screen, unless the lock is set, no movie is held or the sound picture
-        shows. */
+        shows. When full screen ends, the window of the view is active again and the component
+        that had the keyboard before has it again (see KeyboardReturn). */
     void enterFullScreen();
 
     int manageFile (int fileOperationType, const String& path) override;

@@ -2,11 +2,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Gives the keyboard back, once a modal window has gone, to the component that had it before.
+/** Gives the keyboard back, once a window that took it has gone (a message box, the full-screen
+    player), to the component that had it before.
 
     Made before the window shows (showing it takes the keyboard at once, before the window system
     has told the window below that it lost it, so that window would not know what to give it back
-    to). giveBack(), called once the modal window has left the screen, makes the window of that
+    to). giveBack(), called once that window has left the screen, makes the window of that
     component the active one again (its title drawn active, the window system's keyboard on it)
     and gives the component the keyboard, as when the window was left. Nothing is done when the
     component has gone from the screen, is blocked by another modal component, when its window
