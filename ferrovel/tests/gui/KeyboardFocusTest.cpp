@@ -271,11 +271,8 @@ struct FullScreenExit
 
 const FullScreenExit fullScreenExits[] = {
     { "Escape", [] (FullScreenWnd&) { Input::pressKey (XK_Escape); } },
-    { "end button", [] (FullScreenWnd& w)
-      {
-          if (auto* end = FerrovelTest::findChild<Component> (w, [] (Component& c) { return c.getName() == "EndFullScreenButton"; }))
-              Input::click (*end);
-      } },
+    { "end button", [] (FullScreenWnd& w) { Input::click (w.getFullScreenComponent().getEndButton()); } },
+    { "click on the movie", [] (FullScreenWnd& w) { Input::click (w.getFullScreenComponent().getClickCatcher()); } },
 };
 } // namespace
 
@@ -301,6 +298,8 @@ TEST (KeyboardAfterFullScreen, TheGridHasTheKeyboardInTheActiveWindowOnceTheFull
             auto* full = view.getFullScreenWnd();
             return full != nullptr && full->isShowing() && full->getPeer() != nullptr && full->getPeer()->isFocused();
         }));
+        auto& fullScreenPlayer = view.getFullScreenWnd()->getFullScreenComponent().getPlayer();
+        ASSERT_TRUE (waitFor ([&] { return fullScreenPlayer.isMovieOpen() && fullScreenPlayer.isVisible(); }));
 
         exit.leave (*view.getFullScreenWnd());
         ASSERT_TRUE (waitFor ([&] { return ! view.getFullScreenWnd()->isVisible(); }));
