@@ -38,6 +38,17 @@ void render(TNRenderOGLRef renderer, TNXContextRef context)
     DeepTree::render_frame(renderer, context, buffer, sizeof buffer);
 }
 
+// The context's last commit drawn by a software renderer of its own into pixels (kSide x kSide,
+// rows top-down); pixels stay as they were when no renderer can be had.
+void draw_with_software(TNXContextRef context, std::vector<uint32_t> &pixels)
+{
+    TNRenderOGLRef sw = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, nullptr, kTNRenderFeatureTopDown);
+    if (sw && TNRenderSoftwareSetDestination(sw, pixels.data(), kSide * 4, 32, nullptr, 0, 0, 0, kSide, kSide))
+        DeepTree::render_frame(sw, context);
+    if (sw)
+        TNRenderOGLDestroy(sw);
+}
+
 // Pixels of both back ends, 32-bit words, rows top-down: software first, then Direct3D 9 (empty
 // when no OpenGL device can be had).
 struct Frames {
@@ -134,11 +145,7 @@ TEST(DeepTree, LayoutDisplayColourSpaceAndHitTestsWalkAHundredThousandLevels)
         TNXContextSetColorSpace(context, space);
         DRColorSpaceRelease(space);
         TNXContextFlush(context);
-        TNRenderOGLRef sw = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, nullptr, kTNRenderFeatureTopDown);
-        if (sw && TNRenderSoftwareSetDestination(sw, pixels.data(), kSide * 4, 32, nullptr, 0, 0, 0, kSide, kSide))
-            DeepTree::render_frame(sw, context);
-        if (sw)
-            TNRenderOGLDestroy(sw);
+        draw_with_software(context, pixels);
         TNRenderContextRef rc = TNXContextGetRenderContext(context);
         TNRenderContextLock(rc);
         centre = TNRenderContextHitTest(rc, kSide / 2.0f, kSide / 2.0f, 0x1);
@@ -185,11 +192,7 @@ std::vector<uint32_t> software_frame(int depth)
     TNXContextRef context = TNXContextCreate(nullptr);
     TNXContextSetLayer(context, root);
     TNXContextFlush(context);
-    TNRenderOGLRef sw = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, nullptr, kTNRenderFeatureTopDown);
-    if (sw && TNRenderSoftwareSetDestination(sw, pixels.data(), kSide * 4, 32, nullptr, 0, 0, 0, kSide, kSide))
-        DeepTree::render_frame(sw, context);
-    if (sw)
-        TNRenderOGLDestroy(sw);
+    draw_with_software(context, pixels);
     OBRelease(context);
     OBRelease(root);
     return pixels;
