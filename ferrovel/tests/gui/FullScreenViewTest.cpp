@@ -106,7 +106,7 @@ TEST (FullScreenWnd, EnteredWhilePlayingItCoversTheDisplayAndPlaysOnFromThere)
     auto& player = s.view.getPlayer();
     player.setPosition (2.3);
 
-    ASSERT_TRUE (s.enterFullScreen());
+    ASSERT_TRUE (s.enterFullScreen (true));   // the lock must still hold at the last click below
     auto* wnd = s.view.getFullScreenWnd();
     auto& c = s.fullScreen();
     EXPECT_EQ (wnd, Desktop::getInstance().getKioskModeComponent());
@@ -138,6 +138,7 @@ TEST (FullScreenWnd, EnteredWhilePlayingItCoversTheDisplayAndPlaysOnFromThere)
     EXPECT_GE (player.getPosition(), s.counter->last.position - 1.0 / 600);   // on from there
 
     // Further requests inside the end lock, and a second switch inside the view's lock, do nothing.
+    ASSERT_TRUE (s.view.isFullScreenLocked());
     wnd->fullScreenEndRequested();
     wnd->closeButtonPressed();
     EXPECT_EQ (1, s.ends());

@@ -105,10 +105,15 @@ struct ViewOnScreen
             view.timerCallback();
     }
 
-    /** Enters full screen through the button and waits until the window's player resumed. */
-    bool enterFullScreen()
+    /** Enters full screen through the button and waits until the window's player resumed. With
+        holdLock, the view's ticks stop at once, so that its full-screen lock (which counts ticks)
+        still holds however long the waits that follow take; the view ticks again when it next
+        follows the player. */
+    bool enterFullScreen (bool holdLock = false)
     {
         FerrovelTest::clickThroughPeer (view.getFullScreenButton());
+        if (holdLock)
+            view.stopTimer();
         auto* wnd = view.getFullScreenWnd();
         if (wnd == nullptr)
             return false;
