@@ -7,6 +7,7 @@
 #include "render/model/debug-flags.h"
 #include "geometry/pixel-format.h"
 #include "render/images/shared-memory.h"
+#include "x-callback.h"
 #include "x-log.h"
 #include "x-stack.h"
 
@@ -173,7 +174,8 @@ struct BackingStoreUpdate {
         if (callback) {
             store->drawing_thread = self;
             x_mutex_unlock(&store->mutex);
-            callback(context, info);
+            X::call_host("a backing store's drawing callback", "what it drew is kept",
+                         [&] { callback(context, info); });
             x_mutex_lock(&store->mutex);
             store->drawing_thread = nullptr;
             pthread_cond_broadcast(&store->drawing_ended);

@@ -5,6 +5,7 @@
 
 #include "objects/interface-class.h"
 #include "x-alloc.h"
+#include "x-callback.h"
 
 #include <Obrion/OBNumber.h>
 #include <Obrion/OBString.h>
@@ -118,7 +119,7 @@ bool image_provider_call_callback(TNImageProviderRef provider)
     TNImageProviderCallback callback = image_provider_callback_enter(provider, &info);
     if (!callback)
         return false;
-    callback(provider, info);
+    X::call_host("an image provider's callback", "the provider goes on", [&] { callback(provider, info); });
     image_provider_callback_leave(provider);
     return true;
 }

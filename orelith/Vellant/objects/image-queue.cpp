@@ -6,6 +6,7 @@
 #include "objects/interface-class.h"
 #include "render/images/shared-memory.h"
 #include "x-alloc.h"
+#include "x-callback.h"
 #include "x-log.h"
 
 #include <cstdlib>
@@ -99,7 +100,8 @@ void image_queue_call_releases(TNImageQueue *queue, ImageQueueRelease *released)
             x_log("TNImageQueue %p: frame %f (%llx) used %d: %f (%llx)\n", static_cast<void *>(queue),
                   record->display_time, static_cast<unsigned long long>(record->id), int(record->display_count),
                   record->first_display_time, static_cast<unsigned long long>(record->first_time_stamp));
-        record->callback(record->kind, record->id, record->info);
+        X::call_host("an image queue's release callback", "the other images are still given back",
+                     [record] { record->callback(record->kind, record->id, record->info); });
         delete record;
     }
 }

@@ -6,6 +6,7 @@
 #include "objects/layer-backing-store.h"
 #include "objects/layer-object.h"
 #include "objects/property-rules.h"
+#include "x-callback.h"
 #include "x-stack.h"
 #include "x-truncate.h"
 
@@ -49,7 +50,8 @@ namespace TN {
 void layer_draw_contents(TNXLayer *layer, DRContextRef context)
 {
     if (layer->display)
-        layer->display(layer, context);
+        X::call_host("a layer's display callback", "what it drew is kept",
+                     [layer, context] { layer->display(layer, context); });
 }
 
 void layer_display_pass(TNXLayer *layer)

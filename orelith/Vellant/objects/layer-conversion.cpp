@@ -22,6 +22,7 @@
 #include "render/model/scratch-list.h"
 #include "render/model/timing.h"
 #include "render/model/vector.h"
+#include "x-callback.h"
 #include "x-stack.h"
 
 #include <Orelith/TNXConversion.h>
@@ -317,7 +318,10 @@ void *TNXCopyRenderArray(OBArrayRef array, OBTypeID typeID, TNXRenderValueConver
         return copy_render_array(
             array, typeID,
             [](OBTypeRef value, void *argument) {
-                return static_cast<Render::Object *>(reinterpret_cast<TNXRenderValueConverter>(argument)(value));
+                auto *converter = reinterpret_cast<TNXRenderValueConverter>(argument);
+                return static_cast<Render::Object *>(X::call_host(
+                    "a render value converter", "its element stays empty", static_cast<void *>(nullptr),
+                    [converter, value] { return converter(value); }));
             },
             reinterpret_cast<void *>(converter));
     });

@@ -6,6 +6,7 @@
 
 #include "objects/layer-conversion.h"
 #include "objects/layer-object.h"
+#include "x-callback.h"
 
 #include <Orelith/TNGeometry.h>
 #include <Orelith/TNXLayer.h>
@@ -106,13 +107,11 @@ public:
     }
     static void apply(MapFunction map, void *value, const TNTransform3D &m, bool inverted)
     {
-        if (!inverted) {
-            map(value, &m);
-            return;
-        }
         TNTransform3D inverse;
-        TNTransform3DInvert_(&inverse, &m);
-        map(value, &inverse);
+        if (inverted)
+            TNTransform3DInvert_(&inverse, &m);
+        const TNTransform3D *step = inverted ? &inverse : &m;
+        X::call_host("a geometry map function", "the other steps are still mapped", [&] { map(value, step); });
     }
 
 private:

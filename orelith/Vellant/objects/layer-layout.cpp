@@ -2,7 +2,19 @@
 // marked as needing layout before anything is committed.
 
 #include "objects/layer-object.h"
+#include "x-callback.h"
 #include "x-stack.h"
+
+namespace {
+
+// The host's callback; an exception that leaves it counts as a result of 0.
+int32_t call_layout(TNXLayer *layer)
+{
+    return X::call_host("a layer's layout callback", "it counts as having returned 0", int32_t(0),
+                        [layer] { return layer->layout(layer); });
+}
+
+} // namespace
 
 namespace TN {
 
@@ -13,7 +25,7 @@ void layer_layout_pass(TNXLayer *layer)
         if (layer->flags_c & kLayerNeedsLayout) {
             layer->flags_c &= uint8_t(~kLayerNeedsLayout);
             if (layer->layout)
-                layer->layout(layer);
+                call_layout(layer);
         }
         if (layer->flags_c & kLayerDescendantNeedsLayout) {
             layer->flags_c &= uint8_t(~kLayerDescendantNeedsLayout);
@@ -51,5 +63,5 @@ void TNXLayerSetNeedsLayout(TNXLayerRef layer)
 
 int32_t TNXLayerLayoutSublayers(TNXLayerRef layer)
 {
-    return layer && layer->layout ? layer->layout(layer) : 0;
+    return layer && layer->layout ? call_layout(layer) : 0;
 }

@@ -5,6 +5,7 @@
 #include "ogl/context.h"
 #include "ogl/backends.h"
 #include "render/update/update.h"
+#include "x-callback.h"
 #include "x-guard.h"
 #include "x-stack.h"
 
@@ -42,7 +43,9 @@ TNRenderOGLRef TNRenderOGLNew_(const TNRenderCallbacks *callbacks, void *device,
 {
     return X::guard(TNRenderOGLRef(nullptr), [&] {
         return x_stack_enter_result([&] {
-            TNRenderOGLRef renderer = callbacks->create(device, argument);
+            TNRenderOGLRef renderer = X::call_host("a renderer's create function", "no renderer is made",
+                                                   TNRenderOGLRef(nullptr),
+                                                   [&] { return callbacks->create(device, argument); });
             if (renderer != nullptr)
                 renderer_of(renderer)->set_feature_flags(flags);
             return renderer;

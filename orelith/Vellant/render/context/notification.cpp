@@ -1,6 +1,7 @@
 #include "render/context/notification.h"
 
 #include "x-alloc.h"
+#include "x-callback.h"
 #include "x-thread.h"
 
 #include <sched.h>
@@ -101,7 +102,8 @@ void call_held(Observer *observer, void *object, void *value)
     if (call) {
         CallFrame frame = {observer, current_calls};
         current_calls = &frame;
-        observer->callback(object, observer->context, value);
+        X::call_host("a notification observer", "the other observers are still called",
+                     [&] { observer->callback(object, observer->context, value); });
         current_calls = frame.outer;
     }
     x_spin_lock(&observer_lock);

@@ -4,6 +4,7 @@
 #include "render/context/notification.h"
 #include "geometry/pixel-format.h"
 #include "render/images/tiled-image.h"
+#include "x-callback.h"
 #include "x-log.h"
 
 #include <algorithm>
@@ -74,7 +75,8 @@ Image::Image(DRColorSpaceRef space, uint32_t format, uint32_t width, uint32_t he
 Image::~Image()
 {
     if (_release)
-        _release(_data, _release_argument);
+        X::call_host("a render image's release callback", "the image is freed all the same",
+                     [this] { _release(_data, _release_argument); });
     if (_source)
         Object::unref(_source);
     live_count_add(type_number, -1);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -175,6 +176,21 @@ TEST(ImageProviderTest, ClearingWaitsForARunningCallback)
     clearer.join();
     caller.join();
     EXPECT_TRUE(cleared.load());
+    EXPECT_FALSE(image_provider_is_listed(provider));
+    OBRelease(provider);
+}
+
+TEST(ImageProviderTest, ACallbackThatThrowsIsReportedAndNoLongerCountsAsRunning)
+{
+    TNImageProviderRef provider = TNImageProviderCreate(64, 64, 32, 32, 4, 0, 0, 0);
+    TNImageProviderSetCallback(
+        provider, [](TNImageProviderRef, void *) { throw std::runtime_error("no tiles"); }, nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(image_provider_call_callback(provider));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Tarnel: an image provider's callback threw an exception (\"no tiles\"); the provider goes on\n");
+    // Clearing waits for running calls: it returns because the thrown call has ended.
+    TNImageProviderSetCallback(provider, nullptr, nullptr);
     EXPECT_FALSE(image_provider_is_listed(provider));
     OBRelease(provider);
 }
