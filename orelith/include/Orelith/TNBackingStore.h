@@ -32,7 +32,10 @@ typedef struct TNBackingStore *TNBackingStoreRef;
 
 /* Draws into context: a bitmap context over one level of the store, clipped to the part being
    redrawn and scaled so that the client always draws in the pixels of the first level (origin at
-   the bottom left). */
+   the bottom left). The context is valid during the call only. Runs on the updating thread with
+   the store unlocked (see Threads above); it may call the library, where an update of this same
+   store returns at once. It must return normally (TNBase.h): an exception that leaves it is
+   reported, and what it drew until then is kept. */
 typedef void (*TNBackingStoreDrawCallback)(DRContextRef context, void *info);
 
 enum {

@@ -23,7 +23,11 @@ TN_EXTERN_C_BEGIN
 
 typedef struct TNImageProvider *TNImageProviderRef;
 
-/* Called (by whoever asks for tiles) with the provider and the info given with the callback. */
+/* Called (by whoever asks for tiles) with the provider and the info given with the callback, on
+   that caller's thread; this library itself never calls it, having no consumer of tiles. It may
+   post tiles, but must not clear its own callback (clearing waits for the running calls to end).
+   It must return normally (TNBase.h): an exception that leaves it is reported and the provider
+   goes on. */
 typedef void (*TNImageProviderCallback)(TNImageProviderRef provider, void *info);
 
 TN_EXPORT OBTypeID TNImageProviderGetTypeID(void);

@@ -129,7 +129,10 @@ enum {
 #define kTNImageQueueEntryConsumed 0x22222222u
 #define kTNImageQueueEntryFlushed 0x33333333u
 
-/* Called once for each entry given back, with its kind, image id and info. */
+/* Called once for each entry given back, with its kind, image id and info: on the thread that
+   calls Collect, Flush or Invalidate (or drops the queue's last reference), with the queue's lock
+   released, so that it may call the queue again. It must return normally (TNBase.h): an exception
+   that leaves it is reported, and the other entries are still given back. */
 typedef void (*TNImageQueueReleaseCallback)(uint32_t kind, uint64_t imageId, void *info);
 
 TN_EXPORT OBTypeID TNImageQueueGetTypeID(void);

@@ -34,7 +34,13 @@ TN_EXPORT void TNRenderShowStatistics(void);
     11  TNRenderCollect was called     (object: null; value: the level)
    Kinds 4 to 10 are never posted by the library; hosts may use them. Kinds above 11 are
    ignored. Observers run on the posting thread, oldest first; a callback may add, remove
-   (itself included) and post. */
+   (itself included) and post.
+
+   The posting thread may be in the middle of any call of the library: kind 3 comes from whichever
+   thread drops the last use of the pixels, in a flush, a frame, an update's finish or a release,
+   possibly with a render context locked. So an observer must not wait for another thread that may
+   be calling the library. It must return normally (TNBase.h): an exception that leaves it is
+   reported, and the post goes on with the next observer. */
 typedef void (*TNRenderNotificationCallback)(void *object, void *context, void *value);
 
 /* object: the one object to observe, or null for all. A null callback adds nothing. */
@@ -71,7 +77,11 @@ TN_EXPORT size_t TNRenderImageRowbytes(uint32_t format, size_t width);
 /* Render images: bitmaps of one pixel format with one or more mipmap levels. An image is a render
    object (TNRenderRetain, TNRenderRelease); its pixels stay in place until the image, and every
    tile and graphics-library image the library made over them, are gone. Then the release callback
-   runs with (data, argument), on the thread that dropped the last use. */
+   runs with (data, argument), on the thread that dropped the last use. That may be in the middle
+   of any call of the library (a flush, a frame, an update's finish, a collection) with its locks
+   held: the callback frees or hands back the pixels and returns. It must not wait for another
+   thread, lock a render context or use a renderer. It must return normally (TNBase.h): an
+   exception that leaves it is reported, and the image is freed all the same. */
 typedef struct TNRenderImage *TNRenderImageRef;
 typedef void (*TNRenderImageReleaseCallback)(void *data, void *argument);
 

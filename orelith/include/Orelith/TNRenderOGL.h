@@ -20,7 +20,10 @@ TN_EXTERN_C_BEGIN
 
 typedef struct TNRenderOGL *TNRenderOGLRef;
 
-/* The back end: create makes a renderer for device (and argument), or gives null. */
+/* The back end: create makes a renderer for device (and argument), or gives null. It runs on the
+   thread that calls TNRenderOGLNew, with nothing locked; a host's own record may call one of the
+   library's create functions and do more around it. It must return normally (TNBase.h): an
+   exception that leaves it is reported, and TNRenderOGLNew gives null. */
 typedef struct TNRenderCallbacks {
     TNRenderOGLRef (*create)(void *device, void *argument);
 } TNRenderCallbacks;

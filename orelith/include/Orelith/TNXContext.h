@@ -6,8 +6,9 @@
    at once; nothing reaches the render context before a flush.
 
    Threads: a context and its tree are used by one thread at a time. The flush runs the host's
-   layout and display callbacks on the calling thread before it takes the render context's lock,
-   and holds that lock (TNRenderContextLock) while it changes the render tree. */
+   layout and display callbacks on the calling thread before it takes the render context's lock
+   (what they may do: TNXLayer.h, TNXLayerAppearance.h), and holds that lock (TNRenderContextLock)
+   while it changes the render tree. */
 
 #include <Orelith/TNBase.h>
 #include <Orelith/TNRenderContext.h>

@@ -22,7 +22,12 @@ TN_EXPORT void *TNXCopyRenderValue(OBTypeRef value);
 
 /* A render array of the array's count; each slot holds what converter makes of the element, and
    is empty for a null element or one whose type is not typeID (when typeID is not 0). Null when
-   memory is short or array is null. */
+   memory is short or array is null.
+
+   The converter runs on the calling thread with nothing locked, once per element in order; it
+   returns a new render object (its reference goes to the array) or null, and may call the library
+   to make it (TNXCopyRenderValue, say), but must not change the array. It must return normally
+   (TNBase.h): an exception that leaves it is reported, and that element's slot stays empty. */
 typedef void *(*TNXRenderValueConverter)(OBTypeRef value);
 TN_EXPORT void *TNXCopyRenderArray(OBArrayRef array, OBTypeID typeID, TNXRenderValueConverter converter);
 

@@ -107,7 +107,14 @@ TN_EXPORT void TNXLayerSetFillMode(TNXLayerRef layer, OBStringRef fillMode);
 
 /* Layout. The flush calls the layout callback of every layer marked with
    TNXLayerSetNeedsLayout (superlayers first) before it commits; a callback may mark layers
-   again. */
+   again.
+
+   The callback runs on the thread that flushes (or calls TNXLayerLayoutSublayers), before the
+   flush locks anything. It may change the properties and the sublayers of the tree's layers and
+   mark layers for layout or display again (the flush lays those out too before it goes on); it
+   must not flush or invalidate the context being flushed, nor change its root layer. It must
+   return normally (TNBase.h): an exception that leaves it is reported and counts as a result of
+   0. */
 typedef int32_t (*TNXLayerLayoutCallback)(TNXLayerRef layer);
 TN_EXPORT void TNXLayerSetLayoutCallback(TNXLayerRef layer, TNXLayerLayoutCallback callback);
 TN_EXPORT void TNXLayerSetNeedsLayout(TNXLayerRef layer);

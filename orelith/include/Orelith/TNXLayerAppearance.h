@@ -49,7 +49,13 @@ TN_EXPORT void TNXLayerSetContents(TNXLayerRef layer, OBTypeRef contents);
 /* Marks the layer for drawing by the next flush (and, when its contents are a backing store, the
    rectangle of it, in the layer's bounds coordinates; null: all of it). */
 TN_EXPORT void TNXLayerSetNeedsDisplay(TNXLayerRef layer, const DRRect *rect);
-/* Called with a drawing context whenever the layer's backing store is redrawn. */
+/* Called with a drawing context whenever the layer's backing store is redrawn: on the thread that
+   flushes (or calls TNXLayerDisplay), before the flush locks anything, while the store is marked
+   as being drawn (another thread's update of that store waits). The context is the callback's to
+   draw into during the call only. The callback draws: it may read the layer and any other object,
+   but must not add, remove or reorder layers, set the layer's contents, nor flush, invalidate or
+   change the root of the context. It must return normally (TNBase.h): an exception that leaves it
+   is reported, and what it drew until then is kept. */
 typedef void (*TNXLayerDisplayCallback)(TNXLayerRef layer, DRContextRef context);
 TN_EXPORT void TNXLayerSetDisplayCallback(TNXLayerRef layer, TNXLayerDisplayCallback callback);
 /* Draws the contents now into a backing store of the layer's size, which becomes the contents. A

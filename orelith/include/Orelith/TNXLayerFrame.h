@@ -32,7 +32,10 @@ TN_EXPORT void TNXLayerSetFrame(TNXLayerRef layer, DRRect frame);
 /* Maps *value in place from one layer's coordinates to another's: up from `from` with apply,
    down to `to` with unapply (given the inverted transforms). Affine steps, and steps through
    transform layers, are combined into one matrix; at any other non-affine step the value is
-   mapped (flattened) there, as rendering does. */
+   mapped (flattened) there, as rendering does. The functions run on the calling thread with
+   nothing locked and must not change the layers on the way. They must return normally
+   (TNBase.h): an exception that leaves one is reported, and the value goes on through the other
+   steps as that call left it. */
 typedef void (*TNXLayerMapFunction)(void *value, const TNTransform3D *transform);
 TN_EXPORT void TNXLayerMapGeometry(TNXLayerRef from, TNXLayerRef to, TNXLayerMapFunction apply,
                                    TNXLayerMapFunction unapply, void *value);

@@ -20,7 +20,7 @@
    them). Ids are global to the parser: they survive GetResult and are seen by later documents.
 
    Threads: a parser is used by one thread at a time; any number of parsers may be made and used on
-   different threads at once. */
+   different threads at once. The parser calls no function of the host. */
 
 #include <Orelith/TNBase.h>
 #include <Obrion/OBBase.h>
