@@ -42,7 +42,12 @@ TN_EXTERN const OBStringRef kTNXFilterTrilinear;
 TN_EXTERN const OBStringRef kTNXFilterLanczos;
 
 /* Contents: a DRImage, a backing store or null. Setting an object other than the one held retains
-   it and releases the old; in every case the layer no longer needs display. */
+   it and releases the old; in every case the layer no longer needs display.
+
+   An animation of "contents" (TNXAnimation.h) from one image to another cross-fades them; a from
+   or to value left null stands for the layer's contents of the moment. A cross-fade from or to no
+   contents (such a value on a layer that has none) shows no contents for its whole duration: it is
+   no fade in or out, which an animation of "opacity" gives. */
 TN_EXPORT OBTypeRef TNXLayerGetContents(TNXLayerRef layer);
 TN_EXPORT void TNXLayerSetContents(TNXLayerRef layer, OBTypeRef contents);
 
