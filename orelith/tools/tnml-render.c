@@ -249,7 +249,12 @@ static void unpremultiply(uint8_t *pixels, size_t count)
 /* The picture is written into a temporary file beside the output, made by mkstemp (a new file of a
    name nobody could foresee, so no link or FIFO placed there is followed) and renamed over the
    output at the end: the output is either the whole new picture or left as it was. The temporary is
-   removed on any failure and when SIGINT, SIGTERM or SIGHUP stops the tool. */
+   removed on any failure and when SIGINT, SIGTERM or SIGHUP stops the tool. Its name is a short
+   fixed one with mkstemp's random part, not made from the output's: an output whose name is as
+   long as the file system allows still has a temporary beside it. */
+
+/* In the output's folder. */
+static const char kTemporaryName[] = "tnml-render.tmpXXXXXX";
 
 static const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 enum { kCleanupSignalCount = sizeof kCleanupSignals / sizeof kCleanupSignals[0] };
@@ -372,15 +377,15 @@ static int fill_temporary(int fd, const uint8_t *pixels, int width, int height)
 
 static bool write_png(const char *path, const uint8_t *pixels, int width, int height)
 {
-    static const char kSuffix[] = ".tmpXXXXXX";
-    const size_t length = strlen(path);
-    char *temporary = malloc(length + sizeof kSuffix);
+    const char *slash = strrchr(path, '/');
+    const size_t folder = slash ? (size_t)(slash - path) + 1 : 0;
+    char *temporary = malloc(folder + sizeof kTemporaryName);
     if (!temporary) {
         fprintf(stderr, "tnml-render: %s: cannot be written: out of memory\n", path);
         return false;
     }
-    memcpy(temporary, path, length);
-    memcpy(temporary + length, kSuffix, sizeof kSuffix);
+    memcpy(temporary, path, folder);
+    memcpy(temporary + folder, kTemporaryName, sizeof kTemporaryName);
 
     SignalState signals;
     catch_signals(&signals);

@@ -1,6 +1,7 @@
 // The tnml-render tool as a child program: documents rendered to PNG files, and its failures,
 // which leave no file behind; how it writes its picture: through a temporary of a name nobody can
-// foresee, removed when the write fails or a signal stops the tool.
+// foresee, removed when the write fails or a signal stops the tool, also beside an output whose name
+// is as long as a name may be.
 
 #include "../../support/png-tool.h"
 
@@ -8,6 +9,7 @@
 #include <png.h>
 
 #include <dirent.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -551,6 +553,32 @@ TEST(TnmlRenderTool, ThePictureHasTheModeOfANewFile)
         struct stat info;
         ASSERT_EQ(stat(out.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, row.mode) << "umask " << std::oct << row.umask_value;
+    }
+}
+
+// Runs the tool on the example into out as setup says: true when it ends well.
+bool render_example(const std::string &out, const ChildSetup &setup)
+{
+    HeldTool tool(TNML_RENDER_PATH, {TNML_EXAMPLES "/layers.tnml", out}, setup);
+    tool.release();
+    int status = 0;
+    const bool ok = tool.wait(status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    EXPECT_TRUE(ok) << tool.errors();
+    return ok;
+}
+
+TEST(TnmlRenderTool, AnOutputNameAsLongAsTheFileSystemAllowsIsWritten)
+{
+    // The temporary beside it has a short name of its own, whatever the output's length.
+    for (const size_t length : {size_t(245), size_t(246), size_t(NAME_MAX)}) {
+        SCOPED_TRACE(length);
+        ScratchFolder folder("long-name");
+        const std::string name = std::string(length - 4, 'p') + ".png";
+        const std::string out = folder / name;
+        write_text(out, "the old picture");
+        ASSERT_TRUE(render_example(out, ChildSetup{}));
+        expect_layers_picture(out);
+        EXPECT_EQ(folder.names(), std::set<std::string>{name});
     }
 }
 
