@@ -6,7 +6,9 @@
    context's last commit time plus T seconds and written as un-premultiplied RGBA. The size defaults
    to the root layer's bounds. Nothing is written when anything fails; the exit status is then 1
    (2 for a bad command line). The picture goes into a new temporary file beside OUT.png, renamed
-   over it at the end: an older OUT.png stays as it was until then. Public headers only. */
+   over it at the end: an older OUT.png stays as it was until then, and the picture that replaces
+   it keeps its mode (and its owner and group, where the tool may give them). Public headers
+   only. */
 
 #include <Orelith/TNRenderContext.h>
 #include <Orelith/TNRenderOGL.h>
@@ -358,10 +360,52 @@ static mode_t new_file_mode(void)
     return (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH) & ~mask;
 }
 
-/* Writes the picture into the new temporary's descriptor and closes it: 0, or the error. */
-static int fill_temporary(int fd, const uint8_t *pixels, int width, int height)
+/* The file the picture replaces: a regular file at the output's name (a link there is replaced
+   itself, not followed, so it counts as no file). */
+typedef struct Replaced {
+    bool exists;
+    mode_t mode;   /* permission bits only: set-id and sticky bits mean nothing on a picture */
+    uid_t owner;
+    gid_t group;
+} Replaced;
+
+static Replaced replaced_file(const char *path)
 {
-    FILE *file = fchmod(fd, new_file_mode()) == 0 ? fdopen(fd, "wb") : NULL;
+    Replaced replaced = {false, 0, 0, 0};
+    struct stat info;
+    if (lstat(path, &info) == 0 && S_ISREG(info.st_mode)) {
+        replaced.exists = true;
+        replaced.mode = info.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
+        replaced.owner = info.st_uid;
+        replaced.group = info.st_gid;
+    }
+    return replaced;
+}
+
+/* Gives the temporary the replaced file's owner, group and mode, or a new file's mode. An owner
+   the tool may not give away (it is not root) stays the tool's own: the picture then belongs to
+   whoever ran the tool, with the old permission bits. A group the tool may not give (it is not a
+   member) stays the temporary's, and that group gets no more than everyone else had, so that
+   nobody reads or writes the picture who could not before. 0, or the error of fstat or fchmod. */
+static int give_mode(int fd, const Replaced *replaced)
+{
+    if (!replaced->exists)
+        return fchmod(fd, new_file_mode()) == 0 ? 0 : errno;
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+        return errno;
+    mode_t mode = replaced->mode;
+    if ((info.st_uid != replaced->owner || info.st_gid != replaced->group) &&
+        fchown(fd, replaced->owner, replaced->group) != 0 && info.st_gid != replaced->group &&
+        fchown(fd, (uid_t)-1, replaced->group) != 0)
+        mode &= ~(S_IRWXG & ~((mode & S_IRWXO) << 3));
+    return fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
+/* Writes the picture into the new temporary's descriptor and closes it: 0, or the error. */
+static int fill_temporary(int fd, const Replaced *replaced, const uint8_t *pixels, int width, int height)
+{
+    FILE *file = give_mode(fd, replaced) == 0 ? fdopen(fd, "wb") : NULL;
     if (!file) {
         const int error = errno;
         close(fd);
@@ -386,6 +430,7 @@ static bool write_png(const char *path, const uint8_t *pixels, int width, int he
     }
     memcpy(temporary, path, folder);
     memcpy(temporary + folder, kTemporaryName, sizeof kTemporaryName);
+    const Replaced replaced = replaced_file(path);
 
     SignalState signals;
     catch_signals(&signals);
@@ -396,7 +441,7 @@ static bool write_png(const char *path, const uint8_t *pixels, int width, int he
     sigprocmask(SIG_SETMASK, &signals.mask, NULL);
 
     if (fd >= 0)
-        error = fill_temporary(fd, pixels, width, height);
+        error = fill_temporary(fd, &replaced, pixels, width, height);
 
     block_cleanup_signals(NULL);
     if (fd >= 0 && !error && rename(temporary, path) != 0)

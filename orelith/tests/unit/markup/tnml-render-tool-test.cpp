@@ -1,7 +1,7 @@
 // The tnml-render tool as a child program: documents rendered to PNG files, and its failures,
 // which leave no file behind; how it writes its picture: through a temporary of a name nobody can
 // foresee, removed when the write fails or a signal stops the tool, also beside an output whose name
-// is as long as a name may be.
+// is as long as a name may be; the picture keeps the mode (and owner) of the one it replaces.
 
 #include "../../support/png-tool.h"
 
@@ -9,6 +9,7 @@
 #include <png.h>
 
 #include <dirent.h>
+#include <grp.h>
 #include <limits.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <ostream>
 #include <set>
@@ -251,7 +253,31 @@ struct ChildSetup {
     mode_t umask_value = 022;
     rlim_t file_size_limit = RLIM_INFINITY;
     int ignored_signal = 0;   // started with this signal ignored, as nohup does; 0: none
+    uid_t user = 0;           // run as this user and its own group alone (the test is root); 0: as the test
 };
+
+// Gives up root for the user and a group of the same number, with no other group: false when that
+// fails.
+bool become(uid_t user)
+{
+    return setgroups(0, nullptr) == 0 && setgid(gid_t(user)) == 0 && setuid(user) == 0;
+}
+
+// Whether the user can run the tool on the example and write beside out (a child asks as that
+// user).
+bool reachable_as(uid_t user, const std::string &out)
+{
+    const std::string folder = out.substr(0, out.rfind('/'));
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(become(user) && access(TNML_RENDER_PATH, X_OK) == 0 &&
+                      access(TNML_EXAMPLES "/layers.tnml", R_OK) == 0 && access(folder.c_str(), W_OK | X_OK) == 0
+                  ? 0
+                  : 1);
+    int status = -1;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // The tool started as a child that waits, before it runs the program, until release(): the test
 // knows its process id first and can lay things at names made from it.
@@ -279,6 +305,8 @@ public:
             setrlimit(RLIMIT_FSIZE, &limit);
             if (setup.ignored_signal)
                 signal(setup.ignored_signal, SIG_IGN);
+            if (setup.user && !become(setup.user))
+                _exit(127);
             execv(argv[0], argv.data());
             _exit(127);
         }
@@ -534,28 +562,6 @@ struct ModeRow {
     mode_t umask_value, mode;
 };
 
-TEST(TnmlRenderTool, ThePictureHasTheModeOfANewFile)
-{
-    // Readable and writable by whom the umask lets, as any new file (not only by its owner, as a
-    // temporary is made), also when it replaces an older picture.
-    const ModeRow rows[] = {{022, 0644}, {002, 0664}, {077, 0600}};
-    for (const ModeRow &row : rows) {
-        ScratchFolder folder("mode");
-        const std::string out = folder / "picture.png";
-        write_text(out, "the old picture");
-        chmod(out.c_str(), 0600);
-        ChildSetup setup;
-        setup.umask_value = row.umask_value;
-        HeldTool tool(TNML_RENDER_PATH, {TNML_EXAMPLES "/layers.tnml", out}, setup);
-        tool.release();
-        int status = 0;
-        ASSERT_TRUE(tool.wait(status) && WIFEXITED(status) && WEXITSTATUS(status) == 0) << tool.errors();
-        struct stat info;
-        ASSERT_EQ(stat(out.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, row.mode) << "umask " << std::oct << row.umask_value;
-    }
-}
-
 // Runs the tool on the example into out as setup says: true when it ends well.
 bool render_example(const std::string &out, const ChildSetup &setup)
 {
@@ -565,6 +571,101 @@ bool render_example(const std::string &out, const ChildSetup &setup)
     const bool ok = tool.wait(status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     EXPECT_TRUE(ok) << tool.errors();
     return ok;
+}
+
+struct stat status_of(const std::string &path)
+{
+    struct stat info;
+    std::memset(&info, 0, sizeof info);
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+TEST(TnmlRenderTool, ANewPictureHasTheModeOfANewFile)
+{
+    // Readable and writable by whom the umask lets, as any new file (not only by its owner, as a
+    // temporary is made).
+    const ModeRow rows[] = {{022, 0644}, {002, 0664}, {077, 0600}};
+    for (const ModeRow &row : rows) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << row.umask_value);
+        ScratchFolder folder("mode");
+        const std::string out = folder / "picture.png";
+        ChildSetup setup;
+        setup.umask_value = row.umask_value;
+        ASSERT_TRUE(render_example(out, setup));
+        EXPECT_EQ(status_of(out).st_mode & 07777, row.mode);
+    }
+}
+
+struct ReplacedModeRow {
+    mode_t old_mode, umask_value, mode;
+};
+
+TEST(TnmlRenderTool, APictureThatReplacesAnotherKeepsItsMode)
+{
+    // Whatever the umask says; a set-id bit means nothing on a picture and is not kept.
+    const ReplacedModeRow rows[] = {
+        {0600, 022, 0600}, {0640, 077, 0640}, {0644, 077, 0644}, {04644, 022, 0644}};
+    for (const ReplacedModeRow &row : rows) {
+        SCOPED_TRACE(testing::Message() << "mode " << std::oct << row.old_mode);
+        ScratchFolder folder("replaced-mode");
+        const std::string out = folder / "picture.png";
+        write_text(out, "the old picture");
+        ASSERT_EQ(chmod(out.c_str(), row.old_mode), 0);
+        ChildSetup setup;
+        setup.umask_value = row.umask_value;
+        ASSERT_TRUE(render_example(out, setup));
+        EXPECT_EQ(status_of(out).st_mode & 07777, row.mode);
+        expect_layers_picture(out);
+        EXPECT_EQ(folder.names(), std::set<std::string>{"picture.png"});
+    }
+}
+
+struct OwnerRow {
+    const char *what;
+    uid_t old_owner;
+    gid_t old_group;
+    mode_t old_mode;
+    uid_t user;             // the tool runs as this user (0: root, as the test)
+    uid_t owner;            // what the picture then has
+    gid_t group;
+    mode_t mode;
+};
+
+TEST(TnmlRenderTool, APictureThatReplacesAnotherKeepsItsOwnerWhereTheToolMay)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can lay a picture of another owner beside the tool";
+    constexpr uid_t kNobody = 65534;
+    const OwnerRow rows[] = {
+        // Root gives the picture back to whom it belonged.
+        {"as root", 4242, 4343, 0640, 0, 4242, 4343, 0640},
+        // Another user cannot: the picture is theirs, and the group they could not keep gets no more
+        // than everyone had (nothing, then read).
+        {"as a user, nothing for others", 0, 0, 0640, kNobody, kNobody, kNobody, 0600},
+        {"as a user, others may read", 0, 0, 0664, kNobody, kNobody, kNobody, 0644},
+    };
+    for (const OwnerRow &row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchFolder folder("owner");
+        ASSERT_EQ(chmod((folder / "").c_str(), 0777), 0);
+        const std::string out = folder / "picture.png";
+        if (row.user && !reachable_as(row.user, out)) {
+            std::cout << "skipped " << row.what << ": the tool or the folder is out of the user's reach\n";
+            continue;
+        }
+        write_text(out, "the old picture");
+        ASSERT_EQ(chown(out.c_str(), row.old_owner, row.old_group), 0);
+        ASSERT_EQ(chmod(out.c_str(), row.old_mode), 0);
+        ChildSetup setup;
+        setup.user = row.user;
+        ASSERT_TRUE(render_example(out, setup));
+        const struct stat info = status_of(out);
+        EXPECT_EQ(info.st_uid, row.owner);
+        EXPECT_EQ(info.st_gid, row.group);
+        EXPECT_EQ(info.st_mode & 07777, row.mode);
+        expect_layers_picture(out);
+    }
 }
 
 TEST(TnmlRenderTool, AnOutputNameAsLongAsTheFileSystemAllowsIsWritten)
