@@ -33,7 +33,9 @@ struct CallFrame {
     Observer *observer;
     CallFrame *outer;
 };
-thread_local CallFrame *current_calls;
+// Initial-exec, as the allocator's cache: one load, also where the guarded callback call makes
+// the compiler find the thread's slot again afterwards.
+thread_local CallFrame *current_calls __attribute__((tls_model("initial-exec")));
 
 int32_t calls_on_this_thread(Observer *observer)
 {
