@@ -140,17 +140,24 @@ void FVTreeViewItem::refreshSubFolders()
 
     clearSubItems();
 
-    // Sorted as the model builder sorts: the file system lists in no useful order.
-    OwnedArray<File> subFolders;
-    FolderModel::findSubFoldersSorted (File (getPath()), subFolders);
+    // Sorted as the model builder sorts (the file system lists in no useful order); a sub-folder
+    // that leads back to this folder or one above it in the tree is left out.
+    FolderReading reading;
+    const auto branch = FolderModel::branchOf (getBranchFolders());
 
-    for (auto* sub : subFolders)
-    {
-        const auto name = sub->getFileName();
-        auto* child = FolderModel::appendNode (*element, name, "Folder", sub->getFullPathName(), name);
+    for (auto* child : FolderModel::appendSubFolders (*element, File (getPath()), branch, {}, reading))
         addSubItem (new FVTreeViewItem (child, owner, listener, false, noAutoSelect));
-        addFolderElements (child, *sub, false);
-    }
+}
+
+Array<File> FVTreeViewItem::getBranchFolders() const
+{
+    Array<File> folders;
+
+    for (const TreeViewItem* item = this; item != nullptr; item = item->getParentItem())
+        if (auto* folderItem = dynamic_cast<const FVTreeViewItem*> (item); folderItem != nullptr && folderItem->getPath().isNotEmpty())
+            folders.insert (0, File (folderItem->getPath()));
+
+    return folders;
 }
 
 int FVTreeViewItem::getItemWidth() const

@@ -7,8 +7,10 @@
 /** An item of a folder tree: shows one node of the folder model (shell/widgets/FolderModel.h) with
     the icon of its "type" and its text, and reports selection, clicks and openness changes to its
     listener. Its sub-items are made when it is first opened; a "Folder" or "PC" item re-reads its
-    folder from disk each time it opens. The node, the owner (repainted while the open/close button
-    turns) and the listener are not owned and must outlive the item. Message thread only. */
+    folder from disk each time it opens, so a folder's sub-folders are read only when the user
+    opens it (a link to a large tree, or one that leads back up, costs one level at a time). The
+    node, the owner (repainted while the open/close button turns) and the listener are not owned
+    and must outlive the item. Message thread only. */
 class FVTreeViewItem : public TreeViewItem,
                        private Timer
 {
@@ -41,9 +43,16 @@ public:
     void sortSiblings();
 
     /** For a "Folder" or "PC" item: makes the node's sub-folders and the sub-items again from the
-        folder on disk, sorted by name ignoring case (the sub-folders' own sub-folders go into the
-        model only). The old sub-items are deleted. Other kinds of item are left as they are. */
+        folder on disk, sorted by name ignoring case; the sub-folders' own sub-folders go into the
+        model only, one level deep, to tell which of them can be opened. A sub-folder that leads
+        back to this item's folder or to one above it in the tree (a link loop) is left out. The
+        old sub-items are deleted. Other kinds of item are left as they are. Reads two levels of
+        the disk, each real folder once. */
     void refreshSubFolders();
+
+    /** The folders of this item's branch: the paths of the items above it that stand for a
+        folder, the top one first, then its own. */
+    Array<File> getBranchFolders() const;
 
     /** How long the turning frame of the open/close button shows after a change, in ms. */
     static constexpr int turningFrameMs = 50;

@@ -1,11 +1,9 @@
 #include "shell/widgets/FolderModel.h"
-#include "platform/files/Folders.h"
 
 #include "shell/recorder/RecorderMovieFolders.h"
 #include "shell/util/FileSorting.h"
 
-#include <filesystem>
-#include <set>
+#include <map>
 
 namespace FolderModel
 {
@@ -32,75 +30,97 @@ String getNodeText (const XmlElement& node)
     return {};
 }
 
-void findSubFoldersSorted (const File& folder, OwnedArray<File>& result)
+Branch branchOf (const Array<File>& folders)
 {
-    for (const auto& sub : Folders::findSubFolders (folder, File::FollowSymlinks::noCycles))
-        result.add (new File (sub));
+    Branch branch;
 
-    sortFilesByName (result);
-}
-} // namespace FolderModel
+    for (const auto& folder : folders)
+        if (FolderId id; FolderId::of (folder, id))
+            branch.insert (id);
 
-namespace FolderModelWalk
-{
-/** The folder's path with every link resolved; its own path when that fails. */
-std::string realPathOf (const File& folder)
-{
-    std::error_code error;
-    auto real = std::filesystem::canonical (folder.getFullPathName().toStdString(), error);
-    return error ? folder.getFullPathName().toStdString() : real.string();
+    return branch;
 }
 
-/** The real paths of the folders on the way down from the first one: a sub-folder that is one of
-    them is a link back up and is left out. */
-using Chain = std::set<std::string>;
-
-void addBelow (XmlElement& parent, const OwnedArray<File>& folders, const String& onRecorderText, Chain& chain, int depth);
-
-void addSubFoldersOf (XmlElement& parent, const File& folder, Chain& chain, int depth)
+/** The sub-folders of folder that stay out of branch, sorted as the file lists are sorted. */
+std::vector<FolderReading::SubFolder> sortedSubFoldersOutside (const File& folder, const Branch& branch, FolderReading& reading)
 {
-    if (depth >= FolderModel::maxFolderDepth)
-        return;
+    OwnedArray<File> files;
+    std::map<String, FolderId> ids;
 
-    OwnedArray<File> subFolders;
-    FolderModel::findSubFoldersSorted (folder, subFolders);
-    addBelow (parent, subFolders, "false", chain, depth);
-}
-
-void addBelow (XmlElement& parent, const OwnedArray<File>& folders, const String& onRecorderText, Chain& chain, int depth)
-{
-    for (auto* sub : folders)
+    for (const auto& sub : reading.subFoldersOf (folder))
     {
-        const auto real = realPathOf (*sub);
-
-        if (chain.count (real) != 0)
+        if (branch.count (sub.id) != 0)
             continue;
 
-        const auto name = sub->getFileName();
-        auto* node = FolderModel::appendNode (parent, name, "Folder", sub->getFullPathName(), name, onRecorderText);
-
-        chain.insert (real);
-        addSubFoldersOf (*node, *sub, chain, depth + 1);
-        chain.erase (real);
+        files.add (new File (sub.file));
+        ids[sub.file.getFullPathName()] = sub.id;
     }
+
+    sortFilesByName (files);
+    std::vector<FolderReading::SubFolder> sorted;
+
+    for (auto* file : files)
+        sorted.push_back ({ *file, ids[file->getFullPathName()] });
+
+    return sorted;
 }
-} // namespace FolderModelWalk
+
+XmlElement* appendFolderNode (XmlElement& parent, const File& folder, const String& onRecorder)
+{
+    const auto name = folder.getFileName();
+    return appendNode (parent, name, "Folder", folder.getFullPathName(), name, onRecorder);
+}
+
+Array<XmlElement*> appendSubFolders (XmlElement& node, const File& folder, const Branch& branch, const String& onRecorder,
+                                     FolderReading& reading)
+{
+    Array<XmlElement*> added;
+
+    for (const auto& sub : sortedSubFoldersOutside (folder, branch, reading))
+    {
+        auto* child = appendFolderNode (node, sub.file, onRecorder);
+        added.add (child);
+
+        // One level further, so that the tree knows whether the folder can be opened.
+        auto below = branch;
+        below.insert (sub.id);
+
+        for (const auto& grandChild : sortedSubFoldersOutside (sub.file, below, reading))
+            appendFolderNode (*child, grandChild.file, "false");
+    }
+
+    return added;
+}
+} // namespace FolderModel
 
 void addFolderElements (XmlElement* parent, const File& folder, bool onRecorder)
 {
     if (parent == nullptr)
         return;
 
-    FolderModelWalk::Chain chain;
+    FolderReading reading;
+    const auto branch = FolderModel::branchOf ({ folder });
 
     if (! onRecorder)
     {
-        chain.insert (FolderModelWalk::realPathOf (folder));
-        FolderModelWalk::addSubFoldersOf (*parent, folder, chain, 0);
+        FolderModel::appendSubFolders (*parent, folder, branch, "false", reading);
         return;
     }
 
+    // The movie folders are the recorder's choice of the folder's sub-folders; below them, the
+    // folders are its own.
     OwnedArray<File> movieFolders;
     findRecorderMovieFolders (movieFolders);
-    FolderModelWalk::addBelow (*parent, movieFolders, "true", chain, 0);
+
+    for (auto* movieFolder : movieFolders)
+    {
+        auto* node = FolderModel::appendFolderNode (*parent, *movieFolder, "true");
+        auto below = branch;
+
+        if (FolderId id; FolderId::of (*movieFolder, id))
+            below.insert (id);
+
+        for (const auto& sub : FolderModel::sortedSubFoldersOutside (*movieFolder, below, reading))
+            FolderModel::appendFolderNode (*node, sub.file, "false");
+    }
 }

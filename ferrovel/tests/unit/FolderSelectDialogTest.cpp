@@ -162,4 +162,35 @@ TEST (FolderSelectDialog, ClosingTheMediaFolderMovesTheSelectionOutOfIt)
     EXPECT_EQ (pc, dialog.getSelectedFolderItem());
     EXPECT_EQ (1, dialog.getTreeView().getNumSelectedItems());
 }
+
+// The destination tree with links to "/" and to "/proc" in the media folder reads only the media
+// folder's first level and one below; a linked folder opens, and can be chosen, as any other.
+TEST (FolderSelectDialog, LinkedFoldersOpenWhenTheUserOpensThem)
+{
+    auto media = dialogMediaFolder();
+    ASSERT_TRUE (File ("/").createSymbolicLink (media.getChildFile ("to-root"), true));
+    ASSERT_TRUE (File ("/proc").createSymbolicLink (media.getChildFile ("to-proc"), true));
+
+    FvFolderSelectDialogCopy dialog;
+    auto* pc = dialog.getSelectedFolderItem();
+    ASSERT_NE (nullptr, pc);
+    ASSERT_EQ (2, pc->getNumSubItems());
+    auto* toRoot = dynamic_cast<FVTreeViewItem*> (pc->getSubItem (1));
+    ASSERT_NE (nullptr, toRoot);
+    EXPECT_EQ (String ("to-root"), toRoot->getText());
+    EXPECT_EQ (0, toRoot->getNumSubItems());
+    EXPECT_TRUE (toRoot->mightContainSubItems());
+
+    toRoot->setOpen (true);
+    FVTreeViewItem* usr = nullptr;
+    for (int i = 0; i < toRoot->getNumSubItems(); ++i)
+        if (auto* sub = dynamic_cast<FVTreeViewItem*> (toRoot->getSubItem (i)); sub != nullptr && sub->getText() == "usr")
+            usr = sub;
+    ASSERT_NE (nullptr, usr);
+    EXPECT_EQ (0, usr->getNumSubItems());
+
+    usr->setSelected (true, true);
+    EXPECT_TRUE (dialog.getOkButton().isEnabled());
+    EXPECT_EQ (media.getChildFile ("to-root/usr").getFullPathName(), dialog.getSelectedFolderItem()->getPath());
+}
 } // namespace

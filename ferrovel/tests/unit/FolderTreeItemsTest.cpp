@@ -81,16 +81,50 @@ TEST (FolderModel, LinkLoopsEndTheWalk)
     ASSERT_EQ (0, ::symlink (media.getChildFile ("x").getFullPathName().toRawUTF8(), media.getChildFile ("a/b/tox").getFullPathName().toRawUTF8()));
     ASSERT_EQ (0, ::symlink (media.getChildFile ("a").getFullPathName().toRawUTF8(), media.getChildFile ("x/toa").getFullPathName().toRawUTF8()));
 
-    XmlElement pc ("PC");
-    addFolderElements (&pc, media, false);
+    XmlElement root ("root");
+    auto* pc = FolderModel::appendNode (root, "PC", "PC", media.getFullPathName(), "Media");
+    addFolderElements (pc, media, false);
 
-    auto* a = pc.getChildByName ("a");
+    auto* a = pc->getChildByName ("a");
     ASSERT_NE (nullptr, a);
     EXPECT_EQ (StringArray ({ "b" }), childTags (*a));
-    auto* tox = a->getChildByName ("b")->getChildByName ("tox");
+    EXPECT_EQ (StringArray ({ "toa" }), childTags (*pc->getChildByName ("x")));
+
+    // The folders below are read as their items are opened, knowing the branch above them.
+    RecordingItemListener listener;
+    TreeView tree;
+    auto* rootItem = new FVTreeViewItem (&root, &tree, &listener, true, true);
+    tree.setRootItem (rootItem);
+    auto* pcItem = new FVTreeViewItem (pc, &tree, &listener, false, true);
+    rootItem->addSubItem (pcItem);
+    const auto open = [&] (StringArray names)
+    {
+        TreeViewItem* item = pcItem;
+        for (const auto& name : names)
+        {
+            item->setOpen (true);
+            TreeViewItem* next = nullptr;
+            for (int i = 0; i < item->getNumSubItems(); ++i)
+                if (static_cast<FVTreeViewItem*> (item->getSubItem (i))->getText() == name)
+                    next = item->getSubItem (i);
+            if (next == nullptr)
+                return (FVTreeViewItem*) nullptr;
+            item = next;
+        }
+        item->setOpen (true);
+        return static_cast<FVTreeViewItem*> (item);
+    };
+
+    auto* tox = open ({ "a", "b", "tox" });
     ASSERT_NE (nullptr, tox);
-    EXPECT_TRUE (childTags (*tox).isEmpty()); // its "toa" leads back to "a"
-    EXPECT_EQ (StringArray ({ "toa" }), childTags (*pc.getChildByName ("x")));
+    EXPECT_TRUE (childTags (*tox->getXmlElement()).isEmpty()); // its "toa" leads back to "a"
+    EXPECT_EQ (0, tox->getNumSubItems());
+    auto* toa = open ({ "x", "toa" });
+    ASSERT_NE (nullptr, toa);
+    EXPECT_EQ (StringArray ({ "b" }), childTags (*toa->getXmlElement()));
+    EXPECT_TRUE (childTags (*open ({ "x", "toa", "b" })->getXmlElement()).isEmpty()); // "tox" leads back to "x"
+
+    tree.deleteRootItem();
 }
 
 TEST (FolderTreeItem, RefreshedChildrenAreSortedAndCarryNoRecorderMark)
