@@ -129,8 +129,11 @@ private:
     void updateDraggedTileCursor (const SourceDetails& details, bool canDrop);
 
     void commitRename (FVTreeViewItem& item, const String& typed);
-    /** The property box of a folder, titled with name. */
-    void showFolderProperty (const File& folder, const String& name);
+    /** The property box of a folder, titled with name; its counts stay inside within's tree. */
+    void showFolderProperty (const File& folder, const String& name, const File& within);
+    /** The folder of the top entry ("PC", "Recorder") whose branch holds item: what the item's
+        property box counts stays inside it, so that a link out of it is never walked. */
+    File topFolderOf (const FVTreeViewItem& item) const;
     void showMessageBox (const String& messagePath, const String& title);
 
     Image functionImage, functionPressedImage;

@@ -77,7 +77,8 @@ void AreaFolderCtl::runFolderMenuEntry (int entry, FVTreeViewItem* item)
         // Without an item there is no folder to show.
         if (item != nullptr)
             showFolderProperty (File (item->getPath()), item->getType() == "PC" ? AreaFolderCtlMenuParts::text ("Area/FolderCtl/IconMovieFolder")
-                                                                               : File (item->getPath()).getFileName());
+                                                                               : File (item->getPath()).getFileName(),
+                                topFolderOf (*item));
         return;
     }
 
@@ -172,8 +173,19 @@ void AreaFolderCtl::deleteFolder (FVTreeViewItem* item)
     repaint();
 }
 
-void AreaFolderCtl::showFolderProperty (const File& folder, const String& name)
+File AreaFolderCtl::topFolderOf (const FVTreeViewItem& item) const
+{
+    const TreeViewItem* top = &item;
+
+    while (top->getParentItem() != nullptr && top->getParentItem() != rootItem.get())
+        top = top->getParentItem();
+
+    auto* entry = dynamic_cast<const FVTreeViewItem*> (top);
+    return entry != nullptr ? File (entry->getPath()) : File (item.getPath());
+}
+
+void AreaFolderCtl::showFolderProperty (const File& folder, const String& name, const File& within)
 {
     FolderPropertyDialog box;
-    box.show (folder, name);
+    box.show (folder, name, within);
 }

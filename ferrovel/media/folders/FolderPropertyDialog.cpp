@@ -1,12 +1,11 @@
 #include "media/folders/FolderPropertyDialog.h"
-#include "platform/files/Folders.h"
+#include "platform/files/FolderContents.h"
 
 #include "platform/files/FileTransfer.h"
 #include "platform/fonts/TextFont.h"
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/l10n/UIFont.h"
-#include "shell/util/FolderSize.h"
 #include "shell/util/PathLines.h"
 #include "shell/util/ThousandsSeparators.h"
 #include "shell/widgets/FolderLinkButton.h"
@@ -64,22 +63,13 @@ String FolderPropertyDialog::makeSizeText (int64 size, const String& byteText)
     return formatWithThousandsSeparators (size / 1000000) + "MB (" + bytes + ")";
 }
 
-FolderPropertyDialog::Counts FolderPropertyDialog::countContents (const File& folder)
+FolderPropertyDialog::Counts FolderPropertyDialog::countContents (const File& folder, const File& within)
 {
-    Counts counts;
-    if (! Folders::isFolder (folder))
-        return counts;
-
-    for (const auto& entry : RangedDirectoryIterator (folder, true, "*", File::findFilesAndDirectories,
-                                                      File::FollowSymlinks::noCycles))
-        if (Folders::isFolder (entry.getFile()))
-            ++counts.folders;
-        else if (! FileTransfer::isTransferTemporary (entry.getFile()))
-            ++counts.files;
-    return counts;
+    const auto contents = FolderContents::below (folder, within, FileTransfer::isTransferTemporary);
+    return { contents.files, contents.folders, contents.bytes };
 }
 
-String FolderPropertyDialog::prepare (const File& folder, const String& name)
+String FolderPropertyDialog::prepare (const File& folder, const String& name, const File& within)
 {
     using namespace FolderPropertyDialogText;
     release();
@@ -103,13 +93,13 @@ String FolderPropertyDialog::prepare (const File& folder, const String& name)
     font.setTypefaceName (LocalizeManager::getInstance()->getFont ("Main").getTypefaceName());
     font.setUnderline (false);
 
-    const auto counts = countContents (folder);
+    const auto counts = countContents (folder, within);
     filesLine = layOut (texts, folderPropertyText ("Area/FolderCtl/PropertyDialog/Files") + ": " + String (counts.files), font,
                         Colours::white, true);
     foldersLine = layOut (texts, folderPropertyText ("Area/FolderCtl/PropertyDialog/Folders") + ": " + String (counts.folders), font,
                           Colours::white, true);
     sizeLine = layOut (texts, folderPropertyText ("Area/FolderCtl/PropertyDialog/FileSize") + ": "
-                           + makeSizeText (getFolderTotalSize (folder, FileTransfer::isTransferTemporary), folderPropertyText ("Area/FolderCtl/PropertyDialog/Byte")),
+                           + makeSizeText (counts.bytes, folderPropertyText ("Area/FolderCtl/PropertyDialog/Byte")),
                        font, Colours::white, true);
 
     const float width = jmax (label->getWidth() + location->getWidth() + 55.0f, sizeLine->getWidth() + 55.0f, 192.0f);
@@ -137,9 +127,9 @@ void FolderPropertyDialog::release()
     texts.clear();
 }
 
-void FolderPropertyDialog::show (const File& folder, const String& name)
+void FolderPropertyDialog::show (const File& folder, const String& name, const File& within)
 {
-    const String title = prepare (folder, name);
+    const String title = prepare (folder, name, within);
     setVisible (true);
     runModalDialog ("", getUIFont ("Main").getTypefaceName(), title, customComponent, this, false);
     release();

@@ -19,11 +19,12 @@ public:
     FolderPropertyDialog();
     ~FolderPropertyDialog() override;
 
-    /** Fills the box for folder, titled with name, runs it modally and returns when it is closed. */
-    void show (const File& folder, const String& name);
+    /** Fills the box for folder, titled with name, runs it modally and returns when it is closed.
+        The counts stay inside within's tree when within is given (see countContents). */
+    void show (const File& folder, const String& name, const File& within = {});
 
     /** Builds the content show runs (the title is returned); release deletes it again. */
-    String prepare (const File& folder, const String& name);
+    String prepare (const File& folder, const String& name, const File& within = {});
     void release();
 
     void paint (Graphics& g) override;
@@ -32,11 +33,14 @@ public:
         separators, "1,234MB (1,234,567,890B)"; B is the byte text given. */
     static String makeSizeText (int64 size, const String& byteText);
 
-    /** Files and folders below folder at any depth, hidden ones included; a linked folder is
-        followed once (link cycles end). The temporaries of copies and saves, under way or left
-        by killed ones, are no files of the user's: neither counted nor in the size. */
-    struct Counts { int files = 0; int folders = 0; };
-    static Counts countContents (const File& folder);
+    /** Files and folders below folder at any depth, hidden ones included, walking folder's own
+        real folders only: a link counts as one folder or file, by what it leads to, and is not
+        followed (a link to "/" costs one look). A folder reached through a link that leads out of
+        within's tree (when within is given) is not walked and reads 0, 0 and 0 bytes. The
+        temporaries of copies and saves, under way or left by killed ones, are no files of the
+        user's: neither counted nor in the size. See FolderContents. */
+    struct Counts { int files = 0; int folders = 0; int64 bytes = 0; };
+    static Counts countContents (const File& folder, const File& within = {});
 
     /** Lines of the box for tests: label, location, files, folders, size (null when released). */
     const TextLayout* getLayout (int index) const;

@@ -38,6 +38,8 @@ TEST (FolderSize, AddsFilesAtAnyDepthHiddenOnesIncluded)
     EXPECT_EQ (4123, getFolderTotalSize (folder));
 }
 
+// Links are not followed: the folder's own real tree is counted, each file once, and a linked
+// folder elsewhere (which may be "/") adds nothing.
 TEST (FolderSize, EndsOnLinkCyclesAndCountsEachRealFolderOnce)
 {
     const auto folder = scratch ("cycle");
@@ -50,5 +52,6 @@ TEST (FolderSize, EndsOnLinkCyclesAndCountsEachRealFolderOnce)
     ASSERT_TRUE (outside.createSymbolicLink (folder.getChildFile ("linked"), true));
     ASSERT_TRUE (outside.createSymbolicLink (outside.getChildFile ("self"), true));
 
-    EXPECT_EQ (57, getFolderTotalSize (folder));
+    EXPECT_EQ (50, getFolderTotalSize (folder));
+    EXPECT_EQ (7, getFolderTotalSize (folder.getChildFile ("linked")));   // a linked folder asked for itself
 }

@@ -1,6 +1,9 @@
 #include "support/TestEnvironment.h"
 #include "support/UnixSocketFile.h"
+#include "media/folders/FolderPropertyDialog.h"
+#include "platform/files/FolderContents.h"
 #include "platform/files/FolderReading.h"
+#include "shell/util/FolderSize.h"
 #include "shell/widgets/FVTreeViewItem.h"
 #include "shell/widgets/FolderModel.h"
 
@@ -12,7 +15,8 @@
 #include <unistd.h>
 
 // Walks over a user's folders with links of every shape in them: the folder tree reads one level
-// (and a look ahead) when a folder is opened.
+// (and a look ahead) when a folder is opened, and a property box counts only the folder's own
+// real tree.
 
 namespace FolderWalksTest
 {
@@ -313,6 +317,82 @@ TEST (FolderWalks, TheWebOpensLinkAfterLink)
     }
     EXPECT_GE (linksOpened, 3);
     EXPECT_LT (linksOpened, 100);
+}
+
+// What a property box counts: the folder's own real tree, links counted as what they lead to but
+// never followed, each real folder once. The bytes are those of regular files only.
+TEST (FolderWalks, ContentsCountTheOwnTreeAndLinksAsOneEntry)
+{
+    struct Case { const char* what; int files, folders; int64 bytes; };
+    const Case cases[] = {
+        { "a link to /", 0, 1, 0 },
+        { "a link to /proc", 0, 1, 0 },
+        { "a link to an ancestor", 0, 4, 0 },                   // deep, er, up, above
+        { "a loop of two links", 1, 0, 0 },                     // a link to nothing usable
+        { "two folders linked into each other", 0, 4, 0 },
+        { "a web of 28 links in 15 folders", 0, 1 + 15 + 28, 0 },
+        { "a dangling link", 1, 0, 0 },
+        { "a link to a file", 1, 0, 0 },                        // its bytes lie elsewhere
+        { "a FIFO", 1, 0, 0 },
+        { "a socket", 1, 0, 0 },
+        { "a folder closed to the user", 0, 1, 0 },             // counted, nothing below it read
+    };
+
+    const auto shapes = linkShapes();
+    ASSERT_EQ (std::size (cases), shapes.size());
+
+    for (size_t i = 0; i < shapes.size(); ++i)
+    {
+        SCOPED_TRACE (shapes[i].what);
+        ASSERT_EQ (String (cases[i].what), String (shapes[i].what));
+        const auto media = scratch ("contents-shape-" + String ((int) i)), elsewhere = scratch ("contents-elsewhere-" + String ((int) i));
+        const ReopenedAtEnd reopened (media);
+        shapes[i].make (media, elsewhere);
+        writeBytes (media.getChildFile ("own.mov"), 100);
+        ScopedNoPermissionOverride asAUser;
+
+        const auto contents = FolderContents::below (media, media);
+        EXPECT_EQ (cases[i].files + 1, contents.files);
+        EXPECT_EQ (cases[i].folders, contents.folders);
+        EXPECT_EQ (cases[i].bytes + 100, contents.bytes);
+        EXPECT_EQ (cases[i].bytes + 100, getFolderTotalSize (media));
+    }
+}
+
+// The property box of a folder holding a link to "/" answers from that one look; a folder reached
+// through a link that leads out of the media folder is not walked at all.
+TEST (FolderWalks, PropertyBoxesStayInsideTheMediaFolder)
+{
+    const auto media = scratch ("property-media");
+    const auto outside = scratch ("property-outside");
+    writeBytes (media.getChildFile ("trip/a.mov"), 1000);
+    writeBytes (outside.getChildFile ("far/b.mov"), 20);
+    link (File ("/"), media.getChildFile ("trip/to-root"));
+    link (outside, media.getChildFile ("to-outside"));
+    link (media.getChildFile ("trip"), media.getChildFile ("to-trip"));
+
+    struct Case { const char* folder; int files, folders; int64 bytes; };
+    const Case cases[] = {
+        { "", 1, 4, 1000 },                 // trip, to-root, to-outside, to-trip
+        { "trip", 1, 1, 1000 },
+        { "to-trip", 1, 1, 1000 },          // a link that stays inside is the folder it leads to
+        { "to-outside", 0, 0, 0 },          // out of the media folder: not walked
+        { "to-outside/far", 0, 0, 0 },
+        { "trip/to-root", 0, 0, 0 },
+        { "missing", 0, 0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto folder = String (c.folder).isEmpty() ? media : media.getChildFile (c.folder);
+        const auto counts = FolderPropertyDialog::countContents (folder, media);
+        EXPECT_EQ (c.files, counts.files) << c.folder;
+        EXPECT_EQ (c.folders, counts.folders) << c.folder;
+        EXPECT_EQ (c.bytes, counts.bytes) << c.folder;
+    }
+
+    // Without a tree to stay in, the folder's own real tree is counted, wherever it lies.
+    EXPECT_EQ (20, FolderPropertyDialog::countContents (media.getChildFile ("to-outside")).bytes);
 }
 
 } // namespace FolderWalksTest
