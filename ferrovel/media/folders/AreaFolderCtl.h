@@ -97,7 +97,8 @@ public:
     void textEditorFocusLost (TextEditor& editor) override;
     void textEditorInputAttemptWhenModal (FVTextEditor* editor) override;
 
-    /** Deletes a folder with everything in it; replaced by tests to make a delete fail. */
+    /** Deletes a folder with everything in it, removing links but never what they lead to;
+        replaced by tests to make a delete fail. */
     using FolderDeleter = std::function<bool (const File& folder)>;
     static void setFolderDeleter (FolderDeleter deleter);
 

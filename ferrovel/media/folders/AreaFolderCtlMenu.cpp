@@ -2,6 +2,7 @@
 
 #include "media/folders/FolderMenuRules.h"
 #include "media/folders/FolderPropertyDialog.h"
+#include "platform/files/FolderRemoval.h"
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/modes/ModeType.h"
@@ -26,7 +27,7 @@ bool deleteFolderWithContents (const File& folder)
     if (auto& deleter = folderDeleter())
         return deleter (folder);
 
-    return folder.deleteRecursively (false);
+    return removeFolderTree (folder);
 }
 } // namespace AreaFolderCtlMenuParts
 
@@ -167,7 +168,7 @@ void AreaFolderCtl::deleteFolder (FVTreeViewItem* item)
         parent->getXmlElement()->removeChildElement (element, true);
 
         if (cache != File())
-            cache.deleteRecursively();
+            removeFolderTree (cache);
     }
 
     repaint();

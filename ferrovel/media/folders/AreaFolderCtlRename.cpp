@@ -3,6 +3,7 @@
 
 #include "media/folders/FolderMenuRules.h"
 #include "platform/files/FileTransfer.h"
+#include "platform/files/FolderRemoval.h"
 #include "shell/l10n/UIFont.h"
 #include "shell/modes/ModeType.h"
 #include "shell/settings/ApplicationState.h"
@@ -156,8 +157,7 @@ void AreaFolderCtl::commitRename (FVTreeViewItem& item, const String& typed)
     {
         if (Folders::isFolder (cache))
         {
-            if (newCache.exists())
-                newCache.deleteRecursively();
+            removeFolderTree (newCache);
 
             FileTransfer::renameWithoutReplacing (cache, newCache);
         }

@@ -8,6 +8,7 @@
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/ApplicationState.h"
 #include "support/TestEnvironment.h"
+#include "support/UnixSocketFile.h"
 #include "unit/FakeDeviceTree.h"
 #include "media/folders/FolderMenuRules.h"
 #include "shell/l10n/LocalizeManager.h"
@@ -544,6 +545,75 @@ TEST_F (AreaFolderCtlTest, PropertyShowsTheFoldersBoxAndNothingWithoutAnItem)
     };
     EXPECT_EQ (title (panelText ("Area/FolderCtl/IconMovieFolder")), boxes.boxes[0]);
     EXPECT_EQ (title ("trips"), boxes.boxes[1]);
+}
+
+// A delete removes the links in the folder and in its thumbnail cache, and a linked folder's own
+// entry loses only its link; nothing they lead to is touched. A socket in the folder is removed
+// like any file.
+TEST_F (AreaFolderCtlTest, DeletingAFolderRemovesItsLinksNeverWhatTheyLeadTo)
+{
+    const auto elsewhere = TestEnvironment::get().makeScratchFolder ("delete-elsewhere");
+    const auto kept = elsewhere.getChildFile ("kept");
+    ASSERT_TRUE (kept.getChildFile ("clip.mov").create().wasOk());
+    const auto trips = media().getChildFile ("trips");
+    ASSERT_TRUE (kept.createSymbolicLink (trips.getChildFile ("to-kept"), true));
+    ASSERT_TRUE (kept.getChildFile ("clip.mov").createSymbolicLink (trips.getChildFile ("alps/clip.mov"), true));
+    ASSERT_TRUE (File ("/").createSymbolicLink (trips.getChildFile ("alps/to-root"), true));
+    ASSERT_TRUE (makeSocket (trips.getChildFile ("alps/sock")));
+    ASSERT_TRUE (kept.createSymbolicLink (media().getChildFile ("to-kept"), true));
+    open();
+
+    const auto cache = folderOperationThumbnailCache (trips);
+    ASSERT_TRUE (cache.createDirectory().wasOk());
+    ASSERT_TRUE (kept.createSymbolicLink (cache.getChildFile ("to-kept"), true));
+
+    for (const auto& folder : { trips, media().getChildFile ("to-kept") })
+    {
+        SCOPED_TRACE (folder.getFileName());
+        auto* item = itemWithPath (folder);
+        ASSERT_NE (nullptr, item);
+        clickItem (*item);
+        {
+            RecordedBoxes boxes;
+            area->runFolderMenuEntry (FolderMenuEntry::remove, item);
+            EXPECT_EQ (1, boxes.boxes.size());
+        }
+        EXPECT_FALSE (folder.exists() || folder.isSymbolicLink());
+        EXPECT_EQ (nullptr, itemWithPath (folder));
+        EXPECT_TRUE (kept.getChildFile ("clip.mov").existsAsFile());
+    }
+    EXPECT_FALSE (cache.exists() || cache.isSymbolicLink());
+    EXPECT_TRUE (File ("/proc/self").isDirectory());
+}
+
+// A rename whose new name's thumbnail cache is taken by a stale one removes that one's links, not
+// what they lead to, and moves the folder's own cache in with its links as they are.
+TEST_F (AreaFolderCtlTest, RenameReplacesAStaleCacheWithoutFollowingItsLinks)
+{
+    const auto elsewhere = TestEnvironment::get().makeScratchFolder ("rename-elsewhere");
+    ASSERT_TRUE (elsewhere.getChildFile ("kept/clip.jpg").create().wasOk());
+    open();
+
+    const auto cache = folderOperationThumbnailCache (media().getChildFile ("birthday"));
+    const auto stale = cache.getSiblingFile ("party");
+    ASSERT_TRUE (cache.getChildFile ("ThumbnailInfo.xml").create().wasOk());
+    ASSERT_TRUE (elsewhere.getChildFile ("kept").createSymbolicLink (cache.getChildFile ("own-link"), true));
+    ASSERT_TRUE (stale.createDirectory().wasOk());
+    ASSERT_TRUE (elsewhere.getChildFile ("kept").createSymbolicLink (stale.getChildFile ("stale-link"), true));
+
+    auto* item = itemWithPath (media().getChildFile ("birthday"));
+    ASSERT_NE (nullptr, item);
+    clickItem (*item);
+    area->startRename (item);
+    area->getRenameEditor()->setText ("party");
+    pressKeyThroughPeer (*area->getRenameEditor(), KeyPress (KeyPress::returnKey));
+    handlePostedMessages();
+
+    EXPECT_TRUE (media().getChildFile ("party").isDirectory());
+    EXPECT_TRUE (stale.getChildFile ("ThumbnailInfo.xml").existsAsFile());
+    EXPECT_TRUE (stale.getChildFile ("own-link").isSymbolicLink());
+    EXPECT_FALSE (stale.getChildFile ("stale-link").isSymbolicLink());
+    EXPECT_TRUE (elsewhere.getChildFile ("kept/clip.jpg").existsAsFile());
 }
 
 TEST (FolderMenuRules, EnabledEntries)

@@ -3,6 +3,7 @@
 #include "media/folders/FolderPropertyDialog.h"
 #include "platform/files/FolderContents.h"
 #include "platform/files/FolderReading.h"
+#include "platform/files/FolderRemoval.h"
 #include "shell/util/FolderSize.h"
 #include "shell/widgets/FVTreeViewItem.h"
 #include "shell/widgets/FolderModel.h"
@@ -15,8 +16,8 @@
 #include <unistd.h>
 
 // Walks over a user's folders with links of every shape in them: the folder tree reads one level
-// (and a look ahead) when a folder is opened, and a property box counts only the folder's own
-// real tree.
+// (and a look ahead) when a folder is opened, a property box counts only the folder's own real
+// tree, and a delete removes links but never what they lead to.
 
 namespace FolderWalksTest
 {
@@ -395,4 +396,52 @@ TEST (FolderWalks, PropertyBoxesStayInsideTheMediaFolder)
     EXPECT_EQ (20, FolderPropertyDialog::countContents (media.getChildFile ("to-outside")).bytes);
 }
 
+// Removing a folder removes the links in it (and a link given itself), never what they lead to;
+// FIFOs and sockets go by name. A folder that cannot be emptied stays, and says so.
+TEST (FolderWalks, RemovalTakesLinksAndNeverWhatTheyLeadTo)
+{
+    int n = 0;
+    for (const auto& shape : linkShapes())
+    {
+        SCOPED_TRACE (shape.what);
+        const auto media = scratch ("removal-shape-" + String (n)), elsewhere = scratch ("removal-elsewhere-" + String (n++));
+        const auto doomed = media.getChildFile ("doomed");
+        ASSERT_TRUE (doomed.createDirectory().wasOk());
+        const ReopenedAtEnd reopened (doomed);
+        writeBytes (elsewhere.getChildFile ("kept/kept.mov"), 5);
+        link (elsewhere.getChildFile ("kept"), doomed.getChildFile ("to-kept"));
+        link (elsewhere.getChildFile ("kept/kept.mov"), doomed.getChildFile ("to-kept.mov"));
+        shape.make (doomed, elsewhere);
+
+        bool removed = false;
+        {
+            ScopedNoPermissionOverride asAUser;
+            removed = removeFolderTree (doomed);
+        }
+
+        EXPECT_EQ (! shape.isClosedFolder, removed);
+        EXPECT_EQ (shape.isClosedFolder, doomed.exists());
+        EXPECT_TRUE (elsewhere.getChildFile ("kept/kept.mov").existsAsFile());
+        EXPECT_TRUE (File ("/proc/self").exists());
+
+        if (shape.isClosedFolder)
+        {
+            // What could be removed is gone; the closed folder keeps what it holds.
+            EXPECT_FALSE (doomed.getChildFile ("to-kept").isSymbolicLink());
+            ::chmod (doomed.getChildFile ("closed").getFullPathName().toRawUTF8(), 0700);
+            EXPECT_TRUE (doomed.getChildFile ("closed/inner").isDirectory());
+            EXPECT_TRUE (removeFolderTree (doomed));
+        }
+    }
+
+    // A link given itself is removed as a link.
+    const auto target = scratch ("removal-target");
+    writeBytes (target.getChildFile ("t.mov"), 3);
+    const auto at = scratch ("removal-link").getChildFile ("linked");
+    link (target, at);
+    EXPECT_TRUE (removeFolderTree (at));
+    EXPECT_FALSE (at.isSymbolicLink());
+    EXPECT_TRUE (target.getChildFile ("t.mov").existsAsFile());
+    EXPECT_TRUE (removeFolderTree (at));   // nothing there any more
+}
 } // namespace FolderWalksTest
