@@ -547,6 +547,40 @@ TEST_F (AreaFolderCtlTest, PropertyShowsTheFoldersBoxAndNothingWithoutAnItem)
     EXPECT_EQ (title ("trips"), boxes.boxes[1]);
 }
 
+// Links in the media folder to "/", to "/proc" and to a folder elsewhere show as closed folders
+// that can be opened; the start read none of what they lead to, and a click on an entry's
+// button shows it.
+TEST_F (AreaFolderCtlTest, TheTreeOpensLinkedFoldersWhenTheUserOpensThem)
+{
+    const auto elsewhere = TestEnvironment::get().makeScratchFolder ("linked-elsewhere");
+    ASSERT_TRUE (elsewhere.getChildFile ("summer/beach").createDirectory().wasOk());
+    ASSERT_TRUE (File ("/").createSymbolicLink (media().getChildFile ("to-root"), true));
+    ASSERT_TRUE (File ("/proc").createSymbolicLink (media().getChildFile ("to-proc"), true));
+    ASSERT_TRUE (elsewhere.createSymbolicLink (media().getChildFile ("to-elsewhere"), true));
+    open();
+
+    struct Case { const char* link; const char* shows; };
+    for (const auto& c : { Case { "to-elsewhere", "summer" }, Case { "to-root", "proc" }, Case { "to-proc", "self" } })
+    {
+        SCOPED_TRACE (c.link);
+        const auto linked = media().getChildFile (c.link);
+        auto* item = itemWithPath (linked);
+        ASSERT_NE (nullptr, item);
+        EXPECT_FALSE (item->isOpen());
+        EXPECT_TRUE (item->mightContainSubItems());
+        EXPECT_EQ (0, item->getNumSubItems());
+
+        clickOpenCloseButton (*item);
+        EXPECT_TRUE (item->isOpen());
+        auto* shown = itemWithPath (linked.getChildFile (c.shows));
+        ASSERT_NE (nullptr, shown) << "opening " << c.link << " did not show " << c.shows;
+        EXPECT_EQ (item, shown->getParentItem());
+
+        clickOpenCloseButton (*item);
+        EXPECT_FALSE (item->isOpen());
+    }
+}
+
 // A delete removes the links in the folder and in its thumbnail cache, and a linked folder's own
 // entry loses only its link; nothing they lead to is touched. A socket in the folder is removed
 // like any file.

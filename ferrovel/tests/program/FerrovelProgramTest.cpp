@@ -596,3 +596,71 @@ TEST_F (FerrovelProgram, TermAndHangUpDuringACopyStopItRemoveItsTemporaryAndQuit
     }
 }
 } // namespace
+
+namespace
+{
+/** The media folder of this test's home holding a link to "/", one to "/proc" and a web of fifteen
+    folders (a tree four deep) holding 28 links that point at each other's parents; removed again
+    when it goes (links only: nothing they lead to). */
+struct MediaFolderWithLinks
+{
+    MediaFolderWithLinks()
+    {
+        EXPECT_TRUE (media.deleteRecursively (false) && media.createDirectory().wasOk());
+        EXPECT_TRUE (File ("/").createSymbolicLink (media.getChildFile ("to-root"), true));
+        EXPECT_TRUE (File ("/proc").createSymbolicLink (media.getChildFile ("to-proc"), true));
+
+        std::vector<File> folders (16);
+        folders[1] = media.getChildFile ("web/n1");
+        for (size_t n = 2; n <= 15; ++n)
+            folders[n] = folders[n / 2].getChildFile ("n" + String ((int) n));
+        for (size_t n = 1; n <= 15; ++n)
+            EXPECT_TRUE (folders[n].createDirectory().wasOk());
+        for (size_t n = 1; n <= 14; ++n)
+            for (size_t k = 1; k <= 2; ++k)
+            {
+                const auto other = (n * 3 + k * 5) % 15 + 1;
+                EXPECT_TRUE (folders[other].getParentDirectory().createSymbolicLink (
+                    folders[n].getChildFile ("to-parent-of-n" + String ((int) other) + "-" + String ((int) k)), false));
+            }
+    }
+
+    ~MediaFolderWithLinks()
+    {
+        media.deleteRecursively (false);
+        media.createDirectory();
+    }
+
+    const File media { getMediaFolderPath() };
+};
+
+// Links that lead out to "/" and "/proc", and round and round a web of folders, cost the start
+// nothing: a SIGTERM while the splash shows quits with status 0, and so does one once the main
+// window shows.
+TEST_F (FerrovelProgram, LinksInTheMediaFolderDoNotHoldUpTheStartOrAnEndSignal)
+{
+    const MediaFolderWithLinks links;
+
+    {
+        SCOPED_TRACE ("at the splash");
+        Program program;
+        ASSERT_TRUE (program.started);
+        ASSERT_TRUE (waitFor ([] { return splashIsShown(); })) << "no splash appeared";
+        program.signal (SIGTERM);
+        ASSERT_TRUE (waitFor ([&] { return program.hasExited(); })) << "the program did not quit";
+        EXPECT_TRUE (program.exitedCleanly());
+    }
+
+    {
+        SCOPED_TRACE ("with the main window");
+        settingFile().deleteFile();
+        Program program;
+        ASSERT_TRUE (program.started);
+        ASSERT_NE (0u, waitForMainWindow().window) << "no main window appeared within " << waitLimitMs << " ms";
+        program.signal (SIGTERM);
+        ASSERT_TRUE (waitFor ([&] { return program.hasExited(); })) << "the program did not quit";
+        EXPECT_TRUE (program.exitedCleanly());
+        expectSettingsWritten();
+    }
+}
+} // namespace
