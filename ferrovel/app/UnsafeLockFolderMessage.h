@@ -11,7 +11,8 @@ namespace UnsafeLockFolderMessage
 /** The lock folder is not the user's alone or cannot be made. Returns when the user has closed the box. */
 void show (const File& lockFolder);
 
-/** No lock file could be put in place of what stands at its name in the (safe) lock folder, or the
-    file system refuses to lock it. Returns when the user has closed the box. */
+/** No lock file could be put in place of what stands at its name in the (safe) lock folder, the file
+    system refuses to lock it, or another start stopped while it checked that file kept this one
+    waiting too long. Returns when the user has closed the box. */
 void showLockFile (const File& lockFile);
 } // namespace UnsafeLockFolderMessage

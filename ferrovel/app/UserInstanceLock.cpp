@@ -2,9 +2,7 @@
 
 #include "platform/files/LockFilePlacement.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,23 +41,6 @@ void makeFolderForUserAlone (const File& folder)
     ::mkdir (folder.getFullPathName().toRawUTF8(), S_IRWXU);
 }
 
-enum class LockAttempt { taken, heldElsewhere, refused };
-
-/** Takes the lock on the open file without waiting. Refused when the file system does not lock
-    files at all: no copy may then run, as none could tell another one runs. */
-LockAttempt lockWithoutWaiting (int descriptor)
-{
-    int result;
-
-    do
-        result = ::flock (descriptor, LOCK_EX | LOCK_NB);
-    while (result != 0 && errno == EINTR);
-
-    if (result == 0)
-        return LockAttempt::taken;
-
-    return errno == EWOULDBLOCK ? LockAttempt::heldElsewhere : LockAttempt::refused;
-}
 } // namespace
 
 bool UserInstanceLock::isFolderOfUserAlone (const File& folder)
@@ -88,17 +69,17 @@ UserInstanceLock::UserInstanceLock()
     if (! safeFolder)
         return;
 
-    // Whatever stands at the lock's name that is not a lock file of this user is put aside first:
-    // opening a link, a folder or a file of someone else would leave the start without a lock.
-    descriptor = LockFilePlacement::openOrReplace (folderDescriptor, lockFileName);
+    // A running copy's file is left as it is; whatever else stands at the lock's name that is not a
+    // lock file of this user is put aside first: opening a link, a folder or a file of someone else
+    // would leave the start without a lock.
+    const auto placement = LockFilePlacement::lockOrReplace (folderDescriptor, lockFileName);
     ::close (folderDescriptor);
 
-    if (descriptor < 0)
-        return;
-
-    const auto attempt = lockWithoutWaiting (descriptor);
-    lockFile = attempt != LockAttempt::refused;
-    first = attempt == LockAttempt::taken;
+    using Outcome = LockFilePlacement::Outcome;
+    descriptor = placement.descriptor;
+    first = placement.outcome == Outcome::locked;
+    lockFile = first || placement.outcome == Outcome::heldElsewhere;
+    keptWaiting = placement.outcome == Outcome::folderBusy;
 }
 
 UserInstanceLock::~UserInstanceLock()

@@ -14,15 +14,19 @@
     The folder is made for the user alone when it is missing. It is refused when it is a link, is
     not the user's own, or others (group or anyone) can write into it: whoever made it could remove
     or hold the lock. Then no lock can be had (hasSafeFolder is false) and the start ends with a
-    message instead of running unlocked. In a safe folder, anything at the lock file's name that is
-    not a lock file of this user alone (a link, a folder, a read-only file, a file of someone else)
-    is put aside for a fresh one (LockFilePlacement); where that cannot be done (hasLockFile is
-    false) the start ends with a message too. The lock is held by the open file, so it goes with the
-    process however the process ends, and it is not passed to the programs the application starts. */
+    message instead of running unlocked. In a safe folder, a file at the lock file's name that a
+    running copy holds is never replaced, whatever its mode or owner has become; anything else there
+    that is not a lock file of this user alone (a link, a folder, a read-only file, a file of someone
+    else) is put aside for a fresh one (LockFilePlacement). Where that cannot be done, or a start
+    stopped while it held the folder's turn keeps this one waiting beyond a few seconds
+    (LockFolderTurn), hasLockFile is false and the start ends with a message too. The lock is held by
+    the open file, so it goes with the process however the process ends, and it is not passed to the
+    programs the application starts. */
 class UserInstanceLock
 {
 public:
-    /** Tries to take the lock, without waiting. */
+    /** Tries to take the lock without waiting for a running copy; waits only for another start's turn
+        in the lock folder, at most LockFolderTurn::waitLimitMs. */
     UserInstanceLock();
 
     /** Releases the lock. */
@@ -36,8 +40,13 @@ public:
     bool hasSafeFolder() const { return safeFolder; }
 
     /** False when, in a safe folder, no lock file could be put in place of what stands at its name
-        (see LockFilePlacement) or the file system refuses to lock it: no lock can be had. */
+        (see LockFilePlacement), the file system refuses to lock it, or another start kept the folder's
+        turn too long (wasKeptWaiting): no lock can be had. */
     bool hasLockFile() const { return lockFile; }
+
+    /** True when another start held the lock folder's turn beyond LockFolderTurn::waitLimitMs (it was
+        stopped or hung): this start took no lock and changed nothing. */
+    bool wasKeptWaiting() const { return keptWaiting; }
 
     /** "~/.local/state/Ferrovel" of the running user, made for the user alone when it is missing;
         returned whether it is acceptable or not. */
@@ -55,6 +64,7 @@ private:
     bool first = false;
     bool safeFolder = false;
     bool lockFile = false;
+    bool keptWaiting = false;
 
     JUCE_DECLARE_NON_COPYABLE (UserInstanceLock)
 };

@@ -1,18 +1,28 @@
 #include "platform/files/LockFilePlacement.h"
 
+#include "platform/files/LockFolderTurn.h"
+#include "platform/files/LockTable.h"
+
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
+namespace LockFilePlacement
+{
 namespace
 {
 constexpr mode_t lockFileMode = S_IRUSR | S_IWUSR;
 constexpr int maxAsideNames = 100;
 constexpr int maxTemporaryTries = 16;
+constexpr auto temporaryInfix = ".new-";
+constexpr size_t maxTemporarySuffixLength = 8; // a 32-bit number in hexadecimal
 
 /** Whether the status is that of a regular file of the running user, readable and writable by the
     user and writable by no one else: a file only this user's starts can lock or remove. */
@@ -22,41 +32,147 @@ bool isUsableLockFile (const struct stat& info)
            && (info.st_mode & lockFileMode) == lockFileMode && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-/** The lock on the folder that makes starts check and replace the lock file one after the other. */
-class FolderTurn
+enum class Attempt { taken, held, cannotTry };
+
+/** Tries the exclusive lock on the open file without waiting. */
+Attempt tryLock (int descriptor)
 {
-public:
-    explicit FolderTurn (int folder) : descriptor (folder)
-    {
-        while (::flock (descriptor, LOCK_EX) != 0 && errno == EINTR) {}
-    }
+    int result;
 
-    ~FolderTurn() { ::flock (descriptor, LOCK_UN); }
+    do
+        result = ::flock (descriptor, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
 
-private:
-    int descriptor;
+    if (result == 0)
+        return Attempt::taken;
+
+    return errno == EWOULDBLOCK ? Attempt::held : Attempt::cannotTry;
+}
+
+/** What stands at the lock's name, as far as the lock goes. */
+enum class Found
+{
+    free,      ///< nothing, or nothing anyone holds: it may be replaced
+    held,      ///< a file some process holds locked: a running copy's
+    ours,      ///< a usable lock file, now locked by this start
+    unknown    ///< whether anyone holds it cannot be told, or it changed while it was looked at
 };
 
-/** The file at name when it is usable as it is, opened without following a link and without
-    waiting on a FIFO; -1 otherwise (missing, or anything else). */
-int openUsable (int folder, const char* name)
+struct Finding
 {
-    struct stat atName;
+    Found found;
+    int descriptor = -1; ///< open and locked when ours
+};
 
-    if (::fstatat (folder, name, &atName, AT_SYMLINK_NOFOLLOW) != 0 || ! isUsableLockFile (atName))
+/** Whether anyone holds the file, from the kernel's table of locks. */
+Finding askTheTable (const struct stat& file)
+{
+    const auto locked = LockTable::isLocked (file.st_dev, file.st_ino);
+
+    if (! locked.has_value())
+        return { Found::unknown };
+
+    return { *locked ? Found::held : Found::free };
+}
+
+/** The regular file described by standing, opened for reading only, never through a link and never
+    as a terminal or a FIFO (in case something else took its place meanwhile); its status once open
+    goes to opened. -1 when that fails, errno saying why. */
+int openStanding (int folder, const char* name, const struct stat& standing, struct stat& opened)
+{
+    const int descriptor = ::openat (folder, name, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+
+    if (descriptor < 0)
         return -1;
 
-    const int descriptor = ::openat (folder, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat opened;
-
-    if (descriptor >= 0 && ::fstat (descriptor, &opened) == 0 && opened.st_dev == atName.st_dev
-        && opened.st_ino == atName.st_ino && isUsableLockFile (opened))
+    if (::fstat (descriptor, &opened) == 0 && S_ISREG (opened.st_mode) && opened.st_dev == standing.st_dev
+        && opened.st_ino == standing.st_ino)
         return descriptor;
 
-    if (descriptor >= 0)
-        ::close (descriptor);
-
+    ::close (descriptor);
+    errno = ESTALE;
     return -1;
+}
+
+/** Tries the lock on what stands at name. A copy only ever locks a regular file, so nothing else can
+    be a running copy's. A usable lock file whose lock is taken is kept; an unusable one is let go. */
+Finding tryWhatStands (int folder, const char* name)
+{
+    struct stat standing;
+
+    if (::fstatat (folder, name, &standing, AT_SYMLINK_NOFOLLOW) != 0)
+        return { errno == ENOENT ? Found::free : Found::unknown };
+
+    if (! S_ISREG (standing.st_mode))
+        return { Found::free };
+
+    struct stat opened;
+    const int descriptor = openStanding (folder, name, standing, opened);
+
+    // A file this user may not read: whoever holds it shows in the kernel's table.
+    if (descriptor < 0)
+        return errno == EACCES || errno == EPERM ? askTheTable (standing) : Finding { Found::unknown };
+
+    const auto attempt = tryLock (descriptor);
+
+    if (attempt == Attempt::taken && isUsableLockFile (opened))
+        return { Found::ours, descriptor };
+
+    ::close (descriptor);
+
+    if (attempt == Attempt::held)
+        return { Found::held };
+
+    // Where the file system locks only through a descriptor open for writing, the table tells.
+    return attempt == Attempt::taken ? Finding { Found::free } : askTheTable (opened);
+}
+
+std::string temporaryPrefix (const char* name) { return std::string (name) + temporaryInfix; }
+
+/** Whether entry is a temporary's name: the prefix, then the hexadecimal digits of a suffix. */
+bool isTemporaryName (std::string_view entry, const std::string& prefix)
+{
+    if (entry.size() <= prefix.size() || entry.size() > prefix.size() + maxTemporarySuffixLength
+        || entry.substr (0, prefix.size()) != prefix)
+        return false;
+
+    const auto suffix = entry.substr (prefix.size());
+    return std::all_of (suffix.begin(), suffix.end(), [] (char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+/** The names of the temporaries in the folder: regular files of the running user named as this
+    placement names them. */
+std::vector<std::string> findTemporaries (int folder, const char* name)
+{
+    std::vector<std::string> found;
+    const int listing = ::openat (folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listing >= 0 ? ::fdopendir (listing) : nullptr;
+
+    if (entries == nullptr)
+    {
+        if (listing >= 0)
+            ::close (listing);
+        return found;
+    }
+
+    const auto prefix = temporaryPrefix (name);
+    struct stat info;
+
+    while (const auto* entry = ::readdir (entries))
+        if (isTemporaryName (entry->d_name, prefix) && ::fstatat (folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG (info.st_mode) && info.st_uid == ::getuid())
+            found.emplace_back (entry->d_name);
+
+    ::closedir (entries);
+    return found;
+}
+
+/** Removes what starts ended between making a temporary and renaming it left behind. Only while the
+    folder's turn is held: no other start is making one then. */
+void removeLeftovers (int folder, const char* name)
+{
+    for (const auto& leftover : findTemporaries (folder, name))
+        ::unlinkat (folder, leftover.c_str(), 0);
 }
 
 /** Clears a folder standing at name: removed when empty, else renamed aside (never replacing
@@ -83,49 +199,76 @@ bool clearFolderAt (int folder, const char* name)
     return false;
 }
 
-/** A fresh lock file put in place of whatever stands at name (a folder having been cleared
-    first); -1 when that fails, leaving nothing new behind. */
-int putFreshFile (int folder, const char* name)
+/** Makes the temporary the user's to read and write (the process's umask may have taken bits away),
+    locks it and renames it into place. */
+Outcome lockAndRename (int folder, int descriptor, const std::string& temporary, const char* name)
+{
+    if (::fchmod (descriptor, lockFileMode) != 0)
+        return Outcome::notPlaced;
+
+    if (tryLock (descriptor) != Attempt::taken)
+        return Outcome::notLockable;
+
+    return ::renameat (folder, temporary.c_str(), folder, name) == 0 ? Outcome::locked : Outcome::notPlaced;
+}
+
+/** A fresh lock file, locked, put in place of whatever stands at name (a folder having been cleared
+    first); leaves nothing new behind when that fails. */
+Result putFreshFile (int folder, const char* name)
 {
     struct stat atName;
 
     if (::fstatat (folder, name, &atName, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR (atName.st_mode)
         && ! clearFolderAt (folder, name))
-        return -1;
+        return { Outcome::notPlaced };
 
     for (int attempt = 0; attempt < maxTemporaryTries; ++attempt)
     {
-        const auto temporary = std::string (name) + ".new-"
-                               + String::toHexString (Random::getSystemRandom().nextInt()).toStdString();
+        const auto temporary = temporaryPrefix (name) + String::toHexString (Random::getSystemRandom().nextInt()).toStdString();
         const int descriptor = ::openat (folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, lockFileMode);
 
+        if (descriptor < 0 && errno == EEXIST)
+            continue;
+
         if (descriptor < 0)
-        {
-            if (errno == EEXIST)
-                continue;
+            return { Outcome::notPlaced };
 
-            return -1;
-        }
+        const auto outcome = lockAndRename (folder, descriptor, temporary, name);
 
-        // The process's umask may have taken bits away: the file must be the user's to read and write.
-        if (::fchmod (descriptor, lockFileMode) == 0 && ::renameat (folder, temporary.c_str(), folder, name) == 0)
-            return descriptor;
+        if (outcome == Outcome::locked)
+            return { outcome, descriptor };
 
         ::unlinkat (folder, temporary.c_str(), 0);
         ::close (descriptor);
-        return -1;
+        return { outcome };
     }
 
-    return -1;
+    return { Outcome::notPlaced };
 }
 } // namespace
 
-int LockFilePlacement::openOrReplace (int folderDescriptor, const char* name)
+Result lockOrReplace (int folderDescriptor, const char* name)
 {
-    const FolderTurn turn (folderDescriptor);
+    const LockFolderTurn turn (folderDescriptor);
 
-    if (const int usable = openUsable (folderDescriptor, name); usable >= 0)
-        return usable;
+    if (turn.getState() == LockFolderTurn::State::keptWaiting)
+        return { Outcome::folderBusy };
+
+    // Without turns (a file system that locks no folders) a leftover cannot be told from a file that
+    // another start is making.
+    if (turn.getState() == LockFolderTurn::State::held)
+        removeLeftovers (folderDescriptor, name);
+
+    const auto finding = tryWhatStands (folderDescriptor, name);
+
+    switch (finding.found)
+    {
+        case Found::ours:    return { Outcome::locked, finding.descriptor };
+        case Found::held:    return { Outcome::heldElsewhere };
+        case Found::unknown: return { Outcome::notPlaced };
+        case Found::free:    break;
+    }
 
     return putFreshFile (folderDescriptor, name);
 }
+} // namespace LockFilePlacement

@@ -1,26 +1,49 @@
 #pragma once
 
-// platform/files: putting a program's lock file in place in a folder that is the user's alone.
+// platform/files: taking a program's lock file in a folder that is the user's alone.
 
 #include <JuceHeader.h>
 
-/** Opens the lock file of a single-instance lock, "name" in the already opened folder
-    folderDescriptor, which the caller has found to be the user's alone (see UserInstanceLock).
+/** Takes the lock of a single-instance lock: an exclusive flock on "name" in the already opened
+    folder folderDescriptor, which the caller has found to be the user's alone (see UserInstanceLock).
 
-    What stands at that name must be a regular file of the running user that no one else can write
-    into. Anything else is put aside and a fresh lock file (mode 0600) takes its place, without ever
-    following a link: a link (dangling or not) or a FIFO is replaced by the new file and the link's
-    target is left as it is; a read-only file or a file of another owner is replaced; an empty folder
-    is removed; a folder with something in it is renamed "<name>.aside" (or "<name>.aside-2", ...)
-    in the same folder, so that nothing of what it holds is lost. Starts that do this at the same
-    time take turns (a lock on the folder itself), and a fresh file goes in under a temporary name and
-    is renamed into place, so that two starts never lock two different files.
+    A file at that name that some process holds locked is a running copy's: it is never replaced or
+    removed, whatever its mode or owner has become meanwhile (read-only, unreadable, given to someone
+    else), and the result is heldElsewhere. Whether it is held is found by trying the lock on it
+    through a descriptor open for reading only (no write permission needed), or, where it cannot be
+    opened or locked that way, from the kernel's table of locks (LockTable); when even that cannot
+    tell, nothing is replaced and the result is notPlaced.
 
-    Returns the open lock file (read and write, not passed on to started programs), or -1 when it
-    cannot be put in place (the folder is read-only, or what stands there cannot be moved: the start
-    should then say so rather than run without a lock). Any thread; blocks only while another start
-    replaces the file. */
+    What no one holds is kept when it is a regular file of the running user that no one else can write
+    into (the user's to read and write); anything else is put aside and a fresh lock file (mode 0600)
+    takes its place, without ever following a link: a link (dangling or not), a FIFO, a socket or a
+    device is replaced by the new file and a link's target is left as it is; an unusable regular file
+    is replaced; an empty folder is removed; a folder with something in it is renamed "<name>.aside"
+    (or "<name>.aside-2", ...) in the same folder, so that nothing of what it holds is lost. A fresh
+    file is made as "<name>.new-<hex>", locked and renamed into place; the leftovers of a start ended
+    between those steps (regular files of the user by that pattern) are removed by the next start.
+
+    Starts take turns (LockFolderTurn) for all of this, so that two never lock two different files and
+    none removes a file another one is making. When another start keeps the turn too long (it was
+    stopped), nothing is done and the result is folderBusy.
+
+    Any thread; blocks at most LockFolderTurn::waitLimitMs. */
 namespace LockFilePlacement
 {
-int openOrReplace (int folderDescriptor, const char* name);
-}
+enum class Outcome
+{
+    locked,        ///< the descriptor holds the lock on the file now at the name
+    heldElsewhere, ///< another process holds the file at the name locked; it was left as it is
+    notPlaced,     ///< no lock file could be put in place (a read-only folder, something that cannot be moved)
+    notLockable,   ///< the file system does not lock files: no copy could tell that another runs
+    folderBusy     ///< another start kept the folder's turn beyond the limit; nothing was done
+};
+
+struct Result
+{
+    Outcome outcome;
+    int descriptor = -1; ///< open (not passed to started programs) when locked, the caller's to close; else -1
+};
+
+Result lockOrReplace (int folderDescriptor, const char* name);
+} // namespace LockFilePlacement

@@ -2,10 +2,13 @@
 #include "app/UserInstanceLock.h"
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/l10n/LocalizeManager.h"
+#include "platform/files/LockFolderTurn.h"
+#include "support/StoppedLockFolderHolder.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -405,5 +408,181 @@ TEST (UserInstanceLock, ALockFileThatCannotBePutInPlaceGivesNoLockAndAMessageNam
         EXPECT_TRUE (messages[0].startsWith (LocalizeManager::getInstance()->getMessage ("Other/Dialog/ErrInstanceLockFile")));
         EXPECT_TRUE (messages[0].endsWith ("\n" + lockFile.getFullPathName())) << messages[0];
     }
+}
+/** What lies directly in the folder, by name, sorted and joined by blanks (as a failure shows it). */
+std::string listed (const File& folder) { return childNames (folder).joinIntoString (" ").toStdString(); }
+
+/** A start as a user other than the superuser makes it: without the power to pass over permissions. */
+std::unique_ptr<UserInstanceLock> startAsAUser()
+{
+    const ScopedNoPermissionOverride asAUser;
+    return std::make_unique<UserInstanceLock>();
+}
+
+/** The lock folder made afresh, for the user alone. */
+void makeEmptyLockFolder()
+{
+    const auto folder = UserInstanceLock::getLockFolder();
+    ASSERT_TRUE (folder.deleteRecursively (false) && folder.createDirectory());
+    ASSERT_EQ (0, ::chmod (folder.getFullPathName().toRawUTF8(), S_IRWXU));
+}
+
+// Whatever a running copy's lock file becomes while it runs (read-only, unreadable, open to others,
+// another user's), a later start finds it held: it leaves the file as it is and does not run. Only
+// once the copy has ended is the file replaced by a fresh one. Files the start may not even open are
+// found held all the same.
+TEST (UserInstanceLock, ARunningCopysFileIsNeverReplacedWhateverItBecomes)
+{
+    const OtherUser user;
+    const auto lockFile = UserInstanceLock::getLockFile();
+    const auto path = lockFile.getFullPathName();
+    const auto change = [&] (mode_t mode, uid_t owner)
+    {
+        return ::chmod (path.toRawUTF8(), mode) == 0 && ::chown (path.toRawUTF8(), owner, (gid_t) -1) == 0;
+    };
+    const uid_t self = ::getuid(), someoneElse = 65534;
+
+    struct Case { const char* what; mode_t mode; uid_t owner; };
+    const Case cases[] {
+        { "made read-only (0444)", 0444, self },
+        { "made read-only for the user (0400)", 0400, self },
+        { "made unreadable (0000)", 0000, self },
+        { "opened to others (0666)", 0666, self },
+        { "given to another owner, still readable (0644)", 0644, someoneElse },
+        { "given to another owner, unreadable (0600)", 0600, someoneElse },
+    };
+
+    StringArray notRun;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.owner != self && self != 0)
+        {
+            notRun.add (c.what);
+            continue;
+        }
+
+        makeEmptyLockFolder();
+        auto running = std::make_unique<UserInstanceLock>();
+        ASSERT_TRUE (running->isFirstInstance());
+        ASSERT_TRUE (change (c.mode, c.owner));
+        const auto changed = statusAt (lockFile);
+
+        const auto later = startAsAUser();
+        EXPECT_TRUE (later->hasLockFile());
+        EXPECT_FALSE (later->isFirstInstance());
+
+        const auto now = statusAt (lockFile);
+        EXPECT_EQ (changed.st_ino, now.st_ino) << "the running copy's file was replaced";
+        EXPECT_EQ (changed.st_mode, now.st_mode);
+        EXPECT_EQ (changed.st_uid, now.st_uid);
+        EXPECT_EQ ("Ferrovel.lock", listed (lockFile.getParentDirectory()));
+
+        // Once the copy has ended, the file no one holds is replaced by a fresh lock file.
+        running.reset();
+        const auto next = startAsAUser();
+        EXPECT_TRUE (next->isFirstInstance());
+        const auto fresh = statusAt (lockFile);
+        EXPECT_NE (changed.st_ino, fresh.st_ino);
+        EXPECT_EQ ((mode_t) 0600, fresh.st_mode & 07777);
+        EXPECT_EQ (self, fresh.st_uid);
+    }
+
+    if (! notRun.isEmpty())
+        GTEST_SKIP() << "Giving a file to another owner needs the superuser; not run: " << notRun.joinIntoString ("; ");
+}
+
+// A start ended between making its fresh lock file and renaming it into place leaves that file
+// behind: the next start removes it, with or without a copy running. Nothing else is touched: not
+// other names, not folders or links of that name (nor a link's target), not a file of someone else.
+TEST (UserInstanceLock, LeftoversOfAStartEndedMidwayAreRemovedByTheNextStart)
+{
+    const OtherUser user;
+    const auto folder = UserInstanceLock::getLockFolder();
+    const auto target = scratch ("leftover-target").getChildFile ("file");
+    const auto inFolder = [&] (const char* name) { return folder.getChildFile (name); };
+    const auto makeFile = [&] (const char* name) { return inFolder (name).replaceWithText ("x"); };
+
+    const StringArray leftovers { "Ferrovel.lock.new-1a2b3c4d", "Ferrovel.lock.new-0", "Ferrovel.lock.new-ffffffff" };
+
+    struct Kept { const char* name; std::function<bool()> make; bool needsSuperuser; };
+    const Kept kept[] {
+        { "Ferrovel.lock.new-", [&] { return makeFile ("Ferrovel.lock.new-"); }, false },
+        { "Ferrovel.lock.new-notes", [&] { return makeFile ("Ferrovel.lock.new-notes"); }, false },
+        { "Ferrovel.lock.new-1a2b3c4d5", [&] { return makeFile ("Ferrovel.lock.new-1a2b3c4d5"); }, false },
+        { "Ferrovel.lock.new-ABCD", [&] { return makeFile ("Ferrovel.lock.new-ABCD"); }, false },
+        { "Other.lock.new-12ab", [&] { return makeFile ("Other.lock.new-12ab"); }, false },
+        { "Ferrovel.lock.new-abcd", [&] { return inFolder ("Ferrovel.lock.new-abcd").createDirectory().wasOk(); }, false },
+        { "Ferrovel.lock.new-beef", [&] { return target.replaceWithText ("kept") && target.createSymbolicLink (inFolder ("Ferrovel.lock.new-beef"), true); }, false },
+        { "Ferrovel.lock.new-cafe", [&] { return makeFile ("Ferrovel.lock.new-cafe") && ::chown (inFolder ("Ferrovel.lock.new-cafe").getFullPathName().toRawUTF8(), 65534, (gid_t) -1) == 0; }, true },
+    };
+
+    for (const bool withARunningCopy : { false, true })
+    {
+        SCOPED_TRACE (withARunningCopy ? "beside a running copy" : "with no copy running");
+        makeEmptyLockFolder();
+        std::unique_ptr<UserInstanceLock> running;
+        if (withARunningCopy)
+            running = std::make_unique<UserInstanceLock>();
+
+        StringArray expected;
+        if (withARunningCopy)
+            expected.add ("Ferrovel.lock");
+        for (const auto& leftover : leftovers)
+            ASSERT_TRUE (inFolder (leftover.toRawUTF8()).replaceWithText ("left over"));
+        for (const auto& k : kept)
+        {
+            if (k.needsSuperuser && ::getuid() != 0)
+                continue;
+            ASSERT_TRUE (k.make()) << k.name;
+            expected.add (k.name);
+        }
+
+        const UserInstanceLock next;
+        EXPECT_EQ (! withARunningCopy, next.isFirstInstance());
+        if (! withARunningCopy)
+            expected.add ("Ferrovel.lock");
+        expected.sort (false);
+        EXPECT_EQ (expected.joinIntoString (" ").toStdString(), listed (folder));
+        EXPECT_EQ (String ("kept"), target.loadFileAsString());
+    }
+}
+
+// A start stopped (SIGSTOP) while it holds the lock folder's turn, its fresh lock file half made,
+// keeps a later start waiting only so long: that one then takes no lock, changes nothing (the half
+// made file is another start's, not a leftover) and says so. Continued, the stopped start goes on as a
+// start does and is the copy that runs.
+TEST (UserInstanceLock, AStartStoppedInTheFoldersTurnKeepsALaterOneWaitingOnlySoLong)
+{
+    const OtherUser user;
+    makeEmptyLockFolder();
+    const auto folder = UserInstanceLock::getLockFolder();
+    const String beingMade ("Ferrovel.lock.new-5eed");
+
+    FerrovelTest::StoppedLockFolderHolder stopped (beingMade);
+    ASSERT_TRUE (stopped.isStopped()) << "the holder did not stop in the folder's turn";
+    const auto before = listed (folder);
+    ASSERT_EQ (beingMade.toStdString(), before);
+
+    const auto start = std::chrono::steady_clock::now();
+    {
+        const UserInstanceLock later;
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
+        EXPECT_TRUE (later.hasSafeFolder());
+        EXPECT_TRUE (later.wasKeptWaiting());
+        EXPECT_FALSE (later.hasLockFile());
+        EXPECT_FALSE (later.isFirstInstance());
+        EXPECT_GE (waited.count(), LockFolderTurn::waitLimitMs) << "gave up before the limit";
+        EXPECT_EQ (before, listed (folder));
+    }
+
+    ASSERT_TRUE (stopped.continueAndStart()) << "the continued start did not take the lock";
+    EXPECT_EQ ("Ferrovel.lock", listed (folder));
+
+    const UserInstanceLock afterwards;
+    EXPECT_FALSE (afterwards.wasKeptWaiting());
+    EXPECT_TRUE (afterwards.hasLockFile());
+    EXPECT_FALSE (afterwards.isFirstInstance());
 }
 } // namespace UserInstanceLockTests
