@@ -1,6 +1,7 @@
 #include "support/CopyTemporaries.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
+#include "support/StoppedLockFolderHolder.h"
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/AppSetting.h"
 
@@ -662,5 +663,97 @@ TEST_F (FerrovelProgram, LinksInTheMediaFolderDoNotHoldUpTheStartOrAnEndSignal)
         EXPECT_TRUE (program.exitedCleanly());
         expectSettingsWritten();
     }
+}
+} // namespace
+
+namespace
+{
+/** Starts the program as a user other than the superuser would: without the powers to pass over
+    permissions (when the tests run as the superuser). */
+StringArray launcherAsAUser()
+{
+    return ::getuid() == 0 ? StringArray { "/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner", "--" }
+                           : StringArray();
+}
+
+// While a copy runs, its lock file is made read-only or given to someone else (as a user or the
+// superuser might): a second start still finds it held, leaves it as it is and ends without a window.
+TEST_F (FerrovelProgram, ARunningCopysLockMadeReadOnlyOrGivenAwayStillKeepsASecondCopyOut)
+{
+    const auto path = lockFile().getFullPathName();
+
+    struct Case { const char* what; std::function<bool()> change; bool needsSuperuser; };
+    const Case cases[] {
+        { "made read-only (0444)", [&] { return chmod (path.toRawUTF8(), 0444) == 0; }, false },
+        { "given to another owner (0600)", [&] { return chown (path.toRawUTF8(), 65534, (gid_t) -1) == 0; }, true },
+    };
+
+    StringArray notRun;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.needsSuperuser && ::getuid() != 0)
+        {
+            notRun.add (c.what);
+            continue;
+        }
+
+        Program first;
+        ASSERT_TRUE (first.started);
+        ASSERT_NE (0u, waitForMainWindow().window) << "no main window appeared";
+        ASSERT_TRUE (c.change());
+        struct stat changed {};
+        ASSERT_EQ (0, ::lstat (path.toRawUTF8(), &changed));
+
+        Program second ({}, {}, launcherAsAUser());
+        ASSERT_TRUE (second.started);
+        EXPECT_TRUE (waitFor ([&] { return second.hasExited(); })) << "the second start did not end";
+        EXPECT_TRUE (second.exitedCleanly());
+        EXPECT_EQ (1u, findMainWindows().size());
+
+        struct stat now {};
+        ASSERT_EQ (0, ::lstat (path.toRawUTF8(), &now));
+        EXPECT_EQ (changed.st_ino, now.st_ino) << "the running copy's lock file was replaced";
+        EXPECT_EQ (changed.st_mode, now.st_mode);
+        EXPECT_EQ (changed.st_uid, now.st_uid);
+
+        for (const auto& window : findMainWindows())
+            X11Windows::requestClose (window.window);
+        ASSERT_TRUE (waitFor ([&] { return first.hasExited(); })) << "the program did not quit";
+        EXPECT_TRUE (first.exitedCleanly());
+    }
+
+    if (! notRun.isEmpty())
+        GTEST_SKIP() << "Giving a file to another owner needs the superuser; not run: " << notRun.joinIntoString ("; ");
+}
+
+// A start stopped while it holds the lock folder's turn (here a process stopped as such a start
+// would be) does not keep a later start waiting for good: that one says so in a box and ends with
+// status 1, without a window. Continued, the stopped one runs as the user's copy, and a start after
+// that finds it running.
+TEST_F (FerrovelProgram, AStartStoppedInTheLockFoldersTurnMakesALaterOneTellAndEnd)
+{
+    ASSERT_TRUE (lockFile().getParentDirectory().deleteRecursively() && lockFile().getParentDirectory().createDirectory());
+    ASSERT_EQ (0, chmod (lockFile().getParentDirectory().getFullPathName().toRawUTF8(), S_IRWXU));
+
+    FerrovelTest::StoppedLockFolderHolder stopped;
+    ASSERT_TRUE (stopped.isStopped()) << "the holder did not stop in the folder's turn";
+
+    Program kept;
+    ASSERT_TRUE (kept.started);
+    const auto start = waitForAnEndAfterABox (kept);
+    ASSERT_TRUE (start.ended) << "the start kept waiting did not end";
+    EXPECT_TRUE (start.told) << "no message about the lock file";
+    EXPECT_FALSE (start.windowShown);
+    EXPECT_TRUE (kept.exitedWith (1));
+    EXPECT_FALSE (settingFile().exists());
+
+    ASSERT_TRUE (stopped.continueAndStart()) << "the continued start did not take the lock";
+    Program afterwards;
+    ASSERT_TRUE (afterwards.started);
+    EXPECT_TRUE (waitFor ([&] { return afterwards.hasExited(); })) << "the start beside the running copy did not end";
+    EXPECT_TRUE (afterwards.exitedCleanly());
+    EXPECT_TRUE (findMainWindows().empty());
 }
 } // namespace
