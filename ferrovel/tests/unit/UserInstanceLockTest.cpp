@@ -5,6 +5,7 @@
 #include "platform/files/LockFolderTurn.h"
 #include "support/StoppedLockFolderHolder.h"
 #include "support/TestEnvironment.h"
+#include "support/UnixSocketFile.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace UserInstanceLockTests
@@ -305,6 +307,9 @@ TEST (UserInstanceLock, WhateverStandsAtTheLocksNameAStartLocksAFileOfItsOwn)
         { "a file others can write", [&] { return lockFile.replaceWithText ("") && ::chmod (path.toRawUTF8(), 0666) == 0; }, false },
         { "a FIFO", [&] { return ::mkfifo (path.toRawUTF8(), 0600) == 0; }, false },
         { "a file of another owner", [&] { return lockFile.replaceWithText ("") && ::chown (path.toRawUTF8(), 65534, (gid_t) -1) == 0; }, true },
+        { "a socket", [&] { return FerrovelTest::makeSocket (lockFile); }, false },
+        { "a link to a folder", [&] { return target.getParentDirectory().createSymbolicLink (lockFile, true); }, false },
+        { "a device", [&] { return ::mknod (path.toRawUTF8(), S_IFCHR | 0600, makedev (1, 3)) == 0; }, true },
     };
 
     for (const auto& c : cases)
