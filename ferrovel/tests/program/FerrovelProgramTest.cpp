@@ -1,7 +1,7 @@
 #include "support/CopyTemporaries.h"
 #include "support/LoopbackHttpServer.h"
-#include "support/TestEnvironment.h"
 #include "support/StoppedLockFolderHolder.h"
+#include "support/TestEnvironment.h"
 #include "shell/settings/AppFolders.h"
 #include "shell/settings/AppSetting.h"
 
