@@ -13,3 +13,9 @@ orelith_add_host_test(orelith-host-orientation SOURCES ${CMAKE_CURRENT_SOURCE_DI
 # A host drawing only what changed clears the update's region first, on both back ends.
 orelith_add_host_test(orelith-host-incremental-clear SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/egl/incremental-clear-host.c
     LIBS orelith_d3d9)
+# One device used by several threads in turn; a call whose context another thread holds fails.
+orelith_add_test(orelith-gl-device-threads-test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/egl/gl-device-threads-test.cpp
+    LIBS PkgConfig::ORELITH_TEST_EGL)
+# A host drawing with both back ends from several threads, on a device made on its main thread.
+orelith_add_host_test(orelith-host-threads SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/egl/threads-host.c
+    LIBS orelith_d3d9)

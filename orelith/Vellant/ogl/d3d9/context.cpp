@@ -70,6 +70,11 @@ void DX9Context::release_device_objects()
 int DX9Context::get_parameter(uint32_t kind)
 {
     switch (kind) {
+    case kParameterError: {
+        const HRESULT error = _pending_error;
+        _pending_error = D3D_OK;
+        return int(error);
+    }
     case kParameterMaxVertexIndex:
         return int(std::min<uint32_t>(_caps.max_vertex_index, INT32_MAX));
     case kParameterMaxVertices:
@@ -85,10 +90,21 @@ int DX9Context::get_parameter(uint32_t kind)
     }
 }
 
+void DX9Context::render(Render::Update *update)
+{
+    IDirect3DDevice9 *d = device();
+    const HRESULT began = d != nullptr ? d->BeginScene() : D3DERR_INVALIDCALL;
+    if (FAILED(began) && began != D3DERR_INVALIDCALL)
+        _pending_error = began;     // prepare_device skips the frame, which prints it
+    Context::render(update);
+    if (began == D3D_OK)
+        d->EndScene();
+}
+
 bool DX9Context::prepare_device()
 {
     IDirect3DDevice9 *d = device();
-    if (d == nullptr)
+    if (d == nullptr || _pending_error != D3D_OK)
         return false;
     if (!_caps_read) {
         dx9_read_caps(d, &_caps);

@@ -29,8 +29,15 @@
 //   edge textures, the vertex declaration) and reads the new device's capabilities;
 // - samplers still showing a texture that is released are unbound first.
 //
-// Threads: the device is used only on the thread that renders; the host must not use it at the
-// same time.
+// Each frame is drawn inside a scene: the host's when it has begun one (BeginScene then answers
+// D3DERR_INVALIDCALL), else one the frame begins and ends itself. The OpenGL device keeps its
+// context current on the thread for the span of a scene, rather than making it current and letting
+// it go at each call. A device that refuses the scene for another reason (the OpenGL device when
+// its context cannot be made current on this thread) draws nothing: the frame is skipped and its
+// answer is the pending error (parameter 0), which the frame prints ("Tarnel: rendering error").
+//
+// Threads: the device is used only on the thread that renders, which may be another thread at
+// each frame; the host must not use the device at the same time.
 
 #include "d3d9/d3dx9.h"
 #include "ogl/d3d9/caps.h"
@@ -89,6 +96,7 @@ public:
 
     int get_parameter(uint32_t kind) override;
     bool prepare_device() override;
+    void render(Render::Update *update) override;
     void purge() override;
     void begin_frame() override;
     void end_frame() override;
@@ -136,6 +144,7 @@ private:
 
     DX9Caps _caps;
     bool _caps_read = false;
+    HRESULT _pending_error = D3D_OK;        // the device refused this frame's scene
     D3DVIEWPORT9 _destination_viewport = {};
     D3DXMATRIX _destination_matrix = {};
     float _destination_offset[4] = {-0.5f, -0.5f, 0, 0};

@@ -3,6 +3,7 @@
 #include "d3d9/gl-device.h"
 #include "d3d9/ref-counted.h"
 
+#include "egl-context-handover.h"
 #include "egl-display.h"
 #include "gl-draw-batch.h"
 #include "gl-state-cache.h"
@@ -19,6 +20,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -37,6 +39,9 @@ constexpr uint32_t kStride48Attributes = 5;
 // The streams every draw's vertices and indices go through: a frame of the renderer's fills a
 // small part of them, so they are renewed rarely.
 constexpr GLsizeiptr kVertexStreamBytes = 4 << 20, kIndexStreamBytes = 1 << 20;
+// What a call that needs the device's context answers when the context cannot be made current on
+// the calling thread (the handover has said why on the standard error stream).
+constexpr HRESULT kContextRefused = E_FAIL;
 
 
 class Device;
@@ -256,17 +261,9 @@ public:
     Device() { _gl.set_listener(this); }
     ~Device() override;
     bool start(EGLDisplay display, uint32_t width, uint32_t height, std::string *error);
-    // Makes the device's context current on the calling thread. Inside a scene, when this
-    // library made it current on this thread last, EGL is not asked: the host keeps its contexts
-    // off the thread until EndScene (asking costs a system call under glvnd, hundreds a frame).
-    void make_current() const
-    {
-        if (_in_scene && t_made_current == _context)
-            return;
-        if (eglGetCurrentContext() != _context)
-            eglMakeCurrent(_display, _surface, _surface, _context);
-        t_made_current = _context;
-    }
+    // The device's context, current on the calling thread for the span of each use (a call, a
+    // scene): `EglContextHandover::Use use(device->context()); if (!use) <fail>`.
+    EglContextHandover &context() { return _handover; }
     bool read_pixels(void *pixels, size_t row_bytes);
 
     HRESULT GetDeviceCaps(D3DCAPS9 *caps) override;
@@ -311,24 +308,34 @@ public:
     HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT min_index, UINT vertex_count, UINT primitive_count,
                                    const void *indices, uint32_t index_format, const void *vertices,
                                    UINT stride) override;
+    // A scene is a use of the context that lasts until EndScene on the same thread. A scene open
+    // on another thread holds the context there, so a thread that cannot have it is told that.
     HRESULT BeginScene() override
     {
-        if (_in_scene)
+        if (_scene_thread == &t_thread)
             return D3DERR_INVALIDCALL;
-        make_current();
-        _in_scene = true;
+        if (_scene_thread != nullptr) {
+            EglContextHandover::Use use(_handover);
+            return use ? D3DERR_INVALIDCALL : kContextRefused;
+        }
+        if (!_handover.enter())
+            return kContextRefused;
+        _scene_thread = &t_thread;
         return D3D_OK;
     }
     HRESULT EndScene() override
     {
-        if (!_in_scene)
+        if (_scene_thread != &t_thread)
             return D3DERR_INVALIDCALL;
-        _in_scene = false;
+        _scene_thread = nullptr;
+        _handover.leave();
         return D3D_OK;
     }
     HRESULT Present(const RECT *, const RECT *, void *, void *) override
     {
-        make_current();
+        EglContextHandover::Use use(_handover);
+        if (!use)
+            return kContextRefused;
         flush_draws();
         glFinish();
         ++_calls;
@@ -371,13 +378,14 @@ private:
     HRESULT draw(UINT primitive_count, const void *indices, const void *vertices, UINT first, UINT count,
                  UINT stride);
 
-    // The context this library last made current on the thread (any device's).
-    static thread_local EGLContext t_made_current;
+    // Its address tells threads apart.
+    static thread_local char t_thread;
 
     EGLDisplay _display = EGL_NO_DISPLAY;
     EGLContext _context = EGL_NO_CONTEXT;
-    bool _in_scene = false;     // between BeginScene and EndScene
     EGLSurface _surface = EGL_NO_SURFACE;
+    EglContextHandover _handover;
+    const char *_scene_thread = nullptr;    // the thread between BeginScene and EndScene, or null
     GLuint _vertex_array = 0, _samplers[kSamplers] = {};
     GLStreamBuffer _vertex_stream{GL_ARRAY_BUFFER}, _index_stream{GL_ELEMENT_ARRAY_BUFFER};
     GLDrawBatch _batch;
@@ -406,18 +414,21 @@ private:
     GLuint _fixed_vertex = 0, _fixed_pixel = 0;
 };
 
-thread_local EGLContext Device::t_made_current = EGL_NO_CONTEXT;
+thread_local char Device::t_thread;
 
+// Where the device's context cannot be made current, GL objects are left to go with the context.
 template <class Interface>
 StageShader<Interface>::~StageShader()
 {
+    EglContextHandover::Use use(device->context());
+    if (!use)
+        return;
     device->forget_shader(name);
     glDeleteShader(name);
 }
 
 void Device::forget_shader(GLuint name)
 {
-    make_current();
     flush_draws();
     for (auto it = _programs.begin(); it != _programs.end();) {
         if (it->first.first == name || it->first.second == name) {
@@ -432,13 +443,14 @@ void Device::forget_shader(GLuint name)
 
 Surface::~Surface()
 {
-    if (framebuffer) {
-        if (texture) {
-            texture->device->make_current();
-            texture->device->flush_draws();
-            texture->device->gl_state().forget_framebuffer(framebuffer);
+    if (framebuffer && texture) {
+        Device *device = texture->device;
+        EglContextHandover::Use use(device->context());
+        if (use) {
+            device->flush_draws();
+            device->gl_state().forget_framebuffer(framebuffer);
+            glDeleteFramebuffers(1, &framebuffer);
         }
-        glDeleteFramebuffers(1, &framebuffer);
     }
     if (texture)
         texture->Release();
@@ -469,7 +481,9 @@ Texture::Texture(Device *device, const FormatInfo *format, uint32_t width, uint3
 
 Texture::~Texture()
 {
-    device->make_current();
+    EglContextHandover::Use use(device->context());
+    if (!use)
+        return;
     device->flush_draws();
     device->gl_state().forget_texture(name);
     glDeleteTextures(1, &name);
@@ -509,7 +523,9 @@ HRESULT Texture::UnlockRect(UINT level)
 {
     if (_render_target || level >= _levels)
         return D3DERR_INVALIDCALL;
-    device->make_current();
+    EglContextHandover::Use use(device->context());
+    if (!use)
+        return kContextRefused;
     const uint32_t w = level_width(level), h = level_height(level);
     const std::vector<uint8_t> &copy = _copies[level];
     std::vector<uint8_t> converted;
@@ -542,34 +558,43 @@ Device::~Device()
 {
     if (_context == EGL_NO_CONTEXT)
         return;     // the display is shared by every device of the process: never terminated
-    make_current();
-    _batch.clear();     // nothing will read what the gathered draws would draw
-    for (Texture *&t : _textures)
-        if (t)
-            t->Release();
-    if (_target)
-        _target->Release();
-    if (_back_buffer)
-        _back_buffer->Release();
-    if (_declaration)
-        _declaration->Release();
-    if (_vertex_shader)
-        _vertex_shader->Release();
-    if (_pixel_shader)
-        _pixel_shader->Release();
-    for (auto &p : _programs)
-        glDeleteProgram(p.second.name);
-    glDeleteShader(_fixed_vertex);
-    glDeleteShader(_fixed_pixel);
-    _vertex_stream.destroy();
-    _index_stream.destroy();
-    glDeleteVertexArrays(1, &_vertex_array);
-    glDeleteSamplers(kSamplers, _samplers);
-    eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    t_made_current = EGL_NO_CONTEXT;
-    if (_surface != EGL_NO_SURFACE)
-        eglDestroySurface(_display, _surface);
-    eglDestroyContext(_display, _context);
+    if (_scene_thread == &t_thread)
+        EndScene();     // released inside its scene
+    {
+        // Where the context cannot be made current here, its objects go with it.
+        EglContextHandover::Use use(_handover);
+        _batch.clear();     // nothing will read what the gathered draws would draw
+        for (Texture *&t : _textures)
+            if (t)
+                t->Release();
+        if (_target)
+            _target->Release();
+        if (_back_buffer)
+            _back_buffer->Release();
+        if (_declaration)
+            _declaration->Release();
+        if (_vertex_shader)
+            _vertex_shader->Release();
+        if (_pixel_shader)
+            _pixel_shader->Release();
+        if (use) {
+            for (auto &p : _programs)
+                glDeleteProgram(p.second.name);
+            glDeleteShader(_fixed_vertex);
+            glDeleteShader(_fixed_pixel);
+            _vertex_stream.destroy();
+            _index_stream.destroy();
+            glDeleteVertexArrays(1, &_vertex_array);
+            glDeleteSamplers(kSamplers, _samplers);
+        }
+    }
+    // A context still current on another thread is destroyed when that thread lets it go.
+    if (_surface != EGL_NO_SURFACE && !eglDestroySurface(_display, _surface))
+        std::fprintf(stderr, "orelith-d3d9: the device's pbuffer cannot be destroyed: EGL error 0x%x\n",
+                     unsigned(eglGetError()));
+    if (!eglDestroyContext(_display, _context))
+        std::fprintf(stderr, "orelith-d3d9: the device's OpenGL context cannot be destroyed: EGL error 0x%x\n",
+                     unsigned(eglGetError()));
 }
 
 // Mesa's llvmpipe builds each frame's scene in 64 KB blocks (a 33 KB copy of the fragment state
@@ -577,6 +602,21 @@ Device::~Device()
 // hands the top of the heap back to the system and the next frame faults every page in again,
 // which cost more than all the drawing. A trim threshold above a frame's scene keeps the pages.
 constexpr int kHeapTrimThreshold = 64 << 20;
+
+// A desktop OpenGL 3.3 core context. EGL makes contexts of the thread's bound client API: the
+// thread's own binding is put back afterwards.
+EGLContext create_core_context(EGLDisplay display, EGLConfig config)
+{
+    const EGLenum host_api = eglQueryAPI();
+    if (!eglBindAPI(EGL_OPENGL_API))
+        return EGL_NO_CONTEXT;
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    const EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, attributes);
+    if (host_api != EGL_OPENGL_API && host_api != EGL_NONE)
+        eglBindAPI(host_api);   // was bound before: cannot fail
+    return context;
+}
 
 bool Device::start(EGLDisplay display, uint32_t width, uint32_t height, std::string *error)
 {
@@ -593,18 +633,13 @@ bool Device::start(EGLDisplay display, uint32_t width, uint32_t height, std::str
         return fail(choice.error);
     _display = choice.display;
     const bool surfaceless = choice.surfaceless;
-    if (!eglBindAPI(EGL_OPENGL_API))
-        return fail("EGL cannot start: no desktop OpenGL");
     const EGLint config_attributes[] = {EGL_SURFACE_TYPE, surfaceless ? 0 : EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
                                         EGL_OPENGL_BIT, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(_display, config_attributes, &config, 1, &count) || count == 0)
         return fail("EGL cannot start: no OpenGL configuration");
-    const EGLint context_attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                         EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                         EGL_NONE};
-    _context = eglCreateContext(_display, config, EGL_NO_CONTEXT, context_attributes);
+    _context = create_core_context(_display, config);
     if (_context == EGL_NO_CONTEXT)
         return fail("EGL cannot start: no OpenGL 3.3 core context");
     if (!surfaceless) {
@@ -613,7 +648,10 @@ bool Device::start(EGLDisplay display, uint32_t width, uint32_t height, std::str
         if (_surface == EGL_NO_SURFACE)
             return fail("EGL cannot start: no pbuffer");
     }
-    if (!eglMakeCurrent(_display, _surface, _surface, _context))
+    // Set up on the calling thread, which has what it had current before once this returns.
+    _handover.set(_display, _surface, _context);
+    EglContextHandover::Use use(_handover);
+    if (!use)
         return fail("EGL cannot start: the context cannot be made current");
 
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size);
@@ -666,7 +704,9 @@ bool Device::bind_target(Surface *surface)
 
 bool Device::read_pixels(void *pixels, size_t row_bytes)
 {
-    make_current();
+    EglContextHandover::Use use(_handover);
+    if (!use)
+        return false;
     flush_draws();
     bind_target(_back_buffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -791,7 +831,9 @@ HRESULT Device::CreateVertexShader(const DWORD *function, IDirect3DVertexShader9
     const auto *source = reinterpret_cast<const TranslatedShader *>(function);
     if (source == nullptr || !source->vertex || shader == nullptr)
         return D3DERR_INVALIDCALL;
-    make_current();
+    EglContextHandover::Use use(_handover);
+    if (!use)
+        return kContextRefused;
     const GLuint name = compile(GL_VERTEX_SHADER, source->glsl, nullptr);
     if (name == 0)
         return D3DERR_INVALIDCALL;
@@ -804,7 +846,9 @@ HRESULT Device::CreatePixelShader(const DWORD *function, IDirect3DPixelShader9 *
     const auto *source = reinterpret_cast<const TranslatedShader *>(function);
     if (source == nullptr || source->vertex || shader == nullptr)
         return D3DERR_INVALIDCALL;
-    make_current();
+    EglContextHandover::Use use(_handover);
+    if (!use)
+        return kContextRefused;
     const GLuint name = compile(GL_FRAGMENT_SHADER, source->glsl, nullptr);
     if (name == 0)
         return D3DERR_INVALIDCALL;
@@ -838,7 +882,9 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
     while ((std::max(width, height) >> (full - 1)) > 1)
         ++full;
     levels = levels == 0 ? full : std::min(levels, full);
-    make_current();
+    EglContextHandover::Use use(_handover);
+    if (!use)
+        return kContextRefused;
     const bool bgra_bytes = info->internal == GL_RGBA8 && info->upload_format == GL_BGRA &&
                             info->upload_type == GL_UNSIGNED_BYTE;
     *texture = new Texture(this, info, width, height, levels, render_target,
@@ -862,7 +908,9 @@ HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9 *surface)
     auto *s = static_cast<Surface *>(surface);
     if (index != 0 || s == nullptr || s->texture == nullptr)
         return D3DERR_INVALIDCALL;
-    make_current();
+    EglContextHandover::Use use(_handover);
+    if (!use)
+        return kContextRefused;
     if (!bind_target(s))
         return D3DERR_INVALIDCALL;
     replace_reference(_target, s);
@@ -877,7 +925,9 @@ HRESULT Device::Clear(DWORD count, const D3DRECT *rects, DWORD flags, D3DCOLOR c
         return D3D_OK;
     if (count != 0 && rects == nullptr)
         return D3DERR_INVALIDCALL;
-    make_current();
+    EglContextHandover::Use use(_handover);
+    if (!use)
+        return kContextRefused;
     flush_draws();
     glClearColor(float((color >> 16) & 0xff) / 255, float((color >> 8) & 0xff) / 255, float(color & 0xff) / 255,
                  float(color >> 24) / 255);
@@ -1059,7 +1109,9 @@ HRESULT Device::draw(UINT primitive_count, const void *indices, const void *vert
         return D3D_OK;
     if (vertices == nullptr || _declaration == nullptr || stride == 0 || count == 0)
         return D3DERR_INVALIDCALL;
-    make_current();
+    EglContextHandover::Use use(_handover);
+    if (!use)
+        return kContextRefused;
     Program *program = program_for_pair();
     if (program == nullptr)
         return D3DERR_INVALIDCALL;

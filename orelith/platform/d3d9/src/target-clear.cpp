@@ -3,16 +3,28 @@
 #include "d3d9/d3d9.h"
 #include "d3d9/gl-device-c.h"
 
+#include <algorithm>
+
+namespace {
+
+// Rectangles handed to one Clear: each Clear of the OpenGL device outside a scene makes its context
+// current and lets it go again, so a region of many rectangles goes in a few calls.
+constexpr uint32_t kRectsPerClear = 16;
+
+} // namespace
+
 bool x_d3d9_gl_device_clear(IDirect3DDevice9 *device, uint32_t count, const x_d3d9_rect *rects, uint32_t color)
 {
     if (device == nullptr || (count != 0 && rects == nullptr))
         return false;
     if (count == 0)
         return device->Clear(0, nullptr, D3DCLEAR_TARGET, color, 0, 0) == D3D_OK;
-    // One rectangle at a time: the same pixels as one call with all of them, and no copy to allocate.
-    for (uint32_t i = 0; i < count; ++i) {
-        const D3DRECT rect = {rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2};
-        if (device->Clear(1, &rect, D3DCLEAR_TARGET, color, 0, 0) != D3D_OK)
+    D3DRECT chunk[kRectsPerClear];
+    for (uint32_t first = 0; first < count; first += kRectsPerClear) {
+        const uint32_t n = std::min(kRectsPerClear, count - first);
+        for (uint32_t i = 0; i < n; ++i)
+            chunk[i] = {rects[first + i].x1, rects[first + i].y1, rects[first + i].x2, rects[first + i].y2};
+        if (device->Clear(n, chunk, D3DCLEAR_TARGET, color, 0, 0) != D3D_OK)
             return false;
     }
     return true;

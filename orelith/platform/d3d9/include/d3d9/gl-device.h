@@ -19,11 +19,14 @@
 // when anything changes, at a clear, a read-back or Present (see gl-draw-batch.h); an error the
 // driver would report for a gathered draw is not returned by the call that made it.
 //
-// Threads: a device and its objects are used on one thread at a time; each call makes the
-// device's EGL context current on the calling thread. Between BeginScene and EndScene the host
-// keeps its own contexts off that thread (other devices may be used there): the device then does
-// not ask EGL which context is current when it made its own current last, which costs a system
-// call per draw under glvnd. BeginScene twice, or EndScene outside a scene, is D3DERR_INVALIDCALL.
+// Threads: a device and its objects are used by one thread at a time, any thread, as
+// d3d9/gl-device-c.h says: each call that needs the device's EGL context makes it current on the
+// calling thread and hands the thread back its own binding when it returns; between BeginScene and
+// EndScene (both on one thread) the context stays current there, and the host keeps its own
+// contexts off that thread until EndScene (other devices may be used there: they switch and switch
+// back). A call whose context cannot be made current does nothing and answers E_FAIL (BeginScene
+// too; false from the functions below), with one line on the standard error stream. BeginScene
+// twice on one thread, or EndScene outside a scene or on another thread, is D3DERR_INVALIDCALL.
 //
 // Process-wide effect: the first device raises glibc's heap trim threshold to 64 MB, so that the
 // memory llvmpipe takes and frees for every frame is not handed back to the system and faulted in
