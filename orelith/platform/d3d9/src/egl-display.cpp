@@ -28,9 +28,8 @@ bool has_extension(const char *list, const char *extension)
     return false;
 }
 
-} // namespace
-
-EglDisplayChoice choose_egl_display(EGLDisplay host_display)
+// The display, initialised, and whether it is surfaceless.
+EglDisplayChoice choose_display(EGLDisplay host_display)
 {
     EglDisplayChoice choice;
     if (host_display != EGL_NO_DISPLAY) {
@@ -55,6 +54,17 @@ EglDisplayChoice choose_egl_display(EGLDisplay host_display)
         return choice;
     }
     choice.display = display;
+    return choice;
+}
+
+} // namespace
+
+EglDisplayChoice choose_egl_display(EGLDisplay host_display)
+{
+    EglDisplayChoice choice = choose_display(host_display);
+    if (choice.display != EGL_NO_DISPLAY)
+        choice.release_without_flush =
+            has_extension(eglQueryString(choice.display, EGL_EXTENSIONS), "EGL_KHR_context_flush_control");
     return choice;
 }
 

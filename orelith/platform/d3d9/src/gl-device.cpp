@@ -604,15 +604,21 @@ Device::~Device()
 constexpr int kHeapTrimThreshold = 64 << 20;
 
 // A desktop OpenGL 3.3 core context. EGL makes contexts of the thread's bound client API: the
-// thread's own binding is put back afterwards.
-EGLContext create_core_context(EGLDisplay display, EGLConfig config)
+// thread's own binding is put back afterwards. Where the display allows, releasing the context
+// does not flush it: each call hands the context back, and a flush at each would send the driver
+// the few commands of one call at a time (the commands stay queued in the context, in order,
+// whichever thread makes it current next; reading back waits for them).
+EGLContext create_core_context(const EglDisplayChoice &display, EGLConfig config)
 {
     const EGLenum host_api = eglQueryAPI();
     if (!eglBindAPI(EGL_OPENGL_API))
         return EGL_NO_CONTEXT;
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-    const EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, attributes);
+    EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                           EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                           EGL_CONTEXT_RELEASE_BEHAVIOR_KHR, EGL_CONTEXT_RELEASE_BEHAVIOR_NONE_KHR, EGL_NONE};
+    if (!display.release_without_flush)
+        attributes[6] = EGL_NONE;
+    const EGLContext context = eglCreateContext(display.display, config, EGL_NO_CONTEXT, attributes);
     if (host_api != EGL_OPENGL_API && host_api != EGL_NONE)
         eglBindAPI(host_api);   // was bound before: cannot fail
     return context;
@@ -639,7 +645,7 @@ bool Device::start(EGLDisplay display, uint32_t width, uint32_t height, std::str
     EGLint count = 0;
     if (!eglChooseConfig(_display, config_attributes, &config, 1, &count) || count == 0)
         return fail("EGL cannot start: no OpenGL configuration");
-    _context = create_core_context(_display, config);
+    _context = create_core_context(choice, config);
     if (_context == EGL_NO_CONTEXT)
         return fail("EGL cannot start: no OpenGL 3.3 core context");
     if (!surfaceless) {
