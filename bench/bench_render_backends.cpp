@@ -31,6 +31,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -267,6 +269,9 @@ BENCHMARK(BM_Direct3D9ReadBack)->Unit(benchmark::kMillisecond)->Iterations(kFram
 
 int main(int argc, char **argv)
 {
+    // As a host drawing frame after frame with llvmpipe does (README.md, "Drawing frame after
+    // frame"): the driver's memory for each frame is kept rather than faulted in again.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     // Mesa keeps compiled shaders below the user's home (from the password database, whatever HOME
     // says) unless told otherwise: a folder of the run's own keeps them, and goes when the run ends.
     const BenchTemp::Folder driver_cache("bench_render_backends_cache");

@@ -17,8 +17,6 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -597,12 +595,6 @@ Device::~Device()
                      unsigned(eglGetError()));
 }
 
-// Mesa's llvmpipe builds each frame's scene in 64 KB blocks (a 33 KB copy of the fragment state
-// at every state change between draws) and frees them when the frame is rasterised; glibc then
-// hands the top of the heap back to the system and the next frame faults every page in again,
-// which cost more than all the drawing. A trim threshold above a frame's scene keeps the pages.
-constexpr int kHeapTrimThreshold = 64 << 20;
-
 // A desktop OpenGL 3.3 core context. EGL makes contexts of the thread's bound client API: the
 // thread's own binding is put back afterwards. Where the display allows, releasing the context
 // does not flush it: each call hands the context back, and a flush at each would send the driver
@@ -632,8 +624,6 @@ bool Device::start(EGLDisplay display, uint32_t width, uint32_t height, std::str
     };
     if (width == 0 || height == 0)
         return fail("empty back buffer");
-    static const bool heap_kept = mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold) != 0;
-    (void)heap_kept;
     const EglDisplayChoice choice = choose_egl_display(display);
     if (choice.display == EGL_NO_DISPLAY)
         return fail(choice.error);

@@ -23,7 +23,16 @@
    because EGL fails, draws and reads nothing: it writes one line to the standard error stream,
    beginning "orelith-d3d9: ", and fails (false below, E_FAIL from the device's own calls; a
    renderer skips the frame and prints "Tarnel: rendering error 80004005"). Lines are not repeated
-   until a call has succeeded again. */
+   until a call has succeeded again.
+
+   The device changes no setting of the process. Mesa's llvmpipe takes a few megabytes for each
+   frame and frees them once the frame is drawn; glibc hands them back to the system and the next
+   frame faults every page in again, which can cost more than the drawing. A host drawing frame
+   after frame may keep them by raising glibc's heap trim threshold before its first frame:
+   mallopt(M_TRIM_THRESHOLD, 64 << 20) from <malloc.h>, or the environment variable
+   GLIBC_TUNABLES=glibc.malloc.trim_threshold=67108864. That is the host's choice: the process then
+   keeps up to 64 MB of freed memory, and glibc no longer adjusts its thresholds by itself
+   (README.md, "Drawing frame after frame"). */
 
 #include <d3d9/d3d9-export.h>
 
@@ -41,7 +50,8 @@ typedef struct IDirect3DDevice9 IDirect3DDevice9;
 /* A device with a back buffer of width x height on an EGL display of its own: Mesa's surfaceless
    platform when it starts, else the default display with a 1 x 1 pbuffer. Null when either side
    is 0, larger than the largest texture, or EGL or OpenGL 3.3 core cannot start. Set up on the
-   calling thread, which has its own EGL binding (context and client API) back when this returns. */
+   calling thread, which has its own EGL binding (context and client API) back when this returns.
+   No setting of the process changes (allocator settings: above). */
 X_D3D9_EXPORT IDirect3DDevice9 *x_d3d9_gl_device_new(uint32_t width, uint32_t height);
 
 /* The same on the host's EGL display (an EGLDisplay; null: as x_d3d9_gl_device_new). The display

@@ -28,9 +28,8 @@
 // too; false from the functions below), with one line on the standard error stream. BeginScene
 // twice on one thread, or EndScene outside a scene or on another thread, is D3DERR_INVALIDCALL.
 //
-// Process-wide effect: the first device raises glibc's heap trim threshold to 64 MB, so that the
-// memory llvmpipe takes and frees for every frame is not handed back to the system and faulted in
-// again at each frame.
+// No setting of the process changes: a host drawing frame after frame with Mesa's llvmpipe may
+// raise glibc's heap trim threshold itself (d3d9/gl-device-c.h says what it buys).
 
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9-export.h"
