@@ -6,10 +6,11 @@
 // rectangle costs); beside it, on a context of the run's own, the EGL calls of a hand-over: making
 // a context current and releasing it, and asking which context is current.
 // Times are the calling thread's CPU time, which the hand-over adds to (the driver rasterises on
-// threads of its own, and wall time on a shared machine counts waiting for a core). The program raises glibc's heap trim threshold first, as a host drawing
-// with llvmpipe may (README.md): otherwise the driver's allocations at each state change, trimmed
-// and faulted in again, would swamp the figures. It uses only the public C interface and EGL, so
-// it builds against any build of the device library.
+// threads of its own, and wall time on a shared machine counts waiting for a core). The program
+// raises glibc's heap trim threshold first, as a host drawing with llvmpipe may (README.md):
+// otherwise the driver's allocations at each state change, trimmed and faulted in again, would
+// swamp the figures. It uses only the public C interface and EGL, so it builds against any build
+// of the device library.
 
 #include "d3d9/d3d9.h"
 #include "d3d9/gl-device-c.h"

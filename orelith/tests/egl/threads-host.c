@@ -131,10 +131,11 @@ int main(void)
         memset(read, 0, sizeof read);
         CHECK(x_d3d9_gl_device_read_pixels(device, read, kWidth * 4));
         CHECK(read[3 * kWidth + 3] == 0xffff0000u);   /* the red square */
-        CHECK(differing(read, in_memory.pixels) == 0);
-        if (differing(read, in_memory.pixels))
-            fprintf(stderr, "frame %d: %d pixels differ; bar %08x (software %08x)\n", frame,
-                    differing(read, in_memory.pixels), (unsigned)read[9 * kWidth], (unsigned)in_memory.pixels[9 * kWidth]);
+        const int apart = differing(read, in_memory.pixels);
+        CHECK(apart == 0);
+        if (apart)
+            fprintf(stderr, "frame %d: %d pixels differ; bar %08x (software %08x)\n", frame, apart,
+                    (unsigned)read[9 * kWidth], (unsigned)in_memory.pixels[9 * kWidth]);
     }
     TNRenderOGLDestroy(renderer);
     x_d3d9_gl_device_release(device);

@@ -11,8 +11,8 @@
    thread and, before it returns, makes current again what was current there before: the host's
    own EGL context, or none. The next call may then come from any thread, and a host that keeps a
    context of its own current on the thread keeps it. The hand-over costs three EGL calls, six
-   when the host has a context current (with libglvnd each makes a system call; measured by
-   bench/bench_d3d9_handover.cpp). Between
+   when the host has a context current (with libglvnd each makes a system call), and what the
+   driver does to take a context over (bench/bench_d3d9_handover.cpp measures it). Between
    BeginScene and EndScene of the device's C++ interface (<d3d9/d3d9.h>) the context stays current
    on the thread that began the scene, with no hand-over at each call; the host then leaves that
    thread's EGL binding alone until EndScene, which must come from the same thread. A renderer
