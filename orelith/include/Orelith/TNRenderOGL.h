@@ -28,7 +28,11 @@ typedef struct TNRenderCallbacks {
     TNRenderOGLRef (*create)(void *device, void *argument);
 } TNRenderCallbacks;
 
-/* Direct3D 9: device is the host's IDirect3DDevice9. */
+/* Direct3D 9: device is the host's IDirect3DDevice9. TNRenderOGLRender draws inside the host's
+   scene (BeginScene .. EndScene) when the host has begun one, else inside one of its own. A frame
+   whose scene the device refuses (the OpenGL device of <d3d9/gl-device-c.h> when its context is
+   current on another thread) draws nothing and prints "Tarnel: rendering error %x" with the
+   device's answer. */
 TN_EXTERN const TNRenderCallbacks kTNRenderDX9Callbacks;
 /* Software: device and argument are ignored; pixels come from TNRenderSoftwareSetDestination. */
 TN_EXTERN const TNRenderCallbacks kTNRenderSoftwareCallbacks;
