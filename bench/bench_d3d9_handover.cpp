@@ -2,9 +2,10 @@
 // llvmpipe. Outside a scene each call of <d3d9/gl-device-c.h> that draws or reads makes the device's
 // context current on the calling thread and lets it go when it returns, so that the next call may
 // come from another thread; between BeginScene and EndScene the context stays current and a call
-// pays nothing for it. The call timed is a clear of one pixel (what a host's clear of a small dirty
-// rectangle costs); beside it, on a context of the run's own, the EGL calls of a hand-over: making
-// a context current and releasing it, and asking which context is current.
+// pays nothing for it. The call timed is a clear of an empty rectangle, which takes the context and
+// draws nothing, so that the difference is the hand-over alone; beside it, on a context of the
+// run's own, the EGL calls of a hand-over: making a context current and releasing it, and asking
+// which context is current.
 // Times are the calling thread's CPU time, which the hand-over adds to (the driver rasterises on
 // threads of its own, and wall time on a shared machine counts waiting for a core). The program
 // raises glibc's heap trim threshold first, as a host drawing with llvmpipe may (README.md):
@@ -29,7 +30,7 @@
 namespace {
 
 constexpr uint32_t kSide = 64;
-const x_d3d9_rect kPixel = {1, 1, 2, 2};
+const x_d3d9_rect kEmpty = {1, 1, 1, 1};
 
 void BM_ClearOutsideAScene(benchmark::State &state)
 {
@@ -40,7 +41,7 @@ void BM_ClearOutsideAScene(benchmark::State &state)
     }
     uint32_t color = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(x_d3d9_gl_device_clear(device, 1, &kPixel, 0xff000000u | ++color));
+        benchmark::DoNotOptimize(x_d3d9_gl_device_clear(device, 1, &kEmpty, 0xff000000u | ++color));
     state.SetItemsProcessed(state.iterations());
     x_d3d9_gl_device_release(device);
 }
@@ -56,7 +57,7 @@ void BM_ClearInsideAScene(benchmark::State &state)
     device->BeginScene();
     uint32_t color = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(x_d3d9_gl_device_clear(device, 1, &kPixel, 0xff000000u | ++color));
+        benchmark::DoNotOptimize(x_d3d9_gl_device_clear(device, 1, &kEmpty, 0xff000000u | ++color));
     state.SetItemsProcessed(state.iterations());
     device->EndScene();
     x_d3d9_gl_device_release(device);
@@ -122,8 +123,8 @@ int main(int argc, char **argv)
     const double pair = reporter.nanoseconds("BM_EglMakeCurrentAndRelease");
     const double ask = reporter.nanoseconds("BM_EglGetCurrentContext");
     if (outside > 0 && inside > 0)
-        std::printf("\nOne-pixel clear: %.2f us outside a scene, %.2f us inside one: %.2f us a call for the "
-                    "hand-over (eglMakeCurrent and release %.2f us, eglGetCurrentContext %.2f us)\n",
+        std::printf("\nA call that takes the context: %.2f us outside a scene, %.2f us inside one: %.2f us for "
+                    "the hand-over (eglMakeCurrent and release %.2f us, eglGetCurrentContext %.2f us)\n",
                     outside / 1e3, inside / 1e3, (outside - inside) / 1e3, pair / 1e3, ask / 1e3);
     benchmark::Shutdown();
     return 0;
