@@ -1,117 +1,96 @@
-// Switching stacks on one thread: a few instructions on x86-64, ucontext elsewhere.
+// Running a call on another stack of the same thread: a nested call on x86-64, ucontext elsewhere.
 
 #include "x-stack-switch.h"
 
 #include <cstdint>
 
+#ifndef X_STACK_NESTED_CALL
+#include <ucontext.h>
+#endif
+
 namespace X {
 namespace Stack {
 
-#ifdef X_STACK_OWN_SWITCH
+#ifdef X_STACK_NESTED_CALL
 
-// x_stack_switch_registers(save, load): pushes the registers a callee keeps, stores the stack
-// pointer in *save, takes load as the stack pointer and pops the same from there. The SSE and x87
-// control words are left as they are: a switch is part of a call on one thread, and what the
-// callee runs keeps them as any callee does. x_stack_first_resume: where a prepared stack first resumes, with the entry in
-// r12 and its argument in rbx; it is the outermost frame there.
+// x_stack_call_on(top, step, argument): a frame-pointer frame on the caller's stack (the caller's
+// rbp pushed, rbp pointing at it), then rsp = top, step(argument) called there, and rsp taken back
+// from rbp. The frame is described to the unwinder as any frame-pointer frame is: the canonical
+// frame address is rbp + 16 from the moment rbp is set, so a walk from the segment's frames finds
+// the caller's return address and rbp on the caller's stack. The SSE and x87 control words are
+// left as they are: the step runs as any callee does. endbr64 marks it as a branch target where
+// indirect-branch tracking is on.
 asm(R"(
     .text
     .p2align 4
-    .globl x_stack_switch_registers
-    .hidden x_stack_switch_registers
-    .type x_stack_switch_registers, @function
-x_stack_switch_registers:
-    pushq %rbp
-    pushq %rbx
-    pushq %r12
-    pushq %r13
-    pushq %r14
-    pushq %r15
-    movq %rsp, (%rdi)
-    movq %rsi, %rsp
-    popq %r15
-    popq %r14
-    popq %r13
-    popq %r12
-    popq %rbx
-    popq %rbp
-    ret
-    .size x_stack_switch_registers, .-x_stack_switch_registers
-
-    .p2align 4
-    .globl x_stack_first_resume
-    .hidden x_stack_first_resume
-    .type x_stack_first_resume, @function
-x_stack_first_resume:
+    .globl x_stack_call_on
+    .hidden x_stack_call_on
+    .type x_stack_call_on, @function
+x_stack_call_on:
     .cfi_startproc
-    .cfi_undefined rip
-    movq %rbx, %rdi
-    callq *%r12
-    ud2
+)"
+#ifdef __CET__
+    "    endbr64\n"
+#endif
+    R"(
+    pushq %rbp
+    .cfi_def_cfa_offset 16
+    .cfi_offset %rbp, -16
+    movq %rsp, %rbp
+    .cfi_def_cfa_register %rbp
+    movq %rdi, %rsp
+    movq %rdx, %rdi
+    callq *%rsi
+    movq %rbp, %rsp
+    popq %rbp
+    .cfi_def_cfa %rsp, 8
+    .cfi_restore %rbp
+    ret
     .cfi_endproc
-    .size x_stack_first_resume, .-x_stack_first_resume
+    .size x_stack_call_on, .-x_stack_call_on
 )");
 
-extern "C" void x_stack_switch_registers(void **save, void *load);
-extern "C" void x_stack_first_resume();
+extern "C" void x_stack_call_on(void *top, void (*step)(void *), void *argument);
 
-__attribute__((no_sanitize_address)) void prepare_stack(Resume *to, void *low, size_t bytes,
-                                                        void (*entry)(void *), void *argument)
+void call_on_stack(void *, void *top, void (*step)(void *), void *argument)
 {
-    // The frame x_stack_switch_registers pops, from the top down: the return address (so placed
-    // that the entry is called with the stack aligned as a call leaves it), rbp, rbx, r12, r13,
-    // r14 and r15.
-    auto *sp = reinterpret_cast<uintptr_t *>((uintptr_t(low) + bytes) & ~uintptr_t(15));
-    *--sp = uintptr_t(&x_stack_first_resume);
-    *--sp = 0;
-    *--sp = uintptr_t(argument);
-    *--sp = uintptr_t(entry);
-    *--sp = 0;
-    *--sp = 0;
-    *--sp = 0;
-    to->sp = sp;
-}
-
-void switch_stack(Resume *from, Resume *to)
-{
-    x_stack_switch_registers(&from->sp, to->sp);
+    x_stack_call_on(top, step, argument);
 }
 
 #else
 
 namespace {
 
-struct Start {
-    void (*entry)(void *);
+// The two contexts, at the top of the new stack, so that the caller's stack holds neither.
+struct Switch {
+    ucontext_t caller;
+    ucontext_t callee;
+    void (*step)(void *);
     void *argument;
 };
 
 // makecontext passes int arguments only: the address in two halves.
 void first_resume(unsigned high, unsigned low)
 {
-    const auto *start = reinterpret_cast<const Start *>((uintptr_t(high) << 32) | uintptr_t(low));
-    start->entry(start->argument);
+    const auto *sw = reinterpret_cast<const Switch *>((uintptr_t(high) << 32) | uintptr_t(low));
+    sw->step(sw->argument);
 }
 
 } // namespace
 
-void prepare_stack(Resume *to, void *low, size_t bytes, void (*entry)(void *), void *argument)
+void call_on_stack(void *low, void *top, void (*step)(void *), void *argument)
 {
-    // The start record lies at the top of the new stack, below which it runs.
-    auto *start = reinterpret_cast<Start *>((uintptr_t(low) + bytes - sizeof(Start)) & ~uintptr_t(15));
-    *start = Start{entry, argument};
-    getcontext(&to->context);
-    to->context.uc_stack.ss_sp = low;
-    to->context.uc_stack.ss_size = uintptr_t(start) - uintptr_t(low);
-    to->context.uc_link = nullptr;
-    const uintptr_t address = uintptr_t(start);
-    makecontext(&to->context, reinterpret_cast<void (*)()>(first_resume), 2, unsigned(address >> 32),
+    auto *sw = reinterpret_cast<Switch *>((uintptr_t(top) - sizeof(Switch)) & ~uintptr_t(63));
+    sw->step = step;
+    sw->argument = argument;
+    getcontext(&sw->callee);
+    sw->callee.uc_stack.ss_sp = low;
+    sw->callee.uc_stack.ss_size = uintptr_t(sw) - uintptr_t(low);
+    sw->callee.uc_link = &sw->caller;
+    const uintptr_t address = uintptr_t(sw);
+    makecontext(&sw->callee, reinterpret_cast<void (*)()>(first_resume), 2, unsigned(address >> 32),
                 unsigned(address & 0xffffffffu));
-}
-
-void switch_stack(Resume *from, Resume *to)
-{
-    swapcontext(&from->context, &to->context);
+    swapcontext(&sw->caller, &sw->callee);
 }
 
 #endif

@@ -1,39 +1,35 @@
 #ifndef ORELITH_X_STACK_SWITCH_H
 #define ORELITH_X_STACK_SWITCH_H
 
-// Switching the running code to another stack on the same thread, as the stack segments do.
+// Running a call on another stack of the same thread, as the stack segments do.
 //
-// On x86-64 the switch saves only the six registers the calling convention asks a callee to keep:
-// a few nanoseconds, no system call, and nothing that a sanitizer intercepts. Elsewhere it is made of ucontext (getcontext, makecontext, swapcontext),
-// which also sets the signal mask at every switch. Either way the caller brackets the switch with
-// the sanitizer's fiber annotations itself.
+// On x86-64 the switch is an ordinary nested call: a small routine sets the stack pointer to the
+// segment, calls the step there and sets it back before it returns. Calls and returns pair up, so
+// a shadow stack (indirect-branch tracking and shadow stacks, -fcf-protection) accepts it; the
+// routine's frame is an ordinary frame-pointer frame described to the unwinder, so debuggers,
+// backtrace() and frame-pointer profilers walk from the segment back onto the caller's stack, and
+// an exception thrown by the step unwinds through it to the caller's handlers.
+//
+// Elsewhere it is made of ucontext (getcontext, makecontext, swapcontext), which also sets the
+// signal mask at every switch; there an exception cannot cross the switch and backtraces end on
+// the segment, so the caller catches on the segment and throws again on its own stack
+// (X_STACK_NESTED_CALL is not defined).
+//
+// Either way the caller brackets the switch with the sanitizer's fiber annotations itself.
 
 #include <cstddef>
 
 #if defined(__x86_64__)
-#define X_STACK_OWN_SWITCH 1
-#else
-#include <ucontext.h>
+#define X_STACK_NESTED_CALL 1
 #endif
 
 namespace X {
 namespace Stack {
 
-// Where a suspended stack resumes.
-struct Resume {
-#ifdef X_STACK_OWN_SWITCH
-    void *sp = nullptr;
-#else
-    ucontext_t context;
-#endif
-};
-
-// Makes `to` start entry(argument) on the stack [low, low + bytes) at its first resumption. entry
-// must never return: it ends by switching away for good.
-void prepare_stack(Resume *to, void *low, size_t bytes, void (*entry)(void *), void *argument);
-
-// Suspends the running code into `from` and resumes `to`; returns when something resumes `from`.
-void switch_stack(Resume *from, Resume *to);
+// Calls step(argument) with the stack pointer at top (16-byte aligned, the stack growing down
+// from there) and returns when it returns; [low, top) is the stack it may use. Whatever step
+// throws leaves through this call (with X_STACK_NESTED_CALL; otherwise step must not throw).
+void call_on_stack(void *low, void *top, void (*step)(void *), void *argument);
 
 } // namespace Stack
 } // namespace X

@@ -1,5 +1,6 @@
-// Stack segments for deep recursion: segments switched to on the same thread (x-stack-switch),
-// and a per-thread cache of spare segments.
+// Stack segments for deep recursion: the switch onto a segment (x-stack-switch), the per-thread
+// cache of spare segments, and the list of segments in use that lets a switch take back those of
+// calls that never returned.
 
 #include "x-stack.h"
 
@@ -10,7 +11,6 @@
 #include <unistd.h>
 
 #include <exception>
-#include <new>
 #include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -25,10 +25,17 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
+// Where an exception cannot unwind across the switch (ucontext), or where the sanitizer must be
+// told of the way back before it, the step's exception is caught on the segment and thrown again
+// on the caller's stack.
+#if defined(X_STACK_ASAN) || !defined(X_STACK_NESTED_CALL)
+#define X_STACK_CATCH_ON_SEGMENT 1
+#endif
+
 namespace X {
 namespace Stack {
 
-thread_local Known known = {0, 0, 0};
+__thread Position position __attribute__((tls_model("initial-exec"))) = {0, 0, 0, 0};
 
 namespace {
 
@@ -36,20 +43,26 @@ namespace {
 // not map and unmap each time.
 constexpr int kCachedSegments = 2;
 
+// The record of a segment, at its top; the segment's stack runs down from below it.
 struct Segment {
-    void *base = nullptr;   // lowest address, the guard page
-    size_t bytes = 0;
+    Segment *newer;          // links of the thread's list of segments in use
+    Segment *older;
+    uintptr_t caller_frame;  // the frame of the switch onto it, on the stack it was made from
+    uintptr_t base;          // lowest address: the guard page
+    uintptr_t low;           // lowest address of the stack, above the guard page
+    bool abandoned;          // found to belong to a call that can never return
 };
 
 struct ThreadSegments {
-    Segment spare[kCachedSegments];
+    Segment *spare[kCachedSegments];
     int spare_count;
-    bool closed;            // the thread is ending: nothing more is cached
-    size_t held;            // bytes mapped, in use or spare
+    bool closed;             // the thread is ending: nothing more is cached
+    size_t held;             // bytes mapped, in use or spare
+    Segment *newest;         // the segments in use, the last taken first
 };
 
 // Plain data, so that it outlives every destructor of the thread.
-thread_local ThreadSegments segments = {};
+__thread ThreadSegments segments __attribute__((tls_model("initial-exec"))) = {};
 
 // Unmaps the spare segments when the thread ends. Destructors that run after it (other
 // thread-locals, and on the main thread the static objects at exit) may still walk: they find the
@@ -58,8 +71,8 @@ struct SegmentCacheCloser {
     ~SegmentCacheCloser()
     {
         for (int i = 0; i < segments.spare_count; ++i) {
-            munmap(segments.spare[i].base, segments.spare[i].bytes);
-            segments.held -= segments.spare[i].bytes;
+            munmap(reinterpret_cast<void *>(segments.spare[i]->base), x_stack_segment_bytes);
+            segments.held -= x_stack_segment_bytes;
         }
         segments.spare_count = 0;
         segments.closed = true;
@@ -77,105 +90,192 @@ size_t page_bytes()
     return bytes;
 }
 
-bool take_segment(Segment *out)
+// The highest address of a segment's stack, 16-byte aligned below its record.
+uintptr_t stack_top(const Segment *s)
 {
-    if (segments.spare_count > 0) {
-        *out = segments.spare[--segments.spare_count];
-        return true;
-    }
+    return uintptr_t(s) & ~uintptr_t(15);
+}
+
+bool within(const Segment *s, uintptr_t address)
+{
+    return address - s->base < x_stack_segment_bytes;
+}
+
+Segment *map_segment()
+{
     if (segments.held + x_stack_segment_bytes > x_stack_limit)
-        return false;
+        return nullptr;
     void *base = mmap(nullptr, x_stack_segment_bytes, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
     if (base == MAP_FAILED)
-        return false;
+        return nullptr;
     static_cast<void>(&closer);   // its destructor is registered at its first use
     // An overrun faults on the guard page instead of writing over a neighbour.
     mprotect(base, page_bytes(), PROT_NONE);
-    out->base = base;
-    out->bytes = x_stack_segment_bytes;
     segments.held += x_stack_segment_bytes;
-    return true;
+    const uintptr_t top = uintptr_t(base) + x_stack_segment_bytes;
+    auto *s = reinterpret_cast<Segment *>((top - sizeof(Segment)) & ~uintptr_t(63));
+    s->base = uintptr_t(base);
+    s->low = uintptr_t(base) + page_bytes();
+    return s;
 }
 
-void give_segment(const Segment &s)
+void link_in_use(Segment *s, uintptr_t caller_frame)
+{
+    s->caller_frame = caller_frame;
+    s->newer = nullptr;
+    s->older = segments.newest;
+    if (s->older)
+        s->older->newer = s;
+    segments.newest = s;
+}
+
+void unlink_in_use(Segment *s)
+{
+    if (s->newer)
+        s->newer->older = s->older;
+    else
+        segments.newest = s->older;
+    if (s->older)
+        s->older->newer = s->newer;
+}
+
+void give_back(Segment *s)
 {
     if (!segments.closed && segments.spare_count < kCachedSegments) {
         segments.spare[segments.spare_count++] = s;
         return;
     }
-    munmap(s.base, s.bytes);
-    segments.held -= s.bytes;
+    munmap(reinterpret_cast<void *>(s->base), x_stack_segment_bytes);
+    segments.held -= x_stack_segment_bytes;
 }
 
-// What the caller and the segment share of a switch. It lies at the top of the segment, so that the
-// caller's stack holds only a pointer to it.
-struct Switch {
+// Segments in use whose switch was made from a frame that lies in [low, high), where the caller's
+// own live frame now lies, belong to calls that can never return (two live frames never share an
+// address); so do the segments taken from frames on those, which are newer. They are given back.
+void take_back_abandoned(uintptr_t low, uintptr_t high)
+{
+    Segment *oldest = segments.newest;
+    while (oldest->older)
+        oldest = oldest->older;
+    for (Segment *s = oldest; s; s = s->newer) {
+        s->abandoned = s->caller_frame - low < high - low;
+        for (Segment *t = oldest; t != s && !s->abandoned; t = t->newer)
+            s->abandoned = t->abandoned && within(t, s->caller_frame);
+    }
+    Position &p = position;
+    for (Segment *s = oldest, *next; s; s = next) {
+        next = s->newer;
+        if (!s->abandoned)
+            continue;
+        unlink_in_use(s);
+        if (p.low == s->low)
+            p = Position{0, 0, 0, p.entry};
+        give_back(s);
+    }
+}
+
+Segment *take_segment(uintptr_t caller_frame, uintptr_t frame_low)
+{
+    if (segments.newest)
+        take_back_abandoned(frame_low, caller_frame + 1);
+    Segment *s = segments.spare_count > 0 ? segments.spare[--segments.spare_count] : map_segment();
+    if (s)
+        link_in_use(s, caller_frame);
+    return s;
+}
+
+// What a switch keeps on the caller's stack and restores when the step ends, whether it returns
+// or throws.
+class OnSegment {
+public:
+    OnSegment(Segment *s) : _segment(s), _outer(position)
+    {
+        const uintptr_t low = s->low;
+        position = Position{low, low + x_stack_reserve, stack_top(s), _outer.entry};
+    }
+    ~OnSegment()
+    {
+        position = _outer;
+        unlink_in_use(_segment);
+        give_back(_segment);
+    }
+    OnSegment(const OnSegment &) = delete;
+    OnSegment &operator=(const OnSegment &) = delete;
+
+private:
+    Segment *_segment;
+    Position _outer;
+};
+
+#ifdef X_STACK_CATCH_ON_SEGMENT
+
+struct Run {
     void (*step)(void *);
     void *argument;
-    Resume caller;
-    Resume callee;
     std::exception_ptr error;
-    Known segment;
 #ifdef X_STACK_ASAN
     const void *caller_bottom;
     size_t caller_size;
 #endif
 };
 
-// The segment's outermost frame. It never returns: it switches back to the caller for good, so it
-// leaves nothing of the sanitizer's on the segment (its frame is not instrumented).
-__attribute__((no_sanitize_address)) void segment_entry(void *record)
+// The segment's outermost frame. Not instrumented, so it leaves nothing of the sanitizer's on the
+// segment when it tells the sanitizer of the way back.
+__attribute__((no_sanitize_address)) void run_caught(void *record)
 {
-    auto *sw = static_cast<Switch *>(record);
+    auto *run = static_cast<Run *>(record);
 #ifdef X_STACK_ASAN
-    __sanitizer_finish_switch_fiber(nullptr, &sw->caller_bottom, &sw->caller_size);
+    __sanitizer_finish_switch_fiber(nullptr, &run->caller_bottom, &run->caller_size);
 #endif
-    known = sw->segment;
     try {
-        sw->step(sw->argument);
+        run->step(run->argument);
     } catch (...) {
-        sw->error = std::current_exception();
+        run->error = std::current_exception();
     }
 #ifdef X_STACK_ASAN
     // Null: the segment's fake frames end here.
-    __sanitizer_start_switch_fiber(nullptr, sw->caller_bottom, sw->caller_size);
+    __sanitizer_start_switch_fiber(nullptr, run->caller_bottom, run->caller_size);
 #endif
-    Resume abandoned;
-    switch_stack(&abandoned, &sw->caller);
-    __builtin_unreachable();
 }
+
+#endif
 
 } // namespace
 
 bool run_on_segment(void (*step)(void *), void *argument)
 {
-    Segment s;
-    if (!take_segment(&s))
+    const uintptr_t caller_frame = frame_here();
+    uintptr_t frame_low;
+    {
+        const volatile char mark = 0;
+        frame_low = uintptr_t(&mark);
+    }
+    Segment *s = take_segment(caller_frame, frame_low);
+    if (!s)
         return false;
-    const uintptr_t top = uintptr_t(s.base) + s.bytes;
-    auto *sw = new (reinterpret_cast<void *>((top - sizeof(Switch)) & ~uintptr_t(63))) Switch();
-    sw->step = step;
-    sw->argument = argument;
-    const uintptr_t low = uintptr_t(s.base) + page_bytes();
-    const uintptr_t high = uintptr_t(sw) & ~uintptr_t(15);
-    sw->segment = Known{low, low + x_stack_reserve, high};
-    prepare_stack(&sw->callee, s.base, high - uintptr_t(s.base), segment_entry, sw);
-    const Known saved = known;
+#ifdef X_STACK_CATCH_ON_SEGMENT
+    Run run{step, argument, nullptr};
+    {
+        OnSegment on(s);
 #ifdef X_STACK_ASAN
-    void *fake_stack = nullptr;
-    __sanitizer_start_switch_fiber(&fake_stack, s.base, high - uintptr_t(s.base));
+        void *fake_stack = nullptr;
+        __sanitizer_start_switch_fiber(&fake_stack, reinterpret_cast<void *>(s->low),
+                                       stack_top(s) - s->low);
 #endif
-    switch_stack(&sw->caller, &sw->callee);
+        call_on_stack(reinterpret_cast<void *>(s->low), reinterpret_cast<void *>(stack_top(s)),
+                      run_caught, &run);
 #ifdef X_STACK_ASAN
-    __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
+        __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
 #endif
-    known = saved;
-    std::exception_ptr error = std::move(sw->error);
-    sw->~Switch();
-    give_segment(s);
-    if (error)
-        std::rethrow_exception(error);
+    }
+    if (run.error)
+        std::rethrow_exception(run.error);
+#else
+    OnSegment on(s);
+    call_on_stack(reinterpret_cast<void *>(s->low), reinterpret_cast<void *>(stack_top(s)), step,
+                  argument);
+#endif
     return true;
 }
 

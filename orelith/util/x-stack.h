@@ -4,34 +4,55 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
-// Recursion as deep as the data, on any host stack, using little of it.
+// Recursion as deep as the data, on any host stack, using little of it, and paying for a stack
+// switch only where a call goes deep.
 //
 // The walks over a layer tree (update, bounds, depth sort, graph building, drawing, hit testing,
 // commit, release) recurse once per level, and a tree may be far deeper than any stack a host
 // gives: 8 MB on a main thread, 1 MB or less on a worker thread, a few kilobytes in a fiber. Each
-// recursive step goes through x_stack_call, which runs the step on the library's own stack
-// segments, taken from the heap: in place while the segment the frame lies on has more than
-// x_stack_reserve bytes left, and otherwise on a fresh segment. A step taken from any other stack
-// (the host's: a thread's own, a fiber's in a mapping of its own or an array in some thread's
-// frame) goes onto a segment at once, since nobody can tell how much of such a stack is left: a
-// fiber carved from a thread's frame lies within the thread's stack yet owns only a small block of
-// it. The segment runs on the same thread (thread-locals, held locks and the thread record stay
-// valid); it is returned to a small per-thread cache when the step ends. So the walk's depth is
-// bounded only by memory.
+// recursive step goes through x_stack_call, which runs it in place or on one of the library's own
+// stack segments, taken from the heap and switched to on the same thread (thread-locals, held
+// locks and the thread record stay valid; the switch is a nested call, see x-stack-switch.h).
 //
-// The public entry points whose work recurses or keeps large frames run that work through
-// x_stack_enter, so that a call uses of the host's stack only its own small frame and the switch
-// (a few hundred bytes) before it stands on a segment.
+// Nobody can tell how much of a host's stack is left (a fiber carved from a thread's frame lies
+// within the thread's stack yet owns only a small block of it), so the library takes only a
+// bounded part of it:
+// - A public entry point runs its work through x_stack_enter: in place, recording its frame.
+//   Its guarded steps run in place while they stay within x_stack_host_budget bytes below that
+//   frame; the first one past it moves onto a segment. A shallow call (a hit test of a small
+//   tree, a flush with little to do, a value converted) never switches; a deep one costs one
+//   switch, and its use of the host's stack stays bounded.
+// - Work that keeps large frames or runs the host's code (its callbacks, the 2-D library's
+//   rasterising, a renderer's drawing) goes through x_stack_enter_with_room or
+//   x_stack_call_with_room, which run it where at least x_stack_reserve bytes are free: in place
+//   on a segment with that much left, otherwise on a fresh segment. So the host's callbacks always
+//   have that much room, wherever the host called from.
+// - On a segment, a guarded step runs in place while the segment has more than x_stack_reserve
+//   bytes left, and otherwise on a fresh segment; so a walk's depth is bounded only by memory.
+// A step taken outside any entry (a finalizer reached from the base-object library's release)
+// moves onto a segment at once.
 //
-// x_stack_call returns false, without running the step, when no segment can be had (out of
-// memory, or the segments of this thread would pass x_stack_limit bytes); the caller then stops
-// descending at that level and reports it through x_stack_report_refused. An exception thrown
-// by the step reaches the caller as if no segment had been used.
+// Segments are returned to a small per-thread cache when their step ends. A call that leaves
+// through an exception gives back every segment on its way: an exception thrown by a step reaches
+// the caller as if no segment had been used. A call that never returns (a host's callback that
+// longjmps out of the library) leaves its segment in use; the next switch made from the same
+// place of a host's stack, whose frame then necessarily lies where the abandoned one was, takes it
+// back with every segment below it.
+//
+// x_stack_call and x_stack_call_with_room return false, without running the step, when it would
+// need a segment and none can be had (out of memory, or the segments of this thread would pass
+// x_stack_limit bytes); the caller then stops descending at that level and reports it through
+// x_stack_report_refused. The entries then run their work in place.
 
-// Room a step may use between two guarded calls: the red zone kept free on every segment. Host
-// callbacks made from within a walk run there too, with about this much room.
+// Room a step may use between two guarded calls on a segment: the red zone kept free there. The
+// host's callbacks run with at least this much.
 constexpr size_t x_stack_reserve = 256 * 1024;
+// What the guarded steps of one entry may use of the host's stack below the entry's frame before
+// they move onto a segment. With the entry's own frames and one step's it stays within the 2 KB
+// of the caller's stack that a call may use.
+constexpr size_t x_stack_host_budget = 512;
 // One segment: mapped lazily, so untouched pages cost nothing.
 constexpr size_t x_stack_segment_bytes = 8 * 1024 * 1024;
 // All segments of one thread together (a tree of several million levels).
@@ -40,60 +61,139 @@ constexpr size_t x_stack_limit = size_t(16) * 1024 * 1024 * 1024;
 namespace X {
 namespace Stack {
 
-// The segment the thread last stepped onto: [low, high), with room while the frame is above floor.
-// It describes the frame's stack only while the frame lies within [low, high); all zero off any
-// segment.
-struct Known {
+// The thread's stepping state, read by every guarded step. Plain __thread data (no initialisation
+// to call for) of the initial-exec model: a fixed offset from the thread pointer, with no call to
+// the dynamic linker's lookup even in the shared library.
+struct Position {
+    // The segment the thread stepped onto last: [low, high), with room while the frame is above
+    // floor. It describes the frame's stack only while the frame lies within [low, high).
     uintptr_t low;
     uintptr_t floor;
     uintptr_t high;
+    // The frame of the entry running in place on a host's stack; 0 when none.
+    uintptr_t entry;
 };
 
-extern thread_local Known known;
+extern __thread Position position __attribute__((tls_model("initial-exec")));
 
+inline uintptr_t frame_here()
+{
+    return uintptr_t(__builtin_frame_address(0));
+}
+
+inline bool on_segment(const Position &p, uintptr_t frame)
+{
+    return frame - p.low < p.high - p.low;
+}
+
+// True when the frame lies on a segment with more than x_stack_reserve bytes left.
+inline bool has_room(uintptr_t frame)
+{
+    const Position &p = position;
+    return on_segment(p, frame) && frame > p.floor;
+}
+
+// True when a guarded step may run in place: on a segment with room, or on a host's stack within
+// the budget of the entry running there. (With no entry, entry - frame wraps round: no budget.)
+inline bool step_fits(uintptr_t frame)
+{
+    const Position &p = position;
+    if (on_segment(p, frame))
+        return frame > p.floor;
+    return p.entry - frame < x_stack_host_budget;
+}
+
+// Runs step(argument) on a fresh segment; false when none can be had.
 bool run_on_segment(void (*step)(void *), void *argument);
 
-// True when the frame lies on a library segment with room left.
-inline bool has_room()
+template <class Step>
+bool run_step_on_segment(Step &step)
 {
-    const uintptr_t here = uintptr_t(__builtin_frame_address(0));
-    const Known &k = known;
-    return here - k.low < k.high - k.low && here > k.floor;
+    using Callable = typename std::remove_reference<Step>::type;
+    return run_on_segment([](void *s) { (*static_cast<Callable *>(s))(); }, &step);
+}
+
+// Opens an entry's budget at a frame and closes it when the entry ends, by return or exception.
+class EntryWindow {
+public:
+    explicit EntryWindow(uintptr_t frame) : _outer(position.entry) { position.entry = frame; }
+    ~EntryWindow() { position.entry = _outer; }
+    EntryWindow(const EntryWindow &) = delete;
+    EntryWindow &operator=(const EntryWindow &) = delete;
+
+private:
+    uintptr_t _outer;
+};
+
+// Runs work() to get its result, whether or not it has one, through run(thunk) where thunk stores
+// it: run is given a callable without arguments or result.
+template <class Work, class Run>
+decltype(auto) run_keeping_result(Work &work, Run run)
+{
+    using Result = decltype(work());
+    if constexpr (std::is_void_v<Result>) {
+        run(work);
+    } else {
+        Result result{};
+        auto keep = [&] { result = work(); };
+        run(keep);
+        return result;
+    }
 }
 
 } // namespace Stack
 } // namespace X
 
-// Runs step() on a library segment with at least x_stack_reserve bytes free; false when none
-// could be had.
+// Runs a recursive step in place when it fits there (see above), otherwise on a fresh segment;
+// false, without running it, when a segment was needed and none could be had.
 template <class Step>
 bool x_stack_call(Step &&step)
 {
-    if (X::Stack::has_room()) {
+    if (X::Stack::step_fits(X::Stack::frame_here())) {
         step();
         return true;
     }
-    using Callable = typename std::remove_reference<Step>::type;
-    return X::Stack::run_on_segment([](void *s) { (*static_cast<Callable *>(s))(); }, &step);
+    return X::Stack::run_step_on_segment(step);
 }
 
-// The work of a public entry point, run on a library segment wherever the host calls from. When
-// no segment can be had the work runs on the caller's stack, where its own recursive steps are
-// refused (and reported) in turn.
-template <class Work>
-void x_stack_enter(Work &&work)
+// Runs step() where at least x_stack_reserve bytes are free: in place on a segment with room,
+// otherwise on a fresh one; false, without running it, when none could be had.
+template <class Step>
+bool x_stack_call_with_room(Step &&step)
 {
-    if (!x_stack_call(work))
-        work();
+    if (X::Stack::has_room(X::Stack::frame_here())) {
+        step();
+        return true;
+    }
+    return X::Stack::run_step_on_segment(step);
 }
 
-// The same for work with a result.
+// The work of a public entry point whose own frames before its first guarded step are small: in
+// place, its guarded steps within x_stack_host_budget of its frame. Returns what work returns.
 template <class Work>
-auto x_stack_enter_result(Work &&work) -> decltype(work())
+decltype(auto) x_stack_enter(Work &&work)
 {
-    decltype(work()) result{};
-    x_stack_enter([&] { result = work(); });
-    return result;
+    using namespace X::Stack;
+    const uintptr_t frame = frame_here();
+    const Position &p = position;
+    // On a segment, or within an enclosing entry's budget on the same stack: that budget holds.
+    if (on_segment(p, frame) || p.entry - frame < x_stack_host_budget)
+        return work();
+    EntryWindow window(frame);
+    return work();
+}
+
+// The work of a public entry point that keeps large frames or runs the host's code before any
+// guarded step: where at least x_stack_reserve bytes are free. When no segment can be had it runs
+// in place, where its own recursive steps are refused (and reported) in turn. Returns what work
+// returns.
+template <class Work>
+decltype(auto) x_stack_enter_with_room(Work &&work)
+{
+    return X::Stack::run_keeping_result(work, [](auto &thunk) {
+        if (!x_stack_call_with_room(thunk))
+            thunk();
+    });
 }
 
 // The warning for a level a walk could not descend into, naming the walk.

@@ -93,7 +93,7 @@ bool TNXTNMLParserParseBytes(TNXTNMLParserRef parser, const void *bytes, uint32_
     TNML::Context *context = context_of(parser);
     if (!context || (!bytes && length))
         return false;
-    return x_stack_enter_result([&] { return context->feed(static_cast<const char *>(bytes), length); });
+    return x_stack_enter_with_room([&] { return context->feed(static_cast<const char *>(bytes), length); });
 }
 
 bool TNXTNMLParserParseData(TNXTNMLParserRef parser, OBDataRef data)
@@ -101,7 +101,7 @@ bool TNXTNMLParserParseData(TNXTNMLParserRef parser, OBDataRef data)
     TNML::Context *context = context_of(parser);
     if (!context || !data)
         return false;
-    return x_stack_enter_result([&] {
+    return x_stack_enter_with_room([&] {
         return context->feed(reinterpret_cast<const char *>(OBDataGetBytePtr(data)), size_t(OBDataGetLength(data)));
     });
 }
@@ -134,7 +134,7 @@ bool TNXTNMLParserParseString(TNXTNMLParserRef parser, OBStringRef string)
     TNML::Context *context = context_of(parser);
     if (!context || !string)
         return false;
-    return x_stack_enter_result([&] { return parse_string(context, string); });
+    return x_stack_enter_with_room([&] { return parse_string(context, string); });
 }
 
 bool TNXTNMLParserParseContentsOfURL(TNXTNMLParserRef parser, OBURLRef url)
@@ -154,7 +154,7 @@ bool TNXTNMLParserParseContentsOfURL(TNXTNMLParserRef parser, OBURLRef url)
         context->set_base_url(folder);
     }
     context->set_document_url(url);
-    const bool ok = x_stack_enter_result([&] {
+    const bool ok = x_stack_enter_with_room([&] {
         return context->feed(reinterpret_cast<const char *>(OBDataGetBytePtr(data)), size_t(OBDataGetLength(data)));
     });
     context->set_document_url(nullptr);
@@ -175,7 +175,7 @@ OBErrorRef TNXTNMLParserGetError(TNXTNMLParserRef parser)
 OBTypeRef TNXTNMLParserGetResult(TNXTNMLParserRef parser)
 {
     TNML::Context *context = context_of(parser);
-    return context ? x_stack_enter_result([&] { return context->finish(); }) : nullptr;
+    return context ? x_stack_enter_with_room([&] { return context->finish(); }) : nullptr;
 }
 
 OBTypeRef TNXTNMLParserGetObject(TNXTNMLParserRef parser, OBStringRef identifier)

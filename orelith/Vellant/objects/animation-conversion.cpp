@@ -355,5 +355,5 @@ uint64_t animation_conversion_check_steps()
 
 void *TNXAnimationCopyRenderAnimation(TNXAnimationRef animation)
 {
-    return x_stack_enter_result([&] { return TN::animation_copy_render_animation(animation); });
+    return x_stack_enter_with_room([&] { return TN::animation_copy_render_animation(animation); });
 }

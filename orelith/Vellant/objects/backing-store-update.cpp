@@ -247,5 +247,5 @@ void TNBackingStoreUpdate(TNBackingStoreRef store, uint32_t width, uint32_t heig
         return;
     BackingStoreUpdate update{store, width, height, flags, callback, info, self};
     // The drawing (the host's callback, the 2-D library's rasterising) runs on a library segment.
-    x_stack_enter([&] { update.run(); });
+    x_stack_enter_with_room([&] { update.run(); });
 }

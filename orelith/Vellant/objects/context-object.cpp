@@ -47,7 +47,7 @@ void invalidate(TNXContext *context)
 void finalize_context(OBTypeRef object)
 {
     auto *context = static_cast<TNXContext *>(const_cast<void *>(object));
-    x_stack_enter([&] { invalidate(context); });
+    x_stack_enter_with_room([&] { invalidate(context); });
     if (context->color_space)
         DRColorSpaceRelease(context->color_space);
 }
@@ -130,7 +130,7 @@ void TNXContextSetLayer(TNXContextRef context, TNXLayerRef layer)
 {
     if (!context || (context->flags & kContextInvalidated) || context->layer == layer)
         return;
-    x_stack_enter([&] {
+    x_stack_enter_with_room([&] {
         detach_root(context);
         if (layer) {
             context->layer = static_cast<TNXLayer *>(const_cast<void *>(OBRetain(layer)));
@@ -155,7 +155,7 @@ void TNXContextSetColorSpace(TNXContextRef context, DRColorSpaceRef space)
         DRColorSpaceRelease(context->color_space);
     context->color_space = space;
     if (context->layer)
-        x_stack_enter([&] { layer_color_space_changed(context->layer, space); });
+        x_stack_enter_with_room([&] { layer_color_space_changed(context->layer, space); });
 }
 
 TNRenderContextRef TNXContextGetRenderContext(TNXContextRef context)
@@ -171,7 +171,7 @@ double TNXContextGetLastCommitTime(TNXContextRef context)
 void TNXContextInvalidate(TNXContextRef context)
 {
     if (context)
-        x_stack_enter([&] { invalidate(context); });
+        x_stack_enter_with_room([&] { invalidate(context); });
 }
 
 namespace {
@@ -207,11 +207,27 @@ void flush(TNXContext *context)
     }
 }
 
+// True when the flush has more to do than lock, unlock and notify: the host's callbacks, layers to
+// remove, commands to replay or layers to convert (whose conversions keep 4 KB on the stack).
+bool flush_has_work(const TNXContext *context)
+{
+    const TNXLayer *root = context->layer;
+    return (root && ((root->flags_c & (kLayerNeedsLayout | kLayerDescendantNeedsLayout | kLayerNeedsDisplay |
+                                       kLayerDescendantNeedsDisplay)) ||
+                     (root->flags_b & kLayerNeedsCommit))) ||
+           context->commands || (context->removed_layers && OBSetGetCount(context->removed_layers));
+}
+
 } // namespace
 
 void TNXContextFlush(TNXContextRef context)
 {
-    if (context)
+    if (!context)
+        return;
+    // Work runs where the host's callbacks have room; a flush with nothing to do stays in place.
+    if (flush_has_work(context))
+        x_stack_enter_with_room([&] { flush(context); });
+    else
         x_stack_enter([&] { flush(context); });
 }
 

@@ -153,7 +153,7 @@ void TNXLayerDisplay(TNXLayerRef layer)
         backing_store_invalidate(store, nullptr);
     }
     if (store)
-        x_stack_enter([&] { backing_store_update(store, width, height, update_flags(layer), layer); });
+        x_stack_enter_with_room([&] { backing_store_update(store, width, height, update_flags(layer), layer); });
     if (store != layer->contents) {
         TNXLayerSetContents(layer, store);
     } else {

@@ -301,12 +301,18 @@ Layer *layer_copy_render_layer(TNXLayer *layer, uint32_t changes)
 void *TNXLayerCopyRenderLayer(TNXLayerRef layer)
 {
     // The conversion keeps scratch lists of 4 KB on the stack.
-    return layer ? x_stack_enter_result([&] { return layer_copy_render_layer(layer, layer->changes); }) : nullptr;
+    return layer ? x_stack_enter_with_room([&] { return layer_copy_render_layer(layer, layer->changes); }) : nullptr;
 }
 
 void *TNXCopyRenderValue(OBTypeRef value)
 {
-    return x_stack_enter_result([&] { return copy_render_value(value); });
+    // A number, a boolean or a vector becomes a vector in a few bytes of stack; images, stores,
+    // colours and paths go through the 2-D library.
+    auto copy = [&] { return copy_render_value(value); };
+    if (is_type(value, OBNumberGetTypeID()) || is_type(value, OBBooleanGetTypeID()) ||
+        is_type(value, TNXVectorGetTypeID()))
+        return x_stack_enter(copy);
+    return x_stack_enter_with_room(copy);
 }
 
 void *TNXCopyRenderArray(OBArrayRef array, OBTypeID typeID, TNXRenderValueConverter converter)
@@ -314,7 +320,7 @@ void *TNXCopyRenderArray(OBArrayRef array, OBTypeID typeID, TNXRenderValueConver
     if (!converter)
         return nullptr;
     // The converter is the host's: its results are render objects of its own making.
-    return x_stack_enter_result([&] {
+    return x_stack_enter_with_room([&] {
         return copy_render_array(
             array, typeID,
             [](OBTypeRef value, void *argument) {

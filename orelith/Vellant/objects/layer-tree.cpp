@@ -172,7 +172,7 @@ bool context_changes(const TNXLayer *layer, const TNXContext *context)
 void hand_down_context(TNXLayer *layer, TNXContext *context)
 {
     if (context_changes(layer, context))
-        x_stack_enter([&] { layer_set_context(layer, context); });
+        x_stack_enter_with_room([&] { layer_set_context(layer, context); });
 }
 
 } // namespace
@@ -404,7 +404,7 @@ void set_sublayers(TNXLayerRef layer, OBArrayRef sublayers)
 void TNXLayerSetSublayers(TNXLayerRef layer, OBArrayRef sublayers)
 {
     if (layer)
-        x_stack_enter([&] { set_sublayers(layer, sublayers); });
+        x_stack_enter_with_room([&] { set_sublayers(layer, sublayers); });
 }
 
 void TNXLayerInsertSublayer(TNXLayerRef layer, TNXLayerRef sublayer, uint32_t index)

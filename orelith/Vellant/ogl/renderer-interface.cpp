@@ -42,7 +42,7 @@ const TNRenderCallbacks kTNRenderSoftwareCallbacks = {renderer_create_software};
 TNRenderOGLRef TNRenderOGLNew_(const TNRenderCallbacks *callbacks, void *device, void *argument, uint32_t flags)
 {
     return X::guard(TNRenderOGLRef(nullptr), [&] {
-        return x_stack_enter_result([&] {
+        return x_stack_enter_with_room([&] {
             TNRenderOGLRef renderer = X::call_host("a renderer's create function", "no renderer is made",
                                                    TNRenderOGLRef(nullptr),
                                                    [&] { return callbacks->create(device, argument); });
@@ -61,7 +61,7 @@ TNRenderOGLRef TNRenderOGLNew(const TNRenderCallbacks *callbacks, void *device, 
 void TNRenderOGLDestroy(TNRenderOGLRef renderer)
 {
     X::guard([&] {
-        x_stack_enter([&] {
+        x_stack_enter_with_room([&] {
             Context *context = renderer_of(renderer);
             context->purge();
             delete context;
@@ -71,17 +71,17 @@ void TNRenderOGLDestroy(TNRenderOGLRef renderer)
 
 void TNRenderOGLRender(TNRenderOGLRef renderer, TNRenderUpdateRef update)
 {
-    X::guard([&] { x_stack_enter([&] { renderer_of(renderer)->render(renderer_update_of(update)); }); });
+    X::guard([&] { x_stack_enter_with_room([&] { renderer_of(renderer)->render(renderer_update_of(update)); }); });
 }
 
 void TNRenderOGLCollect(TNRenderOGLRef renderer, TNRenderUpdateRef update)
 {
-    X::guard([&] { x_stack_enter([&] { renderer_of(renderer)->collect(renderer_update_of(update)); }); });
+    X::guard([&] { x_stack_enter_with_room([&] { renderer_of(renderer)->collect(renderer_update_of(update)); }); });
 }
 
 void TNRenderOGLPurge(TNRenderOGLRef renderer)
 {
-    X::guard([&] { x_stack_enter([&] { renderer_of(renderer)->purge(); }); });
+    X::guard([&] { x_stack_enter_with_room([&] { renderer_of(renderer)->purge(); }); });
 }
 
 void *TNRenderOGLGetGLContext(TNRenderOGLRef renderer)
@@ -95,7 +95,7 @@ void TNRenderOGLSetGLContext(TNRenderOGLRef renderer, void *device)
     if (device == context->_device)
         return;
     X::guard([&] {
-        x_stack_enter([&] {
+        x_stack_enter_with_room([&] {
             context->will_change_device();
             context->_device = device;
         });
@@ -120,7 +120,7 @@ void TNRenderOGLSetColorSpace(TNRenderOGLRef renderer, DRColorSpaceRef space)
 void TNRenderOGLPrepareUpdateShape(TNRenderOGLRef renderer, TNRenderUpdateRef update)
 {
     X::guard([&] {
-        x_stack_enter([&] { TN::OGL::prepare_update_shape(renderer_of(renderer), renderer_update_of(update)); });
+        x_stack_enter_with_room([&] { TN::OGL::prepare_update_shape(renderer_of(renderer), renderer_update_of(update)); });
     });
 }
 

@@ -32,7 +32,7 @@ TNRenderContextRef TNRenderContextNew(OBDictionaryRef options)
 void TNRenderContextDestroy(TNRenderContextRef context)
 {
     if (context)
-        x_stack_enter([&] { Context::destroy(context_of(context)); });
+        x_stack_enter_with_room([&] { Context::destroy(context_of(context)); });
 }
 
 TNRenderContextRef TNRenderContextById(uint32_t contextId)
@@ -97,7 +97,7 @@ DRSRegionRef TNRenderContextCopyOpaqueRegion(TNRenderContextRef context)
 void *TNRenderContextHitTest(TNRenderContextRef context, float x, float y, uint32_t flags)
 {
     TN::Render::LayerNode *root = context ? context_of(context)->root_node() : nullptr;
-    TN::Render::LayerNode *hit = root ? x_stack_enter_result([&] { return root->hit_test(DRPoint{x, y}, flags); }) : nullptr;
+    TN::Render::LayerNode *hit = root ? x_stack_enter([&] { return root->hit_test(DRPoint{x, y}, flags); }) : nullptr;
     TN::Render::Handle *handle = hit && hit->layer ? hit->layer->handle() : nullptr;
     return handle ? handle->layer() : nullptr;
 }

@@ -8,6 +8,7 @@
 #include "geometry/pixel-format.h"
 #include "render/model/show.h"
 #include "x-log.h"
+#include "x-stack.h"
 
 using TN::Render::Object;
 
@@ -18,8 +19,9 @@ void *TNRenderRetain(void *object)
 
 void TNRenderRelease(void *object)
 {
+    // Releasing a tree goes as deep as the tree.
     if (object)
-        Object::unref(static_cast<Object *>(object));
+        x_stack_enter([&] { Object::unref(static_cast<Object *>(object)); });
 }
 
 void TNRenderShow(void *object)

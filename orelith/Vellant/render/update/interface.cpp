@@ -34,7 +34,7 @@ void TNRenderUpdateAddContext(TNRenderUpdateRef update, TNRenderContextRef conte
 {
     if (update && context)
         X::guard([&] {
-            x_stack_enter([&] { update_of(update)->add_context(reinterpret_cast<Context *>(context)); });
+            x_stack_enter_with_room([&] { update_of(update)->add_context(reinterpret_cast<Context *>(context)); });
         });
 }
 
@@ -94,5 +94,5 @@ double TNRenderUpdateGetNextTime(TNRenderUpdateRef update)
 
 void TNRenderUpdateFinish(TNRenderUpdateRef update)
 {
-    x_stack_enter([&] { Update::finish(update_of(update)); });
+    x_stack_enter_with_room([&] { Update::finish(update_of(update)); });
 }
