@@ -45,8 +45,8 @@ constexpr int kCachedSegments = 2;
 
 // The record of a segment, at its top; the segment's stack runs down from below it.
 struct Segment {
-    Segment *newer;          // links of the thread's list of segments in use
-    Segment *older;
+    Segment *newer;          // links of the thread's list of segments in use; older also links
+    Segment *older;          // the spare segments
     uintptr_t caller_frame;  // the frame of the switch onto it, on the stack it was made from
     uintptr_t base;          // lowest address: the guard page
     uintptr_t low;           // lowest address of the stack, above the guard page
@@ -54,15 +54,21 @@ struct Segment {
 };
 
 struct ThreadSegments {
-    Segment *spare[kCachedSegments];
+    Segment *newest;         // the segments in use, the last taken first
+    Segment *spare;          // spare segments, mapped
     int spare_count;
     bool closed;             // the thread is ending: nothing more is cached
     size_t held;             // bytes mapped, in use or spare
-    Segment *newest;         // the segments in use, the last taken first
 };
 
 // Plain data, so that it outlives every destructor of the thread.
 __thread ThreadSegments segments __attribute__((tls_model("initial-exec"))) = {};
+
+void unmap(Segment *s)
+{
+    munmap(reinterpret_cast<void *>(s->base), x_stack_segment_bytes);
+    segments.held -= x_stack_segment_bytes;
+}
 
 // Unmaps the spare segments when the thread ends. Destructors that run after it (other
 // thread-locals, and on the main thread the static objects at exit) may still walk: they find the
@@ -70,9 +76,9 @@ __thread ThreadSegments segments __attribute__((tls_model("initial-exec"))) = {}
 struct SegmentCacheCloser {
     ~SegmentCacheCloser()
     {
-        for (int i = 0; i < segments.spare_count; ++i) {
-            munmap(reinterpret_cast<void *>(segments.spare[i]->base), x_stack_segment_bytes);
-            segments.held -= x_stack_segment_bytes;
+        while (Segment *s = segments.spare) {
+            segments.spare = s->older;
+            unmap(s);
         }
         segments.spare_count = 0;
         segments.closed = true;
@@ -140,19 +146,26 @@ void unlink_in_use(Segment *s)
         s->older->newer = s->newer;
 }
 
+void keep_spare(Segment *s)
+{
+    s->older = segments.spare;
+    segments.spare = s;
+    ++segments.spare_count;
+}
+
 void give_back(Segment *s)
 {
-    if (!segments.closed && segments.spare_count < kCachedSegments) {
-        segments.spare[segments.spare_count++] = s;
-        return;
-    }
-    munmap(reinterpret_cast<void *>(s->base), x_stack_segment_bytes);
-    segments.held -= x_stack_segment_bytes;
+    if (!segments.closed && segments.spare_count < kCachedSegments)
+        keep_spare(s);
+    else
+        unmap(s);
 }
 
 // Segments in use whose switch was made from a frame that lies in [low, high), where the caller's
 // own live frame now lies, belong to calls that can never return (two live frames never share an
-// address); so do the segments taken from frames on those, which are newer. They are given back.
+// address); so do the segments taken from frames on those, which are newer. They are kept as
+// spares, mapped until the thread ends however many they are: a stepping position left behind by
+// the abandoned call may still name them, and must never come to name a host's memory.
 void take_back_abandoned(uintptr_t low, uintptr_t high)
 {
     Segment *oldest = segments.newest;
@@ -163,25 +176,28 @@ void take_back_abandoned(uintptr_t low, uintptr_t high)
         for (Segment *t = oldest; t != s && !s->abandoned; t = t->newer)
             s->abandoned = t->abandoned && within(t, s->caller_frame);
     }
-    Position &p = position;
     for (Segment *s = oldest, *next; s; s = next) {
         next = s->newer;
-        if (!s->abandoned)
-            continue;
-        unlink_in_use(s);
-        if (p.low == s->low)
-            p = Position{0, 0, 0, p.entry};
-        give_back(s);
+        if (s->abandoned) {
+            unlink_in_use(s);
+            keep_spare(s);
+        }
     }
 }
 
-Segment *take_segment(uintptr_t caller_frame, uintptr_t frame_low)
+// A segment for a switch whose caller's live frame spans [caller_frame, frame_end).
+Segment *take_segment(uintptr_t caller_frame, uintptr_t frame_end)
 {
     if (segments.newest)
-        take_back_abandoned(frame_low, caller_frame + 1);
-    Segment *s = segments.spare_count > 0 ? segments.spare[--segments.spare_count] : map_segment();
-    if (s)
-        link_in_use(s, caller_frame);
+        take_back_abandoned(caller_frame, frame_end);
+    Segment *s = segments.spare;
+    if (s) {
+        segments.spare = s->older;
+        --segments.spare_count;
+    } else if (!(s = map_segment())) {
+        return nullptr;
+    }
+    link_in_use(s, caller_frame);
     return s;
 }
 
@@ -191,8 +207,8 @@ class OnSegment {
 public:
     OnSegment(Segment *s) : _segment(s), _outer(position)
     {
-        const uintptr_t low = s->low;
-        position = Position{low, low + x_stack_reserve, stack_top(s), _outer.entry};
+        const uintptr_t floor = s->low + x_stack_reserve, top = stack_top(s);
+        position = Position{floor, top, top, top - floor};
     }
     ~OnSegment()
     {
@@ -245,13 +261,11 @@ __attribute__((no_sanitize_address)) void run_caught(void *record)
 
 bool run_on_segment(void (*step)(void *), void *argument)
 {
-    const uintptr_t caller_frame = frame_here();
-    uintptr_t frame_low;
-    {
-        const volatile char mark = 0;
-        frame_low = uintptr_t(&mark);
-    }
-    Segment *s = take_segment(caller_frame, frame_low);
+    // From a local of this frame up to its frame address, the memory is this live frame's; the
+    // local's address is where it lies for the segment's list.
+    const volatile char mark = 0;
+    const uintptr_t frame_low = uintptr_t(&mark), frame_high = uintptr_t(__builtin_frame_address(0));
+    Segment *s = take_segment(frame_low, frame_high + 1);
     if (!s)
         return false;
 #ifdef X_STACK_CATCH_ON_SEGMENT

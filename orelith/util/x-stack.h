@@ -63,44 +63,47 @@ namespace Stack {
 
 // The thread's stepping state, read by every guarded step. Plain __thread data (no initialisation
 // to call for) of the initial-exec model: a fixed offset from the thread pointer, with no call to
-// the dynamic linker's lookup even in the shared library.
+// the dynamic linker's lookup even in the shared library. All zero on a thread that has not called.
 struct Position {
-    // The segment the thread stepped onto last: [low, high), with room while the frame is above
-    // floor. It describes the frame's stack only while the frame lies within [low, high).
-    uintptr_t low;
+    // The segment the thread stepped onto last: a frame in (floor, high) has more than
+    // x_stack_reserve bytes below it there.
     uintptr_t floor;
     uintptr_t high;
-    // The frame of the entry running in place on a host's stack; 0 when none.
-    uintptr_t entry;
+    // A guarded step runs in place when its frame lies less than limit bytes below top: on a
+    // segment, top is its high end and limit reaches down to its floor; in an entry's budget on a
+    // host's stack, top is the entry's frame and limit the budget. With top 0 nothing fits.
+    uintptr_t top;
+    uintptr_t limit;
 };
 
 extern __thread Position position __attribute__((tls_model("initial-exec")));
 
+// Where the running function's frame is: its stack pointer, read without making the function
+// keep a frame pointer.
 inline uintptr_t frame_here()
 {
+#if defined(__x86_64__)
+    uintptr_t sp;
+    asm("movq %%rsp, %0" : "=r"(sp));
+    return sp;
+#else
     return uintptr_t(__builtin_frame_address(0));
-}
-
-inline bool on_segment(const Position &p, uintptr_t frame)
-{
-    return frame - p.low < p.high - p.low;
+#endif
 }
 
 // True when the frame lies on a segment with more than x_stack_reserve bytes left.
 inline bool has_room(uintptr_t frame)
 {
     const Position &p = position;
-    return on_segment(p, frame) && frame > p.floor;
+    return frame - p.floor < p.high - p.floor;
 }
 
 // True when a guarded step may run in place: on a segment with room, or on a host's stack within
-// the budget of the entry running there. (With no entry, entry - frame wraps round: no budget.)
+// the budget of the entry running there.
 inline bool step_fits(uintptr_t frame)
 {
     const Position &p = position;
-    if (on_segment(p, frame))
-        return frame > p.floor;
-    return p.entry - frame < x_stack_host_budget;
+    return p.top - frame < p.limit;
 }
 
 // Runs step(argument) on a fresh segment; false when none can be had.
@@ -116,13 +119,22 @@ bool run_step_on_segment(Step &step)
 // Opens an entry's budget at a frame and closes it when the entry ends, by return or exception.
 class EntryWindow {
 public:
-    explicit EntryWindow(uintptr_t frame) : _outer(position.entry) { position.entry = frame; }
-    ~EntryWindow() { position.entry = _outer; }
+    explicit EntryWindow(uintptr_t frame) : _top(position.top), _limit(position.limit)
+    {
+        position.top = frame;
+        position.limit = x_stack_host_budget;
+    }
+    ~EntryWindow()
+    {
+        position.top = _top;
+        position.limit = _limit;
+    }
     EntryWindow(const EntryWindow &) = delete;
     EntryWindow &operator=(const EntryWindow &) = delete;
 
 private:
-    uintptr_t _outer;
+    uintptr_t _top;
+    uintptr_t _limit;
 };
 
 // Runs work() to get its result, whether or not it has one, through run(thunk) where thunk stores
@@ -173,13 +185,12 @@ bool x_stack_call_with_room(Step &&step)
 template <class Work>
 decltype(auto) x_stack_enter(Work &&work)
 {
-    using namespace X::Stack;
-    const uintptr_t frame = frame_here();
-    const Position &p = position;
-    // On a segment, or within an enclosing entry's budget on the same stack: that budget holds.
-    if (on_segment(p, frame) || p.entry - frame < x_stack_host_budget)
+    // On a segment with room, or within an enclosing entry's budget on the same stack: the steps
+    // are bounded as they are.
+    const uintptr_t frame = X::Stack::frame_here();
+    if (X::Stack::step_fits(frame))
         return work();
-    EntryWindow window(frame);
+    X::Stack::EntryWindow window(frame);
     return work();
 }
 

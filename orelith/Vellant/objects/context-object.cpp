@@ -178,27 +178,33 @@ namespace {
 
 void flush(TNXContext *context)
 {
-    // The host's callbacks run before anything is locked.
-    if (context->layer) {
-        layer_layout_pass(context->layer);
-        layer_display_pass(context->layer);
-    }
+    // The flush itself runs in place; each part that has something to do runs with room: the
+    // host's callbacks (which run before anything is locked), the releases, and the conversions,
+    // which keep scratch lists of 4 KB.
+    if (context->layer && (context->layer->flags_c & (kLayerNeedsLayout | kLayerDescendantNeedsLayout)))
+        x_stack_enter_with_room([&] { layer_layout_pass(context->layer); });
+    if (context->layer && (context->layer->flags_c & (kLayerNeedsDisplay | kLayerDescendantNeedsDisplay)))
+        x_stack_enter_with_room([&] { layer_display_pass(context->layer); });
     Render::Context *render = context->render_context;
     if (render)
         render->lock();
     // Layers that left the tree go first, so nothing of this flush reaches them.
     if (OBMutableSetRef removed = context->removed_layers; removed && OBSetGetCount(removed)) {
-        if (render)
-            OBSetApplyFunction(removed, remove_layer, render);
-        OBSetRemoveAllValues(removed);
+        x_stack_enter_with_room([&] {
+            if (render)
+                OBSetApplyFunction(removed, remove_layer, render);
+            OBSetRemoveAllValues(removed);
+        });
     }
-    context_replay_commands(context);
-    if (context->layer) {
+    if (context->commands)
+        x_stack_enter_with_room([&] { context_replay_commands(context); });
+    if (context->layer && (context->layer->flags_b & kLayerNeedsCommit)) {
         Committing committing = {render};
-        layer_commit_pass(context->layer, commit_layer, &committing);
+        x_stack_enter_with_room([&] { layer_commit_pass(context->layer, commit_layer, &committing); });
     }
     // Nothing of the conversion queues commands today; whatever it may queue still goes in.
-    context_replay_commands(context);
+    if (context->commands)
+        x_stack_enter_with_room([&] { context_replay_commands(context); });
     if (render)
         render->unlock(true);
     if (context->pending_commit_time != 0) {
@@ -207,28 +213,12 @@ void flush(TNXContext *context)
     }
 }
 
-// True when the flush has more to do than lock, unlock and notify: the host's callbacks, layers to
-// remove, commands to replay or layers to convert (whose conversions keep 4 KB on the stack).
-bool flush_has_work(const TNXContext *context)
-{
-    const TNXLayer *root = context->layer;
-    return (root && ((root->flags_c & (kLayerNeedsLayout | kLayerDescendantNeedsLayout | kLayerNeedsDisplay |
-                                       kLayerDescendantNeedsDisplay)) ||
-                     (root->flags_b & kLayerNeedsCommit))) ||
-           context->commands || (context->removed_layers && OBSetGetCount(context->removed_layers));
-}
-
 } // namespace
 
 void TNXContextFlush(TNXContextRef context)
 {
-    if (!context)
-        return;
-    // Work runs where the host's callbacks have room; a flush with nothing to do stays in place.
-    if (flush_has_work(context))
-        x_stack_enter_with_room([&] { flush(context); });
-    else
-        x_stack_enter([&] { flush(context); });
+    if (context)
+        flush(context);
 }
 
 void *TNXContextGetUserData(TNXContextRef context)

@@ -47,17 +47,24 @@ bool is_type(OBTypeRef value, OBTypeID type)
     return value && OBGetTypeID(value) == type;
 }
 
+// Numbers, booleans and vectors convert in a few bytes of stack; images, stores, colours and paths
+// go through the 2-D library, with room.
 Render::Object *copy_render_value(OBTypeRef value)
 {
     if (!value)
         return nullptr;
     const OBTypeID type = OBGetTypeID(value);
     if (type == DRImageGetTypeID())
-        return Render::Image::image_for_dr_image(static_cast<DRImageRef>(const_cast<void *>(value)), display_rgb(), false);
+        return x_stack_enter_with_room([&] {
+            return Render::Image::image_for_dr_image(static_cast<DRImageRef>(const_cast<void *>(value)),
+                                                     display_rgb(), false);
+        });
     if (is_backing_store(value))
-        return backing_store_copy_render_image(value);
+        return x_stack_enter_with_room([&] { return backing_store_copy_render_image(value); });
     if (type == DRColorGetTypeID())
-        return Render::Vector::new_with_dr_color(static_cast<DRColorRef>(const_cast<void *>(value)), display_rgb());
+        return x_stack_enter_with_room([&] {
+            return Render::Vector::new_with_dr_color(static_cast<DRColorRef>(const_cast<void *>(value)), display_rgb());
+        });
     if (type == OBBooleanGetTypeID()) {
         const float f = OBBooleanGetValue(static_cast<OBBooleanRef>(value)) ? 1.0f : 0.0f;
         return Render::Vector::new_vector(1, &f);
@@ -72,7 +79,8 @@ Render::Object *copy_render_value(OBTypeRef value)
         return Render::Vector::new_vector(vector->count, vector->values);
     }
     if (type == DRPathGetTypeID())
-        return Render::Path::new_with_dr_path(static_cast<DRPathRef>(const_cast<void *>(value)));
+        return x_stack_enter_with_room(
+            [&] { return Render::Path::new_with_dr_path(static_cast<DRPathRef>(const_cast<void *>(value))); });
     return nullptr;
 }
 
@@ -306,13 +314,8 @@ void *TNXLayerCopyRenderLayer(TNXLayerRef layer)
 
 void *TNXCopyRenderValue(OBTypeRef value)
 {
-    // A number, a boolean or a vector becomes a vector in a few bytes of stack; images, stores,
-    // colours and paths go through the 2-D library.
-    auto copy = [&] { return copy_render_value(value); };
-    if (is_type(value, OBNumberGetTypeID()) || is_type(value, OBBooleanGetTypeID()) ||
-        is_type(value, TNXVectorGetTypeID()))
-        return x_stack_enter(copy);
-    return x_stack_enter_with_room(copy);
+    // In place: the conversions that need room take it themselves.
+    return copy_render_value(value);
 }
 
 void *TNXCopyRenderArray(OBArrayRef array, OBTypeID typeID, TNXRenderValueConverter converter)

@@ -133,6 +133,20 @@ void LayerNode::update_transform()
     flags = (flags & ~kFlipped) | parity;
 }
 
+namespace {
+
+// One tree level per call, on a stack with room left. Not inlined: a node without sublayers or a
+// mask pays nothing for the guard.
+__attribute__((noinline)) LayerNode *hit_test_below(LayerNode *n, DRPoint point, uint32_t hit_flags)
+{
+    LayerNode *hit = nullptr;
+    if (!x_stack_call([&] { hit = n->hit_test(point, hit_flags); }))
+        x_stack_report_refused("hit test");
+    return hit;
+}
+
+} // namespace
+
 LayerNode *LayerNode::hit_test(DRPoint point, uint32_t hit_flags)
 {
     if (!layer)
@@ -152,13 +166,7 @@ LayerNode *LayerNode::hit_test(DRPoint point, uint32_t hit_flags)
     if (layer->has_flags(Layer::kLayerMasksToBounds) &&
         !rounded_rect_contains_point(bounds, point, layer->corner_radius()))
         return nullptr;
-    // One tree level per call, on a stack with room left.
-    auto below = [point, hit_flags](LayerNode *n) {
-        LayerNode *hit = nullptr;
-        if (!x_stack_call([&] { hit = n->hit_test(point, hit_flags); }))
-            x_stack_report_refused("hit test");
-        return hit;
-    };
+    auto below = [point, hit_flags](LayerNode *n) { return hit_test_below(n, point, hit_flags); };
     if (mask_node && !below(mask_node))
         return nullptr;
     for (NodeLinks *l = children.prev; l != &children; l = l->prev) {
