@@ -20,3 +20,17 @@ if(TARGET tnml-render)
     target_link_libraries(orelith-reference-test PRIVATE PkgConfig::REFERENCE_TEST_PNG)
     set_tests_properties(orelith-reference-test PROPERTIES LABELS "process;orelith")
 endif()
+
+# A backtrace in a callback run on a library segment names the host's own functions: the host
+# program exports its symbols for backtrace_symbols. A debugger's backtrace there reaches main too.
+set_target_properties(orelith-host-callback-backtrace PROPERTIES ENABLE_EXPORTS ON)
+find_program(GDB_PROGRAM gdb)
+if(GDB_PROGRAM)
+    add_test(NAME orelith-callback-backtrace-gdb
+             COMMAND ${GDB_PROGRAM} -batch -nx -ex "break display" -ex run -ex "bt -4"
+                     --args $<TARGET_FILE:orelith-host-callback-backtrace> 0)
+    set_tests_properties(orelith-callback-backtrace-gdb PROPERTIES LABELS "process;orelith"
+        PASS_REGULAR_EXPRESSION " in main \\(" FAIL_REGULAR_EXPRESSION "corrupt stack|Backtrace stopped")
+endif()
+# Skipped (77) under AddressSanitizer.
+set_tests_properties(orelith-host-callback-longjmp PROPERTIES SKIP_RETURN_CODE 77)

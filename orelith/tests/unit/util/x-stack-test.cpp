@@ -3,10 +3,20 @@
 #include "../../support/host-fiber.h"
 
 #include <gtest/gtest.h>
+#include <setjmp.h>
+#include <ucontext.h>
 
 #include <cstring>
 #include <functional>
 #include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define X_STACK_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define X_STACK_TEST_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -183,4 +193,232 @@ TEST(XStack, AnExceptionLeavesEverySegmentOnItsWay)
     EXPECT_EQ(descend(100, walk), 100);
 }
 
+// Descends `levels` guarded steps of kSmallLevelBytes each, as the walks of an entry that runs in
+// place do (a hit test's levels take a few hundred bytes); notes the deepest frame.
+constexpr size_t kSmallLevelBytes = 128;
+
+int descend_small(int levels, uintptr_t &deepest)
+{
+    volatile char frame[kSmallLevelBytes];
+    std::memset(const_cast<char *>(frame), levels & 0x7f, sizeof frame);
+    deepest = uintptr_t(frame);
+    if (levels == 0)
+        return 0;
+    int below = -1;
+    const bool ran = x_stack_call([&] { below = descend_small(levels - 1, deepest); });
+    return ran ? below + 1 : 0;
+}
+
+// An entry runs in place on the host's stack: a walk that stays within the budget below the entry
+// never leaves it, a deeper one moves onto a segment past the budget; either way the host's stack
+// holds at most the budget and a level beyond the entry's frame.
+TEST(XStack, AnEntryRunsInPlaceWithinItsBudgetAndMovesOntoASegmentPastIt)
+{
+    struct Case {
+        int levels;
+        bool stays_in_place;
+    };
+    const Case cases[] = {{0, true}, {2, true}, {20, false}, {5000, false}};
+    HostFiber::GuardedBlock block(256 * 1024);
+    ASSERT_TRUE(block.made());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.levels << " levels");
+        uintptr_t entry = 0, deepest = 0, lowest_in_fiber = UINTPTR_MAX;
+        int reached = -1;
+        std::memset(block.low(), 0, block.bytes());
+        block.run_in_fiber([&] {
+            x_stack_enter([&] {
+                entry = X::Stack::frame_here();
+                reached = descend_small(c.levels, deepest);
+            });
+        });
+        for (size_t i = 0; i < block.bytes(); ++i)
+            if (block.low()[i] != 0) {
+                lowest_in_fiber = uintptr_t(block.low() + i);
+                break;
+            }
+        EXPECT_EQ(reached, c.levels);
+        const bool deepest_in_fiber = deepest >= uintptr_t(block.low()) && deepest < uintptr_t(block.low() + block.bytes());
+        EXPECT_EQ(deepest_in_fiber, c.stays_in_place);
+        EXPECT_LE(entry - lowest_in_fiber, x_stack_host_budget + 2 * kSmallLevelBytes + 512)
+            << "bytes of the host's stack used below the entry";
+    }
+}
+
+// An exception thrown in an entry's walk, in place or several segments down, reaches the caller
+// and closes the entry's budget: a step taken afterwards outside any entry moves onto a segment.
+TEST(XStack, AnExceptionLeavesAnEntryAsIfItHadReturned)
+{
+    struct Thrown {};
+    for (int levels : {1, 6000}) {
+        SCOPED_TRACE(testing::Message() << levels << " levels");
+        std::function<void(int)> down = [&](int below) {
+            volatile char frame[kSmallLevelBytes * 32];
+            std::memset(const_cast<char *>(frame), below & 0x7f, sizeof frame);
+            if (below == 0)
+                throw Thrown{};
+            x_stack_call([&] { down(below - 1); });
+        };
+        bool caught = false;
+        try {
+            x_stack_enter([&] { down(levels); });
+        } catch (const Thrown &) {
+            caught = true;
+        }
+        EXPECT_TRUE(caught);
+        const uintptr_t here = X::Stack::frame_here();
+        uintptr_t step = here;
+        x_stack_call([&] { step = X::Stack::frame_here(); });
+        EXPECT_GT(step > here ? step - here : here - step, 64 * 1024u) << "the step ran in place after the entry";
+    }
+}
+
+// Work that needs room goes onto a segment from a host's stack, and runs in place where a segment
+// has room: a nested call takes no segment of its own.
+TEST(XStack, WorkWithRoomRunsOnASegmentAndInPlaceThere)
+{
+    HostFiber::GuardedBlock block(64 * 1024);
+    ASSERT_TRUE(block.made());
+    uintptr_t outer = 0;
+    size_t held_outer = 0, held_inner = 0;
+    bool outer_ran = false, inner_ran = false;
+    block.run_in_fiber([&] {
+        outer_ran = x_stack_call_with_room([&] {
+            outer = X::Stack::frame_here();
+            held_outer = x_stack_segment_bytes_held();
+            inner_ran = x_stack_call_with_room([&] { held_inner = x_stack_segment_bytes_held(); });
+        });
+    });
+    ASSERT_TRUE(outer_ran && inner_ran);
+    EXPECT_FALSE(outer >= uintptr_t(block.low()) && outer < uintptr_t(block.low() + block.bytes()))
+        << "the work stayed on the host's stack";
+    EXPECT_EQ(held_inner, held_outer) << "the nested work took a segment of its own";
+}
+
+// Steps that a host's code leaves by longjmp: far more of them than the segments of one thread
+// may be (2,048), each left from the same place. The next switch from there takes back the
+// abandoned segment and those below it, so few segments stay held and walks go on.
+#ifndef X_STACK_TEST_ASAN
+jmp_buf x_stack_test_escape;
+
+int descend_and_leave(int levels)
+{
+    volatile char frame[kLevelBytes];
+    std::memset(const_cast<char *>(frame), levels & 0x7f, sizeof frame);
+    if (levels == 0)
+        longjmp(x_stack_test_escape, 1);
+    x_stack_call([&] { descend_and_leave(levels - 1); });
+    return frame[0];
+}
+
+__attribute__((noinline)) bool leave_a_step(int levels)
+{
+    volatile bool left = false;
+    if (setjmp(x_stack_test_escape) == 0)
+        x_stack_call_with_room([&] { descend_and_leave(levels); });
+    else
+        left = true;
+    return left;
+}
+#endif
+
+TEST(XStack, SegmentsOfStepsLeftByLongjmpAreTakenBackByTheNextSwitchFromThere)
+{
+#ifdef X_STACK_TEST_ASAN
+    GTEST_SKIP() << "a longjmp across the sanitizer's fiber switches leaves its view of the stacks wrong";
+#else
+    struct Case {
+        int times, levels;   // levels of 4 KB: 6,000 cross several segments
+    };
+    const Case cases[] = {{3000, 1}, {40, 6000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.times << " times " << c.levels << " levels");
+        std::thread([&] {
+            int left = 0;
+            for (int i = 0; i < c.times; ++i)
+                left += leave_a_step(c.levels);
+            EXPECT_EQ(left, c.times);
+            EXPECT_LE(x_stack_segment_bytes_held(), (c.levels * kLevelBytes / x_stack_segment_bytes + 3) * x_stack_segment_bytes);
+            Walk walk;
+            EXPECT_EQ(descend(6000, walk), 6000);
+        }).join();
+    }
+#endif
+}
+
+// A fiber of the host's that the thread leaves in the middle of a step on a segment (as a
+// coroutine yielding in a callback does) keeps that segment, however the thread walks meanwhile;
+// resumed, its step finds its frame as it left it.
+class SuspendableFiber {
+public:
+    explicit SuspendableFiber(std::function<void(SuspendableFiber &)> body) : _body(std::move(body)), _block(256 * 1024)
+    {
+        getcontext(&_fiber);
+        _fiber.uc_stack.ss_sp = _block.low();
+        _fiber.uc_stack.ss_size = _block.bytes();
+        _fiber.uc_link = &_thread;
+        const uintptr_t self = uintptr_t(this);
+        makecontext(&_fiber, reinterpret_cast<void (*)()>(entry), 2, unsigned(self >> 32), unsigned(self & 0xffffffffu));
+    }
+    // Runs the fiber until it suspends or ends.
+    void resume() { swapcontext(&_thread, &_fiber); }
+    void suspend() { swapcontext(&_fiber, &_thread); }
+
+private:
+    static void entry(unsigned high, unsigned low)
+    {
+        auto *self = reinterpret_cast<SuspendableFiber *>((uintptr_t(high) << 32) | uintptr_t(low));
+        self->_body(*self);
+    }
+
+    std::function<void(SuspendableFiber &)> _body;
+    HostFiber::GuardedBlock _block;
+    ucontext_t _thread, _fiber;
+};
+
+// Takes a segment from a frame `depth` levels of 512 bytes below the caller and writes its pattern
+// over 64 KB of it: what a switch that wrongly took a live segment back would overwrite.
+__attribute__((noinline)) void switch_from_depth(int depth)
+{
+    volatile char frame[512];
+    frame[0] = char(depth);
+    if (depth > 0) {
+        switch_from_depth(depth - 1);
+        return;
+    }
+    x_stack_call_with_room([] {
+        volatile char pattern[64 * 1024];
+        for (size_t i = 0; i < sizeof pattern; ++i)
+            pattern[i] = 0x3c;
+    });
+}
+
+TEST(XStack, ASuspendedStepKeepsItsSegment)
+{
+#ifdef X_STACK_TEST_ASAN
+    GTEST_SKIP() << "the sanitizer's fiber annotations see the switch out of a step on a segment as leaving it";
+#else
+    constexpr size_t kKept = 16 * 1024;
+    bool intact = false, ran = false;
+    SuspendableFiber fiber([&](SuspendableFiber &self) {
+        ran = x_stack_call_with_room([&] {
+            volatile char kept[kKept];
+            for (size_t i = 0; i < kKept; ++i)
+                kept[i] = char(0xa7);
+            self.suspend();
+            intact = true;
+            for (size_t i = 0; i < kKept; ++i)
+                intact = intact && kept[i] == char(0xa7);
+        });
+    });
+    fiber.resume();
+    for (int depth = 0; depth < 64; ++depth)
+        switch_from_depth(depth);
+    fiber.resume();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(intact) << "the suspended step's segment was handed to another switch";
+#endif
+}
+
 } // namespace
+
