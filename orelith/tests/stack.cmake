@@ -1,0 +1,23 @@
+# The stack switch built with -fcf-protection=full (indirect-branch tracking and shadow stacks), as
+# some distributions' compilers build by default: its object's notes say it is compatible with both,
+# which is true of the nested-call switch; a program built from that object runs steps on another
+# stack, and their exceptions leave through it.
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-fcf-protection=full ORELITH_HAS_CF_PROTECTION)
+if(ORELITH_HAS_CF_PROTECTION AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64" AND CMAKE_READELF)
+    add_library(orelith_stack_switch_cet OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/../util/x-stack-switch.cpp)
+    target_include_directories(orelith_stack_switch_cet PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/../util)
+    target_compile_options(orelith_stack_switch_cet PUBLIC -fcf-protection=full)
+    add_test(NAME orelith-stack-switch-cet-note
+             COMMAND ${CMAKE_READELF} -n $<TARGET_OBJECTS:orelith_stack_switch_cet>)
+    set_tests_properties(orelith-stack-switch-cet-note PROPERTIES LABELS "unit;orelith"
+        PASS_REGULAR_EXPRESSION "x86 feature: IBT, SHSTK")
+
+    add_executable(orelith-stack-switch-cet-test ${CMAKE_CURRENT_SOURCE_DIR}/stack/stack-switch-cet-test.cpp
+                   $<TARGET_OBJECTS:orelith_stack_switch_cet>)
+    target_include_directories(orelith-stack-switch-cet-test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../util)
+    target_compile_options(orelith-stack-switch-cet-test PRIVATE -fcf-protection=full)
+    target_link_libraries(orelith-stack-switch-cet-test PRIVATE GTest::gtest GTest::gtest_main)
+    add_test(NAME orelith-stack-switch-cet-test COMMAND orelith-stack-switch-cet-test)
+    orelith_test_properties(orelith-stack-switch-cet-test unit)
+endif()
