@@ -21,3 +21,14 @@ if(ORELITH_HAS_CF_PROTECTION AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64" A
     add_test(NAME orelith-stack-switch-cet-test COMMAND orelith-stack-switch-cet-test)
     orelith_test_properties(orelith-stack-switch-cet-test unit)
 endif()
+
+# The walks' tests again over the ucontext switch that processors other than x86-64 use, where an
+# exception is caught on the segment and thrown again on the caller's stack.
+add_executable(orelith-x-stack-ucontext-test ${CMAKE_CURRENT_SOURCE_DIR}/unit/util/x-stack-test.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/../util/x-stack.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../util/x-stack-switch.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/../util/x-log.cpp)
+target_include_directories(orelith-x-stack-ucontext-test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../util)
+target_compile_definitions(orelith-x-stack-ucontext-test PRIVATE X_STACK_UCONTEXT=1)
+target_link_libraries(orelith-x-stack-ucontext-test PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
+add_test(NAME orelith-x-stack-ucontext-test COMMAND orelith-x-stack-ucontext-test)
+orelith_test_properties(orelith-x-stack-ucontext-test unit)

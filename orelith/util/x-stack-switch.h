@@ -19,7 +19,8 @@
 
 #include <cstddef>
 
-#if defined(__x86_64__)
+// X_STACK_UCONTEXT: the ucontext switch on x86-64 too (the tests build it so).
+#if defined(__x86_64__) && !defined(X_STACK_UCONTEXT)
 #define X_STACK_NESTED_CALL 1
 #endif
 
