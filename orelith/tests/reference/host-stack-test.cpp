@@ -5,8 +5,11 @@
 // the caller's stack, whatever the tree's depth.
 
 #include <Dravia/DRContext.h>
+#include <Dravia/DRImage.h>
+#include <Dravia/DRPath.h>
 #include <Obrion/OBArray.h>
 #include <Obrion/OBBase.h>
+#include <Obrion/OBNumber.h>
 #include <Orelith/TNBackingStore.h>
 #include <Orelith/TNRender.h>
 #include <Orelith/TNRenderContext.h>
@@ -199,6 +202,21 @@ TEST(HostStack, EachEntryPointUsesAFewKilobytesOfTheCallersStack)
     ASSERT_NE(device, nullptr) << "no OpenGL 3.3 device through EGL";
     x_d3d9_gl_device_set_pixel_projection(device, kSide, kSide, true);
     const std::string document = nested_document(kDepth);
+    // Values a host converts, made beforehand: making them is the 2-D and base-object libraries'.
+    const float half = 0.5f;
+    OBNumberRef number = OBNumberCreate(nullptr, kOBNumberFloatType, &half);
+    DRColorRef color = DRColorCreateGenericRGB(0.25f, 0.5f, 0.75f, 1);
+    DRMutablePathRef path = DRPathCreateMutable();
+    DRPathAddRect(path, nullptr, DRRectMake(1, 2, 3, 4));
+    static uint32_t image_pixels[16 * 16];
+    DRColorSpaceRef rgb = DRColorSpaceCreateDeviceRGB();
+    DRDataProviderRef provider = DRDataProviderCreateWithData(nullptr, image_pixels, sizeof image_pixels, nullptr);
+    DRImageRef image = DRImageCreate(16, 16, 8, 32, 64, rgb, kDRImageAlphaPremultipliedFirst, provider, nullptr,
+                                     false, 0);
+    DRDataProviderRelease(provider);
+    DRColorSpaceRelease(rgb);
+    ASSERT_NE(image, nullptr);
+    const OBTypeRef values[] = {number, color, path, image};
 
     TNXLayerRef root = nullptr, leaf = nullptr, deepest = nullptr, below = DeepTree::chain(kDepth);
     TNXContextRef context = nullptr;
@@ -244,6 +262,11 @@ TEST(HostStack, EachEntryPointUsesAFewKilobytesOfTheCallersStack)
         {"TNRenderOGLNew (Direct3D 9)", [&] { dx = TNRenderOGLNew(&kTNRenderDX9Callbacks, device, kTNRenderFeatureTopDown); }},
         {"a Direct3D 9 frame", [&] { render_update(dx); }},
         {"TNRenderContextHitTest", [&] { hit = TNRenderContextHitTest(TNXContextGetRenderContext(context), 24, 24, 0); }},
+        {"TNXContextFlush with nothing changed", [&] { TNXContextFlush(context); }},
+        {"TNXCopyRenderValue, TNRenderRelease: number, colour, path, image", [&] {
+             for (OBTypeRef value : values)
+                 TNRenderRelease(TNXCopyRenderValue(value));
+         }},
         {"a new leaf under the deepest layer, committed", [&] {
              deepest = root;
              for (OBArrayRef s; (s = TNXLayerGetSublayers(deepest)) && OBArrayGetCount(s) > 0;)
@@ -321,6 +344,8 @@ TEST(HostStack, EachEntryPointUsesAFewKilobytesOfTheCallersStack)
     EXPECT_TRUE(DeepTree::shows_chain(pixels.data()));
     EXPECT_NE(hit, nullptr);
     EXPECT_NE(loaded, nullptr);
+    for (OBTypeRef value : values)
+        OBRelease(value);
     x_d3d9_gl_device_release(device);
 }
 
