@@ -13,14 +13,6 @@
 #include <exception>
 #include <utility>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define X_STACK_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define X_STACK_ASAN 1
-#endif
-#endif
-
 #ifdef X_STACK_ASAN
 #include <sanitizer/common_interface_defs.h>
 #endif

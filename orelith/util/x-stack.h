@@ -6,6 +6,14 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define X_STACK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define X_STACK_ASAN 1
+#endif
+#endif
+
 // Recursion as deep as the data, on any host stack, using little of it, and paying for a stack
 // switch only where a call goes deep.
 //
@@ -180,20 +188,6 @@ bool x_stack_call_with_room(Step &&step)
     return X::Stack::run_step_on_segment(step);
 }
 
-// The work of a public entry point whose own frames before its first guarded step are small: in
-// place, its guarded steps within x_stack_host_budget of its frame. Returns what work returns.
-template <class Work>
-decltype(auto) x_stack_enter(Work &&work)
-{
-    // On a segment with room, or within an enclosing entry's budget on the same stack: the steps
-    // are bounded as they are.
-    const uintptr_t frame = X::Stack::frame_here();
-    if (X::Stack::step_fits(frame))
-        return work();
-    X::Stack::EntryWindow window(frame);
-    return work();
-}
-
 // The work of a public entry point that keeps large frames or runs the host's code before any
 // guarded step: where at least x_stack_reserve bytes are free. When no segment can be had it runs
 // in place, where its own recursive steps are refused (and reported) in turn. Returns what work
@@ -205,6 +199,26 @@ decltype(auto) x_stack_enter_with_room(Work &&work)
         if (!x_stack_call_with_room(thunk))
             thunk();
     });
+}
+
+// The work of a public entry point whose own frames before its first guarded step are small: in
+// place, its guarded steps within x_stack_host_budget of its frame. Returns what work returns.
+template <class Work>
+decltype(auto) x_stack_enter(Work &&work)
+{
+#ifdef X_STACK_ASAN
+    // The sanitizer's builds are unoptimised and pad every local: frames many times larger than
+    // the budget reckons with. The work takes room up front there.
+    return x_stack_enter_with_room(work);
+#else
+    // On a segment with room, or within an enclosing entry's budget on the same stack: the steps
+    // are bounded as they are.
+    const uintptr_t frame = X::Stack::frame_here();
+    if (X::Stack::step_fits(frame))
+        return work();
+    X::Stack::EntryWindow window(frame);
+    return work();
+#endif
 }
 
 // The warning for a level a walk could not descend into, naming the walk.

@@ -18,6 +18,15 @@
 #endif
 #endif
 
+#ifdef X_STACK_TEST_ASAN
+// Unoptimised frames with the sanitizer's red zones; entries take room up front there.
+constexpr size_t kFrameScale = 8;
+constexpr bool kEntriesRunInPlace = false;
+#else
+constexpr size_t kFrameScale = 1;
+constexpr bool kEntriesRunInPlace = true;
+#endif
+
 namespace {
 
 using HostFiber::Placement;
@@ -211,7 +220,7 @@ int descend_small(int levels, uintptr_t &deepest)
 
 // An entry runs in place on the host's stack: a walk that stays within the budget below the entry
 // never leaves it, a deeper one moves onto a segment past the budget; either way the host's stack
-// holds at most the budget and a level beyond the entry's frame.
+// holds at most the budget and a level beyond the entry's frames.
 TEST(XStack, AnEntryRunsInPlaceWithinItsBudgetAndMovesOntoASegmentPastIt)
 {
     struct Case {
@@ -223,25 +232,19 @@ TEST(XStack, AnEntryRunsInPlaceWithinItsBudgetAndMovesOntoASegmentPastIt)
     ASSERT_TRUE(block.made());
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.levels << " levels");
-        uintptr_t entry = 0, deepest = 0, lowest_in_fiber = UINTPTR_MAX;
+        uintptr_t deepest = 0;
         int reached = -1;
         std::memset(block.low(), 0, block.bytes());
-        block.run_in_fiber([&] {
-            x_stack_enter([&] {
-                entry = X::Stack::frame_here();
-                reached = descend_small(c.levels, deepest);
-            });
-        });
-        for (size_t i = 0; i < block.bytes(); ++i)
-            if (block.low()[i] != 0) {
-                lowest_in_fiber = uintptr_t(block.low() + i);
-                break;
-            }
+        block.run_in_fiber([&] { x_stack_enter([&] { reached = descend_small(c.levels, deepest); }); });
+        size_t untouched = 0;
+        while (untouched < block.bytes() && block.low()[untouched] == 0)
+            ++untouched;
         EXPECT_EQ(reached, c.levels);
         const bool deepest_in_fiber = deepest >= uintptr_t(block.low()) && deepest < uintptr_t(block.low() + block.bytes());
-        EXPECT_EQ(deepest_in_fiber, c.stays_in_place);
-        EXPECT_LE(entry - lowest_in_fiber, x_stack_host_budget + 2 * kSmallLevelBytes + 512)
-            << "bytes of the host's stack used below the entry";
+        EXPECT_EQ(deepest_in_fiber, c.stays_in_place && kEntriesRunInPlace);
+        // The fiber's own frames and the entry's take the rest.
+        EXPECT_LE(block.bytes() - untouched, kFrameScale * (x_stack_host_budget + 2 * kSmallLevelBytes + 1024))
+            << "bytes of the host's stack used";
     }
 }
 
