@@ -177,11 +177,12 @@ void take_back_abandoned(uintptr_t low, uintptr_t high)
     }
 }
 
-// A segment for a switch whose caller's live frame spans [caller_frame, frame_end).
-Segment *take_segment(uintptr_t caller_frame, uintptr_t frame_end)
+// A segment for a switch made from the frame at caller_frame, whose live memory spans
+// [frame_low, frame_end).
+Segment *take_segment(uintptr_t caller_frame, uintptr_t frame_low, uintptr_t frame_end)
 {
     if (segments.newest)
-        take_back_abandoned(caller_frame, frame_end);
+        take_back_abandoned(frame_low, frame_end);
     Segment *s = segments.spare;
     if (s) {
         segments.spare = s->older;
@@ -251,13 +252,15 @@ __attribute__((no_sanitize_address)) void run_caught(void *record)
 
 } // namespace
 
-bool run_on_segment(void (*step)(void *), void *argument)
+// Not instrumented: its local stays on the stack (the sanitizer may move instrumented locals to
+// the heap), where it bounds this frame.
+__attribute__((no_sanitize_address)) bool run_on_segment(void (*step)(void *), void *argument)
 {
     // From a local of this frame up to its frame address, the memory is this live frame's; the
-    // local's address is where it lies for the segment's list.
+    // frame address is where it lies for the segment's list.
     const volatile char mark = 0;
-    const uintptr_t frame_low = uintptr_t(&mark), frame_high = uintptr_t(__builtin_frame_address(0));
-    Segment *s = take_segment(frame_low, frame_high + 1);
+    const uintptr_t frame_low = uintptr_t(&mark), frame = uintptr_t(__builtin_frame_address(0));
+    Segment *s = take_segment(frame, frame_low, frame + 1);
     if (!s)
         return false;
 #ifdef X_STACK_CATCH_ON_SEGMENT

@@ -27,11 +27,13 @@
 // Nobody can tell how much of a host's stack is left (a fiber carved from a thread's frame lies
 // within the thread's stack yet owns only a small block of it), so the library takes only a
 // bounded part of it:
-// - A public entry point runs its work through x_stack_enter: in place, recording its frame.
-//   Its guarded steps run in place while they stay within x_stack_host_budget bytes below that
-//   frame; the first one past it moves onto a segment. A shallow call (a hit test of a small
-//   tree, a flush with little to do, a value converted) never switches; a deep one costs one
-//   switch, and its use of the host's stack stays bounded.
+// - A public entry point whose work recurses from its start (a hit test, a release) runs it
+//   through x_stack_enter: in place, recording its frame. Its guarded steps run in place while
+//   they stay within x_stack_host_budget bytes below that frame; the first one past it moves onto
+//   a segment. A shallow call never switches; a deep one costs one switch, and its use of the
+//   host's stack stays bounded. An entry point that does not recurse itself (a flush, a value
+//   converted) needs no budget: it runs in place and takes room for the parts that need it.
+//   (Under AddressSanitizer, whose frames are many times larger, x_stack_enter takes room too.)
 // - Work that keeps large frames or runs the host's code (its callbacks, the 2-D library's
 //   rasterising, a renderer's drawing) goes through x_stack_enter_with_room or
 //   x_stack_call_with_room, which run it where at least x_stack_reserve bytes are free: in place
@@ -47,7 +49,7 @@
 // the caller as if no segment had been used. A call that never returns (a host's callback that
 // longjmps out of the library) leaves its segment in use; the next switch made from the same
 // place of a host's stack, whose frame then necessarily lies where the abandoned one was, takes it
-// back with every segment below it.
+// back with every segment taken below it.
 //
 // x_stack_call and x_stack_call_with_room return false, without running the step, when it would
 // need a segment and none can be had (out of memory, or the segments of this thread would pass
