@@ -97,7 +97,14 @@ DRSRegionRef TNRenderContextCopyOpaqueRegion(TNRenderContextRef context)
 void *TNRenderContextHitTest(TNRenderContextRef context, float x, float y, uint32_t flags)
 {
     TN::Render::LayerNode *root = context ? context_of(context)->root_node() : nullptr;
-    TN::Render::LayerNode *hit = root ? x_stack_enter([&] { return root->hit_test(DRPoint{x, y}, flags); }) : nullptr;
+    TN::Render::LayerNode *hit = nullptr;
+    auto test = [&] { return root->hit_test(DRPoint{x, y}, flags); };
+    // The walk recurses from its root in place, within the budget of an entry; a root without
+    // sublayers or a mask needs no budget.
+    if (root && (root->children.next != &root->children || root->mask_node))
+        hit = x_stack_enter(test);
+    else if (root)
+        hit = test();
     TN::Render::Handle *handle = hit && hit->layer ? hit->layer->handle() : nullptr;
     return handle ? handle->layer() : nullptr;
 }
