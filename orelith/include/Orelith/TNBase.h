@@ -16,9 +16,10 @@
  *     context's lock, a store's drawing mark, an observer's use count), stand on one of its own
  *     stack segments, and have a walk half done, with references held on the way. A jump skips
  *     the rest of that work: the locks stay held, the objects on the walk's path are never
- *     released, the tree is left half committed. The stack segment the callback ran on is lost to
- *     its thread for good, 8 MB of address space each time. A jump that stays inside the callback
- *     (setjmp and longjmp both in it, as libpng's error handling does) is fine.
+ *     released, the tree is left half committed. The stack segment the callback ran on (8 MB of
+ *     address space) stays taken until a later call switches stacks from the same place of the
+ *     host's stack. A jump that stays inside the callback (setjmp and longjmp both in it, as
+ *     libpng's error handling does) is fine.
  *   - No exception out of it. One that leaves a callback all the same does not reach the host's
  *     catch: the library catches it where it made the call, writes one line "Tarnel: <callback>
  *     threw an exception ("<what>"); <what the library does instead>" to the standard error stream,
