@@ -1,15 +1,18 @@
 // x_alloc/x_free of 8 to 200-byte blocks beside glibc malloc/free and mimalloc, with one and
 // four threads, in three patterns: batches allocated and then freed, a ring of live blocks
 // replaced one at a time, and blocks handed round a ring of threads (each freed by another thread
-// than the one that allocated it). Prints the time ratios at the end; with
+// than the one that allocated it); and the allocator's lock taken and released with nobody
+// waiting, beside a glibc mutex. Prints the time ratios at the end; with
 // --benchmark_repetitions=N also each repetition of x_alloc against mimalloc's median, and the
 // slowest repetition of each peer against its own median, so that a tail of slow runs shows.
 #include "ratio_reporter.h"
 #include "x-alloc.h"
+#include "x-thread.h"
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <mimalloc.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -188,6 +191,33 @@ ALLOC_BENCHMARKS(Batch)
 ALLOC_BENCHMARKS(Ring)
 ALLOC_BENCHMARKS(Handoff)
 
+// A lock nobody else wants, taken and released: what every trip to the depot pays for its lock.
+struct SpinLock {
+    x_spin_lock_t word = 0;
+    void lock() { x_spin_lock(&word); }
+    void unlock() { x_spin_unlock(&word); }
+};
+
+struct GlibcMutex {
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    void lock() { pthread_mutex_lock(&mutex); }
+    void unlock() { pthread_mutex_unlock(&mutex); }
+};
+
+template <typename L> void LockUnlock(benchmark::State &state)
+{
+    static L lock;
+    for (auto _ : state) {
+        lock.lock();
+        benchmark::ClobberMemory();
+        lock.unlock();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+BENCHMARK_TEMPLATE(LockUnlock, SpinLock);
+BENCHMARK_TEMPLATE(LockUnlock, GlibcMutex);
+
 // Also keeps each run's CPU time per iteration: on a machine with more runnable threads than cores
 // the wall time (the benchmarks' own measure) mostly counts the time a thread waited for a core.
 class AllocRatioReporter : public RatioReporter {
@@ -296,6 +326,10 @@ int main(int argc, char **argv)
     AllocRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     print_ratios(reporter);
+    const double spin = reporter.nanoseconds("LockUnlock<SpinLock>"), mutex = reporter.nanoseconds("LockUnlock<GlibcMutex>");
+    if (spin > 0 && mutex > 0)
+        std::printf("\nx_spin_lock and x_spin_unlock with nobody waiting: %.2f ns, vs a glibc mutex %.2f\n", spin,
+                    spin / mutex);
     benchmark::Shutdown();
     return 0;
 }

@@ -2,13 +2,16 @@
 #include "x-log.h"
 
 #include <atomic>
+#include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <unistd.h>
 #include <linux/futex.h>
+#include <linux/membarrier.h>
 #include <sys/syscall.h>
 
 x_spin_lock_t x_global_lock = 0;
-x_spin_wait_count x_spin_wait_counts[X_SPIN_WAIT_COUNTS];
+x_spin_sleep_queue x_spin_sleep_queues[X_SPIN_SLEEP_QUEUES];
 __thread x_thread *x_thread_tls __attribute__((tls_model("initial-exec"))) = nullptr;
 
 namespace {
@@ -94,35 +97,72 @@ inline void cpu_relax()
 // Watches of a held word before its waiter sleeps: a few microseconds, longer than most holds.
 constexpr int kSpinsBeforeSleep = 256;
 
-long futex(x_spin_lock_t *word, int operation, int32_t value)
+long membarrier(int command)
 {
-    return syscall(SYS_futex, word, operation, value, nullptr, nullptr, 0);
+    return syscall(SYS_membarrier, command, 0, 0);
+}
+
+// Set once the kernel has refused the expedited membarrier and its registration.
+std::atomic<bool> barrier_missing{false};
+
+// Makes every running thread of the process pass a full memory barrier: the other side of
+// x_spin_unlock's missing fence. The first call registers the process, which waits once for the
+// other threads to pass a scheduling point. False when the kernel offers no such barrier or refuses
+// it (a forked child that cannot register again).
+bool barrier_on_every_thread()
+{
+    if (barrier_missing.load(std::memory_order_relaxed))
+        return false;
+    if (membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0)
+        return true;
+    if (membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0 &&
+        membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0)
+        return true;
+    barrier_missing.store(true, std::memory_order_relaxed);
+    return false;
+}
+
+// Without the barrier an unlock may read the queue before its store is seen and miss a sleeper:
+// a sleeper then looks at its word again after this long.
+constexpr long kUnorderedSleepNanoseconds = 1000000;
+
+void sleep_on(uint32_t *wakes, uint32_t seen, bool ordered)
+{
+    timespec limit{0, kUnorderedSleepNanoseconds};
+    syscall(SYS_futex, wakes, FUTEX_WAIT_PRIVATE, seen, ordered ? nullptr : &limit, nullptr, 0);
 }
 
 } // namespace
 
 void x_spin_lock_wait(x_spin_lock_t *word)
 {
-    for (int spin = 0; spin < kSpinsBeforeSleep; ++spin) {
-        cpu_relax();
-        if (__atomic_load_n(word, __ATOMIC_RELAXED) == 0 && x_spin_try_lock(word))
-            return;
-    }
-    int32_t *sleepers = x_spin_sleepers(word);
+    x_spin_sleep_queue *queue = x_spin_sleepers(word);
     for (;;) {
-        // Counted before the futex looks at the word: an unlock between the two finds the count
-        // and wakes, or the futex finds the word free and returns at once.
-        __atomic_fetch_add(sleepers, 1, __ATOMIC_SEQ_CST);
-        futex(word, FUTEX_WAIT_PRIVATE, -1);
-        __atomic_fetch_sub(sleepers, 1, __ATOMIC_RELAXED);
+        for (int spin = 0; spin < kSpinsBeforeSleep; ++spin) {
+            cpu_relax();
+            if (__atomic_load_n(word, __ATOMIC_RELAXED) == 0 && x_spin_try_lock(word))
+                return;
+        }
+        // Read before the mark: an unlock that takes the mark off advances `wakes` after, so the
+        // futex below then finds it changed instead of sleeping through that unlock's wake.
+        const uint32_t seen = __atomic_load_n(&queue->wakes, __ATOMIC_ACQUIRE);
+        __atomic_store_n(&queue->waiting, 1, __ATOMIC_SEQ_CST);
+        const bool ordered = barrier_on_every_thread();
+        if (__atomic_load_n(word, __ATOMIC_RELAXED) != 0)
+            sleep_on(&queue->wakes, seen, ordered);
         if (x_spin_try_lock(word))
             return;
     }
 }
 
-void x_spin_wake(x_spin_lock_t *word)
+void x_spin_wake(x_spin_sleep_queue *queue)
 {
-    futex(word, FUTEX_WAKE_PRIVATE, 1);
+    // Another unlock may have taken the mark off already: that one wakes them. Sleepers of other
+    // words of the queue wake too, find their words held and sleep again.
+    if (__atomic_exchange_n(&queue->waiting, 0, __ATOMIC_ACQUIRE) == 0)
+        return;
+    __atomic_fetch_add(&queue->wakes, 1, __ATOMIC_RELEASE);
+    syscall(SYS_futex, &queue->wakes, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 void x_mutex_lock(x_mutex *mutex)

@@ -19,25 +19,27 @@ typedef int32_t x_spin_lock_t;
 // A leaf lock: nothing else is taken while it is held.
 extern x_spin_lock_t x_global_lock;
 
-// The number of threads asleep (or about to sleep) on lock words, by a hash of the word's
-// address: the word itself keeps only free and held, so the unlocker learns here whether anyone
-// may need waking. Words that share a count at most cost a needless wake.
-enum { X_SPIN_WAIT_COUNTS = 64 };
-struct alignas(64) x_spin_wait_count {
-    int32_t sleepers;
+// Where threads sleep while a lock word stays held: one of 64 queues, by a hash of the word's
+// address, shared by the words that hash alike. The word itself keeps only free and held, so a
+// lock nobody waits for costs a compare-exchange to take and a plain store to release, with a read
+// of `waiting`, which only sleepers and their wakers write.
+enum { X_SPIN_SLEEP_QUEUES = 64 };
+struct alignas(64) x_spin_sleep_queue {
+    int32_t waiting;   // non-zero: a thread may be asleep on a word of this queue
+    uint32_t wakes;    // what the sleepers sleep on; advanced by each unlock that wakes them
 };
-extern x_spin_wait_count x_spin_wait_counts[X_SPIN_WAIT_COUNTS];
+extern x_spin_sleep_queue x_spin_sleep_queues[X_SPIN_SLEEP_QUEUES];
 
-inline int32_t *x_spin_sleepers(const x_spin_lock_t *word)
+inline x_spin_sleep_queue *x_spin_sleepers(const x_spin_lock_t *word)
 {
     const uint64_t hash = uint64_t(reinterpret_cast<uintptr_t>(word)) * 0x9e3779b97f4a7c15ull;
-    return &x_spin_wait_counts[hash >> 58].sleepers;
+    return &x_spin_sleep_queues[hash >> 58];
 }
 
-// The slow paths: watches a held word for a short while, then sleeps on it until an unlock wakes
-// it; and wakes one thread asleep on the word.
+// The slow paths: watches a held word for a short while, then sleeps on its queue until an unlock
+// of one of the queue's words wakes it; and wakes every thread asleep on a queue.
 void x_spin_lock_wait(x_spin_lock_t *word);
-void x_spin_wake(x_spin_lock_t *word);
+void x_spin_wake(x_spin_sleep_queue *queue);
 
 inline bool x_spin_try_lock(x_spin_lock_t *word)
 {
@@ -57,12 +59,15 @@ inline void x_spin_lock(x_spin_lock_t *word)
 
 inline void x_spin_unlock(x_spin_lock_t *word)
 {
-    // Sequentially consistent: the store of 0 comes before the read of the sleepers, as a
-    // sleeper's count comes before its futex's look at the word; so either the sleeper sees the
-    // word free or this unlock sees the sleeper.
-    __atomic_store_n(word, 0, __ATOMIC_SEQ_CST);
-    if (__builtin_expect(__atomic_load_n(x_spin_sleepers(word), __ATOMIC_SEQ_CST) != 0, 0))
-        x_spin_wake(word);
+    __atomic_store_n(word, 0, __ATOMIC_RELEASE);
+    // The read of `waiting` must not pass the store, yet costs no fence here: a thread that marks
+    // the queue makes every running thread of the process pass a full memory barrier
+    // (x_spin_lock_wait) before its last look at the word, so either that look sees this store or
+    // this read sees the mark. Only the compiler is held back here.
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);
+    x_spin_sleep_queue *queue = x_spin_sleepers(word);
+    if (__builtin_expect(__atomic_load_n(&queue->waiting, __ATOMIC_RELAXED) != 0, 0))
+        x_spin_wake(queue);
 }
 
 // A recursive mutex embedded by value in its owner, all zero bytes at start: the owner never

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -269,10 +274,11 @@ TEST(XThread, AThreadWaitingForAHeldLockSleepsUntilTheLockIsFreed)
     EXPECT_EQ(word, 0);
 }
 
-// More threads than processors on three words, two of which share a count of sleepers; holders
+// More threads than processors on three words, two of which share a sleep queue; holders
 // sometimes sleep inside, so that waiters go to sleep too. Every increment is made under its lock
-// and every waiter is woken: the threads all end, well within the bound.
-TEST(XThread, ManyThreadsOnLocksThatShareASleeperCountAllGetThrough)
+// and every waiter is woken: the threads all end, well within the bound. Returns what went wrong,
+// or nothing.
+std::string many_threads_on_three_locks()
 {
     struct Shared {
         x_spin_lock_t candidates[512] = {};
@@ -289,11 +295,11 @@ TEST(XThread, ManyThreadsOnLocksThatShareASleeperCountAllGetThrough)
                 shared->words[0] = &shared->candidates[i];
                 shared->words[1] = &shared->candidates[j];
             }
-    ASSERT_NE(shared->words[1], nullptr);
     for (x_spin_lock_t &candidate : shared->candidates)
-        if (x_spin_sleepers(&candidate) != x_spin_sleepers(shared->words[0]))
+        if (shared->words[0] && x_spin_sleepers(&candidate) != x_spin_sleepers(shared->words[0]))
             shared->words[2] = &candidate;
-    ASSERT_NE(shared->words[2], nullptr);
+    if (!shared->words[1] || !shared->words[2])
+        return "no words sharing a sleep queue and one apart from them";
 
     constexpr int kThreads = 12, kRounds = 3000;
     for (int t = 0; t < kThreads; ++t)
@@ -316,17 +322,56 @@ TEST(XThread, ManyThreadsOnLocksThatShareASleeperCountAllGetThrough)
             shared->changed.notify_all();
         }).detach();
     std::unique_lock<std::mutex> lock(shared->mutex);
-    ASSERT_TRUE(shared->changed.wait_for(lock, std::chrono::seconds(120),
-                                         [&] { return shared->finished == kThreads; }))
-        << shared->finished << " of " << kThreads << " threads got through";
+    if (!shared->changed.wait_for(lock, std::chrono::seconds(120), [&] { return shared->finished == kThreads; }))
+        return std::to_string(shared->finished) + " of " + std::to_string(kThreads) + " threads got through";
     long expected[3] = {};
     for (int t = 0; t < kThreads; ++t)
         for (int round = 0; round < kRounds; ++round)
             ++expected[(t + round) % 3];
-    for (int which = 0; which < 3; ++which)
-        EXPECT_EQ(shared->counters[which], expected[which]) << "word " << which;
-    for (x_spin_lock_t *word : shared->words)
-        EXPECT_EQ(*word, 0);
+    for (int which = 0; which < 3; ++which) {
+        if (shared->counters[which] != expected[which])
+            return "word " + std::to_string(which) + " counted " + std::to_string(shared->counters[which]) +
+                   " of " + std::to_string(expected[which]);
+        if (*shared->words[which] != 0)
+            return "word " + std::to_string(which) + " left at " + std::to_string(*shared->words[which]);
+    }
+    return "";
+}
+
+TEST(XThread, ManyThreadsOnLocksThatShareASleepQueueAllGetThrough)
+{
+    EXPECT_EQ(many_threads_on_three_locks(), "");
+}
+
+// From now on this thread and the threads it starts get ENOSYS from membarrier, as on a kernel
+// without it or in a sandbox that forbids it. True when that took.
+bool refuse_membarrier()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_membarrier, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0 &&
+           syscall(SYS_membarrier, 0, 0, 0) == -1 && errno == ENOSYS;
+}
+
+// Without the barrier that stands for the unlock's fence, an unlock may miss a sleeper: sleepers
+// then look at their words again after a while, and all still get through.
+TEST(XThread, WithoutMembarrierManyThreadsOnLocksStillAllGetThrough)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!refuse_membarrier())
+                std::exit(2);
+            const std::string failure = many_threads_on_three_locks();
+            std::fprintf(stderr, "%s\n", failure.c_str());
+            std::exit(failure.empty() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(XThread, FreshMutexIsMadeOnceUnderConcurrentFirstLocks)
