@@ -23,6 +23,7 @@ constexpr x_alloc_cache make_bootstrap_cache(std::index_sequence<I...>)
 
 x_alloc_cache x_alloc_bootstrap_cache = make_bootstrap_cache(std::make_index_sequence<X_ALLOC_CLASSES>());
 __thread x_alloc_cache *x_alloc_tls_cache __attribute__((tls_model("initial-exec"))) = &x_alloc_bootstrap_cache;
+__thread uint32_t x_alloc_refusals __attribute__((tls_model("initial-exec"))) = 0;
 
 // A 4096-byte page: this header, then objects of one class packed against the page's end.
 // The free chain's head is kept as a page offset (0 = none) so that the header stays at 24 bytes
@@ -703,7 +704,7 @@ void *x_alloc_slow(size_t size)
     if (cache == &x_alloc_bootstrap_cache)
         cache = slow_path_cache();
     if (size > X_ALLOC_MAX_SMALL)
-        return std::malloc(size);
+        return x_alloc_counted(std::malloc(size));
     return x_alloc_refill(cache, x_alloc_class(size));
 #endif
 }
@@ -717,7 +718,7 @@ void *x_calloc_slow(size_t size)
     if (size > X_ALLOC_MAX_SMALL) {
         if (x_alloc_tls_cache == &x_alloc_bootstrap_cache)
             slow_path_cache();
-        return std::calloc(1, size);
+        return x_alloc_counted(std::calloc(1, size));
     }
     return x_alloc_slow(size);   // nothing to clear for 0 bytes
 #endif

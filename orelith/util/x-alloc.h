@@ -67,6 +67,20 @@ extern x_alloc_cache x_alloc_bootstrap_cache;
 // Never null: the bootstrap cache until the thread has a cache of its own.
 extern __thread x_alloc_cache *x_alloc_tls_cache __attribute__((tls_model("initial-exec")));
 
+// How many of the calling thread's requests for blocks above 200 bytes the C heap has refused.
+// Code that makes an object out of many parts compares the count before and after (X::Refusals):
+// a part that came out null for want of memory then shows, where a null part may otherwise be a
+// value without a form of its own.
+extern __thread uint32_t x_alloc_refusals __attribute__((tls_model("initial-exec")));
+
+// Counts a refusal when the C heap gave null.
+inline void *x_alloc_counted(void *block)
+{
+    if (__builtin_expect(!block, 0))
+        ++x_alloc_refusals;
+    return block;
+}
+
 void *x_alloc_slow(size_t size);
 void *x_calloc_slow(size_t size);
 void x_free_slow(void *block, size_t size);
@@ -93,7 +107,7 @@ inline void *x_alloc(size_t size)
     void *block = std::malloc(size ? size : 1);
     if (!block && size <= X_ALLOC_MAX_SMALL)
         std::abort();
-    return block;
+    return x_alloc_counted(block);
 #else
     if (__builtin_expect(!x_alloc_is_small(size), 0))
         return x_alloc_slow(size);
@@ -114,7 +128,7 @@ inline void *x_calloc(size_t size)
     void *block = std::calloc(1, size ? size : 1);
     if (!block && size <= X_ALLOC_MAX_SMALL)
         std::abort();
-    return block;
+    return x_alloc_counted(block);
 #else
     if (__builtin_expect(!x_alloc_is_small(size), 0))
         return x_calloc_slow(size);
@@ -172,16 +186,27 @@ void x_allocator_set_clock(uint64_t (*clock)());
 
 namespace X {
 
-// Routes a class's new and delete to the small-object allocator.
+// Routes a class's new and delete to the small-object allocator. The new gives null, without
+// running the constructor, when a class of more than 200 bytes cannot get its block (smaller ones
+// always get one): `new` of such a class must be tested.
 struct Allocator {
-    static void *operator new(size_t size) { return x_alloc(size); }
+    static void *operator new(size_t size) noexcept { return x_alloc(size); }
     static void operator delete(void *block, size_t size) { x_free(block, size); }
 };
 
 // The same, with objects starting zero-filled.
 struct Allocator0 {
-    static void *operator new(size_t size) { return x_calloc(size); }
+    static void *operator new(size_t size) noexcept { return x_calloc(size); }
     static void operator delete(void *block, size_t size) { x_free(block, size); }
+};
+
+// Tells whether a request of the calling thread was refused since it was made.
+class Refusals {
+public:
+    bool any() const { return x_alloc_refusals != _start; }
+
+private:
+    uint32_t _start = x_alloc_refusals;
 };
 
 class Uncopyable {

@@ -13,7 +13,7 @@
 
 struct TNXTNMLParser {
     OBRuntimeBase base;
-    TNML::Context *context;   // null when it could not be made
+    TNML::Context *context;
 };
 
 namespace TNML {
@@ -71,8 +71,13 @@ TNXTNMLParserRef TNXTNMLParserCreate(void)
     OBTypeID id = TNXTNMLParserGetTypeID();
     auto *parser = static_cast<TNXTNMLParserRef>(const_cast<void *>(
         _OBRuntimeCreateInstance(nullptr, id, sizeof(TNXTNMLParser) - sizeof(OBRuntimeBase))));
-    if (parser)
-        parser->context = new TNML::TNXContext;
+    if (!parser)
+        return nullptr;
+    parser->context = new TNML::TNXContext;
+    if (!parser->context) {
+        OBRelease(parser);
+        return nullptr;
+    }
     return parser;
 }
 

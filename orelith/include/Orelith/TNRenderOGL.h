@@ -49,7 +49,8 @@ enum {
     kTNRenderFeatureForceLookupTables = 0x200,
 };
 
-/* A new renderer, or null when the back end cannot make one (then no flags are applied). */
+/* A new renderer, or null when the back end cannot make one or memory is short (then no flags are
+   applied). */
 TN_EXPORT TNRenderOGLRef TNRenderOGLNew(const TNRenderCallbacks *callbacks, void *device, uint32_t flags)
     TN_NONNULL(1);
 TN_EXPORT TNRenderOGLRef TNRenderOGLNew_(const TNRenderCallbacks *callbacks, void *device, void *argument,
