@@ -28,7 +28,6 @@
 #include <Obrion/OBString.h>
 
 #include <cstring>
-#include <vector>
 
 namespace TN {
 
@@ -143,7 +142,10 @@ Render::Vector *conversion_timing_functions(OBTypeRef value)
         return nullptr;
     const auto array = static_cast<OBArrayRef>(value);
     const OBIndex count = OBArrayGetCount(array);
-    std::vector<float> points(size_t(count) * 4);
+    Render::Vector *curves = Render::Vector::new_vector(uint32_t(count) * 4, nullptr);
+    if (!curves)
+        return nullptr;
+    auto *points = const_cast<float *>(curves->values());
     for (OBIndex i = 0; i < count; ++i) {
         OBTypeRef element = OBArrayGetValueAtIndex(array, i);
         const float *curve = conversion_is(element, TNXTimingFunctionGetTypeID())
@@ -151,7 +153,7 @@ Render::Vector *conversion_timing_functions(OBTypeRef value)
                                  : kLinearCurve;
         std::memcpy(&points[size_t(i) * 4], curve, sizeof kLinearCurve);
     }
-    return Render::Vector::new_vector(uint32_t(points.size()), points.data());
+    return curves;
 }
 
 Render::Array *conversion_group_animations(OBTypeRef value)
@@ -160,7 +162,11 @@ Render::Array *conversion_group_animations(OBTypeRef value)
         return nullptr;
     const auto array = static_cast<OBArrayRef>(value);
     const OBIndex count = OBArrayGetCount(array);
-    std::vector<Render::Object *> slots(size_t(count), nullptr);
+    // Null for want of memory, which the conversion learns from the refusal.
+    const size_t slot_bytes = size_t(count) * sizeof(Render::Object *);
+    auto **slots = static_cast<Render::Object **>(x_calloc(slot_bytes));
+    if (!slots)
+        return nullptr;
     for (OBIndex i = 0; i < count; ++i) {
         OBTypeRef element = OBArrayGetValueAtIndex(array, i);
         if (!conversion_is(element, TNXAnimationGetTypeID()))
@@ -172,11 +178,12 @@ Render::Array *conversion_group_animations(OBTypeRef value)
             x_stack_report_refused("conversion of animation groups");
     }
     // The array takes over the children's references.
-    Render::Array *animations = Render::Array::new_array(uint32_t(count), slots.data(), false);
+    Render::Array *animations = Render::Array::new_array(uint32_t(count), slots, false);
     if (!animations)
-        for (Render::Object *slot : slots)
-            if (slot)
-                Render::Object::unref(slot);
+        for (OBIndex i = 0; i < count; ++i)
+            if (slots[i])
+                Render::Object::unref(slots[i]);
+    x_free(slots, slot_bytes);
     return animations;
 }
 
@@ -322,6 +329,7 @@ Render::Object *animation_copy_render_animation(const TNXAnimation *source)
 {
     if (!source)
         return nullptr;
+    const X::Refusals refusals;
     Render::Animation *animation = conversion_new_animation(source->animation_class);
     if (!animation)
         return nullptr;
@@ -343,7 +351,7 @@ Render::Object *animation_copy_render_animation(const TNXAnimation *source)
         if (keyframes->calculation_mode() == Render::KeyframeAnimation::kCalculationPaced)
             keyframes->compute_paced_key_times();
     }
-    return animation;
+    return Render::whole_or_null(animation, refusals);
 }
 
 uint64_t animation_conversion_check_steps()

@@ -118,6 +118,11 @@ TNXContextRef TNXContextCreate(OBDictionaryRef options)
         return nullptr;
     context->color_space = DRColorSpaceRetain(get_standard_color_space(kStandardDisplayRGB));
     context->render_context = Render::Context::new_context(options);
+    // Without its render context a context would commit nothing: there is no context then.
+    if (!context->render_context) {
+        OBRelease(context);
+        return nullptr;
+    }
     return context;
 }
 

@@ -93,6 +93,9 @@ Render::Object *filter_copy_render_filter(const TNXFilter *source)
         return nullptr;
     if (filter->render_filter)
         return Render::Object::ref(filter->render_filter);
+    // A parameter whose value could not be converted for want of memory gives no filter, rather
+    // than a filter kept without it.
+    const X::Refusals refusals;
     uint32_t entries = 0;
     TNAttributeListApply(filter->attributes, filter_count_entry, &entries);
     // Scratch for keys and values: on the stack while small, else from the heap.
@@ -113,12 +116,15 @@ Render::Object *filter_copy_render_filter(const TNXFilter *source)
     OBStringRef name = filter->name && OBGetTypeID(filter->name) == OBStringGetTypeID()
                            ? static_cast<OBStringRef>(filter->name)
                            : nullptr;
-    auto *render = new Render::Filter(filter->filter_type, name, parameters.count, parameters.keys,
-                                      parameters.values, false);
+    auto *render = Render::whole_or_null(new Render::Filter(filter->filter_type, name, parameters.count,
+                                                            parameters.keys, parameters.values, false),
+                                         refusals);
     if (parameters.keys != stack_keys) {
         std::free(parameters.keys);
         std::free(parameters.values);
     }
+    if (!render)
+        return nullptr;
     if (filter->flags & kFilterEnabled)
         Render::Object::set_flags(render, Render::Filter::kFilterEnabled);
     filter->render_filter = render;

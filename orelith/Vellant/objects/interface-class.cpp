@@ -3,6 +3,8 @@
 #include <Orelith/TNXObject.h>
 #include <Obrion/OBString.h>
 
+#include "x-alloc.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -45,8 +47,9 @@ OBTypeID interface_type_id(InterfaceClass cls)
 void *interface_create(InterfaceClass cls, size_t record_size)
 {
     const OBTypeID type = interface_type_id(cls);
-    return const_cast<void *>(
-        _OBRuntimeCreateInstance(nullptr, type, OBIndex(record_size - sizeof(OBRuntimeBase))));
+    // Counted as the allocator's own refusals are: whoever makes objects out of many learns of it.
+    return x_alloc_counted(const_cast<void *>(
+        _OBRuntimeCreateInstance(nullptr, type, OBIndex(record_size - sizeof(OBRuntimeBase)))));
 }
 
 bool interface_is(OBTypeRef object, InterfaceClass cls)

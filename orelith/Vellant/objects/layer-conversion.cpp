@@ -309,13 +309,18 @@ Layer *layer_copy_render_layer(TNXLayer *layer, uint32_t changes)
 void *TNXLayerCopyRenderLayer(TNXLayerRef layer)
 {
     // The conversion keeps scratch lists of 4 KB on the stack.
-    return layer ? x_stack_enter_with_room([&] { return layer_copy_render_layer(layer, layer->changes); }) : nullptr;
+    return layer ? x_stack_enter_with_room([&] {
+        const X::Refusals refusals;
+        return Render::whole_or_null(layer_copy_render_layer(layer, layer->changes), refusals);
+    })
+                 : nullptr;
 }
 
 void *TNXCopyRenderValue(OBTypeRef value)
 {
     // In place: the conversions that need room take it themselves.
-    return copy_render_value(value);
+    const X::Refusals refusals;
+    return Render::whole_or_null(copy_render_value(value), refusals);
 }
 
 void *TNXCopyRenderArray(OBArrayRef array, OBTypeID typeID, TNXRenderValueConverter converter)
@@ -324,15 +329,18 @@ void *TNXCopyRenderArray(OBArrayRef array, OBTypeID typeID, TNXRenderValueConver
         return nullptr;
     // The converter is the host's: its results are render objects of its own making.
     return x_stack_enter_with_room([&] {
-        return copy_render_array(
-            array, typeID,
-            [](OBTypeRef value, void *argument) {
-                auto *converter = reinterpret_cast<TNXRenderValueConverter>(argument);
-                return static_cast<Render::Object *>(X::call_host(
-                    "a render value converter", "its element stays empty", static_cast<void *>(nullptr),
-                    [converter, value] { return converter(value); }));
-            },
-            reinterpret_cast<void *>(converter));
+        const X::Refusals refusals;
+        return Render::whole_or_null(
+            copy_render_array(
+                array, typeID,
+                [](OBTypeRef value, void *argument) {
+                    auto *converter = reinterpret_cast<TNXRenderValueConverter>(argument);
+                    return static_cast<Render::Object *>(X::call_host(
+                        "a render value converter", "its element stays empty", static_cast<void *>(nullptr),
+                        [converter, value] { return converter(value); }));
+                },
+                reinterpret_cast<void *>(converter)),
+            refusals);
     });
 }
 

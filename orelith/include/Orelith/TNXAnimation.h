@@ -114,7 +114,8 @@ TN_EXPORT void TNXAnimationSetFilter(TNXAnimationRef animation, OBTypeRef value)
 TN_EXPORT OBArrayRef TNXAnimationGetAnimations(TNXAnimationRef animation);
 TN_EXPORT void TNXAnimationSetAnimations(TNXAnimationRef animation, OBArrayRef value);
 
-/* The animation as a render animation (release it with TNRenderRelease), or null. */
+/* The animation as a render animation (release it with TNRenderRelease) with every property its
+   class reads, or null when memory is short. */
 TN_EXPORT void *TNXAnimationCopyRenderAnimation(TNXAnimationRef animation);
 
 TN_EXTERN_C_END

@@ -19,8 +19,8 @@
 TN_EXTERN_C_BEGIN
 
 /* A new context (one reference) with no root and the display RGB colour space. Its render
-   context is made with the options ("disableGroupOpacity", "disableEdgeAA"; may be null); when
-   that cannot be had the context has none and its flushes commit nothing. */
+   context is made with the options ("disableGroupOpacity", "disableEdgeAA"; may be null). Null
+   when memory cannot be had, for the context or for its render context. */
 TN_EXPORT TNXContextRef TNXContextCreate(OBDictionaryRef options);
 
 /* The root layer, not retained; null when none. */

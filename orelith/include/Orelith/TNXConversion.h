@@ -17,7 +17,7 @@ TN_EXPORT void *TNXLayerCopyRenderLayer(TNXLayerRef layer);
 
 /* An image as a render image, a colour as 4 premultiplied floats, a number or boolean as one
    float, a vector as its floats, a path as a render path; null for anything else (and for a
-   backing store that has no render image). */
+   backing store that has no render image), and when memory is short. */
 TN_EXPORT void *TNXCopyRenderValue(OBTypeRef value);
 
 /* A render array of the array's count; each slot holds what converter makes of the element, and
@@ -31,7 +31,8 @@ TN_EXPORT void *TNXCopyRenderValue(OBTypeRef value);
 typedef void *(*TNXRenderValueConverter)(OBTypeRef value);
 TN_EXPORT void *TNXCopyRenderArray(OBArrayRef array, OBTypeID typeID, TNXRenderValueConverter converter);
 
-/* A render vector of one float per element (0 for an element that is not a number). */
+/* A render vector of one float per element (0 for an element that is not a number); null when
+   memory is short or array is null. */
 TN_EXPORT void *TNXCopyRenderNumberVector(OBArrayRef array);
 
 TN_EXTERN_C_END

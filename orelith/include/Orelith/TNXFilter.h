@@ -73,7 +73,8 @@ TN_EXPORT void TNXVectorCopyValues(TNXVectorRef vector, uint32_t count, float *v
 TN_EXPORT DRRect TNXVectorGetRect(TNXVectorRef vector);
 
 /* The filter as a render filter (release it with TNRenderRelease), kept and shared by later calls
-   until the filter changes; null for a filter without type. */
+   until the filter changes; null for a filter without type, and when memory is short (a parameter
+   would be missing). */
 TN_EXPORT void *TNXFilterCopyRenderFilter(TNXFilterRef filter);
 
 TN_EXTERN_C_END

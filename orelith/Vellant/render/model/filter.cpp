@@ -59,12 +59,25 @@ Filter::Filter(TNAtom type, OBStringRef name, uint32_t count, const TNAtom *keys
         OBRetain(_name);
     if (count > 0) {
         _keys = static_cast<TNAtom *>(x_alloc(count * sizeof(TNAtom)));
-        std::memcpy(_keys, keys, count * sizeof(TNAtom));
         _values = static_cast<Object **>(x_alloc(count * sizeof(Object *)));
-        for (uint32_t i = 0; i < count; ++i) {
-            Object *value = values[i];
-            // A value already dying cannot be kept: its parameter reads as absent.
-            _values[i] = value && retain ? Object::ref(value) : value;
+        if (!_keys || !_values) {
+            // No memory for the parameters: the filter has none (its maker learns of the refusal,
+            // X::Refusals), and the references it was to take over are dropped.
+            x_free(_keys, count * sizeof(TNAtom));
+            x_free(_values, count * sizeof(Object *));
+            _keys = nullptr;
+            _values = nullptr;
+            _count = 0;
+            for (uint32_t i = 0; i < count && !retain; ++i)
+                if (values[i])
+                    Object::unref(values[i]);
+        } else {
+            std::memcpy(_keys, keys, count * sizeof(TNAtom));
+            for (uint32_t i = 0; i < count; ++i) {
+                Object *value = values[i];
+                // A value already dying cannot be kept: its parameter reads as absent.
+                _values[i] = value && retain ? Object::ref(value) : value;
+            }
         }
     }
     _implementation = find_implementation(type);

@@ -126,6 +126,17 @@ private:
     std::atomic<uint32_t> _header;
 };
 
+// What was made while `refusals` watched, or null (its reference dropped) when a request for
+// memory was refused meanwhile: some part of it is missing.
+template <class T> T *whole_or_null(T *made, const X::Refusals &refusals)
+{
+    if (made && refusals.any()) {
+        Object::unref(made);
+        return nullptr;
+    }
+    return made;
+}
+
 // Names a concrete class's type number. Constructors and destructors keep the live counters
 // themselves (live_count_add), so a class derived from a concrete class counts only once.
 template <uint32_t N>
