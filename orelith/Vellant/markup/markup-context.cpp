@@ -145,7 +145,7 @@ void ElementFrame::append_text(const char *bytes, size_t length)
     }
     if (length == 0)
         return;
-    auto *chunk = static_cast<TextChunk *>(malloc(offsetof(TextChunk, bytes) + length));
+    auto *chunk = static_cast<TextChunk *>(x_alloc_counted(malloc(offsetof(TextChunk, bytes) + length)));
     if (!chunk)
         return;
     chunk->next = nullptr;
@@ -162,7 +162,7 @@ void ElementFrame::append_pending(OBTypeRef item)
 {
     if (pending_count == pending_capacity) {
         uint32_t capacity = pending_capacity ? pending_capacity * 2 : 16;
-        auto *grown = static_cast<const void **>(realloc(pending, sizeof(void *) * capacity));
+        auto *grown = static_cast<const void **>(x_alloc_counted(realloc(pending, sizeof(void *) * capacity)));
         if (!grown) {
             OBRelease(item);
             return;
@@ -175,10 +175,14 @@ void ElementFrame::append_pending(OBTypeRef item)
 
 void ElementFrame::flush_pending()
 {
-    if (pending_count && value)
-        OBArrayReplaceValues(static_cast<OBMutableArrayRef>(const_cast<void *>(value)),
-                             OBRangeMake(OBArrayGetCount(static_cast<OBArrayRef>(value)), 0), pending,
-                             OBIndex(pending_count));
+    if (pending_count && value) {
+        auto array = static_cast<OBMutableArrayRef>(const_cast<void *>(value));
+        const OBIndex count = OBArrayGetCount(array);
+        OBArrayReplaceValues(array, OBRangeMake(count, 0), pending, OBIndex(pending_count));
+        // The base-object library leaves an array it cannot grow as it was.
+        if (OBArrayGetCount(array) != count + OBIndex(pending_count))
+            context->memory_refused();
+    }
     for (uint32_t i = 0; i < pending_count; ++i)
         OBRelease(pending[i]);
     pending_count = 0;
@@ -396,6 +400,7 @@ bool Context::feed(const char *bytes, size_t length)
         _parser = create_push_parser(this);
         if (!_parser)
             return false;
+        _memory_refused = false;
         push(kElementDocument, 0, nullptr, EndAction::None);
     }
     do {
@@ -403,16 +408,29 @@ bool Context::feed(const char *bytes, size_t length)
         parse_chunk(bytes, piece, false);
         bytes += piece;
         length -= size_t(piece);
-    } while (length > 0);
-    return _error == nullptr;
+    } while (length > 0 && !_memory_refused);
+    return _error == nullptr && !_memory_refused;
+}
+
+void Context::memory_refused()
+{
+    if (_memory_refused)
+        return;
+    _memory_refused = true;
+    if (_parser)
+        xmlStopParser(_parser);
+    report_error("Out of memory");
 }
 
 void Context::parse_chunk(const char *bytes, int length, bool terminate)
 {
+    const X::Refusals refusals;
     {
         DiagnosticChannelGuard channels(this);
         xmlParseChunk(_parser, bytes, length, terminate);
     }
+    if (refusals.any())
+        memory_refused();
     if (_generic_length)
         settle_libxml_generic();
 }
@@ -466,6 +484,14 @@ OBTypeRef Context::finish()
         release_frame(frame);
     }
     end_document();
+    // Some part of the document is missing: it gives no result.
+    if (_memory_refused) {
+        if (_result)
+            OBRelease(_result);
+        _result = nullptr;
+        report_error("Out of memory");
+        _memory_refused = false;
+    }
     return _result;
 }
 
@@ -505,6 +531,10 @@ ElementFrame *Context::push(uint32_t state, TNAtom key, Type *type, EndAction ac
         frame = ::new (frame) ElementFrame();
     } else {
         frame = new ElementFrame();
+        if (!frame) {
+            memory_refused();
+            return nullptr;
+        }
     }
     frame->context = this;
     frame->state = state;
@@ -593,7 +623,7 @@ void Context::end_frame(ElementFrame *frame)
     if (frame->overflow) {
         for (TextChunk *chunk = frame->overflow; chunk; chunk = chunk->next)
             length += chunk->length;
-        text = length <= kTextStackBuffer ? buffer : static_cast<char *>(malloc(length + 1));
+        text = length <= kTextStackBuffer ? buffer : static_cast<char *>(x_alloc_counted(malloc(length + 1)));
         if (!text) {
             text = frame->text;
             length = frame->text_length;
@@ -689,8 +719,7 @@ void Context::start_element(const char *name, const char *uri, int attribute_cou
     alignas(Attribute) char stack_block[kAttributeStackBuffer];
     char *block = bytes <= sizeof stack_block ? stack_block : static_cast<char *>(malloc(bytes));
     if (!block) {
-        report_error("Out of memory");
-        push(kElementIgnored, 0, nullptr, EndAction::None);
+        memory_refused();
         return;
     }
     auto *list = reinterpret_cast<Attribute *>(block);
@@ -811,12 +840,14 @@ void Context::push_reference(const char *id, Type *needed, TNAtom key, EndAction
             push(kElementIgnored, 0, nullptr, EndAction::None);
             return;
         }
-    ElementFrame *frame = push(kElementIgnored, key, needed, action);
-    frame->set_value(record->object);
+    if (ElementFrame *frame = push(kElementIgnored, key, needed, action))
+        frame->set_value(record->object);
 }
 
 void Context::begin_value(ElementFrame *frame, Attribute *attributes)
 {
+    if (!frame)
+        return;
     frame->attributes = attributes;
     frame->type->begin_element(*this, *frame);
     frame->attributes = nullptr;
@@ -855,6 +886,8 @@ void Context::set_property_attributes(ElementFrame *object, Attribute *attribute
         } else {
             Attribute value_attribute[2] = {{"value", a->value}, {nullptr, nullptr}};
             ElementFrame *frame = push(kElementText, key, type, EndAction::SetProperty);
+            if (!frame)
+                break;
             begin_value(frame, value_attribute);
             // The type may have pushed nothing else: the frame is the top again.
             pop();

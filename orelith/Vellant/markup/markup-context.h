@@ -144,11 +144,14 @@ public:
     // "TNML warning:<line>: <text>\n" on the standard error stream.
     void report_warning(const char *format, ...) __attribute__((format(printf, 2, 3)));
 
-    // One feeding call: false when the push parser cannot be made or when this call recorded an
-    // error.
+    // One feeding call: false when the push parser cannot be made, when this call recorded an
+    // error, or when memory ran out while the document was read.
     bool feed(const char *bytes, size_t length);
-    // Finishes the document being read (if any) and returns the result, not retained.
+    // Finishes the document being read (if any) and returns the result, not retained: null when
+    // memory ran out while it was read (some part would be missing).
     OBTypeRef finish();
+    // Memory ran out: the document stops here and will give no result ("Out of memory").
+    void memory_refused();
     OBTypeRef object_for_id(OBStringRef id) const;
 
     // The shared timing function of that name (no reference), or null. Documents name the same few
@@ -179,7 +182,7 @@ public:
     // (see parse_chunk); kept until the chunk is settled.
     void collect_libxml_generic(const char *format, va_list arguments);
 
-    // Element stack.
+    // Element stack. Push gives null when memory ran out (memory_refused).
     ElementFrame *top() const { return _top; }
     ElementFrame *push(uint32_t state, TNAtom key, Type *type, EndAction action);
     ElementFrame *pop();
@@ -218,6 +221,7 @@ private:
     OBURLRef _document_url = nullptr;
     OBErrorRef _error = nullptr;
     OBTypeRef _result = nullptr;
+    bool _memory_refused = false;   // in the document being read
     ElementFrame *_top = nullptr;
     ElementFrame *_free_frames = nullptr;   // linked through parent
     struct CachedAtom {

@@ -14,6 +14,9 @@
    OBError of domain "TNML", code 1, whose user info holds the text under "message"). Errors never stop
    the document: everything after them is still built. Warnings go to the standard error stream as
    "TNML warning:<line>: <message>" and are never kept. External entities are never read.
+   Memory that runs out while a document is read ends that document: the feeding call returns false
+   (with the error "Out of memory" when it can be recorded), later pieces of it are not read, and
+   GetResult gives null, since some part of the value would be missing.
 
    Ownership: Create returns one reference; GetBaseURL, GetError, GetResult and GetObject return
    without adding one (the objects live as long as the parser, or until the next document replaces
