@@ -322,6 +322,17 @@ size_t take_new_sublayers(TNXLayer *layer, OBArrayRef array, OBIndex count, TNXL
     return compact;
 }
 
+// True when the array holds exactly the layers, in order.
+bool holds(OBArrayRef array, TNXLayer *const *layers, size_t count)
+{
+    if (OBArrayGetCount(array) != OBIndex(count))
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        if (OBArrayGetValueAtIndex(array, OBIndex(i)) != layers[i])
+            return false;
+    return true;
+}
+
 // Attaches what only the new list holds and detaches what only the old one held; both sorted.
 void merge_sublayers(TNXLayer *layer, TNXLayer **old_sorted, size_t old_count,
                      const std::pair<TNXLayer *, size_t> *new_sorted, size_t new_count)
@@ -386,7 +397,8 @@ void set_sublayers(TNXLayerRef layer, OBArrayRef sublayers)
         OBRelease(current);
         return;
     }
-    if (!current) {
+    const bool made = !current;
+    if (made) {
         current = OBArrayCreateMutable(nullptr, 0, nullptr);
         if (!current)
             return;
@@ -394,6 +406,14 @@ void set_sublayers(TNXLayerRef layer, OBArrayRef sublayers)
     }
     OBArrayReplaceValues(current, OBRangeMake(0, old_count), as_values(items.get()),
                          OBIndex(new_count));
+    // The base-object library leaves an array it cannot change as it was: so stays the tree.
+    if (!holds(current, items.get(), new_count)) {
+        if (made) {
+            layer->sublayers = nullptr;
+            OBRelease(current);
+        }
+        return;
+    }
     layer_mark_changed(layer, kLayerChangeSublayers);
     std::sort(old_sorted.get(), old_sorted.get() + old_count);
     merge_sublayers(layer, old_sorted.get(), size_t(old_count), new_sorted.get(), new_count);
