@@ -16,17 +16,8 @@ std::atomic<bool> failed{false};   // an allocation was made to fail
 
 void* allocate(size_t size)
 {
-    bool fail = size > FailingNew::kLargestRequest || failing.load(std::memory_order_relaxed);
-    if (!fail && countdown.load(std::memory_order_relaxed) > 0 && countdown.fetch_sub(1) == 1)
-    {
-        failing.store(true);
-        fail = true;
-    }
-    if (fail)
-    {
-        failed.store(true);
+    if (FailingNew::allocation_fails(size))
         throw std::bad_alloc();
-    }
     if (void* block = std::malloc(size ? size : 1))
         return block;
     throw std::bad_alloc();
@@ -48,6 +39,19 @@ void* allocate_or_null(size_t size) noexcept
 
 namespace FailingNew
 {
+
+bool allocation_fails(size_t size)
+{
+    bool fail = size > kLargestRequest || failing.load(std::memory_order_relaxed);
+    if (!fail && countdown.load(std::memory_order_relaxed) > 0 && countdown.fetch_sub(1) == 1)
+    {
+        failing.store(true);
+        fail = true;
+    }
+    if (fail)
+        failed.store(true);
+    return fail;
+}
 
 void fail_from(long n)
 {

@@ -17,6 +17,9 @@ constexpr size_t kLargestRequest = size_t(1) << 30;
 
 // Makes the n-th allocation from now (1 is the next one) and every later one throw std::bad_alloc.
 void fail_from(long n);
+// Counts one allocation of `size` bytes and tells whether it is to fail: the allocation functions
+// the tests replace besides operator new (failing-malloc.cpp) ask it too.
+bool allocation_fails(size_t size);
 // Lets allocations succeed again; true when one was made to fail since fail_from.
 bool stop();
 
