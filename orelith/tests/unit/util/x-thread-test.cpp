@@ -4,13 +4,14 @@
 
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstddef>
@@ -278,7 +279,7 @@ TEST(XThread, AThreadWaitingForAHeldLockSleepsUntilTheLockIsFreed)
 // sometimes sleep inside, so that waiters go to sleep too. Every increment is made under its lock
 // and every waiter is woken: the threads all end, well within the bound. Returns what went wrong,
 // or nothing.
-std::string many_threads_on_three_locks()
+std::string many_threads_on_three_locks(int threads = 12)
 {
     struct Shared {
         x_spin_lock_t candidates[512] = {};
@@ -301,7 +302,8 @@ std::string many_threads_on_three_locks()
     if (!shared->words[1] || !shared->words[2])
         return "no words sharing a sleep queue and one apart from them";
 
-    constexpr int kThreads = 12, kRounds = 3000;
+    const int kThreads = threads;
+    constexpr int kRounds = 3000;
     for (int t = 0; t < kThreads; ++t)
         std::thread([shared, t] {
             for (int round = 0; round < kRounds; ++round) {
@@ -341,6 +343,24 @@ std::string many_threads_on_three_locks()
 TEST(XThread, ManyThreadsOnLocksThatShareASleepQueueAllGetThrough)
 {
     EXPECT_EQ(many_threads_on_three_locks(), "");
+}
+
+// A holder that is preempted can run again only when its waiters give the processor up.
+TEST(XThread, SixteenThreadsOnOneProcessorAllGetThrough)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(sched_getcpu(), &one);
+            if (sched_setaffinity(0, sizeof one, &one) != 0)
+                std::exit(2);
+            const std::string failure = many_threads_on_three_locks(16);
+            std::fprintf(stderr, "%s\n", failure.c_str());
+            std::exit(failure.empty() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // From now on this thread and the threads it starts get ENOSYS from membarrier, as on a kernel
