@@ -213,7 +213,7 @@ TEST (VideoPresenter, AWorkerBehindTheClockPublishesTheLastFrameOnce)
     ASSERT_TRUE (watch.waitFor ([&] { return presenter.getFrameSerial() > 0; }));
     clock->setTime ((presenterTestFrames - 2) * presenterTestUnitsPerFrame);
     presenter.clockChanged();
-    ASSERT_TRUE (watch.waitFor ([&] { return watch.frames.back() == presenterTestFrames - 2; }));
+    ASSERT_TRUE (watch.waitFor ([&] { return ! watch.frames.empty() && watch.frames.back() == presenterTestFrames - 2; }));
 
     {
         std::lock_guard<std::mutex> g (watch.lock);
