@@ -1,5 +1,6 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
+#include "support/XServerInput.h"
 #include "upload/YouTubeService.h"
 #include "upload/YouTubeUploader.h"
 
@@ -20,6 +21,7 @@ int main (int argc, char** argv)
     // Run the toolkit as the program runs it (X errors of a display without a window manager are
     // ignored, not fatal); no application object is made.
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    FerrovelTest::XServerInput::holdWindowManagerAtoms();   // the virtual display has no window manager
     juce::ScopedJuceInitialiser_GUI toolkit;
 
     // No test reaches beyond this machine: the video service is a closed loopback port unless a

@@ -9,12 +9,17 @@ using juce::Desktop;
 
 namespace
 {
-/** A connection of its own, as another program's input would come. */
+/** A connection of its own, as another program's input would come; null without a display. */
+Display* connection()
+{
+    static Display* held = XOpenDisplay (nullptr);
+    return held;
+}
+
 Display* display()
 {
-    static Display* connection = XOpenDisplay (nullptr);
-    jassert (connection != nullptr);
-    return connection;
+    jassert (connection() != nullptr);
+    return connection();
 }
 
 /** The program's own requests (a window mapped, the keyboard asked for) reach the server before
@@ -66,5 +71,32 @@ void click (juce::Component& component, int button)
     XTestFakeButtonEvent (display(), (unsigned int) button, True, CurrentTime);
     XTestFakeButtonEvent (display(), (unsigned int) button, False, CurrentTime);
     XSync (display(), False);
+}
+
+void requestClose (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    jassert (peer != nullptr);
+    letTheProgramCatchUp();
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (::Window) peer->getNativeHandle();
+    event.xclient.message_type = XInternAtom (display(), "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (display(), "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display(), event.xclient.window, False, NoEventMask, &event);
+    XSync (display(), False);
+}
+
+void holdWindowManagerAtoms()
+{
+    if (connection() == nullptr)
+        return;
+
+    XInternAtom (connection(), "WM_PROTOCOLS", False);
+    XInternAtom (connection(), "WM_DELETE_WINDOW", False);
+    XSync (connection(), False);
 }
 } // namespace FerrovelTest::XServerInput

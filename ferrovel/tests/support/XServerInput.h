@@ -22,5 +22,14 @@ void moveTo (juce::Point<int> screenPosition);
 
 /** Moves the pointer to the middle of the component and clicks it with the button (1 left, 3 right). */
 void click (juce::Component& component, int button = 1);
+
+/** Sends the window the close request of a window manager (its frame's close box, Alt+F4). */
+void requestClose (juce::Component& window);
+
+/** Makes the atoms of a window manager's close request, as a window manager running on the
+    display would have, on this connection, which stays open for the process's life (the display
+    forgets its atoms when its last client leaves). The toolkit takes close requests only when
+    they existed as it opened the display: called before it does. Does nothing without a display. */
+void holdWindowManagerAtoms();
 } // namespace XServerInput
 } // namespace FerrovelTest
