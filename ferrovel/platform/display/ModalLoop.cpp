@@ -1,5 +1,9 @@
 #include "platform/display/ModalLoop.h"
 
+#include "platform/display/QueuedWindowEvents.h"
+
+#include <memory>
+
 namespace juce
 {
 // The toolkit's Linux message loop step: handles the next event, waiting for one when none is
@@ -11,23 +15,65 @@ namespace ModalLoop
 {
 using namespace juce;
 
+namespace
+{
+struct Outcome
+{
+    int result = 0;
+    bool ended = false;
+};
+
+/** Notes the value the component is dismissed with. The modal manager deletes it once it has been
+    called, or at once when the component is no longer in its hands: either way the run is over. */
+class EndNote : public ModalComponentManager::Callback
+{
+public:
+    explicit EndNote (std::shared_ptr<Outcome> o) : outcome (std::move (o)) {}
+    ~EndNote() override { outcome->ended = true; }
+
+    void modalStateFinished (int returnValue) override
+    {
+        outcome->result = returnValue;
+        outcome->ended = true;
+    }
+
+private:
+    std::shared_ptr<Outcome> outcome;
+};
+
+/** Handles what is pending; when nothing is, sleeps until the next event, after making sure that
+    none waits unseen in Xlib's queue (the wake-up it sends then ends the sleep at once). */
+void dispatchOrSleep()
+{
+    if (dispatchNextMessageOnSystemQueue (true))
+        return;
+
+    QueuedWindowEvents::wakeIfWaiting();
+    dispatchNextMessageOnSystemQueue (false);
+}
+} // namespace
+
 int run (Component& component)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (! component.isCurrentlyModal (false))
-        component.enterModalState (true);
+    // Shared with the note, which the modal manager may keep (and call) after an early return.
+    auto outcome = std::make_shared<Outcome>();
 
-    int result = 0;
-    bool finished = false;
-    ModalComponentManager::getInstance()->attachCallback (&component, ModalCallbackFunction::create ([&] (int r)
+    if (component.isCurrentlyModal (false))
     {
-        result = r;
-        finished = true;
-    }));
+        ModalComponentManager::getInstance()->attachCallback (&component, new EndNote (outcome));
+    }
+    else
+    {
+        // Modal before it shows: the note is attached, and the window made visible, in one step.
+        component.enterModalState (true, new EndNote (outcome));
+        if (component.isOnDesktop())
+            component.toFront (false);
+    }
 
     auto* messages = MessageManager::getInstance();
-    while (! finished && ! messages->hasStopMessageBeenSent())
-        dispatchNextMessageOnSystemQueue (false);
-    return result;
+    while (! outcome->ended && ! messages->hasStopMessageBeenSent())
+        dispatchOrSleep();
+    return outcome->result;
 }
 } // namespace ModalLoop

@@ -75,9 +75,8 @@ int runModalDialogWindow (const String& message, const String& lookAndFeelTypefa
         window.setContentNonOwned (content, true);
         window.setResizable (false, false);
         placeWindow (window, centreOnScreen);
-        window.setVisible (true);
-        window.toFront (false);
 
+        // Shown by the loop as it becomes modal: a close request, however early, ends the box.
         exitValue = ModalLoop::run (window);   // asleep while the box waits for the user
 
         window.removeFromDesktop();

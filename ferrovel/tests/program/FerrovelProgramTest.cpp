@@ -1,3 +1,4 @@
+#include "support/CloseAtFirstMap.h"
 #include "support/CopyTemporaries.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/StoppedLockFolderHolder.h"
@@ -755,5 +756,60 @@ TEST_F (FerrovelProgram, AStartStoppedInTheLockFoldersTurnMakesALaterOneTellAndE
     EXPECT_TRUE (waitFor ([&] { return afterwards.hasExited(); })) << "the start beside the running copy did not end";
     EXPECT_TRUE (afterwards.exitedCleanly());
     EXPECT_TRUE (findMainWindows().empty());
+}
+} // namespace
+
+namespace
+{
+/** A start that ends with a box, and what it ends with once the box is closed. */
+struct StartUpBox
+{
+    const char* name;
+    const char* title;
+    std::function<void()> prepare, restore;
+    StringArray environment;
+    int exitStatus;
+};
+
+File lockFolder() { return FerrovelTest::testHome().getChildFile (".local/state/Ferrovel"); }
+
+const StartUpBox startUpBoxes[] = {
+    { "lock folder box", "Ferrovel",
+      [] { lockFolder().deleteRecursively(); lockFolder().createDirectory(); chmod (lockFolder().getFullPathName().toRawUTF8(), 0777); },
+      [] { chmod (lockFolder().getFullPathName().toRawUTF8(), S_IRWXU); }, {}, 1 },
+    // Closing the question declines the installer; the start ends all the same.
+    { "movie runtime question", "Movie runtime needed", [] {}, [] {}, { "FERROVEL_MOVIE_RUNTIME_VERSION=absent" }, 0 },
+};
+
+/** When the close request comes after the box's window is first mapped. */
+struct CloseMoment
+{
+    const char* name;
+    int delayMs;
+};
+
+const CloseMoment closeMoments[] = { { "at the first map", 0 }, { "a second after the first map", 1000 } };
+
+// One close request, sent by another client as a window manager sends it, ends a start-up box
+// whenever it comes, even the moment the box's window is first mapped.
+TEST_F (FerrovelProgram, OneCloseRequestEndsAStartUpBoxWheneverItComes)
+{
+    for (const auto& box : startUpBoxes)
+        for (const auto& moment : closeMoments)
+        {
+            SCOPED_TRACE (String (box.name) + ", " + moment.name);
+            box.prepare();
+            FerrovelTest::CloseAtFirstMap closer (box.title, moment.delayMs);
+            ASSERT_TRUE (closer.isWatching());
+            Program program (box.environment);
+            ASSERT_TRUE (program.started);
+
+            const bool ended = waitFor ([&] { return program.hasExited(); });
+            box.restore();
+            EXPECT_TRUE (closer.hasSent()) << "no box titled \"" << box.title << "\" was mapped";
+            EXPECT_TRUE (ended) << "the program did not end: its box got its one close request and stayed";
+            if (ended)
+                EXPECT_TRUE (program.exitedWith (box.exitStatus));
+        }
 }
 } // namespace
