@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "media/movie/MovaraComponent.h"
+#include "platform/display/QueuedWindowEvents.h"
 #include "platform/movie/MovieControl.h"
 #include "unit/MovieFixtures.h"
 
@@ -14,7 +15,11 @@ namespace MovieTest
 {
 using namespace Movara;
 
-/** Runs the message loop until the condition holds or the bound passes. */
+/** Runs the message loop until the condition holds or the bound passes. Like the application's
+    loop (see QueuedWindowEvents) it leaves no window event waiting unseen in Xlib's queue, where a
+    question to the display (a repaint, the condition's own look at the window's focus) may have
+    taken it in: a key or a click sent through the X server then waits for the next event, which
+    may never come. */
 template <typename Condition>
 bool waitFor (Condition condition, int boundMs = 20000)
 {
@@ -23,6 +28,7 @@ bool waitFor (Condition condition, int boundMs = 20000)
     {
         if (Time::getMillisecondCounter() > end)
             return false;
+        QueuedWindowEvents::wakeIfWaiting();
         MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
     return true;
