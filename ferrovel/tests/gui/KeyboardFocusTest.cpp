@@ -101,8 +101,9 @@ struct MainScreen
 };
 
 /** Clicks, once the box shows, its button of that name, noting first where the keyboard is; clicks
-    again while the box stays (a click may come before the box can take it). A box that never
-    comes, or never goes, ends the running modal loop after a bounded wait instead of blocking. */
+    again, at a user's pace, while the box stays (a click may come before the box can take it). A
+    box that never comes, or never goes, ends the running modal loop after a bounded wait instead
+    of blocking. */
 struct BoxAnswer : private Timer
 {
     BoxAnswer (const String& name, Component& keyboardHolder) : buttonName (name), holder (keyboardHolder) { startTimer (100); }
@@ -121,12 +122,13 @@ private:
             return;
         }
         auto* box = dynamic_cast<TopLevelWindow*> (Component::getCurrentlyModalComponent());
-        if (box != nullptr && box->isShowing())
+        if (box != nullptr && box->isShowing() && ticks >= nextClickTick)
         {
             if (clicks++ == 0)
                 boxHadTheKeyboard = box->hasKeyboardFocus (true) && ! holder.hasKeyboardFocus (true);
             if (auto* button = FerrovelTest::findChild<Component> (*box, [this] (Component& c) { return c.getName() == buttonName; }))
                 Input::click (*button);
+            nextClickTick = ticks + ticksBetweenClicks;
         }
         if (++ticks > 200)
         {
@@ -136,9 +138,11 @@ private:
         }
     }
 
+    static constexpr int ticksBetweenClicks = 6;   // apart by more than the double-click time
+
     const String buttonName;
     Component& holder;
-    int clicks = 0, ticks = 0;
+    int clicks = 0, ticks = 0, nextClickTick = 0;
 };
 
 /** A kind of box: what holds the keyboard before it (made so by the user), how it opens, and its
@@ -151,16 +155,32 @@ struct BoxCase
     const char* answer;
 };
 
+/** The component when the assertion holds, else null with the failure noted. */
+Component* whenDone (const ::testing::AssertionResult& done, Component* component)
+{
+    if (done)
+        return component;
+    ADD_FAILURE() << done.message();
+    return nullptr;
+}
+
+void expectDone (const ::testing::AssertionResult& done)
+{
+    EXPECT_TRUE (done);
+}
+
 Component* clickFirstTile (MainScreen& s)
 {
-    Input::click (*s.grid().getTile (0));
-    return waitFor ([&s] { return s.grid().getAnchor() == 0 && s.grid().hasKeyboardFocus (true); }) ? &s.grid() : nullptr;
+    return whenDone (Input::clickUntil (*s.grid().getTile (0),
+                                        [&s] { return s.grid().getAnchor() == 0 && s.grid().hasKeyboardFocus (true); },
+                                        "the first tile selected, the keyboard on the grid"),
+                     &s.grid());
 }
 
 Component* clickTree (MainScreen& s)
 {
-    Input::click (s.tree());
-    return waitFor ([&s] { return s.tree().hasKeyboardFocus (true); }) ? &s.tree() : nullptr;
+    return whenDone (Input::clickUntil (s.tree(), [&s] { return s.tree().hasKeyboardFocus (true); }, "the keyboard on the tree"),
+                     &s.tree());
 }
 
 Component* clickEditMode (MainScreen& s)
@@ -170,28 +190,29 @@ Component* clickEditMode (MainScreen& s)
     auto* mode = dynamic_cast<ModeEdit*> (s.main->getAreaWork()->getVisibleMode());
     if (mode == nullptr || ! waitFor ([mode] { return mode->isLoaded(); }))
         return nullptr;
-    Input::click (*mode);
-    return waitFor ([mode] { return mode->hasKeyboardFocus (true); }) ? Component::getCurrentlyFocusedComponent() : nullptr;
+    const auto clicked = Input::clickUntil (*mode, [mode] { return mode->hasKeyboardFocus (true); }, "the keyboard on the edit mode");
+    return whenDone (clicked, Component::getCurrentlyFocusedComponent());
 }
 
 void renameTreeFolderTo (MainScreen& s, const String& name)
 {
     auto* folders = s.main->getAreaFolderCtl();
     folders->startRename (folders->getCurrentItem());
-    if (auto* editor = folders->getRenameEditor())
-        editor->setText (name, false);
-    Input::pressKey (XK_Return);
+    auto* editor = folders->getRenameEditor();
+    ASSERT_NE (nullptr, editor) << "no rename editor";
+    editor->setText (name, false);
+    expectDone (Input::pressKeyUntilTaken (XK_Return, *editor));
 }
 
 const BoxCase boxCases[] = {
-    { "delete question", clickFirstTile, [] (MainScreen&) { Input::pressKey (XK_Delete); }, "DialogCancel" },
+    { "delete question", clickFirstTile, [] (MainScreen& s) { expectDone (Input::pressKeyUntilTaken (XK_Delete, s.grid())); }, "DialogCancel" },
     { "properties", clickFirstTile,
       [] (MainScreen& s) { MessageManager::callAsync ([&s] { s.thumbnails()->showSelectedFileProperties(); }); }, "DialogOK" },
     { "no longer exists", clickFirstTile,
       [] (MainScreen& s)
       {
           s.grid().getTile (0)->getFile().deleteFile();
-          Input::click (*s.grid().getTile (0));   // a click on the selected tile opens its file
+          expectDone (Input::clickUntilTaken (*s.grid().getTile (0)));   // a click on the selected tile opens its file
       },
       "DialogOK" },
     { "rename error", clickTree, [] (MainScreen& s) { renameTreeFolderTo (s, "a:b"); }, "DialogOK" },
@@ -233,7 +254,7 @@ TEST (KeyboardAfterBox, TheComponentThatHadTheKeyboardHasItAgainOnceTheBoxHasClo
         // A key the user presses reaches it.
         KeysSeen keys (*holder);
         Input::pressKey (XK_Left);
-        EXPECT_TRUE (waitFor ([&] { return keys.count == 1; }, 3000));
+        EXPECT_TRUE (waitFor ([&] { return keys.count == 1; })) << "the key went elsewhere: " << keys.count << " keys seen";
         ApplicationState::setCurrentMode (ModeType::thumbnail);
     }
 }
@@ -244,20 +265,18 @@ TEST (KeyboardAfterBox, TheArrowKeysMoveTheGridsSelectionAgainAfterTheDeleteQues
     ASSERT_TRUE (waitFor ([&] { return screen.ready(); }));
     auto& grid = screen.grid();
     ASSERT_NE (nullptr, clickFirstTile (screen));
-    Input::pressKey (XK_Right);
-    ASSERT_TRUE (waitFor ([&] { return grid.getAnchor() == 1; }));
+    ASSERT_TRUE (Input::pressKeyUntil (XK_Right, grid, [&] { return grid.getAnchor() == 1; }, "the second tile selected"));
 
     BoxAnswer answer ("DialogCancel", grid);
-    Input::pressKey (XK_Delete);
+    ASSERT_TRUE (Input::pressKeyUntilTaken (XK_Delete, grid));
     ASSERT_TRUE (waitFor ([&] { return answer.answered(); }));
     Input::pressKey (XK_Left);
-    EXPECT_TRUE (waitFor ([&] { return grid.getAnchor() == 0; }));
+    EXPECT_TRUE (waitFor ([&] { return grid.getAnchor() == 0; })) << "the selection is on tile " << grid.getAnchor();
 
     // A click on another tile keeps the keys on the grid, whatever the window's report of its focus.
-    Input::click (*grid.getTile (2));
-    ASSERT_TRUE (waitFor ([&] { return grid.getAnchor() == 2; }));
+    ASSERT_TRUE (Input::clickUntil (*grid.getTile (2), [&] { return grid.getAnchor() == 2; }, "the third tile selected"));
     Input::pressKey (XK_Left);
-    EXPECT_TRUE (waitFor ([&] { return grid.getAnchor() == 1; }));
+    EXPECT_TRUE (waitFor ([&] { return grid.getAnchor() == 1; })) << "the selection is on tile " << grid.getAnchor();
 }
 
 namespace
@@ -270,9 +289,9 @@ struct FullScreenExit
 };
 
 const FullScreenExit fullScreenExits[] = {
-    { "Escape", [] (FullScreenWnd&) { Input::pressKey (XK_Escape); } },
-    { "end button", [] (FullScreenWnd& w) { Input::click (w.getFullScreenComponent().getEndButton()); } },
-    { "click on the movie", [] (FullScreenWnd& w) { Input::click (w.getFullScreenComponent().getClickCatcher()); } },
+    { "Escape", [] (FullScreenWnd& w) { expectDone (Input::pressKeyUntilTaken (XK_Escape, w)); } },
+    { "end button", [] (FullScreenWnd& w) { expectDone (Input::clickUntilTaken (w.getFullScreenComponent().getEndButton())); } },
+    { "click on the movie", [] (FullScreenWnd& w) { expectDone (Input::clickUntilTaken (w.getFullScreenComponent().getClickCatcher())); } },
 };
 } // namespace
 
@@ -288,16 +307,14 @@ TEST (KeyboardAfterFullScreen, TheGridHasTheKeyboardInTheActiveWindowOnceTheFull
 
         // A click on the selected tile opens the play overlay; its full-screen button takes the
         // movie over the whole screen, in a window that has the keyboard.
-        Input::click (*grid.getTile (0));
-        ASSERT_TRUE (waitFor ([&] { return screen.main->getPlayComponent() != nullptr; }));
+        ASSERT_TRUE (Input::clickUntil (*grid.getTile (0), [&] { return screen.main->getPlayComponent() != nullptr; }, "the play overlay"));
         auto& view = screen.main->getPlayComponent()->getEnlargeView();
         ASSERT_TRUE (waitFor ([&] { return view.getPlayer().isMovieOpen() && view.getFullScreenButton().isShowing(); }));
-        Input::click (view.getFullScreenButton());
-        ASSERT_TRUE (waitFor ([&]
+        ASSERT_TRUE (Input::clickUntil (view.getFullScreenButton(), [&]
         {
             auto* full = view.getFullScreenWnd();
             return full != nullptr && full->isShowing() && full->getPeer() != nullptr && full->getPeer()->isFocused();
-        }));
+        }, "the full-screen window holding the keyboard"));
         auto& fullScreenPlayer = view.getFullScreenWnd()->getFullScreenComponent().getPlayer();
         ASSERT_TRUE (waitFor ([&] { return fullScreenPlayer.isMovieOpen() && fullScreenPlayer.isVisible(); }));
 
@@ -308,10 +325,10 @@ TEST (KeyboardAfterFullScreen, TheGridHasTheKeyboardInTheActiveWindowOnceTheFull
             << (screen.window.isActiveWindow() ? "" : ", the window drawn inactive");
 
         // With the overlay closed, the arrow keys move the grid's selection as before.
-        Input::click (view.getCloseButton());
-        ASSERT_TRUE (waitFor ([&] { return screen.main->getPlayComponent() == nullptr; }));
+        ASSERT_TRUE (Input::clickUntil (view.getCloseButton(), [&] { return screen.main->getPlayComponent() == nullptr; },
+                                        "the play overlay closed"));
         Input::pressKey (XK_Right);
-        EXPECT_TRUE (waitFor ([&] { return grid.getAnchor() == 1; }, 3000));
+        EXPECT_TRUE (waitFor ([&] { return grid.getAnchor() == 1; })) << "the selection is on tile " << grid.getAnchor();
     }
 }
 
@@ -347,13 +364,12 @@ TEST (KeyboardOnPageOpening, TheLoginPagesAccountFieldTakesTheKeysOnItsFirstOpen
 
     // Into the upload mode with the function bar's button, as the user goes; the mode checks the
     // service first.
-    Input::click (*screen.main->getAreaFuncButton()->getUploadButton());
     ModeUpload* upload = nullptr;
-    ASSERT_TRUE (waitFor ([&]
+    ASSERT_TRUE (Input::clickUntil (*screen.main->getAreaFuncButton()->getUploadButton(), [&]
     {
         upload = dynamic_cast<ModeUpload*> (screen.main->getAreaWork()->getVisibleMode());
         return upload != nullptr && Component::getNumCurrentlyModalComponents() == 0;
-    }));
+    }, "the upload mode"));
 
     for (int opening = 1; opening <= 2; ++opening)
     {
@@ -366,13 +382,11 @@ TEST (KeyboardOnPageOpening, TheLoginPagesAccountFieldTakesTheKeysOnItsFirstOpen
 
         auto& login = upload->getLoginPage();
         login.getAccountEditor().setText ("", true);
-        Input::click (details.getNextButton());
-        ASSERT_TRUE (waitFor ([&] { return login.getAccountEditor().isShowing(); }));
+        ASSERT_TRUE (Input::clickUntil (details.getNextButton(), [&] { return login.getAccountEditor().isShowing(); }, "the login page"));
         Input::type ("camuser");
-        EXPECT_TRUE (waitFor ([&] { return login.getAccount() == "camuser"; }, 5000)) << login.getAccount();
+        EXPECT_TRUE (waitFor ([&] { return login.getAccount() == "camuser"; })) << login.getAccount();
         EXPECT_TRUE (screen.windowHasTheKeyboard());
 
-        Input::click (login.getPrevButton());
-        ASSERT_TRUE (waitFor ([&] { return details.getNextButton().isShowing(); }));
+        ASSERT_TRUE (Input::clickUntil (login.getPrevButton(), [&] { return details.getNextButton().isShowing(); }, "the details page"));
     }
 }
