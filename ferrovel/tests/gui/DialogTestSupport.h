@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <gtest/gtest.h>
 
 namespace FerrovelTest
 {
@@ -48,9 +49,22 @@ inline void requestCloseThroughPeer (Component& window)
         peer->handleUserClosingWindow();
 }
 
+/** How long the scripted user waits for the window it acts on, while another modal component
+    runs: generous, for a loaded machine (the windows come in well under a second on an idle one). */
+constexpr uint32 modalWaitLimitMs = 60000;
+
+/** Ends the modal loop that is running, because the window a scripted user waits for has not come
+    up in time; the test fails with what was up instead. */
+inline void giveUpWaitingFor (const String& what, Component& modal)
+{
+    ADD_FAILURE() << "gave up after " << (int) modalWaitLimitMs << " ms waiting for " << what << "; the modal component was \""
+                  << modal.getName() << "\" (" << typeid (modal).name() << ")" << (modal.isShowing() ? "" : ", not showing");
+    modal.exitModalState (-99);
+}
+
 /** Waits, while a modal loop runs, for the modal dialog window to come up and then acts on it
-    once. A dialog that never comes up fails the test instead of blocking it: after a bounded
-    number of polls the modal loop that is running is ended with -99. */
+    once. A dialog that never comes up fails the test instead of blocking it: after a generous
+    wait the modal loop that is running is ended with -99. */
 class WhenDialogShows : private Timer
 {
 public:
@@ -77,21 +91,22 @@ private:
             return;
         }
 
-        if (++polls > 1000 && modal != nullptr)
+        if (modal != nullptr && Time::getMillisecondCounter() - startedAt > modalWaitLimitMs)
         {
             stopTimer();
-            modal->exitModalState (-99);
+            giveUpWaitingFor ("a dialog window to act on", *modal);
         }
     }
 
     std::function<void (DialogWindow&)> action;
     bool acted = false;
-    int polls = 0;
+    const uint32 startedAt = Time::getMillisecondCounter();
 };
 
 /** Acts on the modal windows that come up one after the other: each step is given the modal
     component and says whether it was the window it waits for (and acted on it). Bounded like
-    WhenDialogShows: a window that never comes up ends the running modal loop with -99. */
+    WhenDialogShows, from the previous step on: a window that never comes up ends the running
+    modal loop with -99. */
 class ModalScript : private Timer
 {
 public:
@@ -114,20 +129,23 @@ private:
         if (next < steps.size() && modal != nullptr && modal->isShowing() && steps[next] (*modal))
         {
             ++next;
-            polls = 0;
+            stepStartedAt = Time::getMillisecondCounter();
             return;
         }
 
-        if (++polls > 1000 && modal != nullptr)
+        if (modal != nullptr && Time::getMillisecondCounter() - stepStartedAt > modalWaitLimitMs)
         {
-            polls = 0;
-            modal->exitModalState (-99);
+            stepStartedAt = Time::getMillisecondCounter();
+            if (next < steps.size())
+                giveUpWaitingFor ("the window of step " + String ((int) next + 1), *modal);
+            else
+                modal->exitModalState (-99);   // a window after the script's last: ended, as the user is gone
         }
     }
 
     std::vector<Step> steps;
     size_t next = 0;
-    int polls = 0;
+    uint32 stepStartedAt = Time::getMillisecondCounter();
 };
 
 /** The first component below parent (depth first) of type T for which the test holds. */
