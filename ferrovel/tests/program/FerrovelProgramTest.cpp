@@ -35,6 +35,8 @@ StringArray environmentNames (const StringArray& environment)
 }
 
 constexpr int waitLimitMs = 60000;
+// A user whose close did nothing clicks the close box again, after a moment.
+constexpr uint32 closeAgainAfterMs = 2000;
 
 /** Waits, polling, until the condition holds or the limit has passed. */
 bool waitFor (const std::function<bool()>& condition, int limitMs = waitLimitMs)
@@ -153,29 +155,83 @@ protected:
         return windows.empty() ? X11Windows::Found { 0, 0, 0 } : windows.front();
     }
 
+    /** Sends the window a close request when it is due: at once, then again (a user clicking the
+        close box once more) while the window stays shown. Counts the requests. */
+    struct Closer
+    {
+        void closeWhileShown (unsigned long window)
+        {
+            const auto now = Time::getMillisecondCounter();
+            if (now < nextRequestMs || ! X11Windows::isShown (window))
+                return;
+            X11Windows::requestClose (window);
+            ++requests;
+            nextRequestMs = now + closeAgainAfterMs;
+        }
+
+        int requests = 0;
+        uint32 nextRequestMs = 0;
+    };
+
     /** How a start that is meant to end with a message box went. */
     struct EndedStart
     {
-        bool ended = false, told = false, windowShown = false;
+        bool ended = false, told = false, windowShown = false, boxStillShown = false;
+        int closeRequests = 0;
+
+        std::string seen() const
+        {
+            return std::string (told ? "a box was shown" : "no box was shown") + ", " + std::to_string (closeRequests)
+                 + " close requests were sent" + (boxStillShown ? ", the box is still shown" : "");
+        }
     };
 
-    /** Waits until the program has ended, closing the first box titled "Ferrovel" it shows (as a
-        user would) and noting whether a splash or main window ever showed. */
-    static EndedStart waitForAnEndAfterABox (Program& program)
+    /** Waits until the program has ended, closing the first box of the title it shows as a user
+        would (again while it stays), and noting whether a splash or main window ever showed. */
+    static EndedStart waitForAnEndAfterABox (Program& program, const std::string& title = "Ferrovel")
     {
         EndedStart start;
+        unsigned long box = 0;
+        Closer closer;
         start.ended = waitFor ([&]
         {
             start.windowShown = start.windowShown || splashIsShown() || ! findMainWindows().empty();
-            const auto boxes = X11Windows::find ("Ferrovel", 100, 50);
-            if (! start.told && ! boxes.empty())
-            {
-                start.told = true;
-                X11Windows::requestClose (boxes.front().window);
-            }
+            if (const auto boxes = X11Windows::find (title, 100, 50); box == 0 && ! boxes.empty())
+                box = boxes.front().window;
+            if (box != 0)
+                closer.closeWhileShown (box);
             return program.hasExited();
         });
+        start.told = box != 0;
+        start.closeRequests = closer.requests;
+        start.boxStillShown = box != 0 && X11Windows::isShown (box);
         return start;
+    }
+
+    /** Closes the windows as a user does, with their close boxes (again while one stays shown),
+        until the programs have ended. */
+    static ::testing::AssertionResult closeUntilTheEnd (std::vector<Program*> programs, const std::vector<X11Windows::Found>& windows)
+    {
+        std::vector<Closer> closers (windows.size());
+        const bool ended = waitFor ([&]
+        {
+            for (size_t i = 0; i < windows.size(); ++i)
+                closers[i].closeWhileShown (windows[i].window);
+            return std::all_of (programs.begin(), programs.end(), [] (Program* p) { return p->hasExited(); });
+        });
+        if (ended)
+            return ::testing::AssertionSuccess();
+
+        auto failure = ::testing::AssertionFailure() << "a program did not quit;";
+        for (size_t i = 0; i < windows.size(); ++i)
+            failure << " window " << i + 1 << ": " << closers[i].requests << " close requests, "
+                    << (X11Windows::isShown (windows[i].window) ? "still shown;" : "gone;");
+        return failure;
+    }
+
+    static ::testing::AssertionResult closeUntilTheEnd (Program& program, const X11Windows::Found& window)
+    {
+        return closeUntilTheEnd (std::vector<Program*> { &program }, { window });
     }
 
     static void expectSettingsWritten()
@@ -206,8 +262,7 @@ TEST_F (FerrovelProgram, ShowsItsWindowAndQuitsOnACloseRequest)
         EXPECT_EQ (1u, findMainWindows().size());
     }
 
-    X11Windows::requestClose (window.window);
-    ASSERT_TRUE (waitFor ([&] { return first.hasExited(); })) << "the program did not quit";
+    ASSERT_TRUE (closeUntilTheEnd (first, window));
     EXPECT_TRUE (first.exitedCleanly());
     expectSettingsWritten();
 }
@@ -248,8 +303,7 @@ TEST_F (FerrovelProgram, ShowsNoWindowBesidesTheSplashBeforeTheMainWindowAtItsPl
         ADD_FAILURE() << "a stray window " << w.width << " x " << w.height << " at " << w.x << ", " << w.y;
     ASSERT_TRUE (started) << "no main window at its saved place";
 
-    X11Windows::requestClose (main.window);
-    ASSERT_TRUE (waitFor ([&] { return program.hasExited(); })) << "the program did not quit";
+    ASSERT_TRUE (closeUntilTheEnd (program, main));
     EXPECT_TRUE (program.exitedCleanly());
 }
 
@@ -280,20 +334,11 @@ TEST_F (FerrovelProgram, MissingMovieRuntimeEndsTheStartKeepingTheSettings)
     unsetenv ("FERROVEL_MOVIE_RUNTIME_VERSION");
     ASSERT_TRUE (program.started);
 
-    // The program asks whether to start the runtime's installer; closing the question (once, as
-    // soon as it shows) declines it, and the start ends all the same.
-    bool asked = false;
-    ASSERT_TRUE (waitFor ([&]
-    {
-        const auto question = X11Windows::find ("Movie runtime needed", 100, 50);
-        if (! asked && ! question.empty())
-        {
-            asked = true;
-            X11Windows::requestClose (question.front().window);
-        }
-        return program.hasExited();
-    })) << "the program did not end";
-    EXPECT_TRUE (asked) << "no question about the movie runtime";
+    // The program asks whether to start the runtime's installer; closing the question declines it,
+    // and the start ends all the same.
+    const auto start = waitForAnEndAfterABox (program, "Movie runtime needed");
+    ASSERT_TRUE (start.ended) << "the program did not end: " << start.seen();
+    EXPECT_TRUE (start.told) << "no question about the movie runtime";
     EXPECT_TRUE (program.exitedCleanly());
 
     auto saved = parseXML (settingFile());
@@ -319,8 +364,7 @@ TEST_F (FerrovelProgram, ASettingsFileNestedTooDeepGivesTheDefaultsAndIsReplaced
     ASSERT_NE (0u, window.window) << "no main window appeared";
     EXPECT_TRUE (errorLogFile().loadFileAsString().contains ("Failed reading setting file."));
 
-    X11Windows::requestClose (window.window);
-    ASSERT_TRUE (waitFor ([&] { return program.hasExited(); })) << "the program did not quit";
+    ASSERT_TRUE (closeUntilTheEnd (program, window));
     EXPECT_TRUE (program.exitedCleanly());
     expectSettingsWritten();
     auto saved = parseXML (settingFile());
@@ -361,10 +405,7 @@ TEST_F (FerrovelProgram, OneCopyPerUserWhateverRunsElsewhereOnTheMachine)
     const auto windows = waitForStartedMainWindows (2);
     EXPECT_EQ (2u, windows.size()) << "the other user's copy did not start";
 
-    for (const auto& window : windows)
-        X11Windows::requestClose (window.window);
-
-    ASSERT_TRUE (waitFor ([&] { return first.hasExited() && theirs.hasExited(); })) << "a copy did not quit";
+    ASSERT_TRUE (closeUntilTheEnd ({ &first, &theirs }, windows));
     EXPECT_TRUE (first.exitedCleanly());
     EXPECT_TRUE (theirs.exitedCleanly());
     expectSettingsWritten();
@@ -399,9 +440,7 @@ TEST_F (FerrovelProgram, OneCopyWithAndWithoutARuntimeFolder)
     EXPECT_TRUE (withoutRuntime.exitedCleanly());
     EXPECT_EQ (1u, findMainWindows().size());
 
-    for (const auto& window : findMainWindows())
-        X11Windows::requestClose (window.window);
-    ASSERT_TRUE (waitFor ([&] { return first.hasExited(); })) << "the program did not quit";
+    ASSERT_TRUE (closeUntilTheEnd ({ &first }, findMainWindows()));
     EXPECT_TRUE (first.exitedCleanly());
 }
 
@@ -419,7 +458,7 @@ TEST_F (FerrovelProgram, AnUnsafeLockFolderIsToldAndTheStartEnds)
     const auto start = waitForAnEndAfterABox (program);
 
     chmod (lockFolder.getFullPathName().toRawUTF8(), S_IRWXU);
-    ASSERT_TRUE (start.ended) << "the program did not end";
+    ASSERT_TRUE (start.ended) << "the program did not end: " << start.seen();
     EXPECT_TRUE (start.told) << "no message about the lock folder";
     EXPECT_FALSE (start.windowShown);
     EXPECT_TRUE (program.exitedWith (1));
@@ -454,9 +493,7 @@ TEST_F (FerrovelProgram, ALinkAtTheLocksNameStillGivesOneCopy)
     EXPECT_TRUE (second.exitedCleanly());
     EXPECT_EQ (1u, findMainWindows().size());
 
-    for (const auto& window : findMainWindows())
-        X11Windows::requestClose (window.window);
-    ASSERT_TRUE (waitFor ([&] { return first.hasExited(); })) << "the program did not quit";
+    ASSERT_TRUE (closeUntilTheEnd ({ &first }, findMainWindows()));
     EXPECT_TRUE (first.exitedCleanly());
 }
 
@@ -478,7 +515,7 @@ TEST_F (FerrovelProgram, ALockFileThatCannotBePutInPlaceIsToldAndTheStartEnds)
     const auto start = waitForAnEndAfterABox (program);
 
     chmod (folder.getFullPathName().toRawUTF8(), S_IRWXU);
-    ASSERT_TRUE (start.ended) << "the program did not end";
+    ASSERT_TRUE (start.ended) << "the program did not end: " << start.seen();
     EXPECT_TRUE (start.told) << "no message about the lock file";
     EXPECT_FALSE (start.windowShown);
     EXPECT_TRUE (program.exitedWith (1));

@@ -93,4 +93,10 @@ void requestClose (unsigned long window)
     XSendEvent (display, window, False, NoEventMask, &event);
     XFlush (display);
 }
+
+bool isShown (unsigned long window)
+{
+    XWindowAttributes attributes {};
+    return XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
 } // namespace X11Windows

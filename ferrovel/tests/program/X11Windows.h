@@ -23,4 +23,7 @@ std::vector<Found> find (const std::string& title, int minimumWidth, int minimum
 
 /** What a window manager sends when the user clicks the window's close box. */
 void requestClose (unsigned long window);
+
+/** Whether the window still exists and is shown. */
+bool isShown (unsigned long window);
 } // namespace X11Windows
