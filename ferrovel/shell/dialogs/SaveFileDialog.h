@@ -11,7 +11,8 @@
 bool showSaveFileDialog (String& chosenPath, const String& initialPath, const String& extension, Component* owner);
 
 /** The system's save dialog itself, starting in the folder of initialPath with its file name,
-    listing the files that match filterPattern. True with chosenPath set when a name was chosen. */
+    listing the files that match filterPattern. True with chosenPath set when a name was chosen;
+    false after Cancel or a close request (the window manager's, Alt+F4), however early it comes. */
 bool runSaveFileDialog (Component* owner, String& chosenPath, const String& title, const String& initialPath,
                         const String& filterPattern);
 

@@ -7,6 +7,8 @@
 #include "shell/dialogs/FvFolderSelectDialogCopy.h"
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/dialogs/SaveConfirmDialog.h"
+#include "shell/dialogs/SaveFileDialog.h"
+#include "shell/settings/AppFolders.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "shell/modes/VersionInf.h"
 #include "support/CloseAtFirstMap.h"
@@ -58,13 +60,22 @@ const BoxKind boxKinds[] = {
     { "folder selection dialog", [] { return message ("Other/Dialog/CopyDlg"); },
       [] { return FvFolderSelectDialogCopy().showDialog() ? 1 : 0; }, 0 },
     { "version box", [] { return String ("Version Information"); }, [] { VersionInf::showDialog(); return 0; }, 0 },
+    { "save-file dialog", [] { return String ("Ferrovel"); },
+      []
+      {
+          String chosen;
+          const auto initial = File (getMediaFolderPath()).getChildFile ("frame.jpg").getFullPathName();
+          return showSaveFileDialog (chosen, initial, "jpg", nullptr) ? 1 : 0;
+      },
+      0 },
 };
 
 constexpr int endLimitMs = 30000;     // from the close request to the end of the box
 constexpr int showLimitMs = 60000;    // from the start to the close request
 
-/** Ends the running modal loop with -99 when the box has not ended in time, so that a lost close
-    request fails the test instead of hanging it; notes which limit passed. */
+/** Ends the running modal loop when the box has not ended in time, so that a lost close request
+    fails the test instead of hanging it; notes which limit passed. The loop ends with 0, which no
+    box takes for its OK (the toolkit's file chooser takes any other value for it). */
 class BoxWatchdog : private Timer
 {
 public:
@@ -90,7 +101,7 @@ private:
 
         stopTimer();
         if (auto* modal = Component::getCurrentlyModalComponent())
-            modal->exitModalState (-99);
+            modal->exitModalState (0);
     }
 
     std::function<bool()> sent;
@@ -112,7 +123,7 @@ public:
 private:
     void timerCallback() override
     {
-        auto* window = dynamic_cast<DialogWindow*> (Component::getCurrentlyModalComponent());
+        auto* window = dynamic_cast<TopLevelWindow*> (Component::getCurrentlyModalComponent());
         if (window == nullptr || ! window->isShowing() || window->getName() != title)
             return;
 
