@@ -32,7 +32,13 @@ TN_EXPORT TNRenderUpdateRef TNRenderUpdateBegin(void *buffer, size_t bufferSize,
                                                 uint32_t referenceSeed, const DRRect *bounds);
 
 /* Evaluates the context's layers at the update's time and moves the context's damage into the
-   update shape. A context without root layer only gives its damage. */
+   update shape. A context without root layer only gives its damage. Hold the context's lock
+   (TNRenderContextLock) around this call and the drawing that follows.
+
+   A context's layers are drawn by one update at a time: added to an update while another one that
+   has them is not yet finished, they are left out of this one (a line in the log says so). Threads
+   that draw one context therefore take turns, each finishing its update (TNRenderUpdateFinish, on
+   any thread, with or without the lock) before the next adds the context. */
 TN_EXPORT void TNRenderUpdateAddContext(TNRenderUpdateRef update, TNRenderContextRef context);
 
 /* Adds to (or replaces) the update shape the smallest rectangle of whole pixels around rect. */

@@ -29,19 +29,6 @@ void Update::take_damage(Context *context)
     context->reset_damage();
 }
 
-// A root node is listed through its own sibling links, so it can be in one update's list at a
-// time; listing it again would corrupt the list that holds it.
-bool Update::link_root_node(LayerNode *node)
-{
-    if (LayerNode::is_linked(node)) {
-        x_warn("TNRenderUpdateAddContext: the context's root node is already listed by an update; "
-               "not drawn by this one\n");
-        return false;
-    }
-    LayerNode::link_after(&_root_nodes, LayerNode::ref(node));
-    return true;
-}
-
 void Update::add_context(Context *c)
 {
     Layer *root = c->root_layer();

@@ -5,6 +5,8 @@
 #include "render/model/debug-flags.h"
 #include "render/model/object.h"
 #include "x-alloc.h"
+#include "x-log.h"
+#include "x-thread.h"
 
 #include <Orelith/TNDebug.h>
 
@@ -16,6 +18,12 @@ namespace TN {
 namespace Render {
 
 namespace {
+
+// A root node is listed through its own sibling links by the one update that draws it. Updates of
+// one context on two threads meet on those links: one lists the node under the context's lock
+// while the other, finished drawing, unlists it outside that lock. Listing and unlisting therefore
+// take a lock of their own.
+x_spin_lock_t root_listing_lock;
 
 // The number of the last update begun in the process.
 std::atomic<uint32_t> update_seed{0};
@@ -61,13 +69,45 @@ void Update::finish(Update *update)
     delete update;
 }
 
-void Update::finish()
+// Listing it again would corrupt the list that holds it: a node listed by an unfinished update is
+// left out of this one.
+bool Update::link_root_node(LayerNode *node)
 {
-    while (_root_nodes.next != &_root_nodes) {
-        LayerNode *node = LayerNode::of(_root_nodes.next);
-        LayerNode::unlink(node);
+    bool listed_elsewhere;
+    {
+        X::SpinLockGuard guard(&root_listing_lock);
+        listed_elsewhere = LayerNode::is_linked(node);
+        if (!listed_elsewhere)
+            LayerNode::link_after(&_root_nodes, LayerNode::ref(node));
+    }
+    if (listed_elsewhere)
+        x_warn("TNRenderUpdateAddContext: the context's root node is already listed by an update; "
+               "not drawn by this one\n");
+    return !listed_elsewhere;
+}
+
+// Unlisted one at a time under the lock; the list's reference is dropped outside it, since the last
+// one frees the node's tree.
+void Update::unlist_root_nodes()
+{
+    for (;;) {
+        LayerNode *node = nullptr;
+        {
+            X::SpinLockGuard guard(&root_listing_lock);
+            if (_root_nodes.next != &_root_nodes) {
+                node = LayerNode::of(_root_nodes.next);
+                LayerNode::unlink(node);
+            }
+        }
+        if (!node)
+            return;
         LayerNode::unref(node);
     }
+}
+
+void Update::finish()
+{
+    unlist_root_nodes();
     shape_release(_update_shape);
     _update_shape = nullptr;
     shape_release(_visible_shape);

@@ -39,7 +39,8 @@ struct WalkLevel;
 //
 // Threads: an update is used by one thread at a time. add_context reads and changes the context's
 // handles, nodes and damage: a caller that commits on another thread holds the context's lock
-// around it.
+// around it. A context's root node is listed by one update at a time: another update adding the
+// context before that one finished leaves it out, whatever thread each runs on.
 class Update {
 public:
     // A new update, or null when the record or the arena's first block cannot be had. buffer (may
@@ -105,6 +106,7 @@ private:
 
     void finish();
     bool link_root_node(LayerNode *node);
+    void unlist_root_nodes();
     void take_damage(Context *context);
     void unite_damage(Shape *shape, const IntRect &rect);
 

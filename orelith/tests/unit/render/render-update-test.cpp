@@ -4,12 +4,16 @@
 #include "render/layers/layer.h"
 #include "render/update/update.h"
 #include "render-test-support.h"
+#include "x-log.h"
 
 #include <Orelith/TNRenderContext.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <thread>
 
 using namespace TN::Render;
 using RenderTest::TestObject;
@@ -129,6 +133,37 @@ TEST(RenderUpdate, RootNodeIsListedByOneUpdateAtATime)
     third->add_context(root.context);
     EXPECT_EQ(listed(third), 1);
     Update::finish(third);
+}
+
+// Two threads drawing one context take turns at its root node: one lists it under the context's
+// lock while the other, done drawing, unlists it outside that lock. Neither list is corrupted, and
+// at the end the node is unlisted and held by the context alone.
+TEST(RenderUpdate, UpdatesOnTwoThreadsTakeTurnsAtOneRootNode)
+{
+    RootContext root;
+    FILE *quiet = std::fopen("/dev/null", "w");
+    FILE *previous = x_log_set_stream(quiet);   // the one line of every frame left out
+    std::atomic<int> drawn{0};
+    auto draw_frames = [&] {
+        for (int i = 0; i < 20000; ++i) {
+            Update *update = Update::begin(nullptr, 0, 0, nullptr, 0, &kBounds);
+            root.context->lock_mutex();
+            update->add_context(root.context);
+            root.context->unlock_mutex();
+            drawn += listed(update);
+            Update::finish(update);
+        }
+    };
+    std::thread first(draw_frames), second(draw_frames);
+    first.join();
+    second.join();
+    x_log_set_stream(previous);
+    std::fclose(quiet);
+
+    EXPECT_GT(drawn.load(), 0);
+    LayerNode *node = root.context->root_node();
+    EXPECT_FALSE(LayerNode::is_linked(node));
+    EXPECT_EQ(node->count.load(), 1);
 }
 
 // A context in front whose tree covers the bounds with opaque pixels leaves nothing visible for
