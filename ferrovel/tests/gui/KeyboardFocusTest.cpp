@@ -324,6 +324,11 @@ TEST (KeyboardAfterFullScreen, TheGridHasTheKeyboardInTheActiveWindowOnceTheFull
             << "the keyboard is on " << (Component::getCurrentlyFocusedComponent() != nullptr ? Component::getCurrentlyFocusedComponent()->getName() : String ("nothing"))
             << (screen.window.isActiveWindow() ? "" : ", the window drawn inactive");
 
+        // The overlay's close button shows while the pointer is over the view: the user brings the
+        // pointer there (wherever leaving the full screen left it) and clicks it.
+        Input::moveTo (Desktop::getInstance().getDisplays().logicalToPhysical (view.getScreenBounds().getCentre()));
+        ASSERT_TRUE (waitFor ([&] { return view.getCloseButton().isShowing(); })) << "the close button did not show under the pointer";
+
         // With the overlay closed, the arrow keys move the grid's selection as before.
         ASSERT_TRUE (Input::clickUntil (view.getCloseButton(), [&] { return screen.main->getPlayComponent() == nullptr; },
                                         "the play overlay closed"));
