@@ -7,6 +7,7 @@
 #include "media/movie/MovaraComponent.h"
 #include "platform/display/QueuedWindowEvents.h"
 #include "platform/movie/MovieControl.h"
+#include "support/XServerInput.h"
 #include "unit/MovieFixtures.h"
 
 #include <cmath>
@@ -23,15 +24,7 @@ using namespace Movara;
 template <typename Condition>
 bool waitFor (Condition condition, int boundMs = 20000)
 {
-    const auto end = Time::getMillisecondCounter() + (uint32) boundMs;
-    while (! condition())
-    {
-        if (Time::getMillisecondCounter() > end)
-            return false;
-        QueuedWindowEvents::wakeIfWaiting();
-        MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
+    return FerrovelTest::XServerInput::runLoopUntil (condition, boundMs);
 }
 
 /** Waits until the picture on screen is the frame whose time holds the movie's position. The

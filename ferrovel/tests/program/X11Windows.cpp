@@ -1,4 +1,5 @@
 #include "X11Windows.h"
+#include "support/WindowManagerClose.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -83,15 +84,7 @@ std::vector<Found> find (const std::string& title, int minimumWidth, int minimum
 
 void requestClose (unsigned long window)
 {
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent (display, window, False, NoEventMask, &event);
-    XFlush (display);
+    FerrovelTest::sendWindowManagerClose (display, window);
 }
 
 bool isShown (unsigned long window)

@@ -1,5 +1,6 @@
 // Compiled apart from the precompiled header: it needs Xlib's declarations.
 #include "support/CloseAtFirstMap.h"
+#include "support/WindowManagerClose.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -36,19 +37,6 @@ std::string titleOf (Display* display, Window window)
     }
 
     return title;
-}
-
-void sendClose (Display* display, Window window)
-{
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent (display, window, False, NoEventMask, &event);
-    XFlush (display);
 }
 } // namespace
 
@@ -96,7 +84,7 @@ struct CloseAtFirstMap::Watch
             seen = true;
             if (delayMs > 0 && ! sleepUnlessStopped (delayMs))
                 break;
-            sendClose (display, event.xmap.window);
+            sendWindowManagerClose (display, event.xmap.window);
             sent = true;
             break;
         }

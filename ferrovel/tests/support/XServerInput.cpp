@@ -4,6 +4,7 @@
 
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "support/XServerInput.h"
+#include "support/WindowManagerClose.h"
 
 #include "platform/display/QueuedWindowEvents.h"
 
@@ -15,6 +16,7 @@ using juce::Desktop;
 using juce::MessageManager;
 using juce::String;
 using juce::Time;
+using FerrovelTest::XServerInput::runLoopUntil;
 
 namespace
 {
@@ -71,21 +73,6 @@ void handleWhatWasHandedOver()
         QueuedWindowEvents::wakeIfWaiting();
         MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
-}
-
-/** Runs the message loop for a while, or until the condition holds, leaving no window event
-    waiting unseen in Xlib's queue (as the application's loop does). */
-bool runLoopUntil (const std::function<bool()>& condition, int limitMs)
-{
-    const auto end = Time::getMillisecondCounter() + (juce::uint32) limitMs;
-    while (! condition())
-    {
-        if (Time::getMillisecondCounter() > end)
-            return false;
-        QueuedWindowEvents::wakeIfWaiting();
-        MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
 }
 
 void sendKey (KeyCode code, bool down)
@@ -160,6 +147,19 @@ String holdingTheKeyboard()
 
 namespace FerrovelTest::XServerInput
 {
+bool runLoopUntil (const std::function<bool()>& condition, int limitMs)
+{
+    const auto end = Time::getMillisecondCounter() + (juce::uint32) limitMs;
+    while (! condition())
+    {
+        if (Time::getMillisecondCounter() > end)
+            return false;
+        QueuedWindowEvents::wakeIfWaiting();
+        MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
 void pressKey (unsigned long keySymbol)
 {
     const auto code = XKeysymToKeycode (display(), (KeySym) keySymbol);
@@ -197,14 +197,7 @@ void requestClose (juce::Component& window)
     jassert (peer != nullptr);
     letTheProgramCatchUp();
 
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = (::Window) peer->getNativeHandle();
-    event.xclient.message_type = XInternAtom (display(), "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = (long) XInternAtom (display(), "WM_DELETE_WINDOW", False);
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent (display(), event.xclient.window, False, NoEventMask, &event);
+    sendWindowManagerClose (display(), (::Window) peer->getNativeHandle());
     handOver();
 }
 

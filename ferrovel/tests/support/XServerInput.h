@@ -22,6 +22,10 @@ namespace FerrovelTest
     Message thread only; the display must be open (a window made). */
 namespace XServerInput
 {
+/** Runs the message loop until the condition holds (true) or limitMs have passed (false), leaving
+    no window event waiting unseen in Xlib's queue, as the application's own loop does. */
+bool runLoopUntil (const std::function<bool()>& condition, int limitMs);
+
 /** Presses and releases the key of the X key symbol (XK_Left, XK_Return, XK_a, ...). */
 void pressKey (unsigned long keySymbol);
 

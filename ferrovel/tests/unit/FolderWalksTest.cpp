@@ -1,3 +1,4 @@
+#include "support/ScopedNoPermissionOverride.h"
 #include "support/TestEnvironment.h"
 #include "support/UnixSocketFile.h"
 #include "media/folders/FolderPropertyDialog.h"
@@ -10,9 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 // Walks over a user's folders with links of every shape in them: the folder tree reads one level
@@ -21,6 +20,8 @@
 
 namespace FolderWalksTest
 {
+using FerrovelTest::ScopedNoPermissionOverride;
+
 File scratch (const String& name) { return FerrovelTest::TestEnvironment::get().makeScratchFolder (name); }
 
 void link (const File& target, const File& at)
@@ -34,37 +35,6 @@ void writeBytes (const File& file, size_t count)
     const std::string bytes (count, 'x');
     ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
 }
-
-/** While it lives, the calling thread cannot pass over permissions (as the superuser who runs the
-    tests otherwise would), so that a folder of mode 000 is as closed to it as to any user. */
-class ScopedNoPermissionOverride
-{
-public:
-    ScopedNoPermissionOverride()
-    {
-        header.version = _LINUX_CAPABILITY_VERSION_3;
-        active = ::syscall (SYS_capget, &header, saved) == 0;
-
-        if (! active)
-            return;
-
-        __user_cap_data_struct lowered[2] = { saved[0], saved[1] };
-        for (const int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER })
-            lowered[capability / 32].effective &= ~(1u << (capability % 32));
-        active = ::syscall (SYS_capset, &header, lowered) == 0;
-    }
-
-    ~ScopedNoPermissionOverride()
-    {
-        if (active)
-            ::syscall (SYS_capset, &header, saved);
-    }
-
-private:
-    __user_cap_header_struct header {};
-    __user_cap_data_struct saved[2] {};
-    bool active = false;
-};
 
 /** The web of the reports: fifteen folders (a tree four levels deep below "web") holding 28 links
     that point at each other's parents. A walk that follows every link anew reads the same folders

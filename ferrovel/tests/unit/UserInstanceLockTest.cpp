@@ -4,6 +4,7 @@
 #include "shell/l10n/LocalizeManager.h"
 #include "platform/files/LockFolderTurn.h"
 #include "support/StoppedLockFolderHolder.h"
+#include "support/ScopedNoPermissionOverride.h"
 #include "support/TestEnvironment.h"
 #include "support/UnixSocketFile.h"
 
@@ -11,14 +12,14 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace UserInstanceLockTests
 {
+using FerrovelTest::ScopedNoPermissionOverride;
+
 /** Sets an environment variable for as long as it lives. */
 class ScopedVariable
 {
@@ -254,37 +255,6 @@ struct stat statusAt (const File& file)
     ::lstat (file.getFullPathName().toRawUTF8(), &info);
     return info;
 }
-
-/** While it lives, the calling thread has no power to pass over permissions, as a user other than
-    the superuser (tests run as root see read-only folders as the user would). */
-class ScopedNoPermissionOverride
-{
-public:
-    ScopedNoPermissionOverride()
-    {
-        header.version = _LINUX_CAPABILITY_VERSION_3;
-        active = ::syscall (SYS_capget, &header, saved) == 0;
-
-        if (! active)
-            return;
-
-        __user_cap_data_struct lowered[2] = { saved[0], saved[1] };
-        for (const int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER })
-            lowered[capability / 32].effective &= ~(1u << (capability % 32));
-        active = ::syscall (SYS_capset, &header, lowered) == 0;
-    }
-
-    ~ScopedNoPermissionOverride()
-    {
-        if (active)
-            ::syscall (SYS_capset, &header, saved);
-    }
-
-private:
-    __user_cap_header_struct header {};
-    __user_cap_data_struct saved[2] {};
-    bool active = false;
-};
 
 // Whatever stands at the lock's name in the user's own lock folder, the start puts a lock file of its
 // own there and takes a real lock on it, which a second start then finds taken. The target of a link

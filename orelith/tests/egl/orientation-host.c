@@ -15,6 +15,7 @@
 #include <string.h>
 
 #include "host-check.h"
+#include "host-scene.h"
 
 enum { kWidth = 4, kHeight = 8 };
 
@@ -62,15 +63,7 @@ static TNXContextRef make_scene(void)
 
 static void draw(TNRenderOGLRef renderer, TNXContextRef context)
 {
-    const DRRect view = DRRectMake(0, 0, kWidth, kHeight);
-    TNRenderUpdateRef update = TNRenderUpdateBegin(NULL, 0, 0, NULL, 0, &view);
-    TNRenderUpdateSetRect(update, &view);
-    TNRenderContextRef render = TNXContextGetRenderContext(context);
-    TNRenderContextLock(render);
-    TNRenderUpdateAddContext(update, render);
-    TNRenderOGLRender(renderer, update);
-    TNRenderContextUnlock(render);
-    TNRenderUpdateFinish(update);
+    host_draw_whole(renderer, context, kWidth, kHeight);
 }
 
 struct orientation_case {

@@ -11,6 +11,7 @@
 #include <stdint.h>
 
 #include "host-check.h"
+#include "host-scene.h"
 
 enum { kColumns = 4 };
 
@@ -51,15 +52,7 @@ int main(void)
 
     TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, NULL, 0);
     CHECK(TNRenderSoftwareSetDestination(renderer, frame, sizeof frame, 32, NULL, 0, 0, 0, kColumns, 1));
-    const DRRect view = DRRectMake(0, 0, kColumns, 1);
-    TNRenderUpdateRef update = TNRenderUpdateBegin(NULL, 0, 0, NULL, 0, &view);
-    TNRenderUpdateSetRect(update, &view);
-    TNRenderContextRef render = TNXContextGetRenderContext(context);
-    TNRenderContextLock(render);
-    TNRenderUpdateAddContext(update, render);
-    TNRenderOGLRender(renderer, update);
-    TNRenderContextUnlock(render);
-    TNRenderUpdateFinish(update);
+    host_draw_whole(renderer, context, kColumns, 1);
 
     static const uint32_t kWanted[kColumns] = {0xff929292u, 0xff808080u, 0xff4080bfu, 0xffff00ffu};
     for (int x = 0; x < kColumns; ++x)

@@ -2,7 +2,10 @@
    public interface only. Plain C, as a host would write it. */
 #pragma once
 
+#include <Orelith/TNRenderOGL.h>
+#include <Orelith/TNRenderUpdate.h>
 #include <Orelith/TNXAnimation.h>
+#include <Orelith/TNXContext.h>
 #include <Orelith/TNXFilter.h>
 #include <Orelith/TNXLayer.h>
 #include <Orelith/TNXLayerAppearance.h>
@@ -60,4 +63,19 @@ static inline void host_animate_position(TNXLayerRef layer, float from_x, float 
     host_animate(layer, "position", from_value, to_value, begin_time);
     OBRelease(from_value);
     OBRelease(to_value);
+}
+
+/* Draws the whole view (0, 0, width, height) of the context once, at time 0, holding the context's
+   lock as a host that commits on another thread must. */
+static inline void host_draw_whole(TNRenderOGLRef renderer, TNXContextRef context, float width, float height)
+{
+    const DRRect view = DRRectMake(0, 0, width, height);
+    TNRenderUpdateRef update = TNRenderUpdateBegin(NULL, 0, 0, NULL, 0, &view);
+    TNRenderUpdateSetRect(update, &view);
+    TNRenderContextRef render = TNXContextGetRenderContext(context);
+    TNRenderContextLock(render);
+    TNRenderUpdateAddContext(update, render);
+    TNRenderOGLRender(renderer, update);
+    TNRenderContextUnlock(render);
+    TNRenderUpdateFinish(update);
 }
