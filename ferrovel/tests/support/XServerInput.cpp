@@ -15,7 +15,6 @@ using juce::Component;
 using juce::Desktop;
 using juce::MessageManager;
 using juce::String;
-using juce::Time;
 using FerrovelTest::XServerInput::runLoopUntil;
 
 namespace
@@ -67,8 +66,8 @@ void handOver()
 /** Runs the message loop until the program has handled every window event handed over to it. */
 void handleWhatWasHandedOver()
 {
-    const auto end = Time::getMillisecondCounter() + (juce::uint32) takeLimitMs;
-    while (QueuedWindowEvents::areWaiting() && Time::getMillisecondCounter() < end)
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) takeLimitMs;
+    while (QueuedWindowEvents::areWaiting() && juce::Time::getMillisecondCounter() < end)
     {
         QueuedWindowEvents::wakeIfWaiting();
         MessageManager::getInstance()->runDispatchLoopUntil (5);
@@ -149,10 +148,10 @@ namespace FerrovelTest::XServerInput
 {
 bool runLoopUntil (const std::function<bool()>& condition, int limitMs)
 {
-    const auto end = Time::getMillisecondCounter() + (juce::uint32) limitMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
     while (! condition())
     {
-        if (Time::getMillisecondCounter() > end)
+        if (juce::Time::getMillisecondCounter() > end)
             return false;
         QueuedWindowEvents::wakeIfWaiting();
         MessageManager::getInstance()->runDispatchLoopUntil (5);
@@ -205,11 +204,11 @@ void requestClose (juce::Component& window)
 {
     const auto name = describe (&component);
     ClickProbe probe (component);
-    const auto end = Time::getMillisecondCounter() + (juce::uint32) takeLimitMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) takeLimitMs;
     int clicks = 0;
     String wentTo = "nowhere";
 
-    while (probe.component != nullptr && Time::getMillisecondCounter() < end)
+    while (probe.component != nullptr && juce::Time::getMillisecondCounter() < end)
     {
         if (! probe.component->isShowing())
         {
@@ -245,10 +244,10 @@ void requestClose (juce::Component& window)
 {
     const auto name = describe (&receiver);
     KeyProbe probe (receiver);
-    const auto end = Time::getMillisecondCounter() + (juce::uint32) takeLimitMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) takeLimitMs;
     int presses = 0;
 
-    while (probe.component != nullptr && Time::getMillisecondCounter() < end)
+    while (probe.component != nullptr && juce::Time::getMillisecondCounter() < end)
     {
         pressKey (keySymbol);
         ++presses;
