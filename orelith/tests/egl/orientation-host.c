@@ -63,7 +63,7 @@ static TNXContextRef make_scene(void)
 
 static void draw(TNRenderOGLRef renderer, TNXContextRef context)
 {
-    host_draw_whole(renderer, context, kWidth, kHeight);
+    host_draw_whole(renderer, context, kWidth, kHeight, 0);
 }
 
 struct orientation_case {

@@ -53,7 +53,7 @@ static TNXContextRef make_scene(float bar_alpha)
 
 static void draw(TNRenderOGLRef renderer, TNXContextRef context)
 {
-    host_draw_whole(renderer, context, kWidth, kHeight);
+    host_draw_whole(renderer, context, kWidth, kHeight, 0);
 }
 
 struct job {

@@ -52,7 +52,7 @@ int main(void)
 
     TNRenderOGLRef renderer = TNRenderOGLNew(&kTNRenderSoftwareCallbacks, NULL, 0);
     CHECK(TNRenderSoftwareSetDestination(renderer, frame, sizeof frame, 32, NULL, 0, 0, 0, kColumns, 1));
-    host_draw_whole(renderer, context, kColumns, 1);
+    host_draw_whole(renderer, context, kColumns, 1, 0);
 
     static const uint32_t kWanted[kColumns] = {0xff929292u, 0xff808080u, 0xff4080bfu, 0xffff00ffu};
     for (int x = 0; x < kColumns; ++x)

@@ -31,16 +31,8 @@ static DRImageRef pixel_image(uint8_t *bgra)
 /* The middle pixel of the layer's frame at time t. */
 static uint32_t pixel_at(TNRenderOGLRef renderer, TNXContextRef context, double t)
 {
-    DRRect view = {{0, 0}, {kSide, kSide}};
     memset(frame, 0, sizeof frame);
-    TNRenderUpdateRef update = TNRenderUpdateBegin(NULL, 0, t, NULL, 0, &view);
-    TNRenderUpdateSetRect(update, &view);
-    TNRenderContextRef render_context = TNXContextGetRenderContext(context);
-    TNRenderContextLock(render_context);
-    TNRenderUpdateAddContext(update, render_context);
-    TNRenderOGLRender(renderer, update);
-    TNRenderContextUnlock(render_context);
-    TNRenderUpdateFinish(update);
+    host_draw_whole(renderer, context, kSide, kSide, t);
     return frame[(kSide / 2) * kSide + kSide / 2];
 }
 

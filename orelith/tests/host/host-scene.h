@@ -65,12 +65,13 @@ static inline void host_animate_position(TNXLayerRef layer, float from_x, float 
     OBRelease(to_value);
 }
 
-/* Draws the whole view (0, 0, width, height) of the context once, at time 0, holding the context's
+/* Draws the whole view (0, 0, width, height) of the context once, at time t, holding the context's
    lock as a host that commits on another thread must. */
-static inline void host_draw_whole(TNRenderOGLRef renderer, TNXContextRef context, float width, float height)
+static inline void host_draw_whole(TNRenderOGLRef renderer, TNXContextRef context, float width, float height,
+                                   double t)
 {
     const DRRect view = DRRectMake(0, 0, width, height);
-    TNRenderUpdateRef update = TNRenderUpdateBegin(NULL, 0, 0, NULL, 0, &view);
+    TNRenderUpdateRef update = TNRenderUpdateBegin(NULL, 0, t, NULL, 0, &view);
     TNRenderUpdateSetRect(update, &view);
     TNRenderContextRef render = TNXContextGetRenderContext(context);
     TNRenderContextLock(render);
