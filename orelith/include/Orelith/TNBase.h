@@ -4,8 +4,9 @@
 /* Export and linkage macros shared by every public Orelith header.
  *
  * No C++ exception leaves the library: a call that fails gives what its header says (null, false, 0 or
- * nothing changed), and memory that cannot be had is such a failure, except for the small blocks of the
- * library's own allocator, whose lack ends the process (abort).
+ * nothing changed), and memory that cannot be had is such a failure. The one exception is the library's
+ * own small blocks, of 200 bytes or less, which it takes from per-thread caches of 4096-byte slabs: when
+ * no slab can be had, the process ends (one line on the standard error stream, then abort).
  *
  * Callbacks: every function a host hands this library (layout and display callbacks, backing-store
  * drawing callbacks, notification observers, release callbacks, the renderer's create function,
