@@ -15,13 +15,13 @@
     not the user's own, or others (group or anyone) can write into it: whoever made it could remove
     or hold the lock. Then no lock can be had (hasSafeFolder is false) and the start ends with a
     message instead of running unlocked. In a safe folder, a file at the lock file's name that a
-    running copy holds is never replaced, whatever its mode or owner has become; anything else there
-    that is not a lock file of this user alone (a link, a folder, a read-only file, a file of someone
-    else) is put aside for a fresh one (LockFilePlacement). Where that cannot be done, or a start
-    stopped while it held the folder's turn keeps this one waiting beyond a few seconds
-    (LockFolderTurn), hasLockFile is false and the start ends with a message too. The lock is held by
-    the open file, so it goes with the process however the process ends, and it is not passed to the
-    programs the application starts. */
+    running copy holds is never replaced, whatever its mode or owner has become, nor is a link there
+    that leads to such a file (moved elsewhere); anything else there that is not a lock file of this
+    user alone (another link, a folder, a read-only file, a file of someone else) is put aside for a
+    fresh one (LockFilePlacement). Where that cannot be done, or a start stopped while it held the
+    folder's turn keeps this one waiting beyond a few seconds (LockFolderTurn), hasLockFile is false
+    and the start ends with a message too. The lock is held by the open file, so it goes with the
+    process however the process ends, and it is not passed to the programs the application starts. */
 class UserInstanceLock
 {
 public:

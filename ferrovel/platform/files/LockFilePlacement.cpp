@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <sys/file.h>
@@ -75,12 +76,13 @@ Finding askTheTable (const struct stat& file)
     return { *locked ? Found::held : Found::free };
 }
 
-/** The regular file described by standing, opened for reading only, never through a link and never
-    as a terminal or a FIFO (in case something else took its place meanwhile); its status once open
-    goes to opened. -1 when that fails, errno saying why. */
-int openStanding (int folder, const char* name, const struct stat& standing, struct stat& opened)
+/** The regular file described by standing, opened for reading only through name (through a link only
+    with followLinks, else never) and never as a terminal or a FIFO (in case something else took its
+    place meanwhile); its status once open goes to opened. -1 when that fails, errno saying why. */
+int openStanding (int folder, const char* name, bool followLinks, const struct stat& standing, struct stat& opened)
 {
-    const int descriptor = ::openat (folder, name, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int noFollow = followLinks ? 0 : O_NOFOLLOW;
+    const int descriptor = ::openat (folder, name, O_RDONLY | noFollow | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 
     if (descriptor < 0)
         return -1;
@@ -94,28 +96,18 @@ int openStanding (int folder, const char* name, const struct stat& standing, str
     return -1;
 }
 
-/** Tries the lock on what stands at name. A copy only ever locks a regular file, so nothing else can
-    be a running copy's. A usable lock file whose lock is taken is kept; an unusable one is let go. */
-Finding tryWhatStands (int folder, const char* name)
+/** Whether anyone holds the regular file with status file, opened as descriptor (-1 with errno set
+    when it could not be opened). A usable lock file whose lock is taken is kept when keepUsable;
+    anything else is closed again, which lets go of a lock taken only to find out. */
+Finding tryTheLockOf (int descriptor, const struct stat& file, bool keepUsable)
 {
-    struct stat standing;
-
-    if (::fstatat (folder, name, &standing, AT_SYMLINK_NOFOLLOW) != 0)
-        return { errno == ENOENT ? Found::free : Found::unknown };
-
-    if (! S_ISREG (standing.st_mode))
-        return { Found::free };
-
-    struct stat opened;
-    const int descriptor = openStanding (folder, name, standing, opened);
-
     // A file this user may not read: whoever holds it shows in the kernel's table.
     if (descriptor < 0)
-        return errno == EACCES || errno == EPERM ? askTheTable (standing) : Finding { Found::unknown };
+        return errno == EACCES || errno == EPERM ? askTheTable (file) : Finding { Found::unknown };
 
     const auto attempt = tryLock (descriptor);
 
-    if (attempt == Attempt::taken && isUsableLockFile (opened))
+    if (attempt == Attempt::taken && keepUsable && isUsableLockFile (file))
         return { Found::ours, descriptor };
 
     ::close (descriptor);
@@ -124,7 +116,54 @@ Finding tryWhatStands (int folder, const char* name)
         return { Found::held };
 
     // Where the file system locks only through a descriptor open for writing, the table tells.
-    return attempt == Attempt::taken ? Finding { Found::free } : askTheTable (opened);
+    return attempt == Attempt::taken ? Finding { Found::free } : askTheTable (file);
+}
+
+/** Why looking up a link's target fails when the link leads to nothing at all (a loop included). */
+constexpr int leadingNowhere[] { ENOENT, ENOTDIR, ELOOP, ENAMETOOLONG };
+
+bool leadsNowhere (int lookUpError)
+{
+    return std::find (std::begin (leadingNowhere), std::end (leadingNowhere), lookUpError) != std::end (leadingNowhere);
+}
+
+/** Whether a running copy holds what the link at name leads to (through further links or not): its
+    file may have been moved elsewhere and linked to, and is then still its lock. The link is followed
+    only to look at the target and to test its lock through a descriptor open for reading; the
+    target is never kept open, locked or changed. A link that leads nowhere or to something other
+    than a regular file is free; one whose target cannot be looked at is unknown. */
+Finding tryWhatALinkLeadsTo (int folder, const char* name)
+{
+    struct stat target;
+
+    if (::fstatat (folder, name, &target, 0) != 0)
+        return { leadsNowhere (errno) ? Found::free : Found::unknown };
+
+    if (! S_ISREG (target.st_mode))
+        return { Found::free };
+
+    struct stat opened = target;
+    return tryTheLockOf (openStanding (folder, name, true, target, opened), opened, false);
+}
+
+/** Tries the lock on what stands at name. A copy only ever locks a regular file, so nothing else can
+    be a running copy's, except through a link. A usable lock file whose lock is taken is kept; an
+    unusable one is let go. */
+Finding tryWhatStands (int folder, const char* name)
+{
+    struct stat standing;
+
+    if (::fstatat (folder, name, &standing, AT_SYMLINK_NOFOLLOW) != 0)
+        return { errno == ENOENT ? Found::free : Found::unknown };
+
+    if (S_ISLNK (standing.st_mode))
+        return tryWhatALinkLeadsTo (folder, name);
+
+    if (! S_ISREG (standing.st_mode))
+        return { Found::free };
+
+    struct stat opened = standing;
+    return tryTheLockOf (openStanding (folder, name, false, standing, opened), opened, true);
 }
 
 std::string temporaryPrefix (const char* name) { return std::string (name) + temporaryInfix; }

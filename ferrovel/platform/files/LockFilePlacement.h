@@ -14,10 +14,18 @@
     opened or locked that way, from the kernel's table of locks (LockTable); when even that cannot
     tell, nothing is replaced and the result is notPlaced.
 
+    A link at the name (or a chain of links) that leads to a regular file some process holds locked
+    counts as that file: a running copy's lock file may have been moved elsewhere and linked to. The
+    link is then left as it is and the result is heldElsewhere. It is followed only to look at the
+    file and to test its lock through a descriptor open for reading, never to change anything. When
+    what it leads to cannot even be looked at (a folder on the way that this user may not search),
+    nothing is replaced and the result is notPlaced.
+
     What no one holds is kept when it is a regular file of the running user that no one else can write
     into (the user's to read and write); anything else is put aside and a fresh lock file (mode 0600)
-    takes its place, without ever following a link: a link (dangling or not), a FIFO, a socket or a
-    device is replaced by the new file and a link's target is left as it is; an unusable regular file
+    takes its place, without ever writing through a link: a link (dangling, or to a folder or a file no
+    one holds), a FIFO, a socket or a device is replaced by the new file and a link's target is left
+    as it is; an unusable regular file
     is replaced; an empty folder is removed; a folder with something in it is renamed "<name>.aside"
     (or "<name>.aside-2", ...) in the same folder, so that nothing of what it holds is lost. A fresh
     file is made as "<name>.new-<hex>", locked and renamed into place; the leftovers of a start ended

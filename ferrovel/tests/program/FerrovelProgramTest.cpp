@@ -497,6 +497,43 @@ TEST_F (FerrovelProgram, ALinkAtTheLocksNameStillGivesOneCopy)
     EXPECT_TRUE (first.exitedCleanly());
 }
 
+// The running copy's lock file moved elsewhere, a link put at its name in its place: the link leads
+// to the file the copy holds, so a second start ends as it does beside a running copy (status 0,
+// without a window) and leaves the link and the moved file as they were.
+TEST_F (FerrovelProgram, ALinkToTheRunningCopysMovedLockFileStillGivesOneCopy)
+{
+    const auto moved = FerrovelTest::TestEnvironment::get().makeScratchFolder ("moved-lock").getChildFile ("Ferrovel.lock");
+    ASSERT_TRUE (lockFile().getParentDirectory().deleteRecursively() && lockFile().getParentDirectory().createDirectory());
+    ASSERT_EQ (0, chmod (lockFile().getParentDirectory().getFullPathName().toRawUTF8(), S_IRWXU));
+
+    Program first;
+    ASSERT_TRUE (first.started);
+    ASSERT_NE (0u, waitForMainWindow().window) << "no main window appeared";
+    ASSERT_TRUE (lockFile().moveFileTo (moved));
+    ASSERT_TRUE (moved.createSymbolicLink (lockFile(), true));
+
+    struct stat linkBefore {}, fileBefore {};
+    ASSERT_EQ (0, lstat (lockFile().getFullPathName().toRawUTF8(), &linkBefore));
+    ASSERT_EQ (0, lstat (moved.getFullPathName().toRawUTF8(), &fileBefore));
+
+    Program second;
+    ASSERT_TRUE (second.started);
+    EXPECT_TRUE (waitFor ([&] { return second.hasExited(); }));
+    EXPECT_TRUE (second.exitedCleanly());
+    EXPECT_EQ (1u, findMainWindows().size());
+
+    struct stat linkAfter {}, fileAfter {};
+    EXPECT_EQ (0, lstat (lockFile().getFullPathName().toRawUTF8(), &linkAfter));
+    EXPECT_EQ (0, lstat (moved.getFullPathName().toRawUTF8(), &fileAfter));
+    EXPECT_TRUE (S_ISLNK (linkAfter.st_mode) && linkBefore.st_ino == linkAfter.st_ino) << "the link was replaced";
+    EXPECT_EQ (moved.getFullPathName(), lockFile().getNativeLinkedTarget());
+    EXPECT_TRUE (S_ISREG (fileAfter.st_mode) && fileBefore.st_ino == fileAfter.st_ino && fileBefore.st_mode == fileAfter.st_mode
+                 && fileBefore.st_size == fileAfter.st_size) << "the moved file changed";
+
+    ASSERT_TRUE (closeUntilTheEnd ({ &first }, findMainWindows()));
+    EXPECT_TRUE (first.exitedCleanly());
+}
+
 // Where no lock file can be put in place (a lock folder the user made read-only, with a link in it),
 // the start says so in a box and ends with status 1, before any window and without the settings.
 // The superuser would pass over the folder's permissions: the program then runs without that power.

@@ -468,6 +468,94 @@ TEST (UserInstanceLock, ARunningCopysFileIsNeverReplacedWhateverItBecomes)
         GTEST_SKIP() << "Giving a file to another owner needs the superuser; not run: " << notRun.joinIntoString ("; ");
 }
 
+/** What lies at a link and what it leads to, as a check compares them before and after a start. */
+struct LinkAndTarget
+{
+    ino_t link, target;
+    String linkText;
+    mode_t targetMode;
+
+    explicit LinkAndTarget (const File& linkFile, const File& targetFile)
+        : link (statusAt (linkFile).st_ino), target (statusAt (targetFile).st_ino),
+          linkText (linkFile.getNativeLinkedTarget()), targetMode (statusAt (targetFile).st_mode) {}
+
+    bool operator== (const LinkAndTarget& other) const
+    {
+        return link == other.link && target == other.target && linkText == other.linkText && targetMode == other.targetMode;
+    }
+};
+
+// A running copy's lock file moved elsewhere, with a link (or links leading on to it) put at the
+// lock's name, is still the running copy's: a later start finds it held, leaves link and file as they
+// were and does not run. A link that leads to no file a copy holds (nowhere, a loop, a folder, the
+// moved file once its copy has ended) is replaced by a fresh lock file as before, its target kept.
+// One whose target cannot be looked at might lead to a held file: it is left, and no lock is had.
+TEST (UserInstanceLock, ALinkAtTheLocksNameCountsAsTheFileItLeadsTo)
+{
+    const OtherUser user;
+    const auto lockFile = UserInstanceLock::getLockFile();
+    const auto elsewhere = scratch ("moved-lock");
+    const auto moved = elsewhere.getChildFile ("Ferrovel.lock"), beside = lockFile.getSiblingFile ("Ferrovel.lock.moved");
+    const auto between = elsewhere.getChildFile ("between"), missing = elsewhere.getChildFile ("missing");
+    const auto closed = elsewhere.getChildFile ("closed"), inClosed = closed.getChildFile ("Ferrovel.lock");
+    const auto closedPath = closed.getFullPathName();
+    const auto shutClosed = [&] (mode_t mode) { return ::chmod (closedPath.toRawUTF8(), mode) == 0; };
+    const auto linkTo = [&] (const File& target) { return target.createSymbolicLink (lockFile, true); };
+    const auto linkThroughOneMore = [&] (const File& target) { return target.createSymbolicLink (between, true) && linkTo (between); };
+    const auto linkBeside = [&] { return ::symlink (beside.getFileName().toRawUTF8(), lockFile.getFullPathName().toRawUTF8()) == 0; };
+
+    enum class Then { heldElsewhere, replaced, notPlaced };
+    struct Case { const char* what; File movedTo; std::function<bool()> link; bool copyRuns; Then then; bool shut = false; };
+    const Case cases[] {
+        { "a link to the moved file", moved, [&] { return linkTo (moved); }, true, Then::heldElsewhere },
+        { "a link to a link to the moved file", moved, [&] { return linkThroughOneMore (moved); }, true, Then::heldElsewhere },
+        { "a link to the moved file made unreadable", moved, [&] { return linkTo (moved) && ::chmod (moved.getFullPathName().toRawUTF8(), 0) == 0; }, true, Then::heldElsewhere },
+        { "a relative link to the file moved beside it", beside, linkBeside, true, Then::heldElsewhere },
+        { "a link to the moved file once its copy has ended", moved, [&] { return linkTo (moved); }, false, Then::replaced },
+        { "a link to a link to it once its copy has ended", moved, [&] { return linkThroughOneMore (moved); }, false, Then::replaced },
+        { "a dangling link", moved, [&] { return linkTo (missing); }, true, Then::replaced },
+        { "a link to a folder", moved, [&] { return linkTo (elsewhere); }, true, Then::replaced },
+        { "a link to itself", moved, [&] { return linkTo (lockFile); }, true, Then::replaced },
+        { "a link into a folder the user may not search", inClosed, [&] { return linkTo (inClosed); }, false, Then::notPlaced, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        makeEmptyLockFolder();
+        ASSERT_TRUE (elsewhere.deleteRecursively (false) && elsewhere.createDirectory() && closed.createDirectory());
+        auto running = std::make_unique<UserInstanceLock>();
+        ASSERT_TRUE (running->isFirstInstance());
+        ASSERT_TRUE (lockFile.moveFileTo (c.movedTo));
+        ASSERT_TRUE (c.link());
+        if (! c.copyRuns)
+            running.reset();
+
+        const LinkAndTarget before (lockFile, c.movedTo);
+        const auto folderBefore = listed (lockFile.getParentDirectory());
+        ASSERT_TRUE (! c.shut || shutClosed (0));
+        const auto later = startAsAUser();
+        ASSERT_TRUE (shutClosed (S_IRWXU));
+
+        EXPECT_EQ (c.then != Then::notPlaced, later->hasLockFile());
+        EXPECT_EQ (c.then == Then::replaced, later->isFirstInstance());
+        EXPECT_EQ (before.target, statusAt (c.movedTo).st_ino) << "the moved file was replaced";
+        EXPECT_EQ (before.targetMode, statusAt (c.movedTo).st_mode);
+        EXPECT_FALSE (missing.exists()) << "the dangling link's target was made";
+
+        if (c.then == Then::replaced)
+        {
+            const auto fresh = statusAt (lockFile);
+            EXPECT_TRUE (S_ISREG (fresh.st_mode)) << "the link was not replaced";
+            EXPECT_EQ ((mode_t) 0600, fresh.st_mode & 07777);
+            continue;
+        }
+
+        EXPECT_TRUE (before == LinkAndTarget (lockFile, c.movedTo)) << "the link or the moved file changed";
+        EXPECT_EQ (folderBefore, listed (lockFile.getParentDirectory()));
+    }
+}
+
 // A start ended between making its fresh lock file and renaming it into place leaves that file
 // behind: the next start removes it, with or without a copy running. Nothing else is touched: not
 // other names, not folders or links of that name (nor a link's target), not a file of someone else.
