@@ -2,6 +2,7 @@
 // nothing and frees nothing, which lets external bytes stay with their owner.
 
 #include "ob-internal.h"
+#include "ob-guard.h"
 
 #include <cstdlib>
 
@@ -44,9 +45,21 @@ OBAllocatorRef resolve_allocator(OBAllocatorRef allocator)
     return allocator ? allocator : kOBAllocatorDefault;
 }
 
+thread_local uint32_t tRefusals = 0;
+
+void note_refusal() noexcept
+{
+    ++tRefusals;
+}
+
+// The null allocator gives nothing by design: only the others refuse.
 void* allocate(OBAllocatorRef allocator, size_t size)
 {
-    return resolve_allocator(allocator)->body.allocate(size);
+    allocator = resolve_allocator(allocator);
+    void* block = allocator->body.allocate(size);
+    if (!block && allocator != &gNull)
+        note_refusal();
+    return block;
 }
 
 void deallocate(OBAllocatorRef allocator, void* block)
@@ -60,3 +73,8 @@ void deallocate(OBAllocatorRef allocator, void* block)
 const OBAllocatorRef kOBAllocatorDefault = &gDefault;
 const OBAllocatorRef kOBAllocatorNull = &gNull;
 const OBAllocatorRef kOBAllocatorMallocZone = &gMallocZone;
+
+uint32_t _OBRuntimeGetRefusals(void)
+{
+    return OB::tRefusals;
+}

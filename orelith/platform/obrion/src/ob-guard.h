@@ -9,10 +9,14 @@
 #include <Obrion/OBBase.h>
 
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace OB
 {
+
+// Counts one request for memory refused on the calling thread (_OBRuntimeGetRefusals).
+void note_refusal() noexcept;
 
 // The work's result, or `failure` when the work throws.
 template <class Work>
@@ -21,6 +25,11 @@ auto guard(decltype(std::declval<Work&>()()) failure, Work&& work) noexcept -> d
     try
     {
         return work();
+    }
+    catch (const std::bad_alloc&)
+    {
+        note_refusal();
+        return failure;
     }
     catch (...)
     {
@@ -35,6 +44,10 @@ void guard(Work&& work) noexcept
     try
     {
         work();
+    }
+    catch (const std::bad_alloc&)
+    {
+        note_refusal();
     }
     catch (...)
     {

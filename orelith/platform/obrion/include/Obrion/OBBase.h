@@ -116,6 +116,11 @@ OB_EXPORT OBTypeID _OBRuntimeRegisterClass(const OBRuntimeClassRecord* record);
 /* An instance of sizeof(OBRuntimeBase) + bodySize bytes with one reference and a zero-filled
  * body, or null (unknown type, negative size, kOBAllocatorNull, no memory). */
 OB_EXPORT OBTypeRef _OBRuntimeCreateInstance(OBAllocatorRef allocator, OBTypeID typeID, OBIndex bodySize);
+/* How many of the calling thread's requests for memory the library could not satisfy so far. A
+ * call that gave null or left its object unchanged for want of memory adds to it, where a null
+ * result may otherwise mean a value without a form of its own: a caller building from many parts
+ * compares the count before and after. */
+OB_EXPORT uint32_t _OBRuntimeGetRefusals(void);
 
 OB_EXTERN_C_END
 
