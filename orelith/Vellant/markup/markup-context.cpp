@@ -81,6 +81,23 @@ OBStringRef make_string(const char *text)
     return OBStringCreateWithCString(nullptr, text, kOBStringEncodingUTF8);
 }
 
+// An error of the markup's domain with that message (one reference); null when memory ran out.
+OBErrorRef make_error(OBStringRef text)
+{
+    OBStringRef key = make_string("message");
+    OBStringRef domain = make_string("TNML");
+    OBMutableDictionaryRef info = OBDictionaryCreateMutable(nullptr, 1, &kOBTypeDictionaryKeyCallBacks,
+                                                            &kOBTypeDictionaryValueCallBacks);
+    if (info && key && text)
+        OBDictionarySetValue(info, key, text);
+    OBErrorRef error = domain ? OBErrorCreate(nullptr, domain, 1, info) : nullptr;
+    for (OBTypeRef object : {static_cast<OBTypeRef>(key), static_cast<OBTypeRef>(domain),
+                             static_cast<OBTypeRef>(info)})
+        if (object)
+            OBRelease(object);
+    return error;
+}
+
 void free_entity_entry(void *, void *value, void *)
 {
     free_entity(value);
@@ -218,6 +235,20 @@ struct Context::RetiredEntity {
 
 Context::Context() = default;
 
+bool Context::prepare()
+{
+    const MemoryRefusals refusals;
+    OBStringRef text = make_string("Out of memory");
+    _out_of_memory = text ? make_error(text) : nullptr;
+    if (text)
+        OBRelease(text);
+    if (_out_of_memory && refusals.any()) {   // made without some part
+        OBRelease(_out_of_memory);
+        _out_of_memory = nullptr;
+    }
+    return _out_of_memory != nullptr;
+}
+
 Context::~Context()
 {
     finish();
@@ -226,6 +257,8 @@ Context::~Context()
     if (_document_url)
         OBRelease(_document_url);
     release_error();
+    if (_out_of_memory)
+        OBRelease(_out_of_memory);
     if (_result)
         OBRelease(_result);
     free_entities();
@@ -335,30 +368,23 @@ void Context::report_error(const char *format, ...)
 {
     if (_error)
         return;
+    const MemoryRefusals refusals;
     char buffer[kMessageBuffer];
     va_list arguments;
     va_start(arguments, format);
     char *message = format_message(buffer, format, arguments);
     va_end(arguments);
-    if (!message)
-        return;
-    OBStringRef text = make_string(message);
-    if (message != buffer)
+    OBStringRef text = message ? make_string(message) : nullptr;
+    if (message && message != buffer)
         free(message);
-    if (!text)   // never leave an error unrecorded for want of valid UTF-8
+    if (!text && !refusals.any())   // never leave an error unrecorded for want of valid UTF-8
         text = make_string("Invalid markup");
-    OBStringRef key = make_string("message");
-    OBStringRef domain = make_string("TNML");
-    OBMutableDictionaryRef info = OBDictionaryCreateMutable(nullptr, 1, &kOBTypeDictionaryKeyCallBacks,
-                                                            &kOBTypeDictionaryValueCallBacks);
-    if (info && key && text)
-        OBDictionarySetValue(info, key, text);
-    if (domain)
-        _error = OBErrorCreate(nullptr, domain, 1, info);
-    for (OBTypeRef object : {static_cast<OBTypeRef>(text), static_cast<OBTypeRef>(key),
-                             static_cast<OBTypeRef>(domain), static_cast<OBTypeRef>(info)})
-        if (object)
-            OBRelease(object);
+    _error = text ? make_error(text) : nullptr;
+    if (text)
+        OBRelease(text);
+    // An error made without some part, or not made, is the lack of memory's.
+    if (!_error || refusals.any())
+        memory_refused();
 }
 
 void Context::report_warning(const char *format, ...)
@@ -398,38 +424,43 @@ bool Context::feed(const char *bytes, size_t length)
     release_error();
     if (!_parser) {
         _parser = create_push_parser(this);
-        if (!_parser)
+        if (!_parser) {   // libxml2 makes one unless memory runs out
+            retain_assign(_error, _out_of_memory);
             return false;
+        }
         _memory_refused = false;
         push(kElementDocument, 0, nullptr, EndAction::None);
     }
-    do {
+    while (!_memory_refused) {
         int piece = int(std::min<size_t>(length, INT_MAX / 2));
         parse_chunk(bytes, piece, false);
         bytes += piece;
         length -= size_t(piece);
-    } while (length > 0 && !_memory_refused);
-    return _error == nullptr && !_memory_refused;
+        if (length == 0)
+            break;
+    }
+    // A document stopped earlier stays stopped: each later feeding call says why.
+    if (_memory_refused)
+        retain_assign(_error, _out_of_memory);
+    return _error == nullptr;
 }
 
 void Context::memory_refused()
 {
-    if (_memory_refused)
-        return;
-    _memory_refused = true;
-    if (_parser)
+    if (!_memory_refused && _parser)
         xmlStopParser(_parser);
-    report_error("Out of memory");
+    _memory_refused = true;
+    retain_assign(_error, _out_of_memory);
 }
 
 void Context::parse_chunk(const char *bytes, int length, bool terminate)
 {
-    const X::Refusals refusals;
+    const MemoryRefusals refusals;
     {
         DiagnosticChannelGuard channels(this);
         xmlParseChunk(_parser, bytes, length, terminate);
     }
-    if (refusals.any())
+    if (refusals.any() || _parser->errNo == XML_ERR_NO_MEMORY)
         memory_refused();
     if (_generic_length)
         settle_libxml_generic();
@@ -458,6 +489,7 @@ OBTypeRef Context::finish()
 {
     if (!_parser)
         return _result;
+    const MemoryRefusals refusals;
     parse_chunk(nullptr, 0, true);
     // An entity declaration makes libxml2 keep a document of its own for the declarations, which
     // the parser context does not free.
@@ -485,11 +517,11 @@ OBTypeRef Context::finish()
     }
     end_document();
     // Some part of the document is missing: it gives no result.
-    if (_memory_refused) {
+    if (_memory_refused || refusals.any()) {
         if (_result)
             OBRelease(_result);
         _result = nullptr;
-        report_error("Out of memory");
+        retain_assign(_error, _out_of_memory);
         _memory_refused = false;
     }
     return _result;
@@ -507,8 +539,10 @@ void Context::register_id(OBStringRef id, Type *type, OBTypeRef object)
 {
     if (!_ids)
         _ids = OBDictionaryCreateMutable(nullptr, 0, &kOBTypeDictionaryKeyCallBacks, nullptr);
-    if (!_ids)
+    if (!_ids) {
+        memory_refused();
         return;
+    }
     auto *record = static_cast<IdRecord *>(const_cast<void *>(OBDictionaryGetValue(_ids, id)));
     if (record) {
         retain_assign(record->object, object);
@@ -518,6 +552,12 @@ void Context::register_id(OBStringRef id, Type *type, OBTypeRef object)
     record = new (std::nothrow) IdRecord{type, OBRetain(object)};
     if (record)
         OBDictionarySetValue(_ids, id, record);
+    // A dictionary that cannot grow stays as it was: the record is not in it.
+    if (!record || OBDictionaryGetValue(_ids, id) != record) {
+        if (record)
+            release_id_record(nullptr, record, nullptr);
+        memory_refused();
+    }
 }
 
 // --- element stack ---------------------------------------------------------------------------
@@ -922,12 +962,16 @@ void Context::declare_entity(const char *name, int type, const char *public_id, 
         return;
     if (!_entities) {
         _entities = x_hash_table_create(x_string_hash, x_string_compare, nullptr);
-        if (!_entities)
+        if (!_entities) {
+            memory_refused();
             return;
+        }
     }
     auto *entity = static_cast<xmlEntity *>(calloc(1, sizeof(xmlEntity)));
-    if (!entity)
+    if (!entity) {
+        memory_refused();
         return;
+    }
     entity->type = XML_ENTITY_DECL;
     entity->name = copy_string(reinterpret_cast<const xmlChar *>(name));
     entity->etype = xmlEntityType(type);
@@ -935,8 +979,11 @@ void Context::declare_entity(const char *name, int type, const char *public_id, 
     entity->length = content ? int(strlen(content)) : 0;
     entity->ExternalID = copy_string(reinterpret_cast<const xmlChar *>(public_id));
     entity->SystemID = copy_string(reinterpret_cast<const xmlChar *>(system_id));
-    if (!entity->name) {
+    // A declaration without one of its texts would change what the document means.
+    if (!entity->name || (content && !entity->content) || (public_id && !entity->ExternalID) ||
+        (system_id && !entity->SystemID)) {
         free_entity(entity);
+        memory_refused();
         return;
     }
     // A replaced record stays alive with the context: libxml2 may still hold it.
@@ -944,6 +991,7 @@ void Context::declare_entity(const char *name, int type, const char *public_id, 
         auto *retired = static_cast<RetiredEntity *>(malloc(sizeof(RetiredEntity)));
         if (!retired) {   // keep the first declaration rather than lose track of it
             free_entity(entity);
+            memory_refused();
             return;
         }
         *retired = {_retired_entities, old};

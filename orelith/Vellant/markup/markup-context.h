@@ -124,9 +124,24 @@ struct ElementFrame : X::Allocator, X::Uncopyable {
     ~ElementFrame();
 };
 
+// Tells whether a request for memory of the calling thread was refused since it was made: one the
+// library's own allocations counted (X::Refusals), or one the base-object library could not
+// satisfy, which its calls answer with null or an unchanged object, as they may for other reasons.
+class MemoryRefusals {
+public:
+    bool any() const { return _library.any() || _OBRuntimeGetRefusals() != _objects; }
+
+private:
+    X::Refusals _library;
+    uint32_t _objects = _OBRuntimeGetRefusals();
+};
+
 class Context : public X::Allocator0, X::Uncopyable {
 public:
     Context();
+    // Makes what the context needs before any document: false when memory ran out (the context
+    // is then only to be destroyed).
+    bool prepare();
     // Finishes an unfinished document, then releases everything the context holds.
     virtual ~Context();
     // The registered type of that name, or null after recording "No such class `%s'".
@@ -150,7 +165,8 @@ public:
     // Finishes the document being read (if any) and returns the result, not retained: null when
     // memory ran out while it was read (some part would be missing).
     OBTypeRef finish();
-    // Memory ran out: the document stops here and will give no result ("Out of memory").
+    // Memory ran out: the document stops here and will give no result. Its error is "Out of
+    // memory", made with the context, in place of any error the lack of memory led to meanwhile.
     void memory_refused();
     OBTypeRef object_for_id(OBStringRef id) const;
 
@@ -220,6 +236,7 @@ private:
     OBURLRef _base_url = nullptr;
     OBURLRef _document_url = nullptr;
     OBErrorRef _error = nullptr;
+    OBErrorRef _out_of_memory = nullptr;   // made ahead, as making it needs memory
     OBTypeRef _result = nullptr;
     bool _memory_refused = false;   // in the document being read
     ElementFrame *_top = nullptr;

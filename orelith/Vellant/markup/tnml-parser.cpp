@@ -74,8 +74,9 @@ TNXTNMLParserRef TNXTNMLParserCreate(void)
     if (!parser)
         return nullptr;
     parser->context = new TNML::TNXContext;
-    if (!parser->context) {
-        OBRelease(parser);
+    TNML::Context *context = parser->context;
+    if (!context || !x_stack_enter_with_room([&] { return context->prepare(); })) {
+        OBRelease(parser);   // its finalizer deletes the context
         return nullptr;
     }
     return parser;

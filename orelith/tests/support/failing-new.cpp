@@ -13,6 +13,8 @@ namespace
 std::atomic<long> countdown{0};   // allocations left before failing; 0: none fail
 std::atomic<bool> failing{false};  // the countdown has run out
 std::atomic<bool> failed{false};   // an allocation was made to fail
+std::atomic<bool> once{false};     // only the allocation the countdown reaches fails
+std::atomic<long> seen{0};         // allocations counted since the countdown was set
 
 void* allocate(size_t size)
 {
@@ -42,10 +44,11 @@ namespace FailingNew
 
 bool allocation_fails(size_t size)
 {
+    seen.fetch_add(1, std::memory_order_relaxed);
     bool fail = size > kLargestRequest || failing.load(std::memory_order_relaxed);
     if (!fail && countdown.load(std::memory_order_relaxed) > 0 && countdown.fetch_sub(1) == 1)
     {
-        failing.store(true);
+        failing.store(!once.load());
         fail = true;
     }
     if (fail)
@@ -57,7 +60,20 @@ void fail_from(long n)
 {
     failed.store(false);
     failing.store(false);
+    once.store(false);
+    seen.store(0);
     countdown.store(n > 0 ? n : 1);
+}
+
+void fail_once(long n)
+{
+    fail_from(n);
+    once.store(true);
+}
+
+long counted()
+{
+    return seen.load();
 }
 
 bool stop()

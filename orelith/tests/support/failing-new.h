@@ -17,6 +17,11 @@ constexpr size_t kLargestRequest = size_t(1) << 30;
 
 // Makes the n-th allocation from now (1 is the next one) and every later one throw std::bad_alloc.
 void fail_from(long n);
+// Makes the n-th allocation from now fail and only that one: the code then meets one refusal and
+// goes on with memory to spare, which is where a dropped failure shows.
+void fail_once(long n);
+// The allocations counted since the last fail_from or fail_once (a call's count, with n past it).
+long counted();
 // Counts one allocation of `size` bytes and tells whether it is to fail: the allocation functions
 // the tests replace besides operator new (failing-malloc.cpp) ask it too.
 bool allocation_fails(size_t size);

@@ -1,0 +1,290 @@
+// The markup loader with each allocation of a parse refused in turn, alone and with every later one
+// (operator new, and the C heap and base-object instances as the library's own code asks for them:
+// failing-malloc.cpp): a parse either gives its whole result without an error, or fails with
+// "Out of memory" and no result; once the parser is released nothing it made remains.
+#include "failing-new.h"
+#include "markup-test-support.h"
+#include "render/model/object.h"
+
+#include <Obrion/OBArray.h>
+#include <Obrion/OBDictionary.h>
+#include <Obrion/OBNumber.h>
+#include <Orelith/TNXAnimation.h>
+#include <Orelith/TNXFilter.h>
+#include <Orelith/TNXLayer.h>
+#include <Orelith/TNXLayerAppearance.h>
+#include <Orelith/TNXObject.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MARKUP_TEST_HEAP_BYTES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MARKUP_TEST_HEAP_BYTES 1
+#endif
+#endif
+
+#ifdef MARKUP_TEST_HEAP_BYTES
+#include <sanitizer/allocator_interface.h>
+#endif
+
+using namespace markup_test;
+
+namespace {
+
+template <class Ref> Ref as(OBTypeRef object)
+{
+    return static_cast<Ref>(const_cast<void *>(object));
+}
+
+std::string described(OBTypeRef value);
+
+std::string described_rect(DRRect r)
+{
+    return std::to_string(r.origin.x) + "," + std::to_string(r.origin.y) + "," + std::to_string(r.size.width) + "," +
+           std::to_string(r.size.height);
+}
+
+std::string described_layer(TNXLayerRef layer)
+{
+    const DRPoint position = TNXLayerGetPosition(layer);
+    return "layer(" + described(TNXLayerGetName(layer)) + " " + described_rect(TNXLayerGetBounds(layer)) + " at " +
+           std::to_string(position.x) + "," + std::to_string(position.y) + " " +
+           std::to_string(TNXLayerGetOpacity(layer)) + " " + described(TNXLayerGetBackgroundColor(layer)) +
+           " filters " + described(TNXLayerGetFilters(layer)) + " mask " + described(TNXLayerGetMask(layer)) +
+           " sublayers " + described(TNXLayerGetSublayers(layer)) + ")";
+}
+
+std::string described_animation(TNXAnimationRef animation)
+{
+    return "animation(" + described(TNXAnimationGetClass(animation)) + " " +
+           described(TNXAnimationGetKeyPath(animation)) + " " + std::to_string(TNXAnimationGetDuration(animation)) +
+           " from " + described(TNXAnimationGetFromValue(animation)) + " to " +
+           described(TNXAnimationGetToValue(animation)) + " values " + described(TNXAnimationGetValues(animation)) +
+           " timing " + described(TNXAnimationGetTimingFunction(animation)) + " path " +
+           described(TNXAnimationGetPath(animation)) + " members " + described(TNXAnimationGetAnimations(animation)) +
+           ")";
+}
+
+// A text of a markup result, deep enough that a value dropped anywhere changes it.
+std::string described(OBTypeRef value)
+{
+    if (!value)
+        return "null";
+    const OBTypeID type = OBGetTypeID(value);
+    if (type == OBStringGetTypeID())
+        return "'" + to_std(as<OBStringRef>(value)) + "'";
+    if (type == OBNumberGetTypeID()) {
+        double number = 0;
+        OBNumberGetValue(as<OBNumberRef>(value), kOBNumberFloat64Type, &number);
+        return std::to_string(number);
+    }
+    if (type == OBBooleanGetTypeID())
+        return OBBooleanGetValue(as<OBBooleanRef>(value)) ? "true" : "false";
+    if (type == OBArrayGetTypeID()) {
+        std::string text = "[";
+        for (OBIndex i = 0; i < OBArrayGetCount(as<OBArrayRef>(value)); ++i)
+            text += described(OBArrayGetValueAtIndex(as<OBArrayRef>(value), i)) + " ";
+        return text + "]";
+    }
+    if (type == OBDictionaryGetTypeID()) {
+        std::vector<std::string> entries;
+        OBDictionaryApplyFunction(as<OBDictionaryRef>(value), [](const void *key, const void *item, void *list) {
+            static_cast<std::vector<std::string> *>(list)->push_back(described(key) + ": " + described(item));
+        }, &entries);
+        std::sort(entries.begin(), entries.end());
+        std::string text = "{";
+        for (const std::string &entry : entries)
+            text += entry + " ";
+        return text + "}";
+    }
+    if (type == TNXLayerGetTypeID())
+        return described_layer(as<TNXLayerRef>(value));
+    if (type == TNXAnimationGetTypeID())
+        return described_animation(as<TNXAnimationRef>(value));
+    if (type == TNXFilterGetTypeID()) {
+        OBStringRef radius = cf("inputRadius");
+        std::string text = "filter(" + described(TNXFilterGetType(as<TNXFilterRef>(value))) + " " +
+                           described(TNXilterGetValue(as<TNXFilterRef>(value), radius)) + ")";
+        OBRelease(radius);
+        return text;
+    }
+    if (type == TNXVectorGetTypeID())
+        return "vector(" + std::to_string(TNXVectorGetCount(as<TNXVectorRef>(value))) + ")";
+    return "object(" + std::to_string(type) + ")";
+}
+
+// A document of the main element kinds: layers with attributes and property elements, sublayers,
+// a mask by reference, filters, animations of each kind under a layer, keyframe values, colours,
+// points, rectangles, transforms, paths, timing functions, strings, numbers, booleans, arrays,
+// dictionaries, `o' and `p' elements, an entity, and text long enough to leave a frame's own bytes.
+std::string markup_document()
+{
+    std::string text =
+        "<?xml version=\"1.0\"?>\n"
+        "<!DOCTYPE tnml [<!ENTITY who \"child &amp; co\">]>\n"
+        "<tnml xmlns=\"" kTNXTNMLNamespaceURI "\"><TBArray>"
+        "<TNLayer id=\"m\" name=\"mask\" bounds=\"0 0 5 5\"/>"
+        "<TNLayer name=\"root\" bounds=\"0 0 100 50\" position=\"50 25\" opacity=\"0.5\" backgroundColor=\"red\">"
+        "<mask object=\"m\"/>"
+        "<filters><TNFilter filter=\"gaussianBlur\"><inputRadius>3</inputRadius></TNFilter></filters>"
+        "<transform>rotate(90deg) translate(1, 2)</transform>"
+        "<animations>"
+        "<slide><TNBasicAnimation keyPath=\"position\" duration=\"2s\" fillMode=\"both\">"
+        "<fromValue><DRPoint>20 60</DRPoint></fromValue><toValue><DRPoint>140 60</DRPoint></toValue>"
+        "<timingFunction>linear</timingFunction></TNBasicAnimation></slide>"
+        "<fade><TNBasicAnimation keyPath=\"opacity\" duration=\"1\"><fromValue><real>0.25</real></fromValue>"
+        "<toValue><real>1</real></toValue><timingFunction>0.1 0.2 0.3 1</timingFunction></TNBasicAnimation></fade>"
+        "</animations>"
+        "<sublayers>"
+        "<TNLayer name=\"&who;\"><opacity>0.25</opacity><bounds><![CDATA[0 0 20 20]]></bounds>"
+        "<backgroundColor>0.1 0.2 0.3</backgroundColor></TNLayer>"
+        "<o type=\"TNTransformLayer\"><p key=\"name\">c</p><hidden>true</hidden></o>";
+    for (int i = 0; i < 12; ++i)
+        text += "<TNLayer name=\"sublayer " + std::to_string(i) + " with a name long enough for the heap\" bounds=\"0 0 " +
+                std::to_string(i) + " 10\"/>";
+    text += "</sublayers></TNLayer>"
+            "<TNKeyframeAnimation keyPath=\"position.x\" calculationMode=\"linear\"><values>";
+    for (int i = 0; i < 20; ++i)
+        text += "<real>" + std::to_string(i) + "</real>";
+    text += "</values><path>0 0 m 10 0 l 10 10 5 5 0 10 c h</path></TNKeyframeAnimation>"
+            "<TNAnimationGroup duration=\"3\"><animations><TNTransition type=\"fade\"/>"
+            "<TNBasicAnimation keyPath=\"bounds\"><toValue><DRRect>0 0 10 10</DRRect></toValue></TNBasicAnimation>"
+            "</animations></TNAnimationGroup>"
+            "<TBDictionary><flag><bool>true</bool></flag><count><integer>42</integer></count>"
+            "<where><TBURL>http://example.org/a</TBURL></where><nothing><null/></nothing>"
+            "<size><DRSize>3 4</DRSize></size></TBDictionary>"
+            "<string>";
+    text += std::string(300, 'x');
+    text += "</string><string>short</string></TBArray></tnml>\n";
+    return text;
+}
+
+// What the parser leaves once released: the C heap's bytes in use where the sanitizer counts them,
+// and the live render objects in every build.
+struct Remains {
+    size_t heap_bytes = 0;
+    std::array<int32_t, TN::Render::kObjectTypeCount> render_objects{};
+
+    static Remains now()
+    {
+        Remains remains;
+#ifdef MARKUP_TEST_HEAP_BYTES
+        remains.heap_bytes = __sanitizer_get_current_allocated_bytes();
+#endif
+        for (size_t type = 0; type < remains.render_objects.size(); ++type)
+            remains.render_objects[type] = TN::Render::live_object_counts[type].load();
+        return remains;
+    }
+    bool operator==(const Remains &other) const
+    {
+        return heap_bytes == other.heap_bytes && render_objects == other.render_objects;
+    }
+};
+
+struct Outcome {
+    bool fed = false;
+    std::string result;   // described, or "null"
+    std::string error;    // message, or ""
+    bool failed = false;  // an allocation was refused
+    bool left_nothing = false;   // nothing the parser made outlived it
+};
+
+// Allocations counted in one parse made with memory to spare.
+struct Counts {
+    long feeding = 0;
+    long whole = 0;   // the feeding and the finishing
+};
+
+// One parse of the document in a new parser, the feeding and then the result, with allocations
+// refused as `refuse` sets them from the feeding on (none for n 0).
+Outcome parse(const std::string &document, void (*refuse)(long), long n, Counts *counts = nullptr)
+{
+    // The texts are given their room first, so that the heap holds the same blocks of the test's
+    // own before the parser is made and after it is released.
+    constexpr size_t kTextRoom = size_t(1) << 16;
+    Outcome outcome;
+    outcome.result.reserve(kTextRoom);
+    outcome.error.reserve(kTextRoom);
+    const Remains before = Remains::now();
+    {
+        Parser parser;
+        OBTypeRef result = nullptr;
+        refuse(n > 0 ? n : LONG_MAX);
+        try {
+            outcome.fed = parser.feed(document);
+            if (counts)
+                counts->feeding = FailingNew::counted();
+            result = parser.result();
+            if (counts)
+                counts->whole = FailingNew::counted();
+        } catch (...) {
+            ADD_FAILURE() << "an exception left the parser with allocation " << n << " refused";
+        }
+        outcome.failed = FailingNew::stop();
+        const std::string result_text = described(result);
+        const std::string error_text = parser.error();
+        outcome.result.assign(result_text, 0, std::min(result_text.size(), kTextRoom - 1));
+        outcome.error.assign(error_text, 0, std::min(error_text.size(), kTextRoom - 1));
+    }
+    outcome.left_nothing = Remains::now() == before;
+    return outcome;
+}
+
+struct Refusal {
+    const char *name;
+    void (*refuse)(long);
+};
+
+TEST(MarkupAllocFailure, ParsesAreWholeOrFailWithOutOfMemory)
+{
+    const std::string document = markup_document();
+    // With memory to spare: the first parse makes what the process keeps from first use, the
+    // second counts a parse's allocations.
+    Counts counts;
+    parse(document, FailingNew::fail_from, 0);
+    const Outcome whole = parse(document, FailingNew::fail_from, 0, &counts);
+    ASSERT_TRUE(whole.fed) << whole.error;
+    ASSERT_EQ(whole.error, "");
+    ASSERT_FALSE(whole.failed);
+    ASSERT_TRUE(whole.left_nothing);
+    ASSERT_NE(whole.result.find("sublayer 11"), std::string::npos) << whole.result;
+    ASSERT_NE(whole.result.find("'child & co'"), std::string::npos) << whole.result;
+    ASSERT_GT(counts.feeding, 0);
+
+    const Refusal refusals[] = {{"only the n-th", FailingNew::fail_once}, {"the n-th and later", FailingNew::fail_from}};
+    for (const Refusal &refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        int refused_parses = 0;
+        for (long n = 1; n <= counts.whole && !HasFatalFailure(); ++n) {
+            Outcome outcome = parse(document, refusal.refuse, n);
+            // A path taken for the first time may make what the process keeps from first use (the
+            // log's stream for the first warning): what the parser leaves is left again.
+            if (!outcome.left_nothing)
+                outcome = parse(document, refusal.refuse, n);
+            EXPECT_TRUE(outcome.failed) << "allocation " << n << " was never asked for";
+            EXPECT_TRUE(outcome.left_nothing) << "the parser left something behind with allocation " << n << " refused";
+            const bool is_whole = outcome.fed && outcome.error.empty() && outcome.result == whole.result;
+            // The feeding call reports a refusal it met; one met while finishing shows in the
+            // error and the missing result.
+            const bool is_refused = outcome.error == "Out of memory" && outcome.result == "null" &&
+                                    (!outcome.fed || n > counts.feeding);
+            EXPECT_TRUE(is_whole || is_refused)
+                << "allocation " << n << " refused: fed " << outcome.fed << ", error '" << outcome.error
+                << "', result " << outcome.result.substr(0, 300);
+            refused_parses += is_refused;
+        }
+        EXPECT_GT(refused_parses, 0);
+        std::printf("%s: %ld allocations (%ld feeding), %d parses refused\n", refusal.name, counts.whole,
+                    counts.feeding, refused_parses);
+    }
+}
+
+} // namespace
