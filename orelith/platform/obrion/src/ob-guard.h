@@ -18,6 +18,22 @@ namespace OB
 // Counts one request for memory refused on the calling thread (_OBRuntimeGetRefusals).
 void note_refusal() noexcept;
 
+// In a handler that swallows what it caught: counts the exception when it is a refusal of memory.
+inline void note_if_refusal() noexcept
+{
+    try
+    {
+        throw;
+    }
+    catch (const std::bad_alloc&)
+    {
+        note_refusal();
+    }
+    catch (...)
+    {
+    }
+}
+
 // The work's result, or `failure` when the work throws.
 template <class Work>
 auto guard(decltype(std::declval<Work&>()()) failure, Work&& work) noexcept -> decltype(work())

@@ -89,6 +89,7 @@ OBTypeRef create_object(OBAllocatorRef allocator, OBTypeID typeID, Args&&... arg
     catch (...)
     {
         // The body was never built: free the block without running the finalizer.
+        note_if_refusal();
         OBAllocatorRef owner = static_cast<OBAllocatorRef>(base_of(object)->_allocator);
         deallocate(owner, const_cast<void*>(object));
         return nullptr;

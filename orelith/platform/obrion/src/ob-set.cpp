@@ -153,6 +153,7 @@ void OBSetAddValue(OBMutableSetRef set, const void* value)
     }
     catch (...)
     {
+        OB::note_if_refusal();
         if (b->callBacks.release)
             b->callBacks.release(allocator, kept);
     }

@@ -79,8 +79,11 @@ void expect_null_or_whole(const std::function<OBTypeRef()>& make)
     auto expected = own(make());
     ASSERT_NE(expected.get(), nullptr);
     for_each_failure([&](long n, bool& failed) {
+        const uint32_t refusals = _OBRuntimeGetRefusals();
         auto made = own(during(n, failed, make));
         EXPECT_TRUE(!made.get() || OBEqual(made, expected)) << "allocation " << n;
+        if (!made.get())
+            EXPECT_GT(_OBRuntimeGetRefusals(), refusals) << "null with no refusal counted, allocation " << n;
     });
 }
 
@@ -93,8 +96,11 @@ void expect_whole_or_nothing(const std::function<OBTypeRef()>& make, const std::
     ASSERT_FALSE(OBEqual(before, after));
     for_each_failure([&](long n, bool& failed) {
         auto object = own(make());
+        const uint32_t refusals = _OBRuntimeGetRefusals();
         during(n, failed, [&] { change(object); });
         EXPECT_TRUE(OBEqual(object, before) || OBEqual(object, after)) << "allocation " << n;
+        if (!OBEqual(object, after))
+            EXPECT_GT(_OBRuntimeGetRefusals(), refusals) << "left unchanged with no refusal counted, allocation " << n;
     });
 }
 
