@@ -449,6 +449,11 @@ void Context::memory_refused()
 {
     if (!_memory_refused && _parser)
         xmlStopParser(_parser);
+    // Before a document begins, the lost piece was its first: the last one's result goes too.
+    if (!_parser && _result) {
+        OBRelease(_result);
+        _result = nullptr;
+    }
     _memory_refused = true;
     retain_assign(_error, _out_of_memory);
 }

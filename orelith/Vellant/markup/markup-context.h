@@ -165,8 +165,9 @@ public:
     // Finishes the document being read (if any) and returns the result, not retained: null when
     // memory ran out while it was read (some part would be missing).
     OBTypeRef finish();
-    // Memory ran out: the document stops here and will give no result. Its error is "Out of
-    // memory", made with the context, in place of any error the lack of memory led to meanwhile.
+    // Memory ran out: the document stops here (or, before one begins, its first piece is lost) and
+    // will give no result. Its error is "Out of memory", made with the context, in place of any
+    // error the lack of memory led to meanwhile.
     void memory_refused();
     OBTypeRef object_for_id(OBStringRef id) const;
 

@@ -122,10 +122,14 @@ bool parse_string(TNML::Context *context, OBStringRef string)
     uint8_t buffer[kStringPieceBytes];
     for (OBIndex done = 0; done < length;) {
         OBIndex used = 0;
+        const TNML::MemoryRefusals refusals;
         OBIndex converted = OBStringGetBytes(string, OBRangeMake(done, length - done), kOBStringEncodingUTF8, 0,
                                              false, buffer, sizeof buffer, &used);
-        if (converted <= 0)
+        if (converted <= 0) {
+            if (refusals.any())   // a piece of the document is lost
+                context->memory_refused();
             return false;
+        }
         if (!context->feed(reinterpret_cast<const char *>(buffer), size_t(used)))
             return false;
         done += converted;
@@ -149,14 +153,23 @@ bool TNXTNMLParserParseContentsOfURL(TNXTNMLParserRef parser, OBURLRef url)
     if (!context || !url)
         return false;
     OBDataRef data = nullptr;
+    const TNML::MemoryRefusals refusals;
     if (!OBURLCreateDataAndPropertiesFromResource(nullptr, url, &data, nullptr, nullptr, nullptr) || !data) {
         if (data)
             OBRelease(data);
+        if (refusals.any())
+            context->memory_refused();
         return false;
     }
     OBURLRef folder = nullptr;
     if (!context->base_url()) {
         folder = OBURLCreateCopyDeletingLastPathComponent(nullptr, url);
+        // Without its folder the document's relative URLs would name other files.
+        if (!folder && refusals.any()) {
+            OBRelease(data);
+            context->memory_refused();
+            return false;
+        }
         context->set_base_url(folder);
     }
     context->set_document_url(url);

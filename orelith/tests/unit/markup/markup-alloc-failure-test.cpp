@@ -20,6 +20,10 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -205,7 +209,10 @@ struct Counts {
 
 // One parse of the document in a new parser, the feeding and then the result, with allocations
 // refused as `refuse` sets them from the feeding on (none for n 0).
-Outcome parse(const std::string &document, void (*refuse)(long), long n, Counts *counts = nullptr)
+// A feeding call given the whole document.
+using Feed = std::function<bool(TNXTNMLParserRef)>;
+
+Outcome parse(const Feed &feed, void (*refuse)(long), long n, Counts *counts = nullptr)
 {
     // The texts are given their room first, so that the heap holds the same blocks of the test's
     // own before the parser is made and after it is released.
@@ -219,7 +226,7 @@ Outcome parse(const std::string &document, void (*refuse)(long), long n, Counts 
         OBTypeRef result = nullptr;
         refuse(n > 0 ? n : LONG_MAX);
         try {
-            outcome.fed = parser.feed(document);
+            outcome.fed = feed(parser.parser);
             if (counts)
                 counts->feeding = FailingNew::counted();
             result = parser.result();
@@ -243,14 +250,15 @@ struct Refusal {
     void (*refuse)(long);
 };
 
-TEST(MarkupAllocFailure, ParsesAreWholeOrFailWithOutOfMemory)
+// The document through one feeding call, with each allocation of the parse refused in turn.
+void drive(const char *name, const Feed &feed)
 {
-    const std::string document = markup_document();
+    SCOPED_TRACE(name);
     // With memory to spare: the first parse makes what the process keeps from first use, the
     // second counts a parse's allocations.
     Counts counts;
-    parse(document, FailingNew::fail_from, 0);
-    const Outcome whole = parse(document, FailingNew::fail_from, 0, &counts);
+    parse(feed, FailingNew::fail_from, 0);
+    const Outcome whole = parse(feed, FailingNew::fail_from, 0, &counts);
     ASSERT_TRUE(whole.fed) << whole.error;
     ASSERT_EQ(whole.error, "");
     ASSERT_FALSE(whole.failed);
@@ -263,12 +271,12 @@ TEST(MarkupAllocFailure, ParsesAreWholeOrFailWithOutOfMemory)
     for (const Refusal &refusal : refusals) {
         SCOPED_TRACE(refusal.name);
         int refused_parses = 0;
-        for (long n = 1; n <= counts.whole && !HasFatalFailure(); ++n) {
-            Outcome outcome = parse(document, refusal.refuse, n);
+        for (long n = 1; n <= counts.whole && !::testing::Test::HasFatalFailure(); ++n) {
+            Outcome outcome = parse(feed, refusal.refuse, n);
             // A path taken for the first time may make what the process keeps from first use (the
             // log's stream for the first warning): what the parser leaves is left again.
             if (!outcome.left_nothing)
-                outcome = parse(document, refusal.refuse, n);
+                outcome = parse(feed, refusal.refuse, n);
             EXPECT_TRUE(outcome.failed) << "allocation " << n << " was never asked for";
             EXPECT_TRUE(outcome.left_nothing) << "the parser left something behind with allocation " << n << " refused";
             const bool is_whole = outcome.fed && outcome.error.empty() && outcome.result == whole.result;
@@ -282,9 +290,33 @@ TEST(MarkupAllocFailure, ParsesAreWholeOrFailWithOutOfMemory)
             refused_parses += is_refused;
         }
         EXPECT_GT(refused_parses, 0);
-        std::printf("%s: %ld allocations (%ld feeding), %d parses refused\n", refusal.name, counts.whole,
-                    counts.feeding, refused_parses);
+        std::printf("%s, %s: %ld allocations (%ld feeding), %d parses refused\n", name, refusal.name,
+                    counts.whole, counts.feeding, refused_parses);
     }
+}
+
+TEST(MarkupAllocFailure, ParsesAreWholeOrFailWithOutOfMemory)
+{
+    const std::string document = markup_document();
+    OBStringRef string = cf(document.c_str());
+    const std::string path = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/markup-alloc-failure.tnml";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << document;
+    }
+    const std::string address = "file://" + path;
+    OBURLRef url = OBURLCreateWithBytes(nullptr, reinterpret_cast<const uint8_t *>(address.data()),
+                                        OBIndex(address.size()), kOBStringEncodingUTF8, nullptr);
+    ASSERT_NE(string, nullptr);
+    ASSERT_NE(url, nullptr);
+    drive("bytes", [&](TNXTNMLParserRef parser) {
+        return TNXTNMLParserParseBytes(parser, document.data(), uint32_t(document.size()));
+    });
+    drive("string", [&](TNXTNMLParserRef parser) { return TNXTNMLParserParseString(parser, string); });
+    drive("file", [&](TNXTNMLParserRef parser) { return TNXTNMLParserParseContentsOfURL(parser, url); });
+    OBRelease(url);
+    OBRelease(string);
+    std::remove(path.c_str());
 }
 
 } // namespace
