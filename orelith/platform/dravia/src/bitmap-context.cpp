@@ -3,6 +3,7 @@
 // ARGB buffer: read in before each drawing call and written back after it, pixel by pixel and only
 // where the drawing changed something, so untouched pixels keep their exact bytes.
 #include "color.h"
+#include "dr-guard.h"
 #include "color-space.h"
 #include "color-transform.h"
 #include "dr-object.h"
@@ -149,8 +150,10 @@ bool bind(ContextBody *c, void *data, size_t width, size_t height, size_t bpc, s
         // Sizes in 64 bits: both factors are bounded above, so the product cannot wrap.
         const uint64_t size = uint64_t(bytes_per_row) * height;
         data = std::calloc(1, size_t(size));
-        if (data == nullptr)
+        if (data == nullptr) {
+            dr::note_refusal();
             return false;
+        }
         c->owns_data = true;
     }
     c->data = static_cast<uint8_t *>(data);
@@ -174,6 +177,7 @@ bool bind(ContextBody *c, void *data, size_t width, size_t height, size_t bpc, s
         try {
             c->shadow.assign(width * height, 0);
         } catch (const std::bad_alloc &) {
+            dr::note_refusal();
             unbind(c);
             return false;
         }
@@ -203,6 +207,7 @@ bool begin(ContextBody *c)
         try {
             c->before = c->shadow;
         } catch (const std::bad_alloc &) {
+            dr::note_refusal();
             return false;
         }
     }
@@ -400,6 +405,7 @@ DR_EXPORT DRContextRef DRBitmapContextCreate(void *data, size_t width, size_t he
     try {
         c->states.push_back(default_state());
     } catch (const std::bad_alloc &) {
+        dr::note_refusal();
         release(context);
         return nullptr;
     }
@@ -488,6 +494,7 @@ DR_EXPORT void DRContextSaveGState(DRContextRef context)
     try {
         c->states.push_back(copy);
     } catch (const std::bad_alloc &) {
+        dr::note_refusal();
         return; // nothing saved: the matching restore finds nothing to restore
     }
     DRColorRetain(copy.fill);

@@ -1,6 +1,7 @@
 // Colour transforms and their code fragments. A conversion is: the source's decoding curve per channel,
 // a matrix when gray meets RGB (replication or luminance), and the destination's encoding curve.
 #include "color-transform.h"
+#include "dr-guard.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -86,13 +87,16 @@ DRColorCodeFragment *parametric_fragment(DRColorSpaceRef source, DRColorSpaceRef
             steps.push_back(matrix_step(s->components, d->components));
         append_curves(steps, encoding_curve(d->profile), d->components);
     } catch (const std::bad_alloc &) {
+        dr::note_refusal();
         return nullptr;
     }
 
     const size_t size = sizeof(DRColorCodeFragment) + steps.size() * sizeof(DRColorCodeStep);
     auto *fragment = static_cast<DRColorCodeFragment *>(std::calloc(1, size));
-    if (fragment == nullptr)
+    if (fragment == nullptr) {
+        dr::note_refusal();
         return nullptr;
+    }
     auto *stored = reinterpret_cast<DRColorCodeStep *>(fragment + 1);
     std::memcpy(stored, steps.data(), steps.size() * sizeof(DRColorCodeStep));
     fragment->step_count = uint32_t(steps.size());
@@ -121,8 +125,10 @@ DRColorCodeFragment *lookup_fragment(DRColorSpaceRef source, DRColorSpaceRef des
         return nullptr;
     const size_t size = sizeof(DRColorCodeFragment) + pixels * 4;
     auto *fragment = static_cast<DRColorCodeFragment *>(std::calloc(1, size));
-    if (fragment == nullptr)
+    if (fragment == nullptr) {
+        dr::note_refusal();
         return nullptr;
+    }
     auto *out = reinterpret_cast<uint8_t *>(fragment + 1);
     const size_t in_components = space_body(source)->components;
     const size_t out_components = space_body(destination)->components;

@@ -5,9 +5,19 @@
 // when it throws: allocate before changing anything, and make new objects last.
 #pragma once
 
+#include <Obrion/OBBase.h>
+
+#include <new>
 #include <utility>
 
 namespace dr {
+
+// Counts a request for memory refused on the calling thread, with the base-object library's own
+// (_OBRuntimeGetRefusals): a caller then tells a result left null or unchanged for want of memory.
+inline void note_refusal() noexcept
+{
+    _OBRuntimeNoteRefusal();
+}
 
 // The work's result, or `failure` when the work throws.
 template <class Work>
@@ -15,6 +25,9 @@ auto guard(decltype(std::declval<Work &>()()) failure, Work &&work) noexcept -> 
 {
     try {
         return work();
+    } catch (const std::bad_alloc &) {
+        note_refusal();
+        return failure;
     } catch (...) {
         return failure;
     }
@@ -25,6 +38,8 @@ template <class Work> void guard(Work &&work) noexcept
 {
     try {
         work();
+    } catch (const std::bad_alloc &) {
+        note_refusal();
     } catch (...) {
     }
 }

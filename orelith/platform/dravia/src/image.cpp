@@ -1,6 +1,7 @@
 // Images: a data provider read through a pixel layout. The will-deallocate notification goes out before
 // the image lets go of its provider, so observers can still drop what they built from its pixels.
 #include "image.h"
+#include "dr-guard.h"
 
 #include "color-space.h"
 #include "color-transform.h"
@@ -62,6 +63,7 @@ bool image_to_argb(DRImageRef image, DRColorSpaceRef target, std::vector<uint32_
     try {
         pixels.resize(i->width * i->height);
     } catch (const std::bad_alloc &) {
+        dr::note_refusal();
         DRDataProviderUngetBytePointer(i->provider, data);
         return false;
     }
@@ -147,6 +149,7 @@ DR_EXPORT DRImageRef DRImageCreate(size_t width, size_t height, size_t bpc, size
         if (decode != nullptr)
             i->decode.assign(decode, decode + 2 * (space == nullptr ? 1 : components)); // a pair per colour component
     } catch (const std::bad_alloc &) {
+        dr::note_refusal();
         release(image);
         return nullptr;
     }

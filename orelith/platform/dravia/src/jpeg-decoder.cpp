@@ -1,6 +1,7 @@
 // JPEG decoding with libjpeg. Errors leave through longjmp; a premature end of data, which libjpeg only
 // warns about (it pads the picture with gray), is treated as a failure too, as are corrupt-data warnings.
 #include "decoded-image.h"
+#include "dr-guard.h"
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -80,6 +81,7 @@ void decode_jpeg(const uint8_t *data, size_t size, DecodedImage &out)
     pixels = static_cast<uint8_t *>(std::malloc(width * height * 4));
     row = static_cast<uint8_t *>(std::malloc(width * 4));
     if (pixels == nullptr || row == nullptr) {
+        dr::note_refusal();
         jpeg_destroy_decompress(&info);
         std::free(pixels);
         std::free(row);

@@ -1,6 +1,7 @@
 // Notification centres of images and patterns. Observers are called on the posting thread, without the
 // centre's lock held, so that a callback may add observers or release other objects.
 #include "notification-center.h"
+#include "dr-guard.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -60,6 +61,7 @@ DR_EXPORT void DRNotificationCenterAddCallback(DRNotificationCenterRef center, v
         center->observers.push_back(entry);
         ++center->next_id;
     } catch (const std::bad_alloc &) {
+        dr::note_refusal();
         // Not registered; nothing else changes.
     }
 }

@@ -77,6 +77,7 @@ bool push(PathBody *p, const PathElement &element)
         p->elements.push_back(element);
         return true;
     } catch (const std::bad_alloc &) {
+        dr::note_refusal();
         return false;
     }
 }
@@ -219,6 +220,7 @@ DR_EXPORT DRMutablePathRef DRPathCreateMutableCopy(DRPathRef path)
     try {
         *path_body(copy) = *path_body(path);
     } catch (const std::bad_alloc &) {
+        dr::note_refusal();
         release(copy);
         return nullptr;
     }
@@ -290,6 +292,7 @@ DR_EXPORT void DRPathAddPath(DRMutablePathRef path, const DRAffineTransform *m, 
         const PathElements &source = path_body(other)->elements; // other may be path itself
         elements.assign(source.begin(), source.end());
     } catch (const std::bad_alloc &) {
+        dr::note_refusal();
         return;
     }
     // One more for the move that starts a path whose first element is not one.

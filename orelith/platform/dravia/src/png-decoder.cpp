@@ -1,6 +1,7 @@
 // PNG decoding with libpng's simplified interface, which reports every failure (truncated or corrupt
 // data) as an error message instead of aborting.
 #include "decoded-image.h"
+#include "dr-guard.h"
 
 #include <png.h>
 
@@ -41,6 +42,7 @@ void decode_png(const uint8_t *data, size_t size, DecodedImage &out)
     out.height = image.height;
     out.pixels = static_cast<uint8_t *>(std::malloc(size_t(PNG_IMAGE_SIZE(image))));
     if (out.pixels == nullptr) {
+        dr::note_refusal();
         png_image_free(&image);
         out.fail(kDRImageStatusInvalidData, "PNG: not enough memory for the picture");
         return;

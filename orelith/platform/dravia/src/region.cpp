@@ -134,6 +134,7 @@ DRSRegionRef adopt_region(pixman_region32_t &region)
     try {
         build_words(result->region, result->words);
     } catch (const std::bad_alloc &) {
+        dr::note_refusal();
         pixman_region32_fini(&result->region);
         delete result;
         return nullptr;
@@ -348,6 +349,7 @@ DR_EXPORT DRSRegionRef DRSTransformRegion(DRSRegionRef region, DRAffineTransform
     try {
         mapped.reserve(size_t(count));
     } catch (const std::bad_alloc &) {
+        dr::note_refusal();
         return nullptr;
     }
     for (int i = 0; i < count; ++i) {

@@ -78,3 +78,8 @@ uint32_t _OBRuntimeGetRefusals(void)
 {
     return OB::tRefusals;
 }
+
+void _OBRuntimeNoteRefusal(void)
+{
+    OB::note_refusal();
+}

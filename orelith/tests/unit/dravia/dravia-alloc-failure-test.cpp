@@ -56,8 +56,11 @@ void expect_null_or_whole(const std::function<const void *()> &make,
     Released expected(make());
     ASSERT_NE(expected.object, nullptr);
     for_each_failure([&](long n, bool &failed) {
+        const uint32_t refusals = _OBRuntimeGetRefusals();
         Released made(during(n, failed, make));
         EXPECT_TRUE(made.object == nullptr || same(made.object, expected.object)) << "allocation " << n;
+        if (made.object == nullptr)
+            EXPECT_GT(_OBRuntimeGetRefusals(), refusals) << "null with no refusal counted, allocation " << n;
     });
 }
 
@@ -232,9 +235,13 @@ TEST(DraviaAllocFailure, LongPathsGetWholeElementsOrNone)
             change(after);
             for_each_failure([&](long n, bool &failed) {
                 DRMutablePathRef path = fresh(lines);
+                const uint32_t refusals = _OBRuntimeGetRefusals();
                 during(n, failed, [&] { change(path); });
                 EXPECT_TRUE(elements_of(path) == elements_of(before) || elements_of(path) == elements_of(after))
                     << "allocation " << n;
+                // A caller that builds from many changes learns of one left undone.
+                if (elements_of(path) != elements_of(after))
+                    EXPECT_GT(_OBRuntimeGetRefusals(), refusals) << "unchanged with no refusal counted, allocation " << n;
                 DRPathRelease(path);
             });
             DRPathRelease(after);

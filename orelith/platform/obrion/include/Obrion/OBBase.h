@@ -121,6 +121,8 @@ OB_EXPORT OBTypeRef _OBRuntimeCreateInstance(OBAllocatorRef allocator, OBTypeID 
  * result may otherwise mean a value without a form of its own: a caller building from many parts
  * compares the count before and after. */
 OB_EXPORT uint32_t _OBRuntimeGetRefusals(void);
+/* Adds one to that count: for the libraries built on this one, whose own refusals it then includes. */
+OB_EXPORT void _OBRuntimeNoteRefusal(void);
 
 OB_EXTERN_C_END
 
