@@ -6,6 +6,7 @@
 #include "markup-test-support.h"
 #include "render/model/object.h"
 
+#include <Dravia/DRPath.h>
 #include <Obrion/OBArray.h>
 #include <Obrion/OBDictionary.h>
 #include <Obrion/OBNumber.h>
@@ -120,6 +121,12 @@ std::string described(OBTypeRef value)
         OBRelease(radius);
         return text;
     }
+    if (type == DRPathGetTypeID()) {
+        int elements = 0;
+        DRPathApply(as<DRPathRef>(value), &elements,
+                    [](void *count, const DRPathElement *) { ++*static_cast<int *>(count); });
+        return "path(" + std::to_string(elements) + ")";
+    }
     if (type == TNXVectorGetTypeID())
         return "vector(" + std::to_string(TNXVectorGetCount(as<TNXVectorRef>(value))) + ")";
     return "object(" + std::to_string(type) + ")";
@@ -158,7 +165,7 @@ std::string markup_document()
             "<TNKeyframeAnimation keyPath=\"position.x\" calculationMode=\"linear\"><values>";
     for (int i = 0; i < 20; ++i)
         text += "<real>" + std::to_string(i) + "</real>";
-    text += "</values><path>0 0 m 10 0 l 10 10 5 5 0 10 c h</path></TNKeyframeAnimation>"
+    text += "</values><path>0 0 m 10 0 l 10 10 5 5 0 10 c h 20 20 m 30 20 l 30 30 l h 40 40 5 5 re 1 2 m 3 4 l 5 6 l 7 8 l 9 9 l 1 1 l 2 2 l h</path></TNKeyframeAnimation>"
             "<TNAnimationGroup duration=\"3\"><animations><TNTransition type=\"fade\"/>"
             "<TNBasicAnimation keyPath=\"bounds\"><toValue><DRRect>0 0 10 10</DRRect></toValue></TNBasicAnimation>"
             "</animations></TNAnimationGroup>"
