@@ -51,6 +51,14 @@ template <class Ref> Ref as(OBTypeRef object)
 
 std::string described(OBTypeRef value);
 
+std::string joined(const char *open, const std::vector<std::string> &items, const char *close)
+{
+    std::string text = open;
+    for (const std::string &item : items)
+        text += item + " ";
+    return text + close;
+}
+
 std::string described_rect(DRRect r)
 {
     return std::to_string(r.origin.x) + "," + std::to_string(r.origin.y) + "," + std::to_string(r.size.width) + "," +
@@ -94,21 +102,19 @@ std::string described(OBTypeRef value)
     if (type == OBBooleanGetTypeID())
         return OBBooleanGetValue(as<OBBooleanRef>(value)) ? "true" : "false";
     if (type == OBArrayGetTypeID()) {
-        std::string text = "[";
+        std::vector<std::string> items;
         for (OBIndex i = 0; i < OBArrayGetCount(as<OBArrayRef>(value)); ++i)
-            text += described(OBArrayGetValueAtIndex(as<OBArrayRef>(value), i)) + " ";
-        return text + "]";
+            items.push_back(described(OBArrayGetValueAtIndex(as<OBArrayRef>(value), i)));
+        return joined("[", items, "]");
     }
     if (type == OBDictionaryGetTypeID()) {
+        // Entries in the order of their text: a dictionary's own order is its hash's.
         std::vector<std::string> entries;
         OBDictionaryApplyFunction(as<OBDictionaryRef>(value), [](const void *key, const void *item, void *list) {
             static_cast<std::vector<std::string> *>(list)->push_back(described(key) + ": " + described(item));
         }, &entries);
         std::sort(entries.begin(), entries.end());
-        std::string text = "{";
-        for (const std::string &entry : entries)
-            text += entry + " ";
-        return text + "}";
+        return joined("{", entries, "}");
     }
     if (type == TNXLayerGetTypeID())
         return described_layer(as<TNXLayerRef>(value));
