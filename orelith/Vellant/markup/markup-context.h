@@ -166,8 +166,8 @@ public:
     // memory ran out while it was read (some part would be missing).
     OBTypeRef finish();
     // Memory ran out: the document stops here (or, before one begins, its first piece is lost) and
-    // will give no result. Its error is "Out of memory", made with the context, in place of any
-    // error the lack of memory led to meanwhile.
+    // will give no result. Its error is "Out of memory", made with the context; it takes the place
+    // of an error recorded before, which the lack of memory may have caused.
     void memory_refused();
     OBTypeRef object_for_id(OBStringRef id) const;
 

@@ -15,9 +15,10 @@
    the document: everything after them is still built. Warnings go to the standard error stream as
    "TNML warning:<line>: <message>" and are never kept. External entities are never read.
    Memory that runs out while a document is read ends that document: the feeding call returns false
-   with the error "Out of memory" (made with the parser, so that it can always be given, and in place
-   of any error the lack of memory led to), later pieces of it are not read, and GetResult gives null
-   with that error, since some part of the value would be missing.
+   with the error "Out of memory" (made with the parser, so that it can always be given; it takes the
+   place of an error the call recorded before, which the lack of memory may have caused), later
+   pieces of it are not read, and GetResult gives null with that error, since some part of the value
+   would be missing.
 
    Ownership: Create returns one reference; GetBaseURL, GetError, GetResult and GetObject return
    without adding one (the objects live as long as the parser, or until the next document replaces
