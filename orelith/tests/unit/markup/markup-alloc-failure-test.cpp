@@ -287,7 +287,8 @@ void drive(const char *name, const Feed &feed)
         for (long n = 1; n <= counts.whole && !::testing::Test::HasFatalFailure(); ++n) {
             Outcome outcome = parse(feed, refusal.refuse, n);
             // A path taken for the first time may make what the process keeps from first use (the
-            // log's stream for the first warning): what the parser leaves is left again.
+            // name string of an atom that a warning names for the first time): what the parser
+            // leaves is left again.
             if (!outcome.left_nothing)
                 outcome = parse(feed, refusal.refuse, n);
             EXPECT_TRUE(outcome.failed) << "allocation " << n << " was never asked for";
