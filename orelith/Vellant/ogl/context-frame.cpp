@@ -11,7 +11,7 @@
 #include "render/images/subimage-cache.h"
 #include "render/update/update.h"
 #include "x-assert.h"
-#include "x-log.h"
+#include "x-log-repeat.h"
 
 #include <Orelith/TNDebug.h>
 
@@ -108,7 +108,7 @@ void Context::render(Render::Update *u)
 
     collect(u);
     if (const int error = get_parameter(kParameterError))
-        x_warn("Tarnel: rendering error %x\n", unsigned(error));
+        x_warn_repeat(&_error_lines, "Tarnel: rendering error %x\n", unsigned(error));
     X_ASSERT(_update == u, kContextUnit, 1229);
     _update = nullptr;
 

@@ -24,6 +24,7 @@
 #include "x-alloc.h"
 #include "x-arena.h"
 #include "x-hash.h"
+#include "x-log-repeat.h"
 #include "x-thread.h"
 
 #include <Dravia/DRColor.h>
@@ -248,6 +249,8 @@ public:
     uint32_t _uploaded_bytes = 0;
     uint32_t _collected_seed = 0;
     const TNTransform3D *_pending_transform = nullptr;
+    // A frame's error line, which a device refusing every frame would repeat at each.
+    x_log_repeat _error_lines = {};
 
     // Queue operations (the observers and collect).
     static void push_queue(ImageQueueNode **queue, Image *record);

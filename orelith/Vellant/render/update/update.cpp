@@ -5,7 +5,7 @@
 #include "render/model/debug-flags.h"
 #include "render/model/object.h"
 #include "x-alloc.h"
-#include "x-log.h"
+#include "x-log-repeat.h"
 #include "x-thread.h"
 
 #include <Orelith/TNDebug.h>
@@ -80,9 +80,11 @@ bool Update::link_root_node(LayerNode *node)
         if (!listed_elsewhere)
             LayerNode::link_after(&_root_nodes, LayerNode::ref(node));
     }
+    // Threads drawing one context without taking turns would say so at every frame.
+    static x_log_repeat listed_lines;
     if (listed_elsewhere)
-        x_warn("TNRenderUpdateAddContext: the context's root node is already listed by an update; "
-               "not drawn by this one\n");
+        x_warn_repeat(&listed_lines, "TNRenderUpdateAddContext: the context's root node is already listed by an "
+                                     "update; not drawn by this one\n");
     return !listed_elsewhere;
 }
 
