@@ -266,6 +266,15 @@ protected:
         });
     }
 
+    // What a refused call says: a scene holds the device on the worker, which turns the main thread
+    // away before EGL is asked; the host's own binding there makes EGL refuse.
+    const char *refusal() const
+    {
+        return GetParam() == kSceneOnWorker ? "orelith-d3d9: the device is in use on another thread"
+                                            : "orelith-d3d9: the device's OpenGL context cannot be made current on "
+                                              "this thread: it is current on another thread";
+    }
+
     EGLDisplay _display = EGL_NO_DISPLAY;
     EGLContext _context = EGL_NO_CONTEXT;
 };
@@ -291,10 +300,7 @@ TEST_P(GLDeviceHeldElsewhere, CallsFailSayWhyAndDrawNothing)
         EXPECT_EQ(_device->EndScene(), D3DERR_INVALIDCALL) << "a scene begun on the worker ends there";
     });
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("orelith-d3d9: the device's OpenGL context cannot be made current on this thread: it is "
-                        "current on another thread"),
-              std::string::npos)
-        << said;
+    EXPECT_NE(said.find(refusal()), std::string::npos) << said;
     EXPECT_NE(said.find("Tarnel: rendering error 80004005"), std::string::npos) << said;
     let_go();
     for (Turn turn : {kMainThread, kWorker})

@@ -13,17 +13,21 @@
 // leaves the thread's current context alone. A use of another device opened on the same thread in
 // the meantime switches contexts; each device makes its own current again at its next call.
 //
-// A use that cannot make the context current fails and changes nothing on the thread: EGL refuses
-// when the context is current on another thread (a use is open there, or the host made it current
-// there itself) or was lost. The first refusal after a success writes one line to the standard
-// error stream, saying what EGL answered.
+// Only the thread holding the device (device-owner.h) opens uses: every other thread is turned away
+// before it gets here, since asking EGL to make current a context that another thread is drawing
+// with is not safe with Mesa. A use that cannot make the context current still fails and changes
+// nothing on the thread: EGL refuses when the host made the context current on another thread
+// itself, or the context was lost. The first refusal after a success writes one line to the
+// standard error stream, saying what EGL answered.
 //
 // Cost: inside an open use, one comparison with a thread-local word. Opening the first use on a
 // thread asks EGL what is current and makes the context current; ending it makes the host's context
 // current again or releases the thread's (with libglvnd each EGL call makes a system call).
 //
 // Threads: each thread keeps its own record of the uses open on it; a handover's count of open uses
-// is touched only by the thread its context is current on.
+// is touched only by the thread holding the device, which its context is current on.
+
+#include "scoped-use.h"
 
 #include <EGL/egl.h>
 
@@ -58,22 +62,7 @@ public:
     }
 
     // A use for the span of a scope: `Use use(handover); if (!use) ...`.
-    class Use {
-    public:
-        explicit Use(EglContextHandover &handover) : _handover(handover), _entered(handover.enter()) {}
-        ~Use()
-        {
-            if (_entered)
-                _handover.leave();
-        }
-        explicit operator bool() const { return _entered; }
-        Use(const Use &) = delete;
-        Use &operator=(const Use &) = delete;
-
-    private:
-        EglContextHandover &_handover;
-        const bool _entered;
-    };
+    using Use = ScopedUse<EglContextHandover>;
 
 private:
     // What was current on a thread before its first open use.

@@ -3,6 +3,8 @@
 #include "d3d9/gl-device.h"
 #include "d3d9/ref-counted.h"
 
+#include "device-owner.h"
+#include "drawing-call.h"
 #include "egl-context-handover.h"
 #include "egl-display.h"
 #include "gl-draw-batch.h"
@@ -37,8 +39,9 @@ constexpr uint32_t kStride48Attributes = 5;
 // The streams every draw's vertices and indices go through: a frame of the renderer's fills a
 // small part of them, so they are renewed rarely.
 constexpr GLsizeiptr kVertexStreamBytes = 4 << 20, kIndexStreamBytes = 1 << 20;
-// What a call that needs the device's context answers when the context cannot be made current on
-// the calling thread (the handover has said why on the standard error stream).
+// What a call answers when another thread holds the device, or when the device's context cannot be
+// made current on the calling thread (the owner or the handover has said why on the standard error
+// stream).
 constexpr HRESULT kContextRefused = E_FAIL;
 
 
@@ -84,23 +87,58 @@ void ycbcr_to_bgra(int y, int cb, int cr, uint8_t *out)
     out[3] = 255;
 }
 
+// Drops a reference that is not the last one and gives the count left; 0, dropping nothing, when
+// the reference is the last one.
+inline unsigned long drop_reference_not_last(std::atomic<unsigned long> &references)
+{
+    unsigned long left = references.load(std::memory_order_relaxed);
+    while (left > 1)
+        if (references.compare_exchange_weak(left, left - 1, std::memory_order_release, std::memory_order_relaxed))
+            return left - 1;
+    return 0;
+}
+
+// An object of the device's (texture, surface, shader), whose deletion touches the device's state:
+// the last reference is dropped holding the device. A reference that is not the last one is dropped
+// on any thread. A last Release that another thread's hold turns away keeps the reference (the
+// object lives on, and the owner's line says why) and answers 1.
+template <class Interface>
+class DeviceObject : public Interface {
+public:
+    explicit DeviceObject(DeviceOwner &owner) : _owner(owner) {}
+    unsigned long AddRef() override { return _references.fetch_add(1, std::memory_order_relaxed) + 1; }
+    unsigned long Release() override
+    {
+        if (const unsigned long left = drop_reference_not_last(_references))
+            return left;
+        DeviceOwner::Hold hold(_owner);     // outlives this object: the device's
+        if (!hold)
+            return 1;
+        const unsigned long left = _references.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+private:
+    DeviceOwner &_owner;
+    std::atomic<unsigned long> _references{1};
+};
+
 class Texture;
 
-class Surface final : public RefCounted<IDirect3DSurface9> {
+class Surface final : public DeviceObject<IDirect3DSurface9> {
 public:
-    Surface(Texture *texture, UINT level, GLuint framebuffer, uint32_t width, uint32_t height)
-        : texture(texture), level(level), framebuffer(framebuffer), width(width), height(height)
-    {
-    }
+    Surface(Texture *texture, UINT level, GLuint framebuffer, uint32_t width, uint32_t height);
     ~Surface() override;
 
-    Texture *texture;       // holds a reference; null for the back buffer
+    Texture *texture;       // holds a reference
     UINT level;
     GLuint framebuffer;     // made on first use as a target (owned)
     uint32_t width, height;
 };
 
-class Texture final : public RefCounted<IDirect3DTexture9> {
+class Texture final : public DeviceObject<IDirect3DTexture9> {
 public:
     // How the texels are stored: as the format says, or B, G, R, A (the back buffer, managed
     // textures of formats uploaded as BGRA bytes).
@@ -129,12 +167,9 @@ private:
 
 // A compiled stage; its destruction drops the linked programs that use it.
 template <class Interface>
-class StageShader final : public RefCounted<Interface> {
+class StageShader final : public DeviceObject<Interface> {
 public:
-    StageShader(Device *device, TranslatedShader source, GLuint name)
-        : device(device), source(std::move(source)), name(name)
-    {
-    }
+    StageShader(Device *device, TranslatedShader source, GLuint name);
     ~StageShader() override;
     Device *device;
     TranslatedShader source;
@@ -254,19 +289,33 @@ GLenum blend_factor(DWORD blend)
     }
 }
 
-class Device final : public RefCounted<IDirect3DDevice9>, private GLStateCache::Listener {
+// Each call of the device, and of its objects, first takes the device's owner (a Hold), so that
+// only the thread holding the device ever reaches its state, EGL or the driver; a call that draws
+// or reads then makes the context current there (a Use).
+class Device final : public IDirect3DDevice9, private GLStateCache::Listener {
 public:
     Device() { _gl.set_listener(this); }
     ~Device() override;
     bool start(EGLDisplay display, uint32_t width, uint32_t height, std::string *error);
+    // Which thread may use the device and its objects now: `DeviceOwner::Hold hold(device->owner());
+    // if (!hold) <fail>`, before anything else.
+    DeviceOwner &owner() { return _owner; }
     // The device's context, current on the calling thread for the span of each use (a call, a
-    // scene): `EglContextHandover::Use use(device->context()); if (!use) <fail>`.
+    // scene) that the thread holding the device opens: `DrawingCall call(device->owner(),
+    // device->context()); if (!call) <fail>`.
     EglContextHandover &context() { return _handover; }
     bool read_pixels(void *pixels, size_t row_bytes);
+    // False when another thread holds the device.
+    bool calls(GLDeviceCalls *calls);
 
+    unsigned long AddRef() override { return _references.fetch_add(1, std::memory_order_relaxed) + 1; }
+    unsigned long Release() override;
     HRESULT GetDeviceCaps(D3DCAPS9 *caps) override;
     HRESULT GetViewport(D3DVIEWPORT9 *viewport) override
     {
+        DeviceOwner::Hold hold(_owner);
+        if (!hold)
+            return kContextRefused;
         *viewport = _viewport;
         return D3D_OK;
     }
@@ -276,10 +325,17 @@ public:
     HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9 *elements,
                                     IDirect3DVertexDeclaration9 **declaration) override;
     HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9 *declaration) override;
-    HRESULT SetFVF(DWORD) override { return D3D_OK; }
+    HRESULT SetFVF(DWORD) override
+    {
+        DeviceOwner::Hold hold(_owner);
+        return hold ? D3D_OK : kContextRefused;
+    }
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
     HRESULT SetScissorRect(const RECT *rect) override
     {
+        DeviceOwner::Hold hold(_owner);
+        if (!hold)
+            return kContextRefused;
         _scissor = *rect;
         return D3D_OK;
     }
@@ -291,11 +347,13 @@ public:
     HRESULT SetPixelShader(IDirect3DPixelShader9 *shader) override;
     HRESULT SetVertexShaderConstantF(UINT start, const float *data, UINT count) override
     {
-        return set_registers(_vertex_registers, kVertexRegisters, start, data, count);
+        DeviceOwner::Hold hold(_owner);
+        return hold ? set_registers(_vertex_registers, kVertexRegisters, start, data, count) : kContextRefused;
     }
     HRESULT SetPixelShaderConstantF(UINT start, const float *data, UINT count) override
     {
-        return set_registers(_pixel_registers, kPixelRegisters, start, data, count);
+        DeviceOwner::Hold hold(_owner);
+        return hold ? set_registers(_pixel_registers, kPixelRegisters, start, data, count) : kContextRefused;
     }
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           IDirect3DTexture9 **texture, void *shared) override;
@@ -306,33 +364,32 @@ public:
     HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT min_index, UINT vertex_count, UINT primitive_count,
                                    const void *indices, uint32_t index_format, const void *vertices,
                                    UINT stride) override;
-    // A scene is a use of the context that lasts until EndScene on the same thread. A scene open
-    // on another thread holds the context there, so a thread that cannot have it is told that.
+    // A scene holds the device and its context on the thread that begins it until EndScene there:
+    // a scene open on another thread turns this thread away.
     HRESULT BeginScene() override
     {
-        if (_scene_thread == &t_thread)
-            return D3DERR_INVALIDCALL;
-        if (_scene_thread != nullptr) {
-            EglContextHandover::Use use(_handover);
-            return use ? D3DERR_INVALIDCALL : kContextRefused;
-        }
-        if (!_handover.enter())
+        if (!_owner.enter())
             return kContextRefused;
-        _scene_thread = &t_thread;
+        if (_scene_open || !_handover.enter()) {
+            _owner.leave();
+            return _scene_open ? D3DERR_INVALIDCALL : kContextRefused;
+        }
+        _scene_open = true;
         return D3D_OK;
     }
     HRESULT EndScene() override
     {
-        if (_scene_thread != &t_thread)
+        if (!_owner.held_here() || !_scene_open)
             return D3DERR_INVALIDCALL;
-        _scene_thread = nullptr;
+        _scene_open = false;
         _handover.leave();
+        _owner.leave();
         return D3D_OK;
     }
     HRESULT Present(const RECT *, const RECT *, void *, void *) override
     {
-        EglContextHandover::Use use(_handover);
-        if (!use)
+        DrawingCall call(_owner, _handover);
+        if (!call)
             return kContextRefused;
         flush_draws();
         glFinish();
@@ -343,7 +400,6 @@ public:
     // Sends the gathered draws to GL (the device's context current); every GL call that could
     // change what they draw, or read what they drew, comes after this.
     void flush_draws();
-    GLDeviceCalls calls() const { return {_calls + _gl.calls(), _draws}; }
 
     // Drops the programs linked with a shader about to be deleted.
     void forget_shader(GLuint name);
@@ -376,14 +432,13 @@ private:
     HRESULT draw(UINT primitive_count, const void *indices, const void *vertices, UINT first, UINT count,
                  UINT stride);
 
-    // Its address tells threads apart.
-    static thread_local char t_thread;
-
     EGLDisplay _display = EGL_NO_DISPLAY;
     EGLContext _context = EGL_NO_CONTEXT;
     EGLSurface _surface = EGL_NO_SURFACE;
     EglContextHandover _handover;
-    const char *_scene_thread = nullptr;    // the thread between BeginScene and EndScene, or null
+    DeviceOwner _owner;
+    std::atomic<unsigned long> _references{1};
+    bool _scene_open = false;   // between BeginScene and EndScene, on the thread holding the device
     GLuint _vertex_array = 0, _samplers[kSamplers] = {};
     GLStreamBuffer _vertex_stream{GL_ARRAY_BUFFER}, _index_stream{GL_ELEMENT_ARRAY_BUFFER};
     GLDrawBatch _batch;
@@ -412,14 +467,19 @@ private:
     GLuint _fixed_vertex = 0, _fixed_pixel = 0;
 };
 
-thread_local char Device::t_thread;
+template <class Interface>
+StageShader<Interface>::StageShader(Device *device, TranslatedShader source, GLuint name)
+    : DeviceObject<Interface>(device->owner()), device(device), source(std::move(source)), name(name)
+{
+}
 
-// Where the device's context cannot be made current, GL objects are left to go with the context.
+// Deleted holding the device (DeviceObject); where its context cannot be made current, GL objects
+// are left to go with the context.
 template <class Interface>
 StageShader<Interface>::~StageShader()
 {
-    EglContextHandover::Use use(device->context());
-    if (!use)
+    DrawingCall call(device->owner(), device->context());
+    if (!call)
         return;
     device->forget_shader(name);
     glDeleteShader(name);
@@ -439,12 +499,18 @@ void Device::forget_shader(GLuint name)
     }
 }
 
+Surface::Surface(Texture *texture, UINT level, GLuint framebuffer, uint32_t width, uint32_t height)
+    : DeviceObject(texture->device->owner()), texture(texture), level(level), framebuffer(framebuffer), width(width),
+      height(height)
+{
+}
+
 Surface::~Surface()
 {
     if (framebuffer && texture) {
         Device *device = texture->device;
-        EglContextHandover::Use use(device->context());
-        if (use) {
+        DrawingCall call(device->owner(), device->context());
+        if (call) {
             device->flush_draws();
             device->gl_state().forget_framebuffer(framebuffer);
             glDeleteFramebuffers(1, &framebuffer);
@@ -462,8 +528,8 @@ Surface::~Surface()
 // 8-bit path's truncation at each pass.
 Texture::Texture(Device *device, const FormatInfo *format, uint32_t width, uint32_t height, uint32_t levels,
                  bool render_target, Storage storage)
-    : device(device), _format(format), _width(width), _height(height), _levels(levels),
-      _render_target(render_target)
+    : DeviceObject(device->owner()), device(device), _format(format), _width(width), _height(height),
+      _levels(levels), _render_target(render_target)
 {
     glGenTextures(1, &name);
     device->gl_state().bind_texture_for_upload(name);
@@ -479,8 +545,8 @@ Texture::Texture(Device *device, const FormatInfo *format, uint32_t width, uint3
 
 Texture::~Texture()
 {
-    EglContextHandover::Use use(device->context());
-    if (!use)
+    DrawingCall call(device->owner(), device->context());
+    if (!call)
         return;
     device->flush_draws();
     device->gl_state().forget_texture(name);
@@ -491,6 +557,9 @@ HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface9 **surface)
 {
     if (level >= _levels || surface == nullptr)
         return D3DERR_INVALIDCALL;
+    DeviceOwner::Hold hold(device->owner());
+    if (!hold)
+        return kContextRefused;
     AddRef();
     *surface = new Surface(this, level, 0, level_width(level), level_height(level));
     return D3D_OK;
@@ -500,6 +569,9 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT *locked, const RECT *rect, 
 {
     if (_render_target || level >= _levels || locked == nullptr)
         return D3DERR_INVALIDCALL;
+    DeviceOwner::Hold hold(device->owner());
+    if (!hold)
+        return kContextRefused;
     const uint64_t pitch = uint64_t(level_width(level)) * _format->bytes_per_pixel;
     std::vector<uint8_t> &copy = _copies[level];
     if (copy.empty()) {
@@ -521,8 +593,8 @@ HRESULT Texture::UnlockRect(UINT level)
 {
     if (_render_target || level >= _levels)
         return D3DERR_INVALIDCALL;
-    EglContextHandover::Use use(device->context());
-    if (!use)
+    DrawingCall call(device->owner(), device->context());
+    if (!call)
         return kContextRefused;
     const uint32_t w = level_width(level), h = level_height(level);
     const std::vector<uint8_t> &copy = _copies[level];
@@ -552,15 +624,32 @@ HRESULT Texture::UnlockRect(UINT level)
     return D3D_OK;
 }
 
+// The last reference is dropped holding the device, and the device goes with its owner still held:
+// nothing may use a device after its last Release.
+unsigned long Device::Release()
+{
+    if (const unsigned long left = drop_reference_not_last(_references))
+        return left;
+    if (!_owner.enter())
+        return 1;   // the reference stays: another thread holds the device (the owner said so)
+    const unsigned long left = _references.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0) {
+        delete this;
+        return 0;
+    }
+    _owner.leave();
+    return left;
+}
+
 Device::~Device()
 {
     if (_context == EGL_NO_CONTEXT)
         return;     // the display is shared by every device of the process: never terminated
-    if (_scene_thread == &t_thread)
+    if (_scene_open)
         EndScene();     // released inside its scene
     {
         // Where the context cannot be made current here, its objects go with it.
-        EglContextHandover::Use use(_handover);
+        DrawingCall call(_owner, _handover);
         _batch.clear();     // nothing will read what the gathered draws would draw
         for (Texture *&t : _textures)
             if (t)
@@ -575,7 +664,7 @@ Device::~Device()
             _vertex_shader->Release();
         if (_pixel_shader)
             _pixel_shader->Release();
-        if (use) {
+        if (call) {
             for (auto &p : _programs)
                 glDeleteProgram(p.second.name);
             glDeleteShader(_fixed_vertex);
@@ -646,8 +735,8 @@ bool Device::start(EGLDisplay display, uint32_t width, uint32_t height, std::str
     }
     // Set up on the calling thread, which has what it had current before once this returns.
     _handover.set(_display, _surface, _context);
-    EglContextHandover::Use use(_handover);
-    if (!use)
+    DrawingCall call(_owner, _handover);
+    if (!call)
         return fail("EGL cannot start: the context cannot be made current");
 
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size);
@@ -700,8 +789,8 @@ bool Device::bind_target(Surface *surface)
 
 bool Device::read_pixels(void *pixels, size_t row_bytes)
 {
-    EglContextHandover::Use use(_handover);
-    if (!use)
+    DrawingCall call(_owner, _handover);
+    if (!call)
         return false;
     flush_draws();
     bind_target(_back_buffer);
@@ -714,6 +803,16 @@ bool Device::read_pixels(void *pixels, size_t row_bytes)
     return glGetError() == GL_NO_ERROR;
 }
 
+bool Device::calls(GLDeviceCalls *calls)
+{
+    DeviceOwner::Hold hold(_owner);
+    if (!hold)
+        return false;
+    *calls = {_calls + _gl.calls(), _draws};
+    return true;
+}
+
+// What is read here is fixed when the device is made: no thread needs to hold the device for it.
 HRESULT Device::GetDeviceCaps(D3DCAPS9 *caps)
 {
     *caps = {};
@@ -733,12 +832,18 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9 *viewport)
 {
     if (viewport->Width == 0 || viewport->Height == 0)
         return D3DERR_INVALIDCALL;
+    DeviceOwner::Hold hold(_owner);
+    if (!hold)
+        return kContextRefused;
     _viewport = *viewport;     // set in GL by the next draw
     return D3D_OK;
 }
 
 HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX *matrix)
 {
+    DeviceOwner::Hold hold(_owner);
+    if (!hold)
+        return kContextRefused;
     switch (state) {
     case D3DTS_WORLD: *matrix = _world; return D3D_OK;
     case D3DTS_VIEW: *matrix = _view; return D3D_OK;
@@ -749,6 +854,9 @@ HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX *matrix)
 
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX *matrix)
 {
+    DeviceOwner::Hold hold(_owner);
+    if (!hold)
+        return kContextRefused;
     switch (state) {
     case D3DTS_WORLD: _world = *matrix; return D3D_OK;
     case D3DTS_VIEW: _view = *matrix; return D3D_OK;
@@ -759,6 +867,9 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX *matri
 
 HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9 *elements, IDirect3DVertexDeclaration9 **out)
 {
+    DeviceOwner::Hold hold(_owner);
+    if (!hold)
+        return kContextRefused;
     auto *declaration = new Declaration(++_declarations_made);
     for (; elements->Stream != 0xFF; ++elements)
         declaration->elements.push_back(*elements);
@@ -778,12 +889,18 @@ void replace_reference(T *&slot, T *value)
 
 HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9 *declaration)
 {
+    DeviceOwner::Hold hold(_owner);
+    if (!hold)
+        return kContextRefused;
     replace_reference(_declaration, static_cast<Declaration *>(declaration));
     return D3D_OK;
 }
 
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
+    DeviceOwner::Hold hold(_owner);
+    if (!hold)
+        return kContextRefused;
     switch (state) {
     case D3DRS_ALPHABLENDENABLE: _blend = value != 0; break;
     case D3DRS_SRCBLEND: _src_blend = value; break;
@@ -799,6 +916,9 @@ HRESULT Device::SetTexture(DWORD sampler, IDirect3DTexture9 *texture)
 {
     if (sampler >= kSamplers)
         return D3DERR_INVALIDCALL;
+    DeviceOwner::Hold hold(_owner);
+    if (!hold)
+        return kContextRefused;
     replace_reference(_textures[sampler], static_cast<Texture *>(texture));
     return D3D_OK;
 }
@@ -807,6 +927,9 @@ HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD v
 {
     if (sampler >= kSamplers)
         return D3DERR_INVALIDCALL;
+    DeviceOwner::Hold hold(_owner);
+    if (!hold)
+        return kContextRefused;
     SamplerState &s = _sampler_state[sampler];
     switch (type) {
     case D3DSAMP_ADDRESSU:
@@ -827,8 +950,8 @@ HRESULT Device::CreateVertexShader(const DWORD *function, IDirect3DVertexShader9
     const auto *source = reinterpret_cast<const TranslatedShader *>(function);
     if (source == nullptr || !source->vertex || shader == nullptr)
         return D3DERR_INVALIDCALL;
-    EglContextHandover::Use use(_handover);
-    if (!use)
+    DrawingCall call(_owner, _handover);
+    if (!call)
         return kContextRefused;
     const GLuint name = compile(GL_VERTEX_SHADER, source->glsl, nullptr);
     if (name == 0)
@@ -842,8 +965,8 @@ HRESULT Device::CreatePixelShader(const DWORD *function, IDirect3DPixelShader9 *
     const auto *source = reinterpret_cast<const TranslatedShader *>(function);
     if (source == nullptr || source->vertex || shader == nullptr)
         return D3DERR_INVALIDCALL;
-    EglContextHandover::Use use(_handover);
-    if (!use)
+    DrawingCall call(_owner, _handover);
+    if (!call)
         return kContextRefused;
     const GLuint name = compile(GL_FRAGMENT_SHADER, source->glsl, nullptr);
     if (name == 0)
@@ -854,12 +977,18 @@ HRESULT Device::CreatePixelShader(const DWORD *function, IDirect3DPixelShader9 *
 
 HRESULT Device::SetVertexShader(IDirect3DVertexShader9 *shader)
 {
+    DeviceOwner::Hold hold(_owner);
+    if (!hold)
+        return kContextRefused;
     replace_reference(_vertex_shader, static_cast<Shader *>(shader));
     return D3D_OK;
 }
 
 HRESULT Device::SetPixelShader(IDirect3DPixelShader9 *shader)
 {
+    DeviceOwner::Hold hold(_owner);
+    if (!hold)
+        return kContextRefused;
     replace_reference(_pixel_shader, static_cast<PixelShader *>(shader));
     return D3D_OK;
 }
@@ -878,8 +1007,8 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
     while ((std::max(width, height) >> (full - 1)) > 1)
         ++full;
     levels = levels == 0 ? full : std::min(levels, full);
-    EglContextHandover::Use use(_handover);
-    if (!use)
+    DrawingCall call(_owner, _handover);
+    if (!call)
         return kContextRefused;
     const bool bgra_bytes = info->internal == GL_RGBA8 && info->upload_format == GL_BGRA &&
                             info->upload_type == GL_UNSIGNED_BYTE;
@@ -894,6 +1023,9 @@ HRESULT Device::GetRenderTarget(DWORD index, IDirect3DSurface9 **surface)
 {
     if (index != 0 || surface == nullptr)
         return D3DERR_INVALIDCALL;
+    DeviceOwner::Hold hold(_owner);
+    if (!hold)
+        return kContextRefused;
     _target->AddRef();
     *surface = _target;
     return D3D_OK;
@@ -904,8 +1036,8 @@ HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9 *surface)
     auto *s = static_cast<Surface *>(surface);
     if (index != 0 || s == nullptr || s->texture == nullptr)
         return D3DERR_INVALIDCALL;
-    EglContextHandover::Use use(_handover);
-    if (!use)
+    DrawingCall call(_owner, _handover);
+    if (!call)
         return kContextRefused;
     if (!bind_target(s))
         return D3DERR_INVALIDCALL;
@@ -921,8 +1053,8 @@ HRESULT Device::Clear(DWORD count, const D3DRECT *rects, DWORD flags, D3DCOLOR c
         return D3D_OK;
     if (count != 0 && rects == nullptr)
         return D3DERR_INVALIDCALL;
-    EglContextHandover::Use use(_handover);
-    if (!use)
+    DrawingCall call(_owner, _handover);
+    if (!call)
         return kContextRefused;
     flush_draws();
     glClearColor(float((color >> 16) & 0xff) / 255, float((color >> 8) & 0xff) / 255, float(color & 0xff) / 255,
@@ -1103,11 +1235,13 @@ HRESULT Device::draw(UINT primitive_count, const void *indices, const void *vert
 {
     if (primitive_count == 0)
         return D3D_OK;
-    if (vertices == nullptr || _declaration == nullptr || stride == 0 || count == 0)
+    if (vertices == nullptr || stride == 0 || count == 0)
         return D3DERR_INVALIDCALL;
-    EglContextHandover::Use use(_handover);
-    if (!use)
+    DrawingCall call(_owner, _handover);
+    if (!call)
         return kContextRefused;
+    if (_declaration == nullptr)
+        return D3DERR_INVALIDCALL;
     Program *program = program_for_pair();
     if (program == nullptr)
         return D3DERR_INVALIDCALL;
@@ -1197,10 +1331,7 @@ IDirect3DDevice9 *create_gl_device(uint32_t width, uint32_t height, std::string 
 bool gl_device_calls(IDirect3DDevice9 *device, GLDeviceCalls *calls)
 {
     auto *gl = dynamic_cast<gl_device::Device *>(device);
-    if (gl == nullptr || calls == nullptr)
-        return false;
-    *calls = gl->calls();
-    return true;
+    return gl && calls && gl->calls(calls);
 }
 
 bool read_gl_device_pixels(IDirect3DDevice9 *device, void *pixels, size_t row_bytes)

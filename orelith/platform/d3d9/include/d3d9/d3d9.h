@@ -7,7 +7,8 @@
 // each creation returns one reference the caller gives back with Release.
 //
 // Implementations: a recording device for tests (d3d9/recording-device.h) and a device drawing
-// with OpenGL 3.3 through EGL (d3d9/gl-device.h). A device and its objects are used on one thread.
+// with OpenGL 3.3 through EGL (d3d9/gl-device.h). A device and its objects are used on one thread
+// at a time (the OpenGL device refuses the calls of a second thread: d3d9/gl-device.h).
 
 #include <cstdint>
 

@@ -6,24 +6,34 @@
    size through EGL and OpenGL 3.3 core; the host reads the pixels back.
 
    Threads: a device, with every renderer drawing on it, is used by one thread at a time, and by
-   any thread: made on one, drawn into on another, read back on a third, as long as no two calls
-   overlap. Each call that draws or reads makes the device's EGL context current on the calling
-   thread and, before it returns, makes current again what was current there before: the host's
-   own EGL context, or none. The next call may then come from any thread, and a host that keeps a
-   context of its own current on the thread keeps it. The hand-over costs three EGL calls, six
-   when the host has a context current (with libglvnd each makes a system call), and what the
-   driver does to take a context over (bench/bench_d3d9_handover.cpp measures it). Between
-   BeginScene and EndScene of the device's C++ interface (<d3d9/d3d9.h>) the context stays current
-   on the thread that began the scene, with no hand-over at each call; the host then leaves that
-   thread's EGL binding alone until EndScene, which must come from the same thread. A renderer
-   draws each frame in a scene of its own unless the host has begun one.
+   any thread: made on one, drawn into on another, read back on a third. The device keeps to that
+   itself: each of its calls, and each call on its textures, surfaces and shaders, first takes the
+   device for the calling thread, for the span of the call, or from BeginScene to EndScene of the
+   device's C++ interface (<d3d9/d3d9.h>). While one thread holds it, a call from any other thread
+   is refused before it reaches EGL, the driver or the device's state: it draws, reads and changes
+   nothing and fails (false below, E_FAIL from the device's own calls; a renderer skips the frame
+   and prints "Tarnel: rendering error 80004005", at most once a second with how often it repeated
+   in between). The device then writes a line to the standard
+   error stream, "orelith-d3d9: the device is in use on another thread ...", at most once a second,
+   with how often calls were refused since the line before. Two threads that call one device
+   without taking turns thus see some of their calls fail, and nothing worse; a host that needs
+   every call to succeed makes its threads take turns (a mutex of its own around the calls).
 
-   A call that cannot make the context current on its thread, because the context is current on
-   another thread (a scene begun there and not ended, or the host's own eglMakeCurrent there), or
-   because EGL fails, draws and reads nothing: it writes one line to the standard error stream,
-   beginning "orelith-d3d9: ", and fails (false below, E_FAIL from the device's own calls; a
-   renderer skips the frame and prints "Tarnel: rendering error 80004005"). Lines are not repeated
-   until a call has succeeded again.
+   Each call that draws or reads makes the device's EGL context current on the calling thread and,
+   before it returns, makes current again what was current there before: the host's own EGL
+   context, or none. The next call may then come from any thread, and a host that keeps a context
+   of its own current on the thread keeps it. Taking the device costs one atomic compare-and-swap;
+   the hand-over of the context three EGL calls, six when the host has a context current (with
+   libglvnd each makes a system call), and what the driver does to take a context over
+   (bench/bench_d3d9_handover.cpp measures it). Between BeginScene and EndScene the device stays
+   taken and the context current on the thread that began the scene, with no hand-over at each
+   call; the host then leaves that thread's EGL binding alone until EndScene, which must come from
+   the same thread. A renderer draws each frame in a scene of its own unless the host has begun one.
+
+   A call on the thread holding the device that still cannot make the context current, because the
+   host made it current on another thread with its own eglMakeCurrent, or because EGL fails, draws
+   and reads nothing: it writes one line to the standard error stream, beginning "orelith-d3d9: ",
+   and fails as above. Those lines are not repeated until a call has succeeded again.
 
    The device changes no setting of the process. Mesa's llvmpipe takes a few megabytes for each
    frame and frees them once the frame is drawn; glibc hands them back to the system and the next
@@ -65,7 +75,8 @@ X_D3D9_EXPORT IDirect3DDevice9 *x_d3d9_gl_device_new_with_display(void *egl_disp
    the back buffer's pixels (0 .. width, 0 .. height) to clip space with y growing downwards
    (top_down) or upwards, and the viewport over the whole back buffer. A renderer drawing into a
    top_down device is made with kTNRenderFeatureTopDown, one drawing into a y-up device without.
-   Only the device's state changes: its context is not made current. */
+   Only the device's state changes: its context is not made current. Each of the settings is a call
+   of its own: while another thread holds the device, those refused are not made. */
 X_D3D9_EXPORT void x_d3d9_gl_device_set_pixel_projection(IDirect3DDevice9 *device, uint32_t width, uint32_t height,
                                                          bool top_down);
 
@@ -80,21 +91,23 @@ typedef struct x_d3d9_rect {
    scissor rectangle: the device's Clear of the target. The renderer never clears what it draws
    into; a host whose layers are not opaque everywhere clears the update's region with this before
    each frame, or earlier frames show through. Works on any Direct3D 9 device. False for a null
-   device, rects null with a count, or an error of the device (its context cannot be made current
-   on this thread: nothing is cleared). */
+   device, rects null with a count, or an error of the device (another thread holds it, or its
+   context cannot be made current on this thread: nothing is cleared). */
 X_D3D9_EXPORT bool x_d3d9_gl_device_clear(IDirect3DDevice9 *device, uint32_t count, const x_d3d9_rect *rects,
                                           uint32_t color);
 
 /* Copies the back buffer to pixels: top row first, 32-bit pixels with bytes B, G, R, A in memory
    (premultiplied), row_bytes apart (at least 4 x width; the buffer holds height rows). False for
-   null pixels, a device that is not an OpenGL device, a context that cannot be made current on
-   this thread (pixels unchanged), or an OpenGL error. */
+   null pixels, a device that is not an OpenGL device, a device another thread holds or a context
+   that cannot be made current on this thread (pixels unchanged), or an OpenGL error. */
 X_D3D9_EXPORT bool x_d3d9_gl_device_read_pixels(IDirect3DDevice9 *device, void *pixels, size_t row_bytes);
 
 /* Releases the device; null is ignored. Renderers do not hold a reference: destroy every renderer
-   drawing with the device (TNRenderOGLDestroy) first. A scene the calling thread left open ends. On
-   a thread that cannot have the context, the context and its objects are left for EGL to destroy
-   once the thread holding it lets it go. */
+   drawing with the device (TNRenderOGLDestroy) first. A scene the calling thread left open ends.
+   While another thread holds the device, the release is refused like any call: the device stays,
+   and the host releases it once that thread is done with it. On a thread that cannot have the
+   context (the host made it current elsewhere), the context and its objects are left for EGL to
+   destroy once the thread holding it lets it go. */
 X_D3D9_EXPORT void x_d3d9_gl_device_release(IDirect3DDevice9 *device);
 
 #ifdef __cplusplus

@@ -20,13 +20,21 @@
 // driver would report for a gathered draw is not returned by the call that made it.
 //
 // Threads: a device and its objects are used by one thread at a time, any thread, as
-// d3d9/gl-device-c.h says: each call that needs the device's EGL context makes it current on the
-// calling thread and hands the thread back its own binding when it returns; between BeginScene and
-// EndScene (both on one thread) the context stays current there, and the host keeps its own
-// contexts off that thread until EndScene (other devices may be used there: they switch and switch
-// back). A call whose context cannot be made current does nothing and answers E_FAIL (BeginScene
-// too; false from the functions below), with one line on the standard error stream. BeginScene
-// twice on one thread, or EndScene outside a scene or on another thread, is D3DERR_INVALIDCALL.
+// d3d9/gl-device-c.h says. Every call of the device and of its objects first takes the device for
+// the calling thread, for the call or from BeginScene to EndScene; only AddRef, a Release that does
+// not drop the last reference, a vertex declaration's Release, GetDeviceCaps and a texture's
+// GetLevelCount, which neither read nor change anything another thread could be changing, take
+// nothing. While another thread holds the
+// device, a call does nothing, asks neither EGL nor the driver anything and answers E_FAIL
+// (BeginScene too; false from the functions below; a last Release keeps its reference and answers
+// 1), and the device writes a line on the standard error stream at most once a second. Holding the
+// device, each call that needs its EGL context makes it current on the calling thread and hands the
+// thread back its own binding when it returns; between BeginScene and EndScene (both on one thread)
+// the device stays held and the context current there, and the host keeps its own contexts off
+// that thread until EndScene (other devices may be used there: they switch and switch back). A call
+// whose context cannot be made current does nothing and answers E_FAIL likewise, with one line on
+// the standard error stream. BeginScene twice on one thread, or EndScene outside a scene or on
+// another thread, is D3DERR_INVALIDCALL.
 //
 // No setting of the process changes: a host drawing frame after frame with Mesa's llvmpipe may
 // raise glibc's heap trim threshold itself (d3d9/gl-device-c.h says what it buys).
@@ -50,7 +58,7 @@ X_D3D9_EXPORT IDirect3DDevice9 *create_gl_device(void *egl_display, uint32_t wid
 
 // The OpenGL calls a GL device has made since it was created, and the draws among them: a
 // device sends consecutive draws made in one state as one draw, so these tell how much a frame
-// asks of the driver. False when device is not a GL device.
+// asks of the driver. False when device is not a GL device, or another thread holds it.
 struct GLDeviceCalls {
     uint64_t calls;
     uint64_t draws;
@@ -58,7 +66,7 @@ struct GLDeviceCalls {
 X_D3D9_EXPORT bool gl_device_calls(IDirect3DDevice9 *device, GLDeviceCalls *calls);
 
 // Copies the back buffer (top row first, 32-bit pixels with bytes B, G, R, A in memory) to
-// pixels; false when device is not a GL device.
+// pixels; false when device is not a GL device, or it cannot read (d3d9/gl-device-c.h).
 X_D3D9_EXPORT bool read_gl_device_pixels(IDirect3DDevice9 *device, void *pixels, size_t row_bytes);
 
 } // namespace D3D9

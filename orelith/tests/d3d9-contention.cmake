@@ -1,0 +1,6 @@
+# A host drawing frames on the OpenGL device while a worker calls the same device with no lock of its
+# own: the worker's calls are refused while the main thread holds the device, and change nothing.
+# It builds its scene with the host programs' pieces (host/host-scene.h).
+orelith_add_test(orelith-gl-device-contention-test
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/egl/gl-device-contention-test.cpp)
+target_include_directories(orelith-gl-device-contention-test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/host)
