@@ -11,10 +11,12 @@
 // raises glibc's heap trim threshold first, as a host drawing with llvmpipe may (README.md):
 // otherwise the driver's allocations at each state change, trimmed and faulted in again, would
 // swamp the figures. It uses only the public C interface and EGL, so it builds against any build
-// of the device library.
+// of the device library. Mesa's compiled shaders go to a folder of the run's own, not to the user's
+// home.
 
 #include "d3d9/d3d9.h"
 #include "d3d9/gl-device-c.h"
+#include "bench_temp_folder.h"
 #include "ratio_reporter.h"
 
 #define EGL_EGLEXT_PROTOTYPES
@@ -26,6 +28,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -113,6 +116,13 @@ BENCHMARK(BM_EglGetCurrentContext)->Unit(benchmark::kMicrosecond);
 int main(int argc, char **argv)
 {
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    // Mesa keeps compiled shaders below the user's home (from the password database, whatever HOME
+    // says) unless told otherwise: a folder of the run's own keeps them, and goes when the run ends.
+    const BenchTemp::Folder driver_cache("bench_d3d9_handover_cache");
+    if (driver_cache.path().empty())
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    else
+        setenv("MESA_SHADER_CACHE_DIR", driver_cache.path().c_str(), 1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
