@@ -72,7 +72,8 @@ private:
     std::atomic<uint64_t> _unsaid{0};    // refusals since that line, not written
 
     static inline std::atomic<uint64_t> next_token{1};
-    static inline thread_local uint64_t t_token = 0;
+    // Initial-exec: one load at every call, rather than a call into the dynamic linker.
+    static inline thread_local uint64_t t_token __attribute__((tls_model("initial-exec"))) = 0;
 };
 
 } // namespace D3D9
