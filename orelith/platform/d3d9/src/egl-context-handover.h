@@ -27,8 +27,6 @@
 // Threads: each thread keeps its own record of the uses open on it; a handover's count of open uses
 // is touched only by the thread holding the device, which its context is current on.
 
-#include "scoped-use.h"
-
 #include <EGL/egl.h>
 
 #include <atomic>
@@ -43,7 +41,8 @@ public:
     // surfaceless context), on display.
     void set(EGLDisplay display, EGLSurface surface, EGLContext context);
 
-    // Opens a use on the calling thread; false when the context cannot be made current here.
+    // Opens a use on the calling thread, which holds the device (drawing-call.h, BeginScene); false
+    // when the context cannot be made current here.
     bool enter()
     {
         if (t_current == _serial) {
@@ -60,9 +59,6 @@ public:
         if (--_uses == 0)
             hand_back();
     }
-
-    // A use for the span of a scope: `Use use(handover); if (!use) ...`.
-    using Use = ScopedUse<EglContextHandover>;
 
 private:
     // What was current on a thread before its first open use.

@@ -291,7 +291,7 @@ GLenum blend_factor(DWORD blend)
 
 // Each call of the device, and of its objects, first takes the device's owner (a Hold), so that
 // only the thread holding the device ever reaches its state, EGL or the driver; a call that draws
-// or reads then makes the context current there (a Use).
+// or reads takes it and then makes the context current there (a DrawingCall).
 class Device final : public IDirect3DDevice9, private GLStateCache::Listener {
 public:
     Device() { _gl.set_listener(this); }
