@@ -260,6 +260,12 @@ TEST_F(GLDeviceContention, CallsOfAnotherThreadAreRefusedChangeNothingAndSucceed
     ASSERT_TRUE(x_d3d9_gl_device_clear(_device, 0, nullptr, 0));
     scene.draw(_renderer);
     EXPECT_EQ(differing(read_back(), alone), 0u) << "the frame drawn once the worker's calls were put back";
+    // Rectangles for several of the device's Clears are cleared in one hold, each of them.
+    std::vector<x_d3d9_rect> columns;
+    for (int32_t x = 0; x < int32_t(kSide); ++x)
+        columns.push_back({x, 0, x + 1, int32_t(kSide)});
+    EXPECT_TRUE(x_d3d9_gl_device_clear(_device, uint32_t(columns.size()), columns.data(), kWorkerColor));
+    EXPECT_EQ(read_back(), Pixels(kSide * kSide, kWorkerColor));
 }
 
 } // namespace

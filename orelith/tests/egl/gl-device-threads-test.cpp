@@ -291,6 +291,8 @@ TEST_P(GLDeviceHeldElsewhere, CallsFailSayWhyAndDrawNothing)
         const x_d3d9_rect corner = {0, 0, 2, 2};
         EXPECT_FALSE(x_d3d9_gl_device_clear(_device, 0, nullptr, kBlue));
         EXPECT_FALSE(x_d3d9_gl_device_clear(_device, 1, &corner, kBlue));
+        const std::vector<x_d3d9_rect> many(40, corner);    // more than one Clear of the device's
+        EXPECT_FALSE(x_d3d9_gl_device_clear(_device, uint32_t(many.size()), many.data(), kBlue));
         uint32_t pixels[kSide * kSide] = {};
         EXPECT_FALSE(x_d3d9_gl_device_read_pixels(_device, pixels, kSide * 4));
         DRColorRef red = srgb(1, 0, 0);
