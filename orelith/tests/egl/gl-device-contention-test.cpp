@@ -268,4 +268,34 @@ TEST_F(GLDeviceContention, CallsOfAnotherThreadAreRefusedChangeNothingAndSucceed
     EXPECT_EQ(read_back(), Pixels(kSide * kSide, kWorkerColor));
 }
 
+// A texture whose last reference a thread drops while another holds the device is neither kept
+// alive for good nor deleted behind the holder's back: the holder deletes it when it gives the device
+// back (the sanitizer build's leak check sees it go), and the device goes on drawing.
+TEST_F(GLDeviceContention, AnObjectsLastReleaseWhileAnotherThreadHoldsTheDeviceDeletesItWhenTheDeviceIsGivenBack)
+{
+    IDirect3DTexture9 *texture = nullptr;
+    ASSERT_EQ(_device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    texture->AddRef();
+    ASSERT_EQ(_device->BeginScene(), D3D_OK);
+    unsigned long not_last = 99, last = 99;
+    std::thread([&] {
+        not_last = texture->Release();
+        last = texture->Release();
+    }).join();
+    EXPECT_EQ(not_last, 1u);
+    EXPECT_EQ(last, 0u) << "the host's last reference is gone, whoever holds the device";
+    EXPECT_EQ(_device->EndScene(), D3D_OK);
+
+    Scene scene;
+    ASSERT_TRUE(x_d3d9_gl_device_clear(_device, 0, nullptr, 0));
+    scene.draw(_renderer);
+    const Pixels after = read_back();
+    ASSERT_TRUE(_read);
+    std::thread([&] {
+        ASSERT_TRUE(x_d3d9_gl_device_clear(_device, 0, nullptr, 0));
+        scene.draw(_renderer);
+        EXPECT_EQ(differing(read_back(), after), 0u) << "drawn on the releasing thread";
+    }).join();
+}
+
 } // namespace

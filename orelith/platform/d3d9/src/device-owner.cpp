@@ -20,6 +20,27 @@ int64_t steady_nanoseconds()
 
 } // namespace
 
+void DeviceOwner::defer(DeferredRelease *object)
+{
+    DeferredRelease *head = _deferred.load(std::memory_order_relaxed);
+    do
+        object->_next_deferred = head;
+    while (!_deferred.compare_exchange_weak(head, object, std::memory_order_release, std::memory_order_relaxed));
+}
+
+// The deletions nest in the calling thread's hold, and may defer nothing more: this thread holds
+// the device. What another thread defers meanwhile is taken in the next round.
+void DeviceOwner::release_deferred()
+{
+    while (DeferredRelease *object = _deferred.exchange(nullptr, std::memory_order_acquire)) {
+        while (object) {
+            DeferredRelease *next = object->_next_deferred;
+            delete object;
+            object = next;
+        }
+    }
+}
+
 // A host calling from two threads without taking turns may be refused thousands of times a second:
 // one line a second says so, and how often it happened since the line before.
 void DeviceOwner::refused()

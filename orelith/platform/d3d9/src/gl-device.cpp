@@ -100,23 +100,27 @@ inline unsigned long drop_reference_not_last(std::atomic<unsigned long> &referen
 
 // An object of the device's (texture, surface, shader), whose deletion touches the device's state:
 // the last reference is dropped holding the device. A reference that is not the last one is dropped
-// on any thread. A last Release that another thread's hold turns away keeps the reference (the
-// object lives on, and the owner's line says why) and answers 1.
+// on any thread. A last Release while another thread holds the device hands the object to the
+// owner, which deletes it when that thread gives the device back (or when the device ends).
 template <class Interface>
-class DeviceObject : public Interface {
+class DeviceObject : public Interface, public DeferredRelease {
 public:
     explicit DeviceObject(DeviceOwner &owner) : _owner(owner) {}
+    ~DeviceObject() override = default;
     unsigned long AddRef() override { return _references.fetch_add(1, std::memory_order_relaxed) + 1; }
     unsigned long Release() override
     {
         if (const unsigned long left = drop_reference_not_last(_references))
             return left;
-        DeviceOwner::Hold hold(_owner);     // outlives this object: the device's
-        if (!hold)
-            return 1;
+        DeviceOwner &owner = _owner;    // the device's: outlives this object
+        if (!owner.try_enter()) {
+            owner.defer(this);          // the last reference: no one else may use the object now
+            return 0;
+        }
         const unsigned long left = _references.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (left == 0)
             delete this;
+        owner.leave();
         return left;
     }
 
@@ -650,6 +654,7 @@ Device::~Device()
     {
         // Where the context cannot be made current here, its objects go with it.
         DrawingCall call(_owner, _handover);
+        _owner.release_deferred();
         _batch.clear();     // nothing will read what the gathered draws would draw
         for (Texture *&t : _textures)
             if (t)

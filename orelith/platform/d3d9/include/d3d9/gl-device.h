@@ -24,10 +24,12 @@
 // the calling thread, for the call or from BeginScene to EndScene; only AddRef, a Release that does
 // not drop the last reference, a vertex declaration's Release, GetDeviceCaps and a texture's
 // GetLevelCount, which neither read nor change anything another thread could be changing, take
-// nothing. While another thread holds the
-// device, a call does nothing, asks neither EGL nor the driver anything and answers E_FAIL
-// (BeginScene too; false from the functions below; a last Release keeps its reference and answers
-// 1), and the device writes a line on the standard error stream at most once a second. Holding the
+// nothing. While another thread holds the device, a call does nothing, asks neither EGL nor the
+// driver anything and answers E_FAIL (BeginScene too; false from the functions below), and the
+// device writes a line on the standard error stream at most once a second. The last Release of a
+// texture, surface or shader is the exception: it answers 0, the reference is gone, and the thread
+// holding the device deletes the object when it gives the device back. The device's own last
+// Release is refused like any call (it keeps its reference and answers 1). Holding the
 // device, each call that needs its EGL context makes it current on the calling thread and hands the
 // thread back its own binding when it returns; between BeginScene and EndScene (both on one thread)
 // the device stays held and the context current there, and the host keeps its own contexts off
