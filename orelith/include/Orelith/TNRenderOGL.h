@@ -30,9 +30,9 @@ typedef struct TNRenderCallbacks {
 
 /* Direct3D 9: device is the host's IDirect3DDevice9. TNRenderOGLRender draws inside the host's
    scene (BeginScene .. EndScene) when the host has begun one, else inside one of its own. A frame
-   whose scene the device refuses (the OpenGL device of <d3d9/gl-device-c.h> when its context is
-   current on another thread) draws nothing and prints "Tarnel: rendering error %x" with the
-   device's answer. */
+   whose scene the device refuses (the OpenGL device of <d3d9/gl-device-c.h> while another thread
+   holds it) draws nothing and prints "Tarnel: rendering error %x" with the device's answer: once,
+   then at most once a second for each renderer, with how often it came in between. */
 TN_EXTERN const TNRenderCallbacks kTNRenderDX9Callbacks;
 /* Software: device and argument are ignored; pixels come from TNRenderSoftwareSetDestination. */
 TN_EXTERN const TNRenderCallbacks kTNRenderSoftwareCallbacks;

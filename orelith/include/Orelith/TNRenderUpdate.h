@@ -36,7 +36,8 @@ TN_EXPORT TNRenderUpdateRef TNRenderUpdateBegin(void *buffer, size_t bufferSize,
    (TNRenderContextLock) around this call and the drawing that follows.
 
    A context's layers are drawn by one update at a time: added to an update while another one that
-   has them is not yet finished, they are left out of this one (a line in the log says so). Threads
+   has them is not yet finished, they are left out of this one (a line in the log says so, at most
+   once a second with how often it came in between). Threads
    that draw one context therefore take turns, each finishing its update (TNRenderUpdateFinish, on
    any thread, with or without the lock) before the next adds the context. */
 TN_EXPORT void TNRenderUpdateAddContext(TNRenderUpdateRef update, TNRenderContextRef context);
