@@ -43,6 +43,7 @@ struct Segment {
     uintptr_t base;          // lowest address: the guard page
     uintptr_t low;           // lowest address of the stack, above the guard page
     bool abandoned;          // found to belong to a call that can never return
+    bool kept_mapped;        // taken back from an abandoned call: unmapped only as the thread ends
 };
 
 struct ThreadSegments {
@@ -64,7 +65,9 @@ void unmap(Segment *s)
 
 // Unmaps the spare segments when the thread ends. Destructors that run after it (other
 // thread-locals, and on the main thread the static objects at exit) may still walk: they find the
-// cache empty and closed, map their segments afresh and unmap them when done.
+// cache empty and closed, map their segments afresh and unmap them when done. Nothing of the
+// library runs on the thread then, so the stepping position goes back to none: one an abandoned
+// call left behind may name a segment unmapped here.
 struct SegmentCacheCloser {
     ~SegmentCacheCloser()
     {
@@ -74,6 +77,7 @@ struct SegmentCacheCloser {
         }
         segments.spare_count = 0;
         segments.closed = true;
+        position = Position{};
     }
 };
 
@@ -115,6 +119,7 @@ Segment *map_segment()
     auto *s = reinterpret_cast<Segment *>((top - sizeof(Segment)) & ~uintptr_t(63));
     s->base = uintptr_t(base);
     s->low = uintptr_t(base) + page_bytes();
+    s->kept_mapped = false;
     return s;
 }
 
@@ -145,9 +150,11 @@ void keep_spare(Segment *s)
     ++segments.spare_count;
 }
 
+// A segment taken back from an abandoned call goes back among the spares whatever their number
+// (see take_back_abandoned); another one beyond the cache is unmapped.
 void give_back(Segment *s)
 {
-    if (!segments.closed && segments.spare_count < kCachedSegments)
+    if (s->kept_mapped || (!segments.closed && segments.spare_count < kCachedSegments))
         keep_spare(s);
     else
         unmap(s);
@@ -156,8 +163,11 @@ void give_back(Segment *s)
 // Segments in use whose switch was made from a frame that lies in [low, high), where the caller's
 // own live frame now lies, belong to calls that can never return (two live frames never share an
 // address); so do the segments taken from frames on those, which are newer. They are kept as
-// spares, mapped until the thread ends however many they are: a stepping position left behind by
-// the abandoned call may still name them, and must never come to name a host's memory.
+// spares, mapped until the thread ends however often they are taken and given back again: the
+// abandoned call never put back the stepping position it replaced, so the thread's position still
+// names its segment, and so do the copies of it that calls made since then saved and will put
+// back (a reset here would not reach those). Unmapped, that memory could come to hold a host's
+// fiber, whose frames would pass for frames on a segment with room.
 void take_back_abandoned(uintptr_t low, uintptr_t high)
 {
     Segment *oldest = segments.newest;
@@ -172,6 +182,7 @@ void take_back_abandoned(uintptr_t low, uintptr_t high)
         next = s->newer;
         if (s->abandoned) {
             unlink_in_use(s);
+            s->kept_mapped = true;
             keep_spare(s);
         }
     }

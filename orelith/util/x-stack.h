@@ -49,7 +49,9 @@
 // the caller as if no segment had been used. A call that never returns (a host's callback that
 // longjmps out of the library) leaves its segment in use; the next switch made from the same
 // place of a host's stack, whose frame then necessarily lies where the abandoned one was, takes it
-// back with every segment taken below it.
+// back with every segment taken below it. Those stay mapped until the thread ends, spares beyond
+// the cache: the abandoned call never put back the stepping position it replaced, which still
+// names one of them, so the position never names memory that a host's stack could come to hold.
 //
 // x_stack_call and x_stack_call_with_room return false, without running the step, when it would
 // need a segment and none can be had (out of memory, or the segments of this thread would pass
