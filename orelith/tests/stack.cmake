@@ -32,3 +32,6 @@ target_compile_definitions(orelith-x-stack-ucontext-test PRIVATE X_STACK_UCONTEX
 target_link_libraries(orelith-x-stack-ucontext-test PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
 add_test(NAME orelith-x-stack-ucontext-test COMMAND orelith-x-stack-ucontext-test)
 orelith_test_properties(orelith-x-stack-ucontext-test unit)
+
+# A fiber of the host's placed where the segment of a flush left by longjmp was draws a deep tree.
+orelith_add_test(orelith-abandoned-segment-test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/stack/abandoned-segment-test.cpp)

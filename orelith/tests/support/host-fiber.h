@@ -81,14 +81,15 @@ inline void run_in_fiber(char *low, size_t bytes, const std::function<void()> &b
 }
 
 // A small fiber stack in a mapping of its own whose lowest page is a guard: running over the
-// stack faults at once. The stack is `bytes` less that page.
+// stack faults at once. The stack is `bytes` less that page. The mapping starts at `near` when
+// that address is free, as a host's pool may place it, and wherever the system puts it otherwise.
 class GuardedBlock {
 public:
-    explicit GuardedBlock(size_t bytes)
+    explicit GuardedBlock(size_t bytes, void *near = nullptr)
     {
         _page = size_t(sysconf(_SC_PAGESIZE));
         _bytes = (bytes + _page - 1) / _page * _page;
-        void *map = mmap(nullptr, _bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        void *map = mmap(near, _bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
         if (map == MAP_FAILED)
             return;
         _mapping = static_cast<char *>(map);
