@@ -6,6 +6,8 @@
 #include <setjmp.h>
 #include <ucontext.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -303,22 +305,29 @@ TEST(XStack, WorkWithRoomRunsOnASegmentAndInPlaceThere)
 // abandoned segment and those below it, so few segments stay held and walks go on.
 #ifndef X_STACK_TEST_ASAN
 jmp_buf x_stack_test_escape;
+uintptr_t x_stack_test_left_from;   // the frame of the last step left
 
-int descend_and_leave(int levels)
+// Descends `levels` steps and leaves the walk there by longjmp, or returns when `leave` is false.
+int descend_and_leave(int levels, bool leave)
 {
     volatile char frame[kLevelBytes];
     std::memset(const_cast<char *>(frame), levels & 0x7f, sizeof frame);
-    if (levels == 0)
+    if (levels == 0 && leave) {
+        x_stack_test_left_from = uintptr_t(frame);
         longjmp(x_stack_test_escape, 1);
-    x_stack_call([&] { descend_and_leave(levels - 1); });
+    }
+    if (levels > 0)
+        x_stack_call([&] { descend_and_leave(levels - 1, leave); });
     return frame[0];
 }
 
-__attribute__((noinline)) bool leave_a_step(int levels)
+// A walk of `levels` steps with room, left at its bottom or not; a caller's calls all switch from
+// one and the same frame. True when the walk was left.
+__attribute__((noinline)) bool leave_a_step(int levels, bool leave = true)
 {
     volatile bool left = false;
     if (setjmp(x_stack_test_escape) == 0)
-        x_stack_call_with_room([&] { descend_and_leave(levels); });
+        x_stack_call_with_room([&] { descend_and_leave(levels, leave); });
     else
         left = true;
     return left;
@@ -346,6 +355,60 @@ TEST(XStack, SegmentsOfStepsLeftByLongjmpAreTakenBackByTheNextSwitchFromThere)
             EXPECT_EQ(descend(6000, walk), 6000);
         }).join();
     }
+#endif
+}
+
+#ifndef X_STACK_TEST_ASAN
+// A thread-local made before the thread's first walk: its destructor runs after the thread's spare
+// segments are unmapped, and walks deep in a fiber of kFiberBytes that the host maps at `near` when
+// that address is free.
+struct FiberWalkAtThreadEnd {
+    static constexpr size_t kFiberBytes = 64 * 1024;
+    int *reached = nullptr;
+    uintptr_t near = 0;
+    ~FiberWalkAtThreadEnd()
+    {
+        if (!reached)
+            return;
+        HostFiber::GuardedBlock block(kFiberBytes, reinterpret_cast<void *>(near));
+        block.run_in_fiber([this] {
+            Walk walk;
+            *reached = descend(400, walk);   // 1.6 MB of frames
+        });
+    }
+};
+
+thread_local FiberWalkAtThreadEnd fiber_walk_at_thread_end;
+#endif
+
+// A step left by longjmp, then a walk from the same place that takes its segment back and two
+// more: the stepping position the step left behind names that segment until the thread ends, and
+// not past it. A fiber mapped where the segment was, once the thread's segments are unmapped,
+// walks on segments of its own instead of running over its stack in place.
+TEST(XStack, APositionLeftByLongjmpNamesNoSegmentPastTheThreadsEnd)
+{
+#ifdef X_STACK_TEST_ASAN
+    GTEST_SKIP() << "a longjmp across the sanitizer's fiber switches leaves its view of the stacks wrong";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // In a process of its own: a fiber run over faults.
+    EXPECT_EXIT(
+        {
+            int reached = 0;
+            std::thread([&] {
+                fiber_walk_at_thread_end.reached = &reached;
+                Walk walk;
+                descend(6000, walk);   // 24 MB of frames: fills the cache of spare segments
+                leave_a_step(1);
+                leave_a_step(6000, false);   // from the same place: takes that segment back, then more
+                const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+                fiber_walk_at_thread_end.near =
+                    (x_stack_test_left_from & ~(page - 1)) - FiberWalkAtThreadEnd::kFiberBytes;
+            }).join();
+            std::fprintf(stderr, "the fiber's walk reached %d levels\n", reached);
+            std::exit(reached == 400 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 #endif
 }
 
