@@ -19,7 +19,8 @@
  *     the rest of that work: the locks stay held, the objects on the walk's path are never
  *     released, the tree is left half committed. The stack segment the callback ran on (8 MB of
  *     address space) stays taken until a later call switches stacks from the same place of the
- *     host's stack. A jump that stays inside the callback (setjmp and longjmp both in it, as
+ *     host's stack; it is then reused first, and stays mapped until the thread ends. A jump that
+ *     stays inside the callback (setjmp and longjmp both in it, as
  *     libpng's error handling does) is fine.
  *   - No exception out of it. One that leaves a callback all the same does not reach the host's
  *     catch: the library catches it where it made the call, writes one line "Tarnel: <callback>
