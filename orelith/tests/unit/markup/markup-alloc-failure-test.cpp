@@ -3,18 +3,8 @@
 // failing-malloc.cpp): a parse either gives its whole result without an error, or fails with
 // "Out of memory" and no result; once the parser is released nothing it made remains.
 #include "failing-new.h"
-#include "markup-test-support.h"
+#include "markup-result-text.h"
 #include "render/model/object.h"
-
-#include <Dravia/DRPath.h>
-#include <Obrion/OBArray.h>
-#include <Obrion/OBDictionary.h>
-#include <Obrion/OBNumber.h>
-#include <Orelith/TNXAnimation.h>
-#include <Orelith/TNXFilter.h>
-#include <Orelith/TNXLayer.h>
-#include <Orelith/TNXLayerAppearance.h>
-#include <Orelith/TNXObject.h>
 
 #include <gtest/gtest.h>
 
@@ -43,100 +33,6 @@
 using namespace markup_test;
 
 namespace {
-
-template <class Ref> Ref as(OBTypeRef object)
-{
-    return static_cast<Ref>(const_cast<void *>(object));
-}
-
-std::string described(OBTypeRef value);
-
-std::string joined(const char *open, const std::vector<std::string> &items, const char *close)
-{
-    std::string text = open;
-    for (const std::string &item : items)
-        text += item + " ";
-    return text + close;
-}
-
-std::string described_rect(DRRect r)
-{
-    return std::to_string(r.origin.x) + "," + std::to_string(r.origin.y) + "," + std::to_string(r.size.width) + "," +
-           std::to_string(r.size.height);
-}
-
-std::string described_layer(TNXLayerRef layer)
-{
-    const DRPoint position = TNXLayerGetPosition(layer);
-    return "layer(" + described(TNXLayerGetName(layer)) + " " + described_rect(TNXLayerGetBounds(layer)) + " at " +
-           std::to_string(position.x) + "," + std::to_string(position.y) + " " +
-           std::to_string(TNXLayerGetOpacity(layer)) + " " + described(TNXLayerGetBackgroundColor(layer)) +
-           " filters " + described(TNXLayerGetFilters(layer)) + " mask " + described(TNXLayerGetMask(layer)) +
-           " sublayers " + described(TNXLayerGetSublayers(layer)) + ")";
-}
-
-std::string described_animation(TNXAnimationRef animation)
-{
-    return "animation(" + described(TNXAnimationGetClass(animation)) + " " +
-           described(TNXAnimationGetKeyPath(animation)) + " " + std::to_string(TNXAnimationGetDuration(animation)) +
-           " from " + described(TNXAnimationGetFromValue(animation)) + " to " +
-           described(TNXAnimationGetToValue(animation)) + " values " + described(TNXAnimationGetValues(animation)) +
-           " timing " + described(TNXAnimationGetTimingFunction(animation)) + " path " +
-           described(TNXAnimationGetPath(animation)) + " members " + described(TNXAnimationGetAnimations(animation)) +
-           ")";
-}
-
-// A text of a markup result, deep enough that a value dropped anywhere changes it.
-std::string described(OBTypeRef value)
-{
-    if (!value)
-        return "null";
-    const OBTypeID type = OBGetTypeID(value);
-    if (type == OBStringGetTypeID())
-        return "'" + to_std(as<OBStringRef>(value)) + "'";
-    if (type == OBNumberGetTypeID()) {
-        double number = 0;
-        OBNumberGetValue(as<OBNumberRef>(value), kOBNumberFloat64Type, &number);
-        return std::to_string(number);
-    }
-    if (type == OBBooleanGetTypeID())
-        return OBBooleanGetValue(as<OBBooleanRef>(value)) ? "true" : "false";
-    if (type == OBArrayGetTypeID()) {
-        std::vector<std::string> items;
-        for (OBIndex i = 0; i < OBArrayGetCount(as<OBArrayRef>(value)); ++i)
-            items.push_back(described(OBArrayGetValueAtIndex(as<OBArrayRef>(value), i)));
-        return joined("[", items, "]");
-    }
-    if (type == OBDictionaryGetTypeID()) {
-        // Entries in the order of their text: a dictionary's own order is its hash's.
-        std::vector<std::string> entries;
-        OBDictionaryApplyFunction(as<OBDictionaryRef>(value), [](const void *key, const void *item, void *list) {
-            static_cast<std::vector<std::string> *>(list)->push_back(described(key) + ": " + described(item));
-        }, &entries);
-        std::sort(entries.begin(), entries.end());
-        return joined("{", entries, "}");
-    }
-    if (type == TNXLayerGetTypeID())
-        return described_layer(as<TNXLayerRef>(value));
-    if (type == TNXAnimationGetTypeID())
-        return described_animation(as<TNXAnimationRef>(value));
-    if (type == TNXFilterGetTypeID()) {
-        OBStringRef radius = cf("inputRadius");
-        std::string text = "filter(" + described(TNXFilterGetType(as<TNXFilterRef>(value))) + " " +
-                           described(TNXilterGetValue(as<TNXFilterRef>(value), radius)) + ")";
-        OBRelease(radius);
-        return text;
-    }
-    if (type == DRPathGetTypeID()) {
-        int elements = 0;
-        DRPathApply(as<DRPathRef>(value), &elements,
-                    [](void *count, const DRPathElement *) { ++*static_cast<int *>(count); });
-        return "path(" + std::to_string(elements) + ")";
-    }
-    if (type == TNXVectorGetTypeID())
-        return "vector(" + std::to_string(TNXVectorGetCount(as<TNXVectorRef>(value))) + ")";
-    return "object(" + std::to_string(type) + ")";
-}
 
 // A document of the main element kinds: layers with attributes and property elements, sublayers,
 // a mask by reference, filters, animations of each kind under a layer, keyframe values, colours,
