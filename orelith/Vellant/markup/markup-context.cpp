@@ -461,11 +461,12 @@ void Context::memory_refused()
 void Context::parse_chunk(const char *bytes, int length, bool terminate)
 {
     const MemoryRefusals refusals;
+    _libxml_memory_refused = false;
     {
         DiagnosticChannelGuard channels(this);
         xmlParseChunk(_parser, bytes, length, terminate);
     }
-    if (refusals.any() || _parser->errNo == XML_ERR_NO_MEMORY)
+    if (refusals.any() || _libxml_memory_refused || _parser->errNo == XML_ERR_NO_MEMORY)
         memory_refused();
     if (_generic_length)
         settle_libxml_generic();

@@ -198,6 +198,10 @@ public:
     // A piece of text libxml2 wrote to its per-thread generic channel during the current chunk
     // (see parse_chunk); kept until the chunk is settled.
     void collect_libxml_generic(const char *format, va_list arguments);
+    // libxml2 lacked memory during the current chunk, in any of its contexts: the document ends
+    // once the chunk returns (stopping the parser inside libxml2's own error path would free
+    // input it still reads).
+    void note_libxml_memory_refused() { _libxml_memory_refused = true; }
 
     // Element stack. Push gives null when memory ran out (memory_refused).
     ElementFrame *top() const { return _top; }
@@ -240,6 +244,7 @@ private:
     OBErrorRef _out_of_memory = nullptr;   // made ahead, as making it needs memory
     OBTypeRef _result = nullptr;
     bool _memory_refused = false;   // in the document being read
+    bool _libxml_memory_refused = false;   // in the current chunk (note_libxml_memory_refused)
     ElementFrame *_top = nullptr;
     ElementFrame *_free_frames = nullptr;   // linked through parent
     struct CachedAtom {

@@ -2,6 +2,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/entities.h>
+#include <libxml/xmlerror.h>
 
 #include <cstdarg>
 #include <cstring>
@@ -59,6 +60,39 @@ void generic_message(void *user_data, const char *format, ...)
     va_end(arguments);
 }
 
+// The domains whose diagnostics, raised with a parser context, libxml2 hands to that parser's
+// warning and error handlers when no structured channel is set.
+constexpr int kParserDomains[] = {XML_FROM_PARSER, XML_FROM_HTML, XML_FROM_DTD, XML_FROM_NAMESPACE, XML_FROM_IO,
+                                  XML_FROM_VALID};
+
+bool reaches_parser_handlers(const xmlError *diagnostic)
+{
+    if (!diagnostic->ctxt)
+        return false;
+    for (int domain : kParserDomains)
+        if (diagnostic->domain == domain)
+            return true;
+    return false;
+}
+
+// Every diagnostic of libxml2 on the thread while a chunk is read, with its code: from the main
+// parser, from a context it makes for an entity's content, or from a tree, dictionary or URI call
+// that has no context and would otherwise say it only in text. A lack of memory, or a message
+// that could not be formatted for one, is the context's to settle after the chunk; any other
+// diagnostic goes where libxml2 sends it without this channel, in the same words.
+void structured_error(void *user_data, xmlErrorPtr diagnostic)
+{
+    if (diagnostic->code == XML_ERR_NO_MEMORY || !diagnostic->message) {
+        context_of(user_data)->note_libxml_memory_refused();
+    } else if (!reaches_parser_handlers(diagnostic)) {
+        generic_message(user_data, "%s", diagnostic->message);
+    } else if (diagnostic->level == XML_ERR_WARNING) {
+        warning(user_data, "%s", diagnostic->message);
+    } else {
+        error(user_data, "%s", diagnostic->message);
+    }
+}
+
 void start_element(void *user_data, const xmlChar *local_name, const xmlChar *, const xmlChar *uri, int,
                    const xmlChar **, int attribute_count, int, const xmlChar **attributes)
 {
@@ -108,7 +142,7 @@ DiagnosticChannelGuard::DiagnosticChannelGuard(Context *context)
       _previous_structured(xmlStructuredError), _previous_structured_context(xmlStructuredErrorContext)
 {
     xmlSetGenericErrorFunc(context, markup_sax::generic_message);
-    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    xmlSetStructuredErrorFunc(context, markup_sax::structured_error);
 }
 
 DiagnosticChannelGuard::~DiagnosticChannelGuard()

@@ -18,10 +18,13 @@ constexpr const char *kMarkupNamespace = kTNXTNMLNamespaceURI;
 // without ever loading an external one; null when libxml2 cannot make one.
 _xmlParserCtxt *create_push_parser(Context *context);
 
-// While alive, libxml2's diagnostics on the calling thread reach the context alone: the generic
-// channel writes into it (Context::collect_libxml_generic) instead of the standard error stream, and
-// a structured channel that the host gave the thread, which libxml2 would prefer to the parser's
-// handlers, is set aside. The thread's channels come back at its end.
+// While alive, libxml2's diagnostics on the calling thread reach the context alone: its structured
+// channel on the thread takes the place of one the host gave it, so that each diagnostic arrives
+// with its code whichever of libxml2's contexts raised it (a lack of memory is told by the code,
+// not the text), and is then passed on as libxml2 would without that channel: to the parser's
+// handlers, or to the generic channel, which writes into the context
+// (Context::collect_libxml_generic) instead of the standard error stream. The thread's channels
+// come back at its end.
 class DiagnosticChannelGuard : X::Uncopyable {
 public:
     explicit DiagnosticChannelGuard(Context *context);

@@ -18,7 +18,9 @@
    with the error "Out of memory" (made with the parser, so that it can always be given; it takes the
    place of an error the call recorded before, which the lack of memory may have caused), later
    pieces of it are not read, and GetResult gives null with that error, since some part of the value
-   would be missing.
+   would be missing. libxml2's own allocations count too, in whichever of its parts they fail; only
+   one that libxml2 turned into a syntax error without reporting the lack of memory would be given as
+   that error, the document going on as after any other.
 
    Ownership: Create returns one reference; GetBaseURL, GetError, GetResult and GetObject return
    without adding one (the objects live as long as the parser, or until the next document replaces
