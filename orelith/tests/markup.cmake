@@ -2,12 +2,22 @@
 set(MARKUP_TEST_HOME ${CMAKE_CURRENT_BINARY_DIR}/markup-test-home)
 file(MAKE_DIRECTORY ${MARKUP_TEST_HOME}/tmp)
 foreach(test orelith-tnml-parser-test orelith-markup-syntax-test orelith-markup-types-test
-             orelith-markup-threads-test orelith-markup-alloc-failure-test)
+             orelith-markup-threads-test orelith-markup-alloc-failure-test orelith-markup-heap-failure-test)
     if(TEST ${test})
         set_tests_properties(${test} PROPERTIES
             ENVIRONMENT "HOME=${MARKUP_TEST_HOME};TMPDIR=${MARKUP_TEST_HOME}/tmp")
     endif()
 endforeach()
+
+# The loader with the whole program's C heap failing: the program defines malloc and its kin itself
+# (support/failing-heap.cpp), so that libxml2's requests fail too. The examples are among its
+# documents.
+if(TARGET orelith-markup-heap-failure-test)
+    target_sources(orelith-markup-heap-failure-test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support/failing-heap.cpp)
+    target_include_directories(orelith-markup-heap-failure-test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+    target_compile_definitions(orelith-markup-heap-failure-test PRIVATE
+        TNML_EXAMPLES="${CMAKE_CURRENT_LIST_DIR}/../tools/examples")
+endif()
 
 # The types test writes its PNG fixture with libpng.
 orelith_test_program(orelith-markup-types-test program)
