@@ -63,35 +63,6 @@ void unmap(Segment *s)
     segments.held -= x_stack_segment_bytes;
 }
 
-// Unmaps the spare segments when the thread ends. Destructors that run after it (other
-// thread-locals, and on the main thread the static objects at exit) may still walk: they find the
-// cache empty and closed, map their segments afresh and unmap them when done. Nothing of the
-// library runs on the thread then, so the stepping position goes back to none: one an abandoned
-// call left behind may name a segment unmapped here.
-struct SegmentCacheCloser {
-    ~SegmentCacheCloser()
-    {
-        while (Segment *s = segments.spare) {
-            segments.spare = s->older;
-            unmap(s);
-        }
-        segments.spare_count = 0;
-        segments.closed = true;
-        position = Position{};
-    }
-};
-
-thread_local SegmentCacheCloser closer;
-
-size_t page_bytes()
-{
-    static const size_t bytes = [] {
-        const long page = sysconf(_SC_PAGESIZE);
-        return page > 0 ? size_t(page) : size_t(4096);
-    }();
-    return bytes;
-}
-
 // The highest address of a segment's stack, 16-byte aligned below its record.
 uintptr_t stack_top(const Segment *s)
 {
@@ -101,26 +72,6 @@ uintptr_t stack_top(const Segment *s)
 bool within(const Segment *s, uintptr_t address)
 {
     return address - s->base < x_stack_segment_bytes;
-}
-
-Segment *map_segment()
-{
-    if (segments.held + x_stack_segment_bytes > x_stack_limit)
-        return nullptr;
-    void *base = mmap(nullptr, x_stack_segment_bytes, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-    if (base == MAP_FAILED)
-        return nullptr;
-    static_cast<void>(&closer);   // its destructor is registered at its first use
-    // An overrun faults on the guard page instead of writing over a neighbour.
-    mprotect(base, page_bytes(), PROT_NONE);
-    segments.held += x_stack_segment_bytes;
-    const uintptr_t top = uintptr_t(base) + x_stack_segment_bytes;
-    auto *s = reinterpret_cast<Segment *>((top - sizeof(Segment)) & ~uintptr_t(63));
-    s->base = uintptr_t(base);
-    s->low = uintptr_t(base) + page_bytes();
-    s->kept_mapped = false;
-    return s;
 }
 
 void link_in_use(Segment *s, uintptr_t caller_frame)
@@ -141,6 +92,74 @@ void unlink_in_use(Segment *s)
         segments.newest = s->older;
     if (s->older)
         s->older->newer = s->newer;
+}
+
+// Unmaps the segments in use that no running code stands on: those of calls that never returned
+// (left by longjmp, or by a switch to a context that never came back). Running code stands on a
+// segment only where the thread's end is run from one (exit called in a callback): that segment
+// stays, and so do those holding the frames of the switches that led to it. Each of those was
+// taken before the one switched to from it, so it lies further along the list, newest first.
+void unmap_abandoned(uintptr_t frame)
+{
+    for (Segment *s = segments.newest, *older; s; s = older) {
+        older = s->older;
+        if (within(s, frame)) {
+            frame = s->caller_frame;
+        } else {
+            unlink_in_use(s);
+            unmap(s);
+        }
+    }
+}
+
+// Unmaps the thread's segments when it ends: the spares, and those of calls that never returned.
+// Destructors that run after it (other thread-locals, and on the main thread the static objects
+// at exit) may still walk: they find the cache empty and closed, map their segments afresh and
+// unmap them when done. Nothing of the library runs on the thread then, so the stepping position
+// goes back to none: one an abandoned call left behind may name a segment unmapped here.
+struct SegmentCacheCloser {
+    ~SegmentCacheCloser()
+    {
+        while (Segment *s = segments.spare) {
+            segments.spare = s->older;
+            unmap(s);
+        }
+        segments.spare_count = 0;
+        segments.closed = true;
+        unmap_abandoned(frame_here());
+        position = Position{};
+    }
+};
+
+thread_local SegmentCacheCloser closer;
+
+size_t page_bytes()
+{
+    static const size_t bytes = [] {
+        const long page = sysconf(_SC_PAGESIZE);
+        return page > 0 ? size_t(page) : size_t(4096);
+    }();
+    return bytes;
+}
+
+Segment *map_segment()
+{
+    if (segments.held + x_stack_segment_bytes > x_stack_limit)
+        return nullptr;
+    void *base = mmap(nullptr, x_stack_segment_bytes, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    if (base == MAP_FAILED)
+        return nullptr;
+    static_cast<void>(&closer);   // its destructor is registered at its first use
+    // An overrun faults on the guard page instead of writing over a neighbour.
+    mprotect(base, page_bytes(), PROT_NONE);
+    segments.held += x_stack_segment_bytes;
+    const uintptr_t top = uintptr_t(base) + x_stack_segment_bytes;
+    auto *s = reinterpret_cast<Segment *>((top - sizeof(Segment)) & ~uintptr_t(63));
+    s->base = uintptr_t(base);
+    s->low = uintptr_t(base) + page_bytes();
+    s->kept_mapped = false;
+    return s;
 }
 
 void keep_spare(Segment *s)

@@ -52,6 +52,10 @@
 // back with every segment taken below it. Those stay mapped until the thread ends, spares beyond
 // the cache: the abandoned call never put back the stepping position it replaced, which still
 // names one of them, so the position never names memory that a host's stack could come to hold.
+// When the thread ends, its segments are all unmapped, the spares and those of calls that never
+// returned alike, save those that the code running the thread's end stands on (exit called on a
+// segment). So a step that a host's context leaves in the middle (a coroutine suspended in a
+// callback) must be resumed on the same thread, before that thread ends.
 //
 // x_stack_call and x_stack_call_with_room return false, without running the step, when it would
 // need a segment and none can be had (out of memory, or the segments of this thread would pass

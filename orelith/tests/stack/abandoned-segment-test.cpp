@@ -11,6 +11,7 @@
 #include <Orelith/TNXLayer.h>
 #include <Orelith/TNXLayerAppearance.h>
 
+#include "../support/address-space.h"
 #include "../support/deep-tree.h"
 #include "../support/host-fiber.h"
 
@@ -146,6 +147,51 @@ TEST(AbandonedSegment, AFiberWhereTheSegmentOfAFlushLeftByLongjmpWasDrawsADeepTr
             },
             testing::ExitedWithCode(0), "");
     }
+#endif
+}
+
+// Room between a flush and the calls its caller makes after it.
+constexpr size_t kRoomBelow = 64 * 1024;
+
+// Flushes from kRoomBelow further down the stack than its caller. The calls the caller makes
+// afterwards (releasing the scene) switch stacks from frames well above those of the flush, so
+// they do not take back the segment a flush left by the jump stood on.
+__attribute__((noinline)) bool flush_further_down(TNXContextRef context)
+{
+    volatile char room[kRoomBelow];
+    room[0] = 0;
+    const bool returned = flush_from_one_place(context);
+    room[kRoomBelow - 1] = 0;
+    return returned;
+}
+
+// Threads that flush a tree whose display callback leaves by longjmp, then end: the segment the
+// flush stood on goes back with each, and the process's address space is as before them.
+TEST(AbandonedSegment, ThreadsLeavingAFlushByLongjmpGiveBackTheAddressSpaceAsTheyEnd)
+{
+#ifdef ABANDONED_SEGMENT_ASAN
+    GTEST_SKIP() << "a longjmp across the sanitizer's fiber switches leaves its view of the stacks wrong";
+#else
+    constexpr int kThreads = 4;
+    constexpr size_t kSegmentBytes = 8 * 1024 * 1024;   // the address space of one stack segment
+    auto flush_and_end = [](bool jump) {
+        leave_by_jump = jump;
+        bool as_planned = false;
+        DeepTree::run_on_thread(1024 * 1024, [&] {
+            Scene scene(0, noting_display);
+            as_planned = flush_further_down(scene.context()) != jump;
+        });
+        return as_planned;
+    };
+    ASSERT_TRUE(flush_and_end(false));   // the thread stacks and heaps such threads use, made once
+    const AddressSpace::Mapped before = AddressSpace::now();
+    ASSERT_GT(before.mappings, 0u);
+    for (int i = 0; i < kThreads; ++i)
+        ASSERT_TRUE(flush_and_end(true)) << "the flush was not left by the jump";
+    const AddressSpace::Mapped after = AddressSpace::now();
+    EXPECT_LE(after.mappings, before.mappings);
+    EXPECT_LT(after.bytes, before.bytes + kSegmentBytes)
+        << (static_cast<long long>(after.bytes) - static_cast<long long>(before.bytes)) / 1024 << " KB more mapped";
 #endif
 }
 

@@ -1,5 +1,6 @@
 #include "x-stack.h"
 
+#include "../../support/address-space.h"
 #include "../../support/host-fiber.h"
 
 #include <gtest/gtest.h>
@@ -409,6 +410,115 @@ TEST(XStack, APositionLeftByLongjmpNamesNoSegmentPastTheThreadsEnd)
             std::exit(reached == 400 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+#endif
+}
+
+#ifndef X_STACK_TEST_ASAN
+// A thread-local made before the thread's first walk, so that its destructor runs after the one
+// that unmaps the thread's segments: notes what the thread holds then.
+struct HeldAtThreadEnd {
+    size_t *held = nullptr;
+    ~HeldAtThreadEnd()
+    {
+        if (held)
+            *held = x_stack_segment_bytes_held();
+    }
+};
+
+thread_local HeldAtThreadEnd held_at_thread_end;
+#endif
+
+// Threads that leave a walk by longjmp once and end, its segments never taken back or taken back
+// by a walk from the same place: every segment they mapped is unmapped as they end, and the
+// process's address space is as before them.
+TEST(XStack, TheSegmentsOfStepsLeftByLongjmpAreUnmappedWhenTheThreadEnds)
+{
+#ifdef X_STACK_TEST_ASAN
+    GTEST_SKIP() << "a longjmp across the sanitizer's fiber switches leaves its view of the stacks wrong";
+#else
+    constexpr int kThreads = 4;
+    struct Case {
+        int levels;       // levels of 4 KB: 6,000 cross several segments
+        bool taken_back;  // a walk from the same place follows the jump
+    };
+    const Case cases[] = {{1, false}, {6000, false}, {6000, true}};
+    auto leave_and_end = [](const Case &c, bool leave, size_t &held) {
+        std::thread([&] {
+            held_at_thread_end.held = &held;
+            leave_a_step(c.levels, leave);
+            if (c.taken_back)
+                leave_a_step(c.levels, false);
+        }).join();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.levels << " levels" << (c.taken_back ? ", taken back" : ""));
+        size_t held = 1;
+        leave_and_end(c, false, held);   // the thread stacks and heaps such threads use, made once
+        const AddressSpace::Mapped before = AddressSpace::now();
+        ASSERT_GT(before.mappings, 0u);
+        for (int i = 0; i < kThreads; ++i) {
+            held = 1;
+            leave_and_end(c, true, held);
+            EXPECT_EQ(held, 0u) << "segments held past the thread's end";
+        }
+        const AddressSpace::Mapped after = AddressSpace::now();
+        EXPECT_LE(after.mappings, before.mappings);
+        EXPECT_LT(after.bytes, before.bytes + x_stack_segment_bytes)
+            << (static_cast<long long>(after.bytes) - static_cast<long long>(before.bytes)) / 1024 << " KB more mapped";
+    }
+#endif
+}
+
+// A thread-local made before the thread's first walk, whose destructor runs after the thread's
+// segments are unmapped: it reads a local of the walk that called exit, on the walk's first
+// segment, and ends the process with that local's value.
+struct ExitReadsAWalksLocal {
+    const volatile int *local = nullptr;
+    ~ExitReadsAWalksLocal()
+    {
+        if (local)
+            std::_Exit(*local);
+    }
+};
+
+thread_local ExitReadsAWalksLocal exit_reads_a_walks_local;
+
+constexpr int kExitMark = 42;
+
+// Descends `levels` steps of 4 KB and calls exit at the bottom.
+int descend_and_exit(int levels)
+{
+    volatile char frame[kLevelBytes];
+    std::memset(const_cast<char *>(frame), levels & 0x7f, sizeof frame);
+    if (levels == 0)
+        std::exit(1);
+    x_stack_call([&] { descend_and_exit(levels - 1); });
+    return frame[0];
+}
+
+// Exit called on a segment runs the thread's end there: the segment it runs on stays mapped, and
+// so do those holding the frames below it, whose locals live on as exit never returns to them.
+TEST(XStack, ExitCalledOnASegmentKeepsTheSegmentsItStandsOn)
+{
+#ifdef X_STACK_TEST_ASAN
+    GTEST_SKIP() << "the sanitizer's fiber annotations are left unpaired by an exit on a segment";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int levels : {1, 6000}) {   // 6,000 levels of 4 KB: on a segment several below the first
+        SCOPED_TRACE(testing::Message() << levels << " levels");
+        EXPECT_EXIT(
+            {
+                std::thread([levels] {
+                    exit_reads_a_walks_local.local = nullptr;
+                    x_stack_call_with_room([levels] {
+                        volatile int mark = kExitMark;
+                        exit_reads_a_walks_local.local = &mark;
+                        descend_and_exit(levels);
+                    });
+                }).join();
+            },
+            testing::ExitedWithCode(kExitMark), "");
+    }
 #endif
 }
 
