@@ -19,9 +19,10 @@
  *     the rest of that work: the locks stay held, the objects on the walk's path are never
  *     released, the tree is left half committed. The stack segment the callback ran on (8 MB of
  *     address space) stays taken until a later call switches stacks from the same place of the
- *     host's stack; it is then reused first, and stays mapped until the thread ends. A jump that
- *     stays inside the callback (setjmp and longjmp both in it, as
- *     libpng's error handling does) is fine.
+ *     host's stack; it is then reused first. Either way it is unmapped when the thread ends. A
+ *     jump that stays inside the callback (setjmp and longjmp both in it, as libpng's error
+ *     handling does) is fine. A context switched away from inside a callback (a coroutine
+ *     suspended there) must be resumed on the same thread before that thread ends.
  *   - No exception out of it. One that leaves a callback all the same does not reach the host's
  *     catch: the library catches it where it made the call, writes one line "Tarnel: <callback>
  *     threw an exception ("<what>"); <what the library does instead>" to the standard error stream,
