@@ -500,9 +500,6 @@ int descend_and_exit(int levels)
 // so do those holding the frames below it, whose locals live on as exit never returns to them.
 TEST(XStack, ExitCalledOnASegmentKeepsTheSegmentsItStandsOn)
 {
-#ifdef X_STACK_TEST_ASAN
-    GTEST_SKIP() << "the sanitizer's fiber annotations are left unpaired by an exit on a segment";
-#else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (int levels : {1, 6000}) {   // 6,000 levels of 4 KB: on a segment several below the first
         SCOPED_TRACE(testing::Message() << levels << " levels");
@@ -519,7 +516,6 @@ TEST(XStack, ExitCalledOnASegmentKeepsTheSegmentsItStandsOn)
             },
             testing::ExitedWithCode(kExitMark), "");
     }
-#endif
 }
 
 // A fiber of the host's that the thread leaves in the middle of a step on a segment (as a
