@@ -18,15 +18,17 @@
     running copy holds is never replaced, whatever its mode or owner has become, nor is a link there
     that leads to such a file (moved elsewhere); anything else there that is not a lock file of this
     user alone (another link, a folder, a read-only file, a file of someone else) is put aside for a
-    fresh one (LockFilePlacement). Where that cannot be done, or a start stopped while it held the
-    folder's turn keeps this one waiting beyond a few seconds (LockFolderTurn), hasLockFile is false
-    and the start ends with a message too. The lock is held by the open file, so it goes with the
+    fresh one (LockFilePlacement). Where that cannot be done, a link there leads into a mount that does
+    not answer within a few seconds, or a start stopped while it held the folder's turn keeps this one
+    waiting beyond a few seconds (LockFolderTurn), hasLockFile is false and the start ends with a
+    message too. The lock is held by the open file, so it goes with the
     process however the process ends, and it is not passed to the programs the application starts. */
 class UserInstanceLock
 {
 public:
     /** Tries to take the lock without waiting for a running copy; waits only for another start's turn
-        in the lock folder, at most LockFolderTurn::waitLimitMs. */
+        in the lock folder, at most LockFolderTurn::waitLimitMs, and as long again for what a link at
+        the lock file's name leads to. */
     UserInstanceLock();
 
     /** Releases the lock. */

@@ -5,13 +5,21 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
 #include <dirent.h>
 #include <fcntl.h>
 #include <iterator>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -24,6 +32,14 @@ constexpr int maxAsideNames = 100;
 constexpr int maxTemporaryTries = 16;
 constexpr auto temporaryInfix = ".new-";
 constexpr size_t maxTemporarySuffixLength = 8; // a 32-bit number in hexadecimal
+
+/** How long a start waits for what a link leads to: as long as for the folder's turn, and for the same
+    reason. A target on a mount that has stopped answering (a network or FUSE mount whose server is
+    gone) would otherwise keep the start waiting for good. */
+constexpr auto linkLookLimit = std::chrono::milliseconds (LockFolderTurn::waitLimitMs);
+
+/** How many times a start looks through a link that another one keeps changing before it gives up. */
+constexpr int maxLinkLooks = 3;
 
 /** Whether the status is that of a regular file of the running user, readable and writable by the
     user and writable by no one else: a file only this user's starts can lock or remove. */
@@ -56,7 +72,8 @@ enum class Found
     free,      ///< nothing, or nothing anyone holds: it may be replaced
     held,      ///< a file some process holds locked: a running copy's
     ours,      ///< a usable lock file, now locked by this start
-    unknown    ///< whether anyone holds it cannot be told, or it changed while it was looked at
+    unknown,   ///< whether anyone holds it cannot be told, or it changed while it was looked at
+    unfollowed ///< a link not yet followed: that is done outside the folder's turn
 };
 
 struct Finding
@@ -127,29 +144,117 @@ bool leadsNowhere (int lookUpError)
     return std::find (std::begin (leadingNowhere), std::end (leadingNowhere), lookUpError) != std::end (leadingNowhere);
 }
 
-/** Whether a running copy holds what the link at name leads to (through further links or not): its
-    file may have been moved elsewhere and linked to, and is then still its lock. The link is followed
-    only to look at the target and to test its lock through a descriptor open for reading; the
-    target is never kept open, locked or changed. A link that leads nowhere or to something other
-    than a regular file is free; one whose target cannot be looked at is unknown. */
-Finding tryWhatALinkLeadsTo (int folder, const char* name)
+/** Whether a running copy holds what the link text leads to, read from a link in the folder (through
+    further links or not): its file may have been moved elsewhere and linked to, and is then still its
+    lock. The text is followed only to look at the target and to test its lock through a descriptor
+    open for reading; the target is never kept open, locked or changed. A link that leads nowhere or
+    to something other than a regular file is free; one whose target cannot be looked at is unknown. */
+Finding tryWhatALinkLeadsTo (int folder, const char* linkText)
 {
     struct stat target;
 
-    if (::fstatat (folder, name, &target, 0) != 0)
+    if (::fstatat (folder, linkText, &target, 0) != 0)
         return { leadsNowhere (errno) ? Found::free : Found::unknown };
 
     if (! S_ISREG (target.st_mode))
         return { Found::free };
 
     struct stat opened = target;
-    return tryTheLockOf (openStanding (folder, name, true, target, opened), opened, false);
+    return tryTheLockOf (openStanding (folder, linkText, true, target, opened), opened, false);
+}
+
+/** What the link at name says, or nothing when no link can be read there. */
+std::optional<std::string> linkTextAt (int folder, const char* name)
+{
+    char text[PATH_MAX];
+    const auto length = ::readlinkat (folder, name, text, sizeof (text));
+
+    if (length < 0 || (size_t) length >= sizeof (text))
+        return {};
+
+    return std::string (text, (size_t) length);
+}
+
+/** A link's text and what following it found. */
+struct LinkLook
+{
+    std::string text;
+    Finding finding;
+};
+
+/** The answer of a look that runs on a thread of its own, shared with that thread. */
+struct PendingLook
+{
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::optional<Finding> finding;
+};
+
+/** Follows the link text on a thread of its own and waits for what it finds up to linkLookLimit:
+    unknown when the answer does not come (the target lies on a mount that has stopped answering). A
+    call blocked in the kernel cannot be called off, so such a thread is left to end by itself, with
+    a descriptor of the folder of its own; it finds nothing it could keep, and its answer is dropped. */
+Finding followWithinLimit (int folder, const std::string& linkText)
+{
+    const int ownFolder = ::openat (folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+
+    if (ownFolder < 0)
+        return { Found::unknown };
+
+    const auto pending = std::make_shared<PendingLook>();
+
+    try
+    {
+        std::thread ([pending, ownFolder, linkText]
+        {
+            const auto finding = tryWhatALinkLeadsTo (ownFolder, linkText.c_str());
+            ::close (ownFolder);
+            const std::lock_guard<std::mutex> lock (pending->mutex);
+            pending->finding = finding;
+            pending->answered.notify_all();
+        }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        ::close (ownFolder);
+        return { Found::unknown };
+    }
+
+    std::unique_lock<std::mutex> lock (pending->mutex);
+    pending->answered.wait_for (lock, linkLookLimit, [&] { return pending->finding.has_value(); });
+    return pending->finding.value_or (Finding { Found::unknown });
+}
+
+/** Looks through the link at name, without the folder's turn: following it may take long (see
+    followWithinLimit), and a start that waits for it must not keep the later ones waiting. Nothing
+    when no link stands there now. */
+std::optional<LinkLook> lookThroughTheLinkAt (int folder, const char* name)
+{
+    auto text = linkTextAt (folder, name);
+
+    if (! text.has_value())
+        return {};
+
+    const auto finding = followWithinLimit (folder, *text);
+    return LinkLook { std::move (*text), finding };
+}
+
+/** What looked, taken before the folder's turn, found when the link at name still says the same
+    (it then leads where it led when it was looked through); unfollowed otherwise. */
+Finding whatTheLookFound (int folder, const char* name, const std::optional<LinkLook>& looked)
+{
+    const auto text = linkTextAt (folder, name);
+
+    if (! text.has_value())
+        return { Found::unknown };
+
+    return looked.has_value() && looked->text == *text ? looked->finding : Finding { Found::unfollowed };
 }
 
 /** Tries the lock on what stands at name. A copy only ever locks a regular file, so nothing else can
-    be a running copy's, except through a link. A usable lock file whose lock is taken is kept; an
-    unusable one is let go. */
-Finding tryWhatStands (int folder, const char* name)
+    be a running copy's, except through a link, which counts as what looked found through it. A
+    usable lock file whose lock is taken is kept; an unusable one is let go. */
+Finding tryWhatStands (int folder, const char* name, const std::optional<LinkLook>& looked)
 {
     struct stat standing;
 
@@ -157,7 +262,7 @@ Finding tryWhatStands (int folder, const char* name)
         return { errno == ENOENT ? Found::free : Found::unknown };
 
     if (S_ISLNK (standing.st_mode))
-        return tryWhatALinkLeadsTo (folder, name);
+        return whatTheLookFound (folder, name, looked);
 
     if (! S_ISREG (standing.st_mode))
         return { Found::free };
@@ -284,30 +389,49 @@ Result putFreshFile (int folder, const char* name)
 
     return { Outcome::notPlaced };
 }
-} // namespace
 
-Result lockOrReplace (int folderDescriptor, const char* name)
+/** Checks what stands at name and acts on it in the folder's turn; nothing when it is a link that
+    looked has not followed (the caller follows it outside the turn, then comes again). */
+std::optional<Result> placeInTurn (int folder, const char* name, const std::optional<LinkLook>& looked)
 {
-    const LockFolderTurn turn (folderDescriptor);
+    const LockFolderTurn turn (folder);
 
     if (turn.getState() == LockFolderTurn::State::keptWaiting)
-        return { Outcome::folderBusy };
+        return Result { Outcome::folderBusy };
 
     // Without turns (a file system that locks no folders) a leftover cannot be told from a file that
     // another start is making.
     if (turn.getState() == LockFolderTurn::State::held)
-        removeLeftovers (folderDescriptor, name);
+        removeLeftovers (folder, name);
 
-    const auto finding = tryWhatStands (folderDescriptor, name);
+    const auto finding = tryWhatStands (folder, name, looked);
 
     switch (finding.found)
     {
-        case Found::ours:    return { Outcome::locked, finding.descriptor };
-        case Found::held:    return { Outcome::heldElsewhere };
-        case Found::unknown: return { Outcome::notPlaced };
-        case Found::free:    break;
+        case Found::ours:       return Result { Outcome::locked, finding.descriptor };
+        case Found::held:       return Result { Outcome::heldElsewhere };
+        case Found::unknown:    return Result { Outcome::notPlaced };
+        case Found::unfollowed: return {};
+        case Found::free:       break;
     }
 
-    return putFreshFile (folderDescriptor, name);
+    return putFreshFile (folder, name);
+}
+} // namespace
+
+Result lockOrReplace (int folderDescriptor, const char* name)
+{
+    std::optional<LinkLook> looked;
+
+    for (int look = 0; look <= maxLinkLooks; ++look)
+    {
+        if (look > 0)
+            looked = lookThroughTheLinkAt (folderDescriptor, name);
+
+        if (const auto result = placeInTurn (folderDescriptor, name, looked))
+            return *result;
+    }
+
+    return { Outcome::notPlaced };
 }
 } // namespace LockFilePlacement

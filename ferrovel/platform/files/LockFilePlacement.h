@@ -19,7 +19,13 @@
     link is then left as it is and the result is heldElsewhere. It is followed only to look at the
     file and to test its lock through a descriptor open for reading, never to change anything. When
     what it leads to cannot even be looked at (a folder on the way that this user may not search),
-    nothing is replaced and the result is notPlaced.
+    nothing is replaced and the result is notPlaced. It is followed outside the folder's turn (below),
+    so that a start waiting for its target keeps no other start waiting, and for at most
+    LockFolderTurn::waitLimitMs: a target on a mount that has stopped answering (a network or FUSE
+    mount whose server is gone) gives notPlaced then too. The call left blocked in the kernel cannot
+    be called off: it stays on a thread of its own, holding nothing of the folder, until the mount
+    answers or the process ends (where a mount does not even let a killed process go, the process
+    lingers until it answers).
 
     What no one holds is kept when it is a regular file of the running user that no one else can write
     into (the user's to read and write); anything else is put aside and a fresh lock file (mode 0600)
@@ -35,7 +41,8 @@
     none removes a file another one is making. When another start keeps the turn too long (it was
     stopped), nothing is done and the result is folderBusy.
 
-    Any thread; blocks at most LockFolderTurn::waitLimitMs. */
+    Any thread; blocks at most LockFolderTurn::waitLimitMs for the turn and as long again for what a
+    link leads to (a few times over only while the link at the name is changed meanwhile). */
 namespace LockFilePlacement
 {
 enum class Outcome

@@ -1,6 +1,7 @@
 #include "support/CloseAtFirstMap.h"
 #include "support/CopyTemporaries.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/StalledMount.h"
 #include "support/StoppedLockFolderHolder.h"
 #include "support/TestEnvironment.h"
 #include "shell/settings/AppFolders.h"
@@ -532,6 +533,87 @@ TEST_F (FerrovelProgram, ALinkToTheRunningCopysMovedLockFileStillGivesOneCopy)
 
     ASSERT_TRUE (closeUntilTheEnd ({ &first }, findMainWindows()));
     EXPECT_TRUE (first.exitedCleanly());
+}
+
+/** The lock folder made afresh, with a link at the lock's name into a mount that has stopped
+    answering; the link goes when this does. The programs started meanwhile are given a machine
+    without recorders (environment): looking for one looks at every mount, this one included. */
+struct LinkIntoAStalledMount
+{
+    LinkIntoAStalledMount()
+    {
+        const auto folder = lockFile().getParentDirectory();
+        EXPECT_TRUE (folder.deleteRecursively() && folder.createDirectory());
+        EXPECT_EQ (0, chmod (folder.getFullPathName().toRawUTF8(), S_IRWXU));
+
+        if (mount.isMounted())
+            EXPECT_EQ (0, ::symlink (mountFolder.getChildFile ("Ferrovel.lock").getFullPathName().toRawUTF8(), linkPath.toRawUTF8()));
+    }
+
+    ~LinkIntoAStalledMount() { removeLink(); }
+
+    // Not through the toolkit's files, which would look at what the link leads to and wait.
+    bool isThere() const { struct stat info {}; return ::lstat (linkPath.toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode); }
+    void removeLink() const { ::unlink (linkPath.toRawUTF8()); }
+
+    const File mountFolder = FerrovelTest::TestEnvironment::get().makeScratchFolder ("stalled-mount");
+    const FerrovelTest::StalledMount mount { mountFolder };
+    const String linkPath = lockFile().getFullPathName();
+    const FerrovelTest::FakeDeviceTree noRecorders { "no-recorders" };
+    const StringArray environment { "FERROVEL_DEVICE_ROOT=" + noRecorders.getRoot().getFullPathName() };
+};
+
+// A link at the lock's name into a mount that has stopped answering (a network or FUSE mount whose
+// server is stopped) cannot be told held or free: the start does not wait for it for good but says so
+// in a box and ends with status 1, without a window, leaving the link as it is.
+TEST_F (FerrovelProgram, ALinkIntoAMountThatStoppedAnsweringIsToldAndTheStartEnds)
+{
+    const LinkIntoAStalledMount link;
+    if (! link.mount.isMounted())
+        GTEST_SKIP() << "No stalled mount can be made here: " << link.mount.whyNot();
+
+    Program program (link.environment);
+    ASSERT_TRUE (program.started);
+    ASSERT_TRUE (link.mount.waitUntilALookWaits (waitLimitMs)) << "the start did not follow the link";
+
+    const auto start = waitForAnEndAfterABox (program);
+    ASSERT_TRUE (start.ended) << "the start waiting for the mount did not end: " << start.seen();
+    EXPECT_TRUE (start.told) << "no message about the lock file";
+    EXPECT_FALSE (start.windowShown);
+    EXPECT_TRUE (program.exitedWith (1));
+    EXPECT_FALSE (settingFile().exists());
+    EXPECT_TRUE (link.isThere()) << "the link was replaced";
+}
+
+// While a start waits for a mount that has stopped answering, through a link at the lock's name, it
+// keeps no later start out: once the user has removed the link (as the box asks), one of the two runs
+// as the user's copy and the other ends beside it with status 0, without a box.
+TEST_F (FerrovelProgram, AStartWaitingForALinkIntoAStalledMountKeepsNoLaterStartOutOnceTheLinkIsGone)
+{
+    const LinkIntoAStalledMount link;
+    if (! link.mount.isMounted())
+        GTEST_SKIP() << "No stalled mount can be made here: " << link.mount.whyNot();
+
+    Program waiting (link.environment);
+    ASSERT_TRUE (waiting.started);
+    ASSERT_TRUE (link.mount.waitUntilALookWaits (waitLimitMs)) << "the start did not follow the link";
+    link.removeLink();
+
+    Program later (link.environment);
+    ASSERT_TRUE (later.started);
+    std::vector<X11Windows::Found> windows;
+    const bool oneRuns = waitFor ([&]
+    {
+        windows = findMainWindows();
+        return windows.size() == 1 && ! splashIsShown() && (waiting.hasExited() || later.hasExited());
+    });
+    ASSERT_TRUE (oneRuns) << "not one copy ran and the other ended beside it: " << windows.size() << " main windows, the waiting start "
+                          << (waiting.hasExited() ? "ended" : "still there") << ", the later one " << (later.hasExited() ? "ended" : "still there");
+    EXPECT_TRUE (waiting.hasExited() ? waiting.exitedCleanly() : later.exitedCleanly()) << "the start beside the copy did not end with status 0";
+
+    ASSERT_TRUE (closeUntilTheEnd ({ &waiting, &later }, windows));
+    EXPECT_TRUE (waiting.exitedCleanly());
+    EXPECT_TRUE (later.exitedCleanly());
 }
 
 // Where no lock file can be put in place (a lock folder the user made read-only, with a link in it),

@@ -3,6 +3,7 @@
 #include "shell/dialogs/ModalDialog.h"
 #include "shell/l10n/LocalizeManager.h"
 #include "platform/files/LockFolderTurn.h"
+#include "support/StalledMount.h"
 #include "support/StoppedLockFolderHolder.h"
 #include "support/ScopedNoPermissionOverride.h"
 #include "support/TestEnvironment.h"
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -554,6 +556,80 @@ TEST (UserInstanceLock, ALinkAtTheLocksNameCountsAsTheFileItLeadsTo)
         EXPECT_TRUE (before == LinkAndTarget (lockFile, c.movedTo)) << "the link or the moved file changed";
         EXPECT_EQ (folderBefore, listed (lockFile.getParentDirectory()));
     }
+}
+
+/** A start (UserInstanceLock) made on a thread of its own, given once it is made. */
+std::future<std::unique_ptr<UserInstanceLock>> startOnAThreadOfItsOwn()
+{
+    return std::async (std::launch::async, [] { return std::make_unique<UserInstanceLock>(); });
+}
+
+/** The lock folder made afresh, with a link at the lock's name into a mount that has stopped
+    answering (see StalledMount). The starts waiting for the mount are let go when this goes. */
+struct LinkIntoAStalledMount
+{
+    LinkIntoAStalledMount()
+    {
+        makeEmptyLockFolder();
+        if (mount->isMounted())
+            EXPECT_EQ (0, ::symlink (mountFolder.getChildFile ("Ferrovel.lock").getFullPathName().toRawUTF8(), linkPath.toRawUTF8()));
+    }
+
+    // Not through the toolkit's files, which would look at what the link leads to and wait.
+    bool isThere() const { struct stat info {}; return ::lstat (linkPath.toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode); }
+
+    const File mountFolder = scratch ("stalled-mount");
+    const std::unique_ptr<FerrovelTest::StalledMount> mount = std::make_unique<FerrovelTest::StalledMount> (mountFolder);
+    const String linkPath = UserInstanceLock::getLockFile().getFullPathName();
+};
+
+constexpr auto answerLimit = std::chrono::seconds (60);
+
+// A link at the lock's name into a mount that has stopped answering (a network or FUSE mount whose
+// server is stopped) cannot be told held or free: the start gives up on it after a few seconds rather
+// than waiting for good, takes no lock, was not kept waiting by another start and leaves the link.
+TEST (UserInstanceLock, ALinkIntoAStalledMountGivesNoLockAndIsLeft)
+{
+    const OtherUser user;
+    std::future<std::unique_ptr<UserInstanceLock>> start; // ends after the mount has let it go
+    const LinkIntoAStalledMount link;
+    if (! link.mount->isMounted())
+        GTEST_SKIP() << "No stalled mount can be made here: " << link.mount->whyNot();
+
+    start = startOnAThreadOfItsOwn();
+    ASSERT_EQ (std::future_status::ready, start.wait_for (answerLimit)) << "the start kept waiting for the mount";
+    const auto seen = start.get();
+    EXPECT_TRUE (seen->hasSafeFolder());
+    EXPECT_FALSE (seen->hasLockFile());
+    EXPECT_FALSE (seen->isFirstInstance());
+    EXPECT_FALSE (seen->wasKeptWaiting());
+    EXPECT_TRUE (link.isThere()) << "the link was replaced";
+}
+
+// While a start waits for a mount that has stopped answering, through a link at the lock's name, it
+// keeps no other start waiting: once the link is removed, another start finds its lock file at once
+// (takes it, or finds the waiting start's held), and exactly one of the two is the user's copy.
+TEST (UserInstanceLock, AStartWaitingForALinkIntoAStalledMountKeepsNoOtherStartWaiting)
+{
+    const OtherUser user;
+    std::future<std::unique_ptr<UserInstanceLock>> waiting; // ends after the mount has let it go
+    const LinkIntoAStalledMount link;
+    if (! link.mount->isMounted())
+        GTEST_SKIP() << "No stalled mount can be made here: " << link.mount->whyNot();
+
+    waiting = startOnAThreadOfItsOwn();
+    ASSERT_TRUE (link.mount->waitUntilALookWaits ((int) std::chrono::milliseconds (answerLimit).count())) << "the start did not follow the link";
+    ASSERT_EQ (0, ::unlink (link.linkPath.toRawUTF8()));
+
+    const UserInstanceLock other;
+    EXPECT_FALSE (other.wasKeptWaiting()) << "the start waiting for the mount kept the other one waiting";
+    EXPECT_TRUE (other.hasLockFile());
+
+    ASSERT_EQ (std::future_status::ready, waiting.wait_for (answerLimit)) << "the start kept waiting for the mount";
+    const auto seen = waiting.get();
+    EXPECT_TRUE (seen->hasLockFile());
+    EXPECT_FALSE (seen->wasKeptWaiting());
+    EXPECT_NE (seen->isFirstInstance(), other.isFirstInstance()) << "not exactly one copy";
 }
 
 // A start ended between making its fresh lock file and renaming it into place leaves that file
