@@ -597,7 +597,7 @@ TEST (UserInstanceLock, ALinkIntoAStalledMountGivesNoLockAndIsLeft)
         GTEST_SKIP() << "No stalled mount can be made here: " << link.mount->whyNot();
 
     start = startOnAThreadOfItsOwn();
-    ASSERT_EQ (std::future_status::ready, start.wait_for (answerLimit)) << "the start kept waiting for the mount";
+    ASSERT_TRUE (start.wait_for (answerLimit) == std::future_status::ready) << "the start kept waiting for the mount";
     const auto seen = start.get();
     EXPECT_TRUE (seen->hasSafeFolder());
     EXPECT_FALSE (seen->hasLockFile());
@@ -625,7 +625,7 @@ TEST (UserInstanceLock, AStartWaitingForALinkIntoAStalledMountKeepsNoOtherStartW
     EXPECT_FALSE (other.wasKeptWaiting()) << "the start waiting for the mount kept the other one waiting";
     EXPECT_TRUE (other.hasLockFile());
 
-    ASSERT_EQ (std::future_status::ready, waiting.wait_for (answerLimit)) << "the start kept waiting for the mount";
+    ASSERT_TRUE (waiting.wait_for (answerLimit) == std::future_status::ready) << "the start kept waiting for the mount";
     const auto seen = waiting.get();
     EXPECT_TRUE (seen->hasLockFile());
     EXPECT_FALSE (seen->wasKeptWaiting());
