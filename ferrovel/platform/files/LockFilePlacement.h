@@ -37,8 +37,9 @@
     file is made as "<name>.new-<hex>", locked and renamed into place; the leftovers of a start ended
     between those steps (regular files of the user by that pattern) are removed by the next start.
 
-    Starts take turns (LockFolderTurn) for all of this, so that two never lock two different files and
-    none removes a file another one is making. When another start keeps the turn too long (it was
+    Starts take turns (LockFolderTurn) for all of this but following a link, so that two never lock two
+    different files and none removes a file another one is making; a link found changed in the turn
+    since it was followed is followed anew. When another start keeps the turn too long (it was
     stopped), nothing is done and the result is folderBusy.
 
     Any thread; blocks at most LockFolderTurn::waitLimitMs for the turn and as long again for what a
