@@ -4,3 +4,7 @@
 orelith_add_test(orelith-gl-device-contention-test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/egl/gl-device-contention-test.cpp)
 target_include_directories(orelith-gl-device-contention-test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/host)
+# A host thread that ends inside a scene: the device is given back, another thread draws on it and
+# its last release ends it.
+orelith_add_test(orelith-gl-device-thread-end-test
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/egl/gl-device-thread-end-test.cpp)

@@ -8,7 +8,11 @@
 // the owner first (enter), for the span of the call, or from BeginScene to EndScene; while one
 // thread holds it, every other thread's call is refused at once: it does nothing, touches neither
 // EGL nor the device's state, and fails. The refusal writes a line to the standard error stream,
-// at most one a second, with the number of refusals since the line before.
+// at most one a second, with the number of refusals since the line before. A refused thread is not
+// queued: a thread that keeps calling may keep another out for as long as it calls.
+//
+// A scene is the one hold that outlives a call; its thread's end gives it back if the thread ends
+// holding it (thread-end-release.h), so that a host thread ending inside a scene frees the device.
 //
 // Holds nest on the holding thread (a texture released inside a draw, calls inside a scene). An
 // object's last Release on a thread turned away is not refused: the object is deleted by the holding

@@ -85,6 +85,12 @@ void EglContextHandover::hand_back()
         report(eglGetError(), "the device's OpenGL context cannot be released on this thread");
 }
 
+void EglContextHandover::release_ending_thread()
+{
+    if (t_uses == 0 && eglGetCurrentContext() == EGL_NO_CONTEXT)
+        eglReleaseThread();
+}
+
 void EglContextHandover::report(EGLint error, const char *what)
 {
     if (_refused.exchange(true, std::memory_order_relaxed))

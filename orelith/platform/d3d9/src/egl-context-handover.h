@@ -59,6 +59,18 @@ public:
         if (--_uses == 0)
             hand_back();
     }
+    // The same on a thread that is ending (thread-end-release.h). EGL's own clean-up of the thread
+    // may have run first and forgotten what is current here, and would then let go of nothing: the
+    // context is made current again, so that handing it back releases it for other threads.
+    void leave_at_thread_end()
+    {
+        if (t_current == _serial)
+            eglMakeCurrent(_display, _surface, _surface, _context);
+        leave();
+    }
+    // Frees what EGL keeps for the ending calling thread once no use is open and nothing is current
+    // on it; a context of the host's current there stays.
+    static void release_ending_thread();
 
 private:
     // What was current on a thread before its first open use.

@@ -11,6 +11,7 @@
 #include "gl-state-cache.h"
 #include "gl-stream-buffer.h"
 #include "hlsl-translator.h"
+#include "thread-end-release.h"
 
 #define EGL_EGLEXT_PROTOTYPES
 #define GL_GLEXT_PROTOTYPES
@@ -295,8 +296,9 @@ GLenum blend_factor(DWORD blend)
 
 // Each call of the device, and of its objects, first takes the device's owner (a Hold), so that
 // only the thread holding the device ever reaches its state, EGL or the driver; a call that draws
-// or reads takes it and then makes the context current there (a DrawingCall).
-class Device final : public IDirect3DDevice9, private GLStateCache::Listener {
+// or reads takes it and then makes the context current there (a DrawingCall). A scene is the one
+// hold that outlives a call: the thread's end gives it back if EndScene does not.
+class Device final : public IDirect3DDevice9, private GLStateCache::Listener, private ThreadEndRelease {
 public:
     Device() { _gl.set_listener(this); }
     ~Device() override;
@@ -378,6 +380,12 @@ public:
             _owner.leave();
             return _scene_open ? D3DERR_INVALIDCALL : kContextRefused;
         }
+        // A scene whose thread's end could not be seen might hold the device for good.
+        if (!watch()) {
+            _handover.leave();
+            _owner.leave();
+            return E_OUTOFMEMORY;
+        }
         _scene_open = true;
         return D3D_OK;
     }
@@ -385,6 +393,7 @@ public:
     {
         if (!_owner.held_here() || !_scene_open)
             return D3DERR_INVALIDCALL;
+        unwatch();
         _scene_open = false;
         _handover.leave();
         _owner.leave();
@@ -399,6 +408,17 @@ public:
         glFinish();
         ++_calls;
         return D3D_OK;
+    }
+
+    // The thread that began the scene ends inside it: the scene ends there, what was deferred is
+    // deleted, and the context and the device are free for any thread. Nothing of the device's is
+    // touched once the owner is given back: another thread may end the device at once.
+    void give_back_at_thread_end() override
+    {
+        _scene_open = false;
+        _handover.leave_at_thread_end();
+        _owner.leave();
+        EglContextHandover::release_ending_thread();
     }
 
     // Sends the gathered draws to GL (the device's context current); every GL call that could

@@ -15,9 +15,17 @@
    and prints "Tarnel: rendering error 80004005", at most once a second with how often it repeated
    in between). The device then writes a line to the standard
    error stream, "orelith-d3d9: the device is in use on another thread ...", at most once a second,
-   with how often calls were refused since the line before. Two threads that call one device
-   without taking turns thus see some of their calls fail, and nothing worse; a host that needs
-   every call to succeed makes its threads take turns (a mutex of its own around the calls).
+   with how often calls were refused since the line before (which may be up to two seconds back,
+   or longer: the line says so). Two threads that call one device without taking turns thus see
+   some of their calls fail, and nothing worse. A refused call waits for nothing and queues for
+   nothing: a thread that keeps calling can take the device again each time it is free and keep
+   the other out for as long as it calls (every call of the other refused), so a host that needs
+   every call to succeed makes its threads take turns with a lock of its own (a mutex around the
+   calls, or around each scene).
+
+   A scene whose thread ends inside it (the thread returns, or calls pthread_exit, before
+   EndScene) is given back when that thread ends: its deferred objects are deleted then, and the
+   device is free for any thread and ends at its last release as usual.
 
    Each call that draws or reads makes the device's EGL context current on the calling thread and,
    before it returns, makes current again what was current there before: the host's own EGL

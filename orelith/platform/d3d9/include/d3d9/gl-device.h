@@ -36,7 +36,10 @@
 // that thread until EndScene (other devices may be used there: they switch and switch back). A call
 // whose context cannot be made current does nothing and answers E_FAIL likewise, with one line on
 // the standard error stream. BeginScene twice on one thread, or EndScene outside a scene or on
-// another thread, is D3DERR_INVALIDCALL.
+// another thread, is D3DERR_INVALIDCALL. A scene whose thread ends before EndScene is given back when
+// that thread ends, as if EndScene had come from there (BeginScene answers E_OUTOFMEMORY where the thread's end cannot
+// be watched). A refused thread is not queued: to have
+// every call succeed, threads take turns with a lock of their own.
 //
 // No setting of the process changes: a host drawing frame after frame with Mesa's llvmpipe may
 // raise glibc's heap trim threshold itself (d3d9/gl-device-c.h says what it buys).
