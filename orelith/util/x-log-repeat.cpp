@@ -19,13 +19,15 @@ uint64_t monotonic_now()
 }
 
 // Writes a line with the number of its repeats that were not written, which all came in the second
-// after it was written, `since` nanoseconds ago.
+// after it was written, `since` nanoseconds ago: up to two seconds, told as since the line before,
+// or longer, told in seconds.
 void write_repeated(const char *line, uint64_t repeats, uint64_t since)
 {
     const int length = int(std::strcspn(line, "\n"));
     const char *plural = repeats == 1 ? "" : "s";
     if (since < 2 * kSecond) {
-        x_warn("%.*s (repeated %llu time%s in the last second)\n", length, line, (unsigned long long)repeats, plural);
+        x_warn("%.*s (repeated %llu time%s since the line before)\n", length, line, (unsigned long long)repeats,
+               plural);
         return;
     }
     x_warn("%.*s (repeated %llu time%s in the last %llu seconds)\n", length, line, (unsigned long long)repeats,

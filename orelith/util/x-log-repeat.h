@@ -8,10 +8,11 @@
 // A warning that can come thousands of times a second (a frame refused at every frame while two
 // threads fight over a device) is written once, and then at most once a second with how often it
 // came in between: the same line within a second of the last one written is only counted, and the
-// first one after that second is written with " (repeated N times in the last second)" before its
-// line break ("in the last S seconds" when it comes later than that). A different line is written at
-// once, after the count of the one before when that has one to tell. A count that no later line
-// reports is not written: the library has no thread of its own to write it.
+// first one after that second is written with " (repeated N times since the line before)" before
+// its line break, the line before being up to two seconds back ("in the last S seconds" when it is
+// further back than that). A different line is written at once, after the count of the one before
+// when that has one to tell. A count that no later line reports is not written: the library has no
+// thread of its own to write it.
 //
 // Each place that warns keeps its own record, all zero bytes at start (a static, or a member of a
 // record made zeroed). Lines of 256 bytes or more are written as they come, never counted.

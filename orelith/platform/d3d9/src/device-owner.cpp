@@ -60,10 +60,11 @@ void DeviceOwner::refused()
         std::fprintf(stderr, "%s\n", kLine);
         return;
     }
-    // The refusals not written all came in the second after the line before.
+    // The refusals not written all came in the second after the line before, which is up to two
+    // seconds back: the count is told as since that line, and the time it covers when longer.
     const char *plural = unsaid == 1 ? "" : "s";
     if (now - last < 2 * kNanosecondsPerSecond) {
-        std::fprintf(stderr, "%s (repeated %llu time%s in the last second)\n", kLine, unsaid, plural);
+        std::fprintf(stderr, "%s (repeated %llu time%s since the line before)\n", kLine, unsaid, plural);
         return;
     }
     const long long seconds = (now - last + kNanosecondsPerSecond - 1) / kNanosecondsPerSecond;

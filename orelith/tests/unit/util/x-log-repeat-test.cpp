@@ -53,16 +53,16 @@ const Case kCases[] = {
     {"FirstLineIsWritten", {{0, "refused\n"}}, "refused\n"},
     {"RepeatsWithinASecondAreCountedAndToldWithTheNextLine",
      {{0, "refused\n"}, {200, "refused\n"}, {999, "refused\n"}, {1000, "refused\n"}, {1500, "refused\n"}},
-     "refused\nrefused (repeated 2 times in the last second)\n"},
+     "refused\nrefused (repeated 2 times since the line before)\n"},
     {"OneRepeat", {{0, "refused\n"}, {10, "refused\n"}, {1001, "refused\n"}},
-     "refused\nrefused (repeated 1 time in the last second)\n"},
+     "refused\nrefused (repeated 1 time since the line before)\n"},
     {"ALineLongAfterTellsHowLongTheCountCovers", {{0, "refused\n"}, {500, "refused\n"}, {9000, "refused\n"}},
      "refused\nrefused (repeated 1 time in the last 9 seconds)\n"},
     {"ALineAgainAfterASecondWithoutRepeatsIsWrittenPlain", {{0, "refused\n"}, {3000, "refused\n"}},
      "refused\nrefused\n"},
     {"ADifferentLineIsWrittenAtOnceAfterTheCountOfTheOneBefore",
      {{0, "error 1\n"}, {100, "error 1\n"}, {200, "error 2\n"}, {300, "error 1\n"}},
-     "error 1\nerror 1 (repeated 1 time in the last second)\nerror 2\nerror 1\n"},
+     "error 1\nerror 1 (repeated 1 time since the line before)\nerror 2\nerror 1\n"},
     {"ADifferentLineWithoutRepeatsBeforeIt", {{0, "error 1\n"}, {100, "error 2\n"}}, "error 1\nerror 2\n"},
 };
 
@@ -105,7 +105,7 @@ TEST(XLogRepeatLines, ThreadsWarningAtOnceWriteOneLineAndLoseNoCount)
         thread.join();
     x_warn_repeat_at(&repeat, kStart + 1500 * kMillisecond, "refused %d\n", 7);
     EXPECT_EQ(log.text(), "refused 7\nrefused 7 (repeated " + std::to_string(kThreads * kEach - 1) +
-                              " times in the last second)\n");
+                              " times since the line before)\n");
 }
 
 TEST(XLogRepeatLines, TheProcessClockWritesTheFirstLine)
