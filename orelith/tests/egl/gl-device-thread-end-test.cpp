@@ -1,10 +1,11 @@
 // A host thread that ends inside a scene of the OpenGL device, by returning or by pthread_exit,
 // after another thread dropped a texture's last reference (deferred to the thread holding the
 // device). <d3d9/gl-device-c.h> promises that the scene is given back when its thread ends: another
-// thread then draws on the device, and the device's last Release ends it (answers 0) with nothing
-// left; the sanitizer build's leak check sees the device and the deferred texture go. The release
-// comes after another thread has drawn, or while the ending thread is still ending, as soon as the
-// device is free. The waits are for the other thread's steps, never for time.
+// thread then draws on the device (one that used EGL before, then a new one reads back), and the
+// device's last Release ends it (answers 0) with nothing left; the sanitizer build's leak check
+// sees the device and the deferred texture go. The release comes after another thread has drawn,
+// or while the ending thread is still ending, as soon as the device is free. The waits are for the
+// other thread's steps, never for time.
 
 #include "d3d9/gl-device.h"
 
@@ -115,14 +116,14 @@ TEST_P(GLDeviceThreadEnd, TheSceneIsGivenBackSoTheDeviceIsUsableAndEnds)
         EXPECT_EQ(left, 0u) << "the device's last Release once the thread holding it has ended";
     } else {
         ASSERT_EQ(pthread_join(thread, nullptr), 0);
+        // A scene on this thread, which used EGL before the ending thread began: EGL's record of a
+        // thread made later might take the ended thread's place and hide a context it kept.
+        EXPECT_EQ(device->BeginScene(), D3D_OK) << "a scene on another thread once the holder has ended";
+        const x_d3d9_rect left_half = {0, 0, int32_t(kSide / 2), int32_t(kSide)};
+        EXPECT_TRUE(x_d3d9_gl_device_clear(device, 1, &left_half, kNextColor));
+        EXPECT_EQ(device->EndScene(), D3D_OK);
         std::vector<uint32_t> pixels(kSide * kSide, 0);
-        std::thread([&] {
-            EXPECT_EQ(device->BeginScene(), D3D_OK) << "a scene on another thread once the holder has ended";
-            const x_d3d9_rect left_half = {0, 0, int32_t(kSide / 2), int32_t(kSide)};
-            EXPECT_TRUE(x_d3d9_gl_device_clear(device, 1, &left_half, kNextColor));
-            EXPECT_EQ(device->EndScene(), D3D_OK);
-            EXPECT_TRUE(x_d3d9_gl_device_read_pixels(device, pixels.data(), kSide * 4));
-        }).join();
+        std::thread([&] { EXPECT_TRUE(x_d3d9_gl_device_read_pixels(device, pixels.data(), kSide * 4)); }).join();
         EXPECT_EQ(pixels, expected_frame()) << "the ending thread's clear under the next thread's";
         EXPECT_EQ(device->Release(), 0u) << "the device's last Release";
     }

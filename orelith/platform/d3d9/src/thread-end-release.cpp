@@ -18,21 +18,21 @@ struct ThreadEndList {
 
 namespace {
 
+// Made when the library is loaded, before the host's threads can take holds, and deleted when it is
+// unloaded (no scene can be open then: every device is gone).
 struct Key {
     pthread_key_t key;
     bool made;
+
+    Key() : made(pthread_key_create(&key, ThreadEndList::at_thread_end) == 0) {}
+    ~Key()
+    {
+        if (made)
+            pthread_key_delete(key);
+    }
 };
 
-Key make_key()
-{
-    Key made{};
-    made.made = pthread_key_create(&made.key, ThreadEndList::at_thread_end) == 0;
-    return made;
-}
-
-// Made when the library is loaded, before the host's threads can take holds, and never deleted:
-// a hold may be watched on a thread until the process ends.
-const Key thread_holds = make_key();
+const Key thread_holds;
 
 } // namespace
 
