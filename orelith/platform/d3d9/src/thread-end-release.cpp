@@ -64,7 +64,7 @@ void ThreadEndRelease::unwatch()
         return;
     ThreadEndRelease *const first = ThreadEndList::head(thread_holds.key);
     if (first == this) {
-        pthread_setspecific(thread_holds.key, _next_watched);   // a smaller value: the slot exists
+        pthread_setspecific(thread_holds.key, _next_watched);   // the slot exists: this cannot fail
         _next_watched = nullptr;
         return;
     }
