@@ -52,15 +52,21 @@ endif()
 # - focus-gain-keeps-a-focus-taken-meanwhile: the window system's late report that a window has
 #   the keyboard leaves it with the component of that window that took it since the program asked
 #   (a click, a focus given back after a dialog) instead of handing it to the one of before.
+# - window-protocol-atoms-made-when-missing: the atoms of the protocols a window announces (its
+#   close request above all) are made when no window manager has made them yet, so that a close
+#   sent by a client that makes them as it sends (on a display without a window manager, at a
+#   window's first moment) is recognised instead of lost for the program's whole life.
 set(FV_JUCE_PATCHED_DIR ${CMAKE_BINARY_DIR}/juce-patched)
 set(FV_JUCE_PATCHES ${CMAKE_CURRENT_LIST_DIR}/patches/linux-refresh-sleeps-when-idle.patch
-                    ${CMAKE_CURRENT_LIST_DIR}/patches/focus-gain-keeps-a-focus-taken-meanwhile.patch)
+                    ${CMAKE_CURRENT_LIST_DIR}/patches/focus-gain-keeps-a-focus-taken-meanwhile.patch
+                    ${CMAKE_CURRENT_LIST_DIR}/patches/window-protocol-atoms-made-when-missing.patch)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${FV_JUCE_PATCHES})
 file(REMOVE_RECURSE ${FV_JUCE_PATCHED_DIR})
 file(COPY ${JUCE_MODULES_DIR}/juce_gui_basics DESTINATION ${FV_JUCE_PATCHED_DIR})
 # Debian's sources have CRLF line ends; the patches have LF, as the patched files get first.
 execute_process(COMMAND sed -i "s/\\r$//" ${FV_JUCE_PATCHED_DIR}/juce_gui_basics/native/juce_linux_Windowing.cpp
-                                         ${FV_JUCE_PATCHED_DIR}/juce_gui_basics/windows/juce_ComponentPeer.cpp)
+                                         ${FV_JUCE_PATCHED_DIR}/juce_gui_basics/windows/juce_ComponentPeer.cpp
+                                         ${FV_JUCE_PATCHED_DIR}/juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp)
 foreach(patch_file ${FV_JUCE_PATCHES})
     execute_process(COMMAND patch -p1 -s -i ${patch_file} WORKING_DIRECTORY ${FV_JUCE_PATCHED_DIR}
                     RESULT_VARIABLE patch_result)

@@ -30,7 +30,7 @@ bool openDisplay()
             previousErrorHandler = XSetErrorHandler (ignoreVanishedWindows);
     }
 
-    // A window manager would have made these; the program only speaks the protocols that exist.
+    // A window manager would have made these (the program makes them too as it opens the display).
     if (display != nullptr)
     {
         XInternAtom (display, "WM_PROTOCOLS", False);

@@ -65,8 +65,8 @@ void requestClose (juce::Component& window);
 
 /** Makes the atoms of a window manager's close request, as a window manager running on the
     display would have, on this connection, which stays open for the process's life (the display
-    forgets its atoms when its last client leaves). The toolkit takes close requests only when
-    they existed as it opened the display: called before it does. Does nothing without a display. */
+    forgets its atoms when its last client leaves). The toolkit makes them too as it opens the
+    display; called before it does. Does nothing without a display. */
 void holdWindowManagerAtoms();
 } // namespace XServerInput
 } // namespace FerrovelTest
