@@ -1,6 +1,8 @@
+#include "support/BusyLoops.h"
 #include "support/CloseAtFirstMap.h"
 #include "support/CopyTemporaries.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/PrivateXServer.h"
 #include "support/StalledMount.h"
 #include "support/StoppedLockFolderHolder.h"
 #include "support/TestEnvironment.h"
@@ -967,5 +969,46 @@ TEST_F (FerrovelProgram, OneCloseRequestEndsAStartUpBoxWheneverItComes)
             if (ended)
                 EXPECT_TRUE (program.exitedWith (box.exitStatus));
         }
+}
+
+/** How busy the program's cores are while it starts. */
+struct StartLoad
+{
+    const char* name;
+    int busyLoops;
+};
+
+const StartLoad startLoads[] = { { "quiet", 0 }, { "two busy loops on the program's cores", 2 } };
+constexpr int startsPerCase = 5;
+
+// Without a window manager nobody may have made the close protocol's atoms when the program starts:
+// the client that closes the box makes them as it sends its request, the moment the box is first
+// mapped. That request ends the box all the same, start after start, also on busy cores.
+TEST_F (FerrovelProgram, ACloseFromTheFirstClientToSpeakTheProtocolEndsAStartUpBoxAtItsFirstMap)
+{
+    for (const auto& box : startUpBoxes)
+        for (const auto& load : startLoads)
+            for (int start = 1; start <= startsPerCase; ++start)
+            {
+                SCOPED_TRACE (String (box.name) + ", " + load.name + ", start " + String (start));
+                const FerrovelTest::PrivateXServer display;
+                if (display.getName().empty())
+                    GTEST_SKIP() << "No virtual X server (Xvfb) of the test's own could be started.";
+
+                const FerrovelTest::BusyLoops busy (load.busyLoops);
+                box.prepare();
+                FerrovelTest::CloseAtFirstMap closer (box.title, 0, display.getName());
+                ASSERT_TRUE (closer.isWatching());
+                StringArray environment (box.environment);
+                environment.add ("DISPLAY=" + String (display.getName()));
+                Program program (environment);
+                ASSERT_TRUE (program.started);
+
+                const bool ended = waitFor ([&] { return program.hasExited(); });
+                box.restore();
+                ASSERT_TRUE (closer.hasSent()) << "no box titled \"" << box.title << "\" was mapped";
+                ASSERT_TRUE (ended) << "the program did not end: its box got its one close request and stayed";
+                EXPECT_TRUE (program.exitedWith (box.exitStatus));
+            }
 }
 } // namespace

@@ -93,13 +93,13 @@ struct CloseAtFirstMap::Watch
     }
 };
 
-CloseAtFirstMap::CloseAtFirstMap (const std::string& title, int delayAfterMapMs)
+CloseAtFirstMap::CloseAtFirstMap (const std::string& title, int delayAfterMapMs, const std::string& displayName)
     : watch (std::make_unique<Watch>())
 {
     watch->title = title;
     watch->delayMs = delayAfterMapMs;
 
-    Display* display = XOpenDisplay (nullptr);
+    Display* display = XOpenDisplay (displayName.empty() ? nullptr : displayName.c_str());
     if (display == nullptr)
         return;
 

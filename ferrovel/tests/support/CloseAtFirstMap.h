@@ -16,11 +16,14 @@ namespace FerrovelTest
     program, or this test's own message thread, is busy or inside a modal loop. The constructor
     returns once it watches (no window mapped after it is missed); it sends one request, to one
     window, and stops watching; the destructor stops it. A window that has gone meanwhile is
-    passed over. Any thread; the display is the environment's. */
+    passed over. Any thread; the display is the one named (":N"), else the environment's.
+
+    The request's atoms (WM_PROTOCOLS, WM_DELETE_WINDOW) are made as it is sent, as a client does
+    that is the first on its display to speak the protocol. */
 class CloseAtFirstMap
 {
 public:
-    explicit CloseAtFirstMap (const std::string& title, int delayAfterMapMs = 0);
+    explicit CloseAtFirstMap (const std::string& title, int delayAfterMapMs = 0, const std::string& displayName = {});
     ~CloseAtFirstMap();
 
     /** False when the display could not be opened (then nothing is watched). */
