@@ -3,6 +3,7 @@
 // failing-malloc.cpp): a parse either gives its whole result without an error, or fails with
 // "Out of memory" and no result; once the parser is released nothing it made remains.
 #include "failing-new.h"
+#include "markup-animated-root.h"
 #include "markup-result-text.h"
 #include "render/model/object.h"
 
@@ -45,18 +46,7 @@ std::string markup_document()
         "<!DOCTYPE tnml [<!ENTITY who \"child &amp; co\">]>\n"
         "<tnml xmlns=\"" kTNXTNMLNamespaceURI "\"><TBArray>"
         "<TNLayer id=\"m\" name=\"mask\" bounds=\"0 0 5 5\"/>"
-        "<TNLayer name=\"root\" bounds=\"0 0 100 50\" position=\"50 25\" opacity=\"0.5\" backgroundColor=\"red\">"
-        "<mask object=\"m\"/>"
-        "<filters><TNFilter filter=\"gaussianBlur\"><inputRadius>3</inputRadius></TNFilter></filters>"
-        "<transform>rotate(90deg) translate(1, 2)</transform>"
-        "<animations>"
-        "<slide><TNBasicAnimation keyPath=\"position\" duration=\"2s\" fillMode=\"both\">"
-        "<fromValue><DRPoint>20 60</DRPoint></fromValue><toValue><DRPoint>140 60</DRPoint></toValue>"
-        "<timingFunction>linear</timingFunction></TNBasicAnimation></slide>"
-        "<fade><TNBasicAnimation keyPath=\"opacity\" duration=\"1\"><fromValue><real>0.25</real></fromValue>"
-        "<toValue><real>1</real></toValue><timingFunction>0.1 0.2 0.3 1</timingFunction></TNBasicAnimation></fade>"
-        "</animations>"
-        "<sublayers>"
+        MARKUP_ANIMATED_ROOT_OPENING
         "<TNLayer name=\"&who;\"><opacity>0.25</opacity><bounds><![CDATA[0 0 20 20]]></bounds>"
         "<backgroundColor>0.1 0.2 0.3</backgroundColor></TNLayer>"
         "<o type=\"TNTransformLayer\"><p key=\"name\">c</p><hidden>true</hidden></o>";

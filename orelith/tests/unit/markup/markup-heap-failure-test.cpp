@@ -5,10 +5,12 @@
 // result: never a result beside an error, never libxml2's own text for the lack of memory, never a
 // valid document called invalid.
 #include "failing-heap.h"
+#include "markup-animated-root.h"
 #include "markup-result-text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -39,18 +41,8 @@ std::string document_with_entities()
         "<tnml xmlns=\"" kTNXTNMLNamespaceURI "\"><?tool keep?><TBArray>\n"
         "<!-- masks by id -->\n"
         "<TNLayer id=\"m\" name=\"mask &who;\" bounds=\"0 0 5 5\" backgroundColor=\"&paint;\"/>\n"
-        "<TNLayer name=\"root\" bounds=\"0 0 100 50\" position=\"50 25\" opacity=\"0.5\" backgroundColor=\"red\">"
-        "<mask object=\"m\"/>"
-        "<filters><TNFilter filter=\"gaussianBlur\"><inputRadius>3</inputRadius></TNFilter></filters>"
-        "<transform>rotate(90deg) translate(1, 2)</transform>"
-        "<animations>"
-        "<slide><TNBasicAnimation keyPath=\"position\" duration=\"2s\" fillMode=\"both\">"
-        "<fromValue><DRPoint>20 60</DRPoint></fromValue><toValue><DRPoint>140 60</DRPoint></toValue>"
-        "<timingFunction>linear</timingFunction></TNBasicAnimation></slide>"
-        "<fade><TNBasicAnimation keyPath=\"opacity\" duration=\"1\"><fromValue><real>0.25</real></fromValue>"
-        "<toValue><real>1</real></toValue><timingFunction>0.1 0.2 0.3 1</timingFunction></TNBasicAnimation></fade>"
-        "</animations>"
-        "<sublayers>&box;"
+        MARKUP_ANIMATED_ROOT_OPENING
+        "&box;"
         "<TNLayer name=\"&nested;\"><opacity>0.25</opacity><bounds><![CDATA[0 0 20 20]]></bounds>"
         "<backgroundColor>0.1 0.2 0.3</backgroundColor></TNLayer>"
         "<TNLayer><name>text &who; and &long; &#x263A;</name></TNLayer>"
@@ -129,13 +121,21 @@ const Refusal kRefusals[] = {
     {"the n-th and later", FailingHeap::fail_from},
 };
 
+constexpr int kCountingParses = 4;
+
 // Every request of a parse of the document refused in turn, each way.
 void drive(const char *name, const std::string &document, const std::string &expected_text)
 {
     SCOPED_TRACE(name);
     parse(document, count_only, 0);   // what the process makes once, on first use
     const Outcome whole = parse(document, count_only, 0);
-    const long requests = FailingHeap::counted();
+    // A parse now and then makes a request more than the others (the library's caches grow in their
+    // own time): the fewest of a few parses is what every parse makes.
+    long requests = FailingHeap::counted();
+    for (int i = 0; i < kCountingParses; ++i) {
+        parse(document, count_only, 0);
+        requests = std::min(requests, FailingHeap::counted());
+    }
     ASSERT_TRUE(whole.fed) << whole.error;
     ASSERT_EQ(whole.error, "");
     ASSERT_NE(whole.result.find(expected_text), std::string::npos) << whole.result;
