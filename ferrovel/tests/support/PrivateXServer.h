@@ -22,24 +22,9 @@ class PrivateXServer
 public:
     PrivateXServer()
     {
-        int ready[2];
-        if (::pipe (ready) != 0)
-            return;
-
-        // The server writes its display number to this descriptor once it accepts connections.
-        const auto readyDescriptor = std::to_string (ready[1]);
-        const char* arguments[] = { "Xvfb", "-displayfd", readyDescriptor.c_str(), "-nolisten", "tcp",
-                                    "-screen", "0", "1600x1200x24", nullptr };
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addclose (&actions, ready[0]);
-        started = posix_spawnp (&pid, arguments[0], &actions, nullptr, const_cast<char**> (arguments), environ) == 0;
-        posix_spawn_file_actions_destroy (&actions);
-        ::close (ready[1]);
-
-        if (started)
-            name = readDisplayName (ready[0]);
-        ::close (ready[0]);
+        for (int display = firstDisplay; display < firstDisplay + displayTries; ++display)
+            if (! startOn (display))
+                break;
     }
 
     ~PrivateXServer()
@@ -57,6 +42,48 @@ public:
 private:
     // A safety net only: the server names its display as soon as it is ready.
     static constexpr int startLimitMs = 60000;
+
+    // Far from the displays others take: the toolkit connects to ":0" when DISPLAY is not set (the
+    // non-windowed tests beside this one), and xvfb-run counts up from ":99". A server left to pick
+    // the first free number would take ":0", and those tests would lose their display when it ends.
+    static constexpr int firstDisplay = 600;
+    static constexpr int displayTries = 100;
+
+    /** Starts the server on display; started and named once it takes connections. A display some
+        other server holds makes this one end at once, without a name: true then, to try the next. */
+    bool startOn (int display)
+    {
+        int ready[2];
+        if (::pipe (ready) != 0)
+            return false;
+
+        // The server writes its display number to this descriptor once it accepts connections.
+        const auto displayName = ":" + std::to_string (display);
+        const auto readyDescriptor = std::to_string (ready[1]);
+        const char* arguments[] = { "Xvfb", displayName.c_str(), "-displayfd", readyDescriptor.c_str(), "-nolisten",
+                                    "tcp", "-screen", "0", "1600x1200x24", nullptr };
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addclose (&actions, ready[0]);
+        const bool spawned = posix_spawnp (&pid, arguments[0], &actions, nullptr, const_cast<char**> (arguments),
+                                           environ) == 0;
+        posix_spawn_file_actions_destroy (&actions);
+        ::close (ready[1]);
+
+        if (spawned)
+        {
+            name = readDisplayName (ready[0]);
+            started = ! name.empty();
+
+            if (! started)
+            {
+                ::kill (pid, SIGTERM);
+                waitpid (pid, nullptr, 0);
+            }
+        }
+        ::close (ready[0]);
+        return spawned && ! started;
+    }
 
     static std::string readDisplayName (int descriptor)
     {
