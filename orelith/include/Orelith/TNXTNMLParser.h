@@ -20,7 +20,9 @@
    pieces of it are not read, and GetResult gives null with that error, since some part of the value
    would be missing. libxml2's own allocations count too, in whichever of its parts they fail; only
    one that libxml2 turned into a syntax error without reporting the lack of memory would be given as
-   that error, the document going on as after any other.
+   that error, the document going on as after any other. Where libxml2 cannot make its own parser
+   for lack of memory, it writes its own lines to the standard error stream ("parser error : Memory
+   allocation failed : creating parser"), beside the error above.
 
    Ownership: Create returns one reference; GetBaseURL, GetError, GetResult and GetObject return
    without adding one (the objects live as long as the parser, or until the next document replaces

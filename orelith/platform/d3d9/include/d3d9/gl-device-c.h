@@ -25,7 +25,12 @@
 
    A scene whose thread ends inside it (the thread returns, or calls pthread_exit, before
    EndScene) is given back when that thread ends: its deferred objects are deleted then, and the
-   device is free for any thread and ends at its last release as usual.
+   device is free for any thread and ends at its last release as usual. A thread cancelled with
+   pthread_cancel inside a scene gives the scene back only where it is cancelled at a cancellation
+   point; a loop of device calls may have none, and such a thread keeps the device until it ends.
+   liborelith-d3d9, and the EGL library it loaded, must stay loaded while any of its devices exists
+   or any thread is inside a scene: unloading it earlier (dlclose) crashes the process when that
+   thread ends.
 
    Each call that draws or reads makes the device's EGL context current on the calling thread and,
    before it returns, makes current again what was current there before: the host's own EGL

@@ -37,8 +37,10 @@
 // whose context cannot be made current does nothing and answers E_FAIL likewise, with one line on
 // the standard error stream. BeginScene twice on one thread, or EndScene outside a scene or on
 // another thread, is D3DERR_INVALIDCALL. A scene whose thread ends before EndScene is given back when
-// that thread ends, as if EndScene had come from there (BeginScene answers E_OUTOFMEMORY where the thread's end cannot
-// be watched). A refused thread is not queued: to have
+// that thread ends, as if EndScene had come from there (BeginScene answers E_OUTOFMEMORY where the
+// thread's end cannot be watched). A thread cancelled with pthread_cancel inside a scene gives the
+// scene back only where it is cancelled at a cancellation point; a loop of device calls may have
+// none, and such a thread keeps the device until it ends. A refused thread is not queued: to have
 // every call succeed, threads take turns with a lock of their own.
 //
 // No setting of the process changes: a host drawing frame after frame with Mesa's llvmpipe may
