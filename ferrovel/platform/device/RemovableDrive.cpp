@@ -38,30 +38,39 @@ namespace
 
         return toSystemPath (File (path));
     }
+
+    // From the mount table and sysfs alone: nothing below the mount point is reached.
+    bool isMountOnRemovableDrive (const String& systemPath)
+    {
+        if (systemPath.isEmpty())
+            return false;
+
+        auto mount = MountTable::findCurrentMount (systemPath);
+
+        if (! mount)
+            return false;
+
+        if (isNetworkFileSystem (mount->fileSystemType) || isOpticalFileSystem (mount->fileSystemType))
+            return true;
+
+        auto volume = findBlockVolume (*mount);
+
+        if (! volume)
+            return false;
+
+        return hasAttribute (volume->diskFolder, "removable", "1")
+               || volume->usbDeviceFolder != File()
+               || hasAttribute (volume->diskFolder, "device/type", "SD");
+    }
 } // namespace
 
 bool isOnRemovableDrive (const File& file)
 {
-    auto systemPath = resolvedSystemPath (file);
+    return isMountOnRemovableDrive (resolvedSystemPath (file));
+}
 
-    if (systemPath.isEmpty())
-        return false;
-
-    auto mount = MountTable::findCurrentMount (systemPath);
-
-    if (! mount)
-        return false;
-
-    if (isNetworkFileSystem (mount->fileSystemType) || isOpticalFileSystem (mount->fileSystemType))
-        return true;
-
-    auto volume = findBlockVolume (*mount);
-
-    if (! volume)
-        return false;
-
-    return hasAttribute (volume->diskFolder, "removable", "1")
-           || volume->usbDeviceFolder != File()
-           || hasAttribute (volume->diskFolder, "device/type", "SD");
+bool isVolumeOnRemovableDrive (const File& root)
+{
+    return isMountOnRemovableDrive (toSystemPath (root));
 }
 } // namespace DeviceLayer

@@ -9,4 +9,9 @@ namespace DeviceLayer
     (tmpfs) are not removable. This is the one answer for every caller; the toolkit's own test does not
     work here. */
 bool isOnRemovableDrive (const File& file);
+
+/** The same answer for the volume mounted at this root (a mount point of the mount table, below the
+    root prefix), told from the mount table and sysfs alone: the root itself, which would wait on a
+    mount that has stopped answering, is never reached, nor are its links followed. */
+bool isVolumeOnRemovableDrive (const File& root);
 } // namespace DeviceLayer

@@ -16,7 +16,7 @@ public:
         return DeviceLayer::canReadVolumeInformation (root);
     }
 
-    bool isOnRemovableDrive (const File& root) override { return DeviceLayer::isOnRemovableDrive (root); }
+    bool isOnRemovableDrive (const File& root) override { return DeviceLayer::isVolumeOnRemovableDrive (root); }
 
     bool queryStorageDeviceInfo (const String& rootPath, StorageDeviceInfo* info) override
     {

@@ -7,7 +7,9 @@
 #include <memory>
 
 /** What the recorder scan asks of the system about its volumes. The system's answers come from the
-    device layer; tests give their own. */
+    device layer; tests give their own. isOnRemovableDrive and queryStorageDeviceInfo answer from the
+    system's view of the volume's device alone (the mount table and sysfs), without reaching into the
+    volume; canReadVolumeInformation asks the volume itself, within a time limit. */
 class RecorderVolumeSource
 {
 public:

@@ -26,33 +26,42 @@ void TargetDriveAcquire::acquire()
 
     for (auto& root : volumes->findFileSystemRoots())
     {
-        if (! volumes->canReadVolumeInformation (root) || ! volumes->isOnRemovableDrive (root))
+        // Whether a volume can be a recorder is told from what the system knows of its device; only
+        // such a volume is then asked itself. A mount that has stopped answering (a network or FUSE
+        // mount whose server is gone) would otherwise hold the scan, and the window, until it answers.
+        auto* model = findRecorderModel (root);
+
+        if (model == nullptr || ! volumes->canReadVolumeInformation (root))
             continue;
 
-        StorageDeviceInfo info;
-
-        if (! volumes->queryStorageDeviceInfo (root.getFullPathName(), &info))
-            continue;
-
-        if (info.vendorId.substring (0, 4).toUpperCase() != recorderVendorText)
-            continue;
-
-        for (auto& model : recorderModels)
+        if (volumes->getVolumeTotalSize (root) >= minimumRecorderVolumeSize)
         {
-            if (info.productId == model.productIdText)
-            {
-                if (volumes->getVolumeTotalSize (root) >= minimumRecorderVolumeSize)
-                {
-                    roots.add (root);
-                    modelNames.add (model.modelName);
-                }
-
-                break;
-            }
+            roots.add (root);
+            modelNames.add (model->modelName);
         }
     }
 
     selectDrive (previousRoot, roots, modelNames);
+}
+
+const RecorderModel* TargetDriveAcquire::findRecorderModel (const File& root)
+{
+    if (! volumes->isOnRemovableDrive (root))
+        return nullptr;
+
+    StorageDeviceInfo info;
+
+    if (! volumes->queryStorageDeviceInfo (root.getFullPathName(), &info))
+        return nullptr;
+
+    if (info.vendorId.substring (0, 4).toUpperCase() != recorderVendorText)
+        return nullptr;
+
+    for (auto& model : recorderModels)
+        if (info.productId == model.productIdText)
+            return &model;
+
+    return nullptr;
 }
 
 void TargetDriveAcquire::selectDrive (const File& previousRoot, const Array<File>& roots,

@@ -18,6 +18,7 @@
 
 #include <csignal>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -538,8 +539,8 @@ TEST_F (FerrovelProgram, ALinkToTheRunningCopysMovedLockFileStillGivesOneCopy)
 }
 
 /** The lock folder made afresh, with a link at the lock's name into a mount that has stopped
-    answering; the link goes when this does. The programs started meanwhile are given a machine
-    without recorders (environment): looking for one looks at every mount, this one included. */
+    answering; the link goes when this does. The programs started meanwhile see the machine's own
+    devices, this mount among them. */
 struct LinkIntoAStalledMount
 {
     LinkIntoAStalledMount()
@@ -561,8 +562,6 @@ struct LinkIntoAStalledMount
     const File mountFolder = FerrovelTest::TestEnvironment::get().makeScratchFolder ("stalled-mount");
     const FerrovelTest::StalledMount mount { mountFolder };
     const String linkPath = lockFile().getFullPathName();
-    const FerrovelTest::FakeDeviceTree noRecorders { "no-recorders" };
-    const StringArray environment { "FERROVEL_DEVICE_ROOT=" + noRecorders.getRoot().getFullPathName() };
 };
 
 // A link at the lock's name into a mount that has stopped answering (a network or FUSE mount whose
@@ -574,7 +573,7 @@ TEST_F (FerrovelProgram, ALinkIntoAMountThatStoppedAnsweringIsToldAndTheStartEnd
     if (! link.mount.isMounted())
         GTEST_SKIP() << "No stalled mount can be made here: " << link.mount.whyNot();
 
-    Program program (link.environment);
+    Program program;
     ASSERT_TRUE (program.started);
     ASSERT_TRUE (link.mount.waitUntilALookWaits (waitLimitMs)) << "the start did not follow the link";
 
@@ -596,12 +595,12 @@ TEST_F (FerrovelProgram, AStartWaitingForALinkIntoAStalledMountKeepsNoLaterStart
     if (! link.mount.isMounted())
         GTEST_SKIP() << "No stalled mount can be made here: " << link.mount.whyNot();
 
-    Program waiting (link.environment);
+    Program waiting;
     ASSERT_TRUE (waiting.started);
     ASSERT_TRUE (link.mount.waitUntilALookWaits (waitLimitMs)) << "the start did not follow the link";
     link.removeLink();
 
-    Program later (link.environment);
+    Program later;
     ASSERT_TRUE (later.started);
     std::vector<X11Windows::Found> windows;
     const bool oneRuns = waitFor ([&]
@@ -616,6 +615,73 @@ TEST_F (FerrovelProgram, AStartWaitingForALinkIntoAStalledMountKeepsNoLaterStart
     ASSERT_TRUE (closeUntilTheEnd ({ &waiting, &later }, windows));
     EXPECT_TRUE (waiting.exitedCleanly());
     EXPECT_TRUE (later.exitedCleanly());
+}
+
+// A mount that has stopped answering (a FUSE mount whose daemon was stopped; a network file system whose
+// server went away does the same), on the machine's own view of its devices, holds up neither the start
+// nor the window: the main window answers, and a close request or SIGTERM ends the program with status 0,
+// also after a mount event while it runs, at which it looks for a recorder again. The mount is never
+// reached: it cannot be a recorder.
+TEST_F (FerrovelProgram, AMountThatStoppedAnsweringHoldsUpNeitherTheWindowNorItsEnd)
+{
+    String whyNot;
+    if (! FerrovelTest::enterPrivateMountNamespace (whyNot))
+        GTEST_SKIP() << whyNot;
+
+    const auto& environment = FerrovelTest::TestEnvironment::get();
+    const FerrovelTest::StalledMount mount (environment.makeScratchFolder ("stalled-mount"),
+                                            FerrovelTest::StalledMount::Namespace::current);
+    if (! mount.isMounted())
+        GTEST_SKIP() << "No stalled mount can be made here: " << mount.whyNot();
+
+    const auto eventFolder = environment.makeScratchFolder ("mount-event");
+    // Long enough for the program to look again after a mount event: its watcher also rereads the
+    // mount table every 2 s unasked. A look that reached the stalled mount would show within it.
+    constexpr int lookAgainLimitMs = 4000;
+
+    struct Case
+    {
+        const char* what;
+        bool mountEvent, bySignal;
+    };
+
+    const Case cases[] = {
+        { "a close request", false, false },
+        { "SIGTERM", false, true },
+        { "a close request after a mount event", true, false },
+        { "SIGTERM after a mount event", true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        settingFile().deleteFile();
+        Program program ({}, { "FERROVEL_DEVICE_ROOT" });
+        ASSERT_TRUE (program.started);
+        const auto window = waitForMainWindow();
+        ASSERT_NE (0u, window.window) << "no main window appeared";
+
+        if (c.mountEvent)
+            ASSERT_EQ (0, ::mount ("event", eventFolder.getFullPathName().toRawUTF8(), "tmpfs", 0, nullptr));
+
+        EXPECT_FALSE (mount.waitUntilALookWaits (c.mountEvent ? lookAgainLimitMs : 0)) << "the program reached the stalled mount";
+
+        if (c.bySignal)
+        {
+            program.signal (SIGTERM);
+            ASSERT_TRUE (waitFor ([&] { return program.hasExited(); })) << "the program did not quit";
+        }
+        else
+        {
+            ASSERT_TRUE (closeUntilTheEnd (program, window));
+        }
+
+        if (c.mountEvent)
+            ::umount2 (eventFolder.getFullPathName().toRawUTF8(), MNT_DETACH);
+
+        EXPECT_TRUE (program.exitedCleanly());
+        expectSettingsWritten();
+    }
 }
 
 // Where no lock file can be put in place (a lock folder the user made read-only, with a link in it),

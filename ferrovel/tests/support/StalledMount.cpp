@@ -26,14 +26,20 @@ bool hasARequest (int device, int limitMs)
 }
 } // namespace
 
-StalledMount::StalledMount (const File& mountFolder) : folder (mountFolder)
+bool enterPrivateMountNamespace (String& whyNot)
+{
+    if (::unshare (CLONE_NEWNS) == 0 && ::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+        return true;
+
+    whyNot = "no mount namespace of its own can be had: " + String (std::strerror (errno));
+    return false;
+}
+
+StalledMount::StalledMount (const File& mountFolder, Namespace where) : folder (mountFolder)
 {
     // Every program that lists the machine's mounts and looks at each would wait on this one too.
-    if (::unshare (CLONE_NEWNS) != 0 || ::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-    {
-        reason = "no mount namespace of its own can be had: " + String (std::strerror (errno));
+    if (where == Namespace::ownCopy && ! enterPrivateMountNamespace (reason))
         return;
-    }
 
     device = ::open ("/dev/fuse", O_RDWR | O_CLOEXEC);
 

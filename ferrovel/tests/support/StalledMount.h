@@ -15,13 +15,21 @@ namespace FerrovelTest
     The mount is made in a mount namespace of the calling thread's own (a copy of the machine's, in
     which the thread stays), so that only that thread, the threads it makes afterwards and the
     programs they start see it: nothing else on the machine that looks at every mount waits on it.
+    A thread that has entered one already (enterPrivateMountNamespace), and started programs there,
+    can have the mount made in it, so that they see it arrive.
     Mounting needs /dev/fuse and the power to mount (the superuser): isMounted says whether it was
     done, whyNot why not. The folder must be empty. Never look into the mount from the test's own
     threads while it stands: they would wait too. */
+/** Moves the calling thread into a mount namespace of its own, a copy of the one it was in, whose
+    mounts are seen by no one else. False, saying why, when it cannot be done here. */
+bool enterPrivateMountNamespace (String& whyNot);
+
 class StalledMount
 {
 public:
-    explicit StalledMount (const File& folder);
+    enum class Namespace { ownCopy, current };
+
+    explicit StalledMount (const File& folder, Namespace where = Namespace::ownCopy);
     ~StalledMount();
 
     bool isMounted() const { return ready; }
