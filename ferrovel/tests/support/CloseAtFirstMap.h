@@ -19,11 +19,27 @@ namespace FerrovelTest
     passed over. Any thread; the display is the one named (":N"), else the environment's.
 
     The request's atoms (WM_PROTOCOLS, WM_DELETE_WINDOW) are made as it is sent, as a client does
-    that is the first on its display to speak the protocol. */
+    that is the first on its display to speak the protocol.
+
+    The window is seen either through the server's report of its map, or as test tools and
+    automation see it: by walking the window tree from the root every 2 ms until a window of the
+    title is viewable (no report waited for; the request may come before the program has read its
+    own map's events). Either way the connection is kept until the server has taken the request:
+    an X server that finds a client's connection hung up closes it without reading the requests
+    still waiting in it, so a request sent just before the hang-up is lost on the way, and no
+    program could see it. */
 class CloseAtFirstMap
 {
 public:
-    explicit CloseAtFirstMap (const std::string& title, int delayAfterMapMs = 0, const std::string& displayName = {});
+    /** How the window is seen to be on screen. */
+    enum class Sighting
+    {
+        mapNotify,       // the server's MapNotify, through the root's SubstructureNotify
+        viewableInTree   // the first window of the title met walking the tree whose map state is IsViewable
+    };
+
+    explicit CloseAtFirstMap (const std::string& title, int delayAfterMapMs = 0, const std::string& displayName = {},
+                              Sighting sighting = Sighting::mapNotify);
     ~CloseAtFirstMap();
 
     /** False when the display could not be opened (then nothing is watched). */
@@ -38,5 +54,26 @@ public:
 private:
     struct Watch;
     std::unique_ptr<Watch> watch;
+};
+
+/** A client that makes the atoms a window manager would have made (WM_PROTOCOLS, WM_DELETE_WINDOW,
+    WM_TAKE_FOCUS, _NET_WM_PING, WM_STATE, WM_CHANGE_STATE) and stays connected while it lives, as a
+    window manager or an earlier client does on a real desktop: Xvfb forgets its atoms whenever its
+    last client leaves. The atoms exist once the constructor returns. The display is the one named
+    (":N"), else the environment's. */
+class HeldProtocolAtoms
+{
+public:
+    explicit HeldProtocolAtoms (const std::string& displayName = {});
+    ~HeldProtocolAtoms();
+
+    /** False when the display could not be opened. */
+    bool areHeld() const;
+
+private:
+    void* display = nullptr;
+
+    HeldProtocolAtoms (const HeldProtocolAtoms&) = delete;
+    HeldProtocolAtoms& operator= (const HeldProtocolAtoms&) = delete;
 };
 } // namespace FerrovelTest
