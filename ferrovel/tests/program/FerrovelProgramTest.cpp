@@ -1077,4 +1077,41 @@ TEST_F (FerrovelProgram, ACloseFromTheFirstClientToSpeakTheProtocolEndsAStartUpB
                 EXPECT_TRUE (program.exitedWith (box.exitStatus));
             }
 }
+
+constexpr int treeWalkStartsPerLoad = 15;
+
+// As test tools and automation close a box: with the protocol's atoms made beforehand by a client
+// that stays connected, another client walks the window tree from the root every 2 ms and sends one
+// close request to the first window of the box's title whose map state is viewable, without waiting
+// for any report of the map. That request ends the box, start after start, also on busy cores.
+TEST_F (FerrovelProgram, ACloseSentTheMomentTheTreeShowsAStartUpBoxViewableEndsIt)
+{
+    for (const auto& load : startLoads)
+        for (int start = 1; start <= treeWalkStartsPerLoad; ++start)
+        {
+            const auto& box = startUpBoxes[start % numElementsInArray (startUpBoxes)];
+            SCOPED_TRACE (String (box.name) + ", " + load.name + ", start " + String (start));
+            const FerrovelTest::PrivateXServer display;
+            if (display.getName().empty())
+                GTEST_SKIP() << "No virtual X server (Xvfb) of the test's own could be started.";
+
+            const FerrovelTest::HeldProtocolAtoms atoms (display.getName());
+            ASSERT_TRUE (atoms.areHeld());
+            const FerrovelTest::BusyLoops busy (load.busyLoops);
+            box.prepare();
+            FerrovelTest::CloseAtFirstMap closer (box.title, 0, display.getName(),
+                                                  FerrovelTest::CloseAtFirstMap::Sighting::viewableInTree);
+            ASSERT_TRUE (closer.isWatching());
+            StringArray environment (box.environment);
+            environment.add ("DISPLAY=" + String (display.getName()));
+            Program program (environment);
+            ASSERT_TRUE (program.started);
+
+            const bool ended = waitFor ([&] { return program.hasExited(); });
+            box.restore();
+            ASSERT_TRUE (closer.hasSent()) << "no box titled \"" << box.title << "\" was viewable";
+            ASSERT_TRUE (ended) << "the program did not end: its box got its one close request and stayed";
+            EXPECT_TRUE (program.exitedWith (box.exitStatus));
+        }
+}
 } // namespace
