@@ -53,6 +53,13 @@ void dispatchOrSleep()
 }
 } // namespace
 
+// A close request sent the moment a box is viewable by a client that hangs up right after it (a
+// tool that sends, flushes and exits) can be lost before it reaches the program, and then nothing
+// here or in the toolkit can see it. The X server (Xvfb 21.1 here) learns at one poll that the
+// sender's connection is readable and hung up; os/ospoll.c reports the hang-up as an error, and
+// os/connection.c's ClientReady then calls CloseDownClient without reading the requests left in
+// the connection, the close among them. The server never delivers it: no event reaches this loop.
+// A sender that keeps its connection until the server has taken the request (XSync) is heard.
 int run (Component& component)
 {
     JUCE_ASSERT_MESSAGE_THREAD
