@@ -17,6 +17,7 @@
 #include "unit/FakeDeviceTree.h"
 
 #include <csignal>
+#include <optional>
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -1046,6 +1047,43 @@ struct StartLoad
 
 const StartLoad startLoads[] = { { "quiet", 0 }, { "two busy loops on the program's cores", 2 } };
 constexpr int startsPerCase = 5;
+constexpr int treeWalkStartsPerLoad = 15;
+
+/** Who made the close protocol's atoms before the program starts. */
+enum class ProtocolAtoms { madeAsTheCloseIsSent, heldByAnotherClient };
+
+/** One start on a fresh display of its own that meets the box, under the load, with a client that sends
+    the box one close request the moment it sees it as the sighting says: the request must end the box
+    and the program with the box's status. */
+void expectTheFirstCloseToEndTheBox (const StartUpBox& box, const StartLoad& load, FerrovelTest::CloseAtFirstMap::Sighting sighting,
+                                     ProtocolAtoms atoms)
+{
+    const FerrovelTest::PrivateXServer display;
+    if (display.getName().empty())
+        GTEST_SKIP() << "No virtual X server (Xvfb) of the test's own could be started.";
+
+    std::optional<FerrovelTest::HeldProtocolAtoms> heldAtoms;
+    if (atoms == ProtocolAtoms::heldByAnotherClient)
+    {
+        heldAtoms.emplace (display.getName());
+        ASSERT_TRUE (heldAtoms->areHeld());
+    }
+
+    const FerrovelTest::BusyLoops busy (load.busyLoops);
+    box.prepare();
+    FerrovelTest::CloseAtFirstMap closer (box.title, 0, display.getName(), sighting);
+    ASSERT_TRUE (closer.isWatching());
+    StringArray environment (box.environment);
+    environment.add ("DISPLAY=" + String (display.getName()));
+    Program program (environment);
+    ASSERT_TRUE (program.started);
+
+    const bool ended = waitFor ([&] { return program.hasExited(); });
+    box.restore();
+    ASSERT_TRUE (closer.hasSent()) << "no box titled \"" << box.title << "\" was seen";
+    ASSERT_TRUE (ended) << "the program did not end: its box got its one close request and stayed";
+    EXPECT_TRUE (program.exitedWith (box.exitStatus));
+}
 
 // Without a window manager nobody may have made the close protocol's atoms when the program starts:
 // the client that closes the box makes them as it sends its request, the moment the box is first
@@ -1057,28 +1095,12 @@ TEST_F (FerrovelProgram, ACloseFromTheFirstClientToSpeakTheProtocolEndsAStartUpB
             for (int start = 1; start <= startsPerCase; ++start)
             {
                 SCOPED_TRACE (String (box.name) + ", " + load.name + ", start " + String (start));
-                const FerrovelTest::PrivateXServer display;
-                if (display.getName().empty())
-                    GTEST_SKIP() << "No virtual X server (Xvfb) of the test's own could be started.";
-
-                const FerrovelTest::BusyLoops busy (load.busyLoops);
-                box.prepare();
-                FerrovelTest::CloseAtFirstMap closer (box.title, 0, display.getName());
-                ASSERT_TRUE (closer.isWatching());
-                StringArray environment (box.environment);
-                environment.add ("DISPLAY=" + String (display.getName()));
-                Program program (environment);
-                ASSERT_TRUE (program.started);
-
-                const bool ended = waitFor ([&] { return program.hasExited(); });
-                box.restore();
-                ASSERT_TRUE (closer.hasSent()) << "no box titled \"" << box.title << "\" was mapped";
-                ASSERT_TRUE (ended) << "the program did not end: its box got its one close request and stayed";
-                EXPECT_TRUE (program.exitedWith (box.exitStatus));
+                ASSERT_NO_FATAL_FAILURE (expectTheFirstCloseToEndTheBox (box, load, FerrovelTest::CloseAtFirstMap::Sighting::mapNotify,
+                                                                         ProtocolAtoms::madeAsTheCloseIsSent));
+                if (IsSkipped())
+                    return;
             }
 }
-
-constexpr int treeWalkStartsPerLoad = 15;
 
 // As test tools and automation close a box: with the protocol's atoms made beforehand by a client
 // that stays connected, another client walks the window tree from the root every 2 ms and sends one
@@ -1091,27 +1113,10 @@ TEST_F (FerrovelProgram, ACloseSentTheMomentTheTreeShowsAStartUpBoxViewableEndsI
         {
             const auto& box = startUpBoxes[start % numElementsInArray (startUpBoxes)];
             SCOPED_TRACE (String (box.name) + ", " + load.name + ", start " + String (start));
-            const FerrovelTest::PrivateXServer display;
-            if (display.getName().empty())
-                GTEST_SKIP() << "No virtual X server (Xvfb) of the test's own could be started.";
-
-            const FerrovelTest::HeldProtocolAtoms atoms (display.getName());
-            ASSERT_TRUE (atoms.areHeld());
-            const FerrovelTest::BusyLoops busy (load.busyLoops);
-            box.prepare();
-            FerrovelTest::CloseAtFirstMap closer (box.title, 0, display.getName(),
-                                                  FerrovelTest::CloseAtFirstMap::Sighting::viewableInTree);
-            ASSERT_TRUE (closer.isWatching());
-            StringArray environment (box.environment);
-            environment.add ("DISPLAY=" + String (display.getName()));
-            Program program (environment);
-            ASSERT_TRUE (program.started);
-
-            const bool ended = waitFor ([&] { return program.hasExited(); });
-            box.restore();
-            ASSERT_TRUE (closer.hasSent()) << "no box titled \"" << box.title << "\" was viewable";
-            ASSERT_TRUE (ended) << "the program did not end: its box got its one close request and stayed";
-            EXPECT_TRUE (program.exitedWith (box.exitStatus));
+            ASSERT_NO_FATAL_FAILURE (expectTheFirstCloseToEndTheBox (box, load, FerrovelTest::CloseAtFirstMap::Sighting::viewableInTree,
+                                                                     ProtocolAtoms::heldByAnotherClient));
+            if (IsSkipped())
+                return;
         }
 }
 } // namespace
